@@ -1,0 +1,176 @@
+#include "tarvoworkspace.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+TarvoWorkspace::TarvoWorkspace()
+    : currentCase(emptyCase())
+{
+    cases.push_back(currentCase);
+}
+
+TarvoWorkspace::~TarvoWorkspace()
+{
+    clear();
+}
+
+TarvoWorkspace::TarvoWorkspace(TarvoWorkspace &&other) noexcept
+    : currentCase(other.currentCase),
+      cases(std::move(other.cases)),
+      caseMap(std::move(other.caseMap)),
+      textFormat(other.textFormat),
+      m_root(std::move(other.m_root))
+{
+    // The source keeps no case, so its destruction deletes nothing of ours.
+    other.caseMap.clear();
+    other.cases.clear();
+    other.currentCase = emptyCase();
+    other.cases.push_back(other.currentCase);
+    other.m_root.clear();
+}
+
+TarvoWorkspace &TarvoWorkspace::operator=(TarvoWorkspace &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    deleteCases();
+    currentCase = other.currentCase;
+    cases = std::move(other.cases);
+    caseMap = std::move(other.caseMap);
+    textFormat = other.textFormat;
+    m_root = std::move(other.m_root);
+
+    other.caseMap.clear();
+    other.cases.clear();
+    other.currentCase = emptyCase();
+    other.cases.push_back(other.currentCase);
+    other.m_root.clear();
+    return *this;
+}
+
+void TarvoWorkspace::deleteCases()
+{
+    // Every case made by addCase is in the creation list exactly once, also
+    // one whose map entry a later case of the same name replaced.
+    TarvoCase *empty = emptyCase();
+    for (TarvoCase *c : cases) {
+        if (c != empty)
+            delete c;
+    }
+    cases.clear();
+    caseMap.clear();
+}
+
+void TarvoWorkspace::clear()
+{
+    deleteCases();
+    currentCase = emptyCase();
+    cases.push_back(currentCase);
+}
+
+void TarvoWorkspace::setRoot(const QString &dir)
+{
+    m_root = dir;
+    m_root.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    qInfo() << "TarvoWorkspace set to" << m_root;
+}
+
+TarvoCase *TarvoWorkspace::addCase(const QString &caseDirName)
+{
+    auto *c = new TarvoCase(m_root);
+    cases.push_back(c);
+    currentCase = c;
+    c->init(caseDirName);
+    caseMap[c->workDir] = c;
+    return c;
+}
+
+QString TarvoWorkspace::workDir() const
+{
+    return currentCase->hasNoScenario() ? currentCase->caseDir() : currentCase->scenarioDir();
+}
+
+TarvoCase *TarvoWorkspace::emptyCase()
+{
+    static TarvoScenario scenario;
+    static TarvoCase empty{QString()};
+    empty.currentScenario = &scenario;
+    empty.scenarios.assign(1, &scenario);
+    return &empty;
+}
+
+QString TarvoWorkspace::fileInCaseDir(const QString &fileName) const
+{
+    if (currentCase && currentCase != emptyCase())
+        return currentCase->caseDir() + QLatin1Char('/') + fileName;
+    return fileName;
+}
+
+QString TarvoWorkspace::compressorDataFile(const QString &defaultPath) const
+{
+    const QFileInfo info(currentCase->compressorDataPath());
+    if (info.isFile())
+        return info.canonicalFilePath();
+    return defaultPath;
+}
+
+TarvoWorkspace TarvoWorkspace::fromScenFile(const QString &path)
+{
+    static const QRegularExpression fileKind(QStringLiteral("\\.(geom|scen)(\\.jso?n)?$"));
+    const QRegularExpressionMatch match = fileKind.match(path);
+    // "$" would also match before a final line end; the ending must close the path.
+    if (!match.hasMatch() || match.capturedEnd(0) != path.size()) {
+        qCritical() << "TarvoWorkspace::fromScenFile(): invalid file format";
+        return TarvoWorkspace();
+    }
+    const bool isScen = match.captured(1) == QLatin1String("scen");
+    const bool text = match.captured(2).isEmpty();
+
+    const QFileInfo fileInfo(path);
+    QDir scenDir;
+    QDir caseDir = fileInfo.absoluteDir();
+    if (isScen) {
+        scenDir = caseDir;
+        caseDir.cdUp();
+    }
+    QDir rootDir = caseDir;
+    rootDir.cdUp();
+
+    if (!fileInfo.isFile()) {
+        qCritical() << "TarvoWorkspace::fromFile(): File does not exist";
+        return TarvoWorkspace();
+    }
+    if (!rootDir.exists()) {
+        qCritical() << "TarvoWorkspace::fromFile(): workspace root not found";
+        return TarvoWorkspace();
+    }
+
+    TarvoWorkspace ws;
+    ws.textFormat = text;
+    ws.setRoot(rootDir.absolutePath());
+    TarvoCase *c = ws.addCase(caseDir.dirName());
+
+    // Listed by name, so that of several matching files the same one wins on
+    // every machine.
+    const QStringList files = caseDir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : files) {
+        if (name.endsWith(QLatin1String(".cfg"))) {
+            c->configFile = name;
+        } else if (name.endsWith(QLatin1String(".geom")) || name.endsWith(QLatin1String(".geom.jsn"))) {
+            const QString base = name.section(QLatin1Char('.'), 0, 0);
+            c->geomFile = base + QStringLiteral(".geom");
+            c->favFile = base;
+        }
+    }
+
+    if (isScen) {
+        TarvoScenario *s = c->addScenario(scenDir.dirName());
+        const QString base = fileInfo.fileName().section(QLatin1Char('.'), 0, 0);
+        s->scenFile = base + QStringLiteral(".scen");
+        s->configFile = base + QStringLiteral(".scen.cfg");
+        s->resRoot = base;
+    }
+    return ws;
+}

@@ -1,0 +1,284 @@
+#include "startup.h"
+
+#include "stackwalker.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The marker path as a C string, prepared before the handlers are installed:
+// the handlers must not touch Qt or the heap.
+char g_markerPath[PATH_MAX] = {0};
+
+// The thread (kernel id) that is writing a crash report, 0 while none is.
+std::atomic<long> g_crashingThread{0};
+
+// Size of each thread's alternate signal stack: room for the handler and the
+// stack walker with its symbol and line lookups. A guard page below it makes
+// an overflow of the handler itself fault instead of corrupting memory.
+constexpr size_t kAltStackSize = size_t(1) << 20;
+
+struct ThreadAltStack
+{
+    char *mapping = nullptr;
+    size_t mappingSize = 0;
+    size_t guard = 0;
+
+    ~ThreadAltStack()
+    {
+        if (!mapping)
+            return;
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == mapping + guard) {
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            if (sigaltstack(&off, nullptr) != 0)
+                return; // still in use (cannot happen outside a handler): keep it
+        }
+        munmap(mapping, mappingSize);
+    }
+};
+
+thread_local ThreadAltStack t_altStack;
+
+// Writes the whole buffer to standard error, retrying after interruptions.
+void writeStderr(const char *text, size_t len)
+{
+    while (len > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, len);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        text += n;
+        len -= size_t(n);
+    }
+}
+
+void writeStderr(const char *text)
+{
+    writeStderr(text, std::strlen(text));
+}
+
+// Decimal text of a (small, non-negative) number without stdio.
+void writeNumber(int value)
+{
+    char digits[16];
+    int pos = int(sizeof(digits));
+    unsigned v = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[--pos] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0 && pos > 1);
+    if (value < 0)
+        digits[--pos] = '-';
+    writeStderr(digits + pos, sizeof(digits) - size_t(pos));
+}
+
+// Lets exactly one thread write a crash report. Another thread that crashes
+// meanwhile waits until the first one ends the process; a fault inside the
+// report on the same thread ends the process at once.
+void enterCrashReport(int status)
+{
+    const long self = long(syscall(SYS_gettid));
+    long expected = 0;
+    if (g_crashingThread.compare_exchange_strong(expected, self))
+        return;
+    if (expected == self)
+        _exit(status);
+    for (;;)
+        pause();
+}
+
+void createCrashMarker()
+{
+    if (g_markerPath[0] == '\0')
+        return;
+    // An empty file; its presence alone tells the next start about the crash.
+    const int fd = ::open(g_markerPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void prepareMarkerPath()
+{
+    const QByteArray path = QFile::encodeName(crashMarkerPath());
+    if (size_t(path.size()) < sizeof(g_markerPath))
+        std::memcpy(g_markerPath, path.constData(), size_t(path.size()) + 1);
+    else
+        g_markerPath[0] = '\0';
+}
+
+// Standard output and standard error both go to the log file through one
+// shared open file description, so their lines never overwrite each other.
+// When the log cannot be opened the streams keep their old destination.
+void redirectStreamsToLog()
+{
+    const QByteArray path = QFile::encodeName(logFilePath());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::dup2(fd, STDOUT_FILENO); // the duplicates do not inherit O_CLOEXEC
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 4096);
+    std::setvbuf(stderr, nullptr, _IOLBF, 4096);
+}
+
+void installFatalHandlers()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = crashSignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGFPE, &action, nullptr);
+    std::set_terminate(crashTerminateHandler);
+}
+
+} // namespace
+
+bool installThreadSignalStack()
+{
+    if (t_altStack.mapping)
+        return true;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)
+        && current.ss_size >= kAltStackSize)
+        return true; // a large enough stack is already in place
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t guard = pageSize > 0 ? size_t(pageSize) : 4096;
+    const size_t total = kAltStackSize + guard;
+    void *mem = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mem == MAP_FAILED)
+        return false;
+    char *base = static_cast<char *>(mem);
+    mprotect(base, guard, PROT_NONE); // stacks grow down: the guard lies below
+    stack_t stack{};
+    stack.ss_sp = base + guard;
+    stack.ss_size = kAltStackSize;
+    stack.ss_flags = 0;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        munmap(mem, total);
+        return false;
+    }
+    t_altStack.mapping = base;
+    t_altStack.mappingSize = total;
+    t_altStack.guard = guard;
+    return true;
+}
+
+QString makeAppDataDir()
+{
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir dir(location);
+    if (!dir.exists())
+        dir.mkpath(QStringLiteral("."));
+    return dir.absolutePath();
+}
+
+QString appDataDir()
+{
+    static const QString dir = makeAppDataDir();
+    return dir;
+}
+
+QString logFilePath()
+{
+    return appDataDir() + QStringLiteral("/TarvoViewer.log");
+}
+
+QString crashLogFilePath()
+{
+    return appDataDir() + QStringLiteral("/TarvoViewerCrash.log");
+}
+
+QString crashMarkerPath()
+{
+    return appDataDir() + QStringLiteral("/crash");
+}
+
+void startupCrashCheck()
+{
+    qputenv("TARVOHOME", QCoreApplication::applicationDirPath().toUtf8());
+
+    const QString marker = crashMarkerPath();
+    if (QFile::exists(marker)) {
+        QFile::remove(marker);
+        // rename(2) replaces an older crash log in one step; without a log
+        // file it fails and the older crash log stays as it was.
+        ::rename(QFile::encodeName(logFilePath()).constData(),
+                 QFile::encodeName(crashLogFilePath()).constData());
+        const QString crashLog = crashLogFilePath();
+        QMessageBox::information(
+            nullptr, QStringLiteral("Crash detected"),
+            QStringLiteral("It seems that the application crashed last time. "
+                           "Please report the logfile to the developers:\n")
+                + crashLog,
+            QMessageBox::Ok);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(crashLog));
+    }
+
+    redirectStreamsToLog();
+
+    prepareMarkerPath();
+    StackWalker::prepare();
+    installThreadSignalStack();
+    installFatalHandlers();
+}
+
+void crashSignalHandler(int sig)
+{
+    enterCrashReport(sig);
+    createCrashMarker();
+    signalHandler(sig);
+}
+
+void crashTerminateHandler()
+{
+    enterCrashReport(EXIT_FAILURE);
+    createCrashMarker();
+    terminateHandler();
+}
+
+void signalHandler(int sig)
+{
+    writeStderr("signalHandler detected signal ");
+    writeNumber(sig);
+    writeStderr("\n");
+    printStackTrace();
+    // _exit: running exit handlers and destructors in a broken process could
+    // hang or crash again before the status is reported.
+    _exit(sig);
+}
+
+void terminateHandler()
+{
+    writeStderr("terminate called\n");
+    printStackTrace();
+    std::abort();
+}

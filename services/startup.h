@@ -1,0 +1,41 @@
+#pragma once
+
+// Process start-up: the home directory in TARVOHOME, the crash check of the
+// previous run, the log file that takes over standard output and standard
+// error, and the fatal handlers that leave a crash marker and a stack trace.
+
+#include <QString>
+
+// Run once by main() right after the application object exists, on the GUI
+// thread and before any other thread is started.
+void startupCrashCheck();
+
+// The per-user application data directory (absolute), fixed by the first call.
+QString appDataDir();
+// Qt's writable application data location, created when missing; the
+// current directory when Qt gives none.
+QString makeAppDataDir();
+
+// appDataDir() + "/TarvoViewer.log", "/TarvoViewerCrash.log" and "/crash".
+QString logFilePath();
+QString crashLogFilePath();
+QString crashMarkerPath();
+
+// Installed for SIGSEGV and SIGFPE: leaves the crash marker, writes the header
+// line and the stack trace to standard error and ends the process with the
+// signal number as exit status.
+[[noreturn]] void crashSignalHandler(int sig);
+// Installed with std::set_terminate: leaves the crash marker, writes
+// "terminate called" and the stack trace, then aborts.
+[[noreturn]] void crashTerminateHandler();
+// The two halves without the marker.
+[[noreturn]] void signalHandler(int sig);
+[[noreturn]] void terminateHandler();
+
+// Gives the calling thread its own alternate signal stack, so that a stack
+// overflow on it still reaches the crash handler. startupCrashCheck() does
+// this for the GUI thread; every worker thread the program starts (OpenMP
+// teams, thread-pool tasks, own threads) calls it first thing. Cheap after
+// the first call on a thread; the stack is released when the thread ends.
+// Returns false when no stack could be set up.
+bool installThreadSignalStack();

@@ -1,0 +1,284 @@
+#include "tarvomsg.h"
+
+#include "tarvoenv.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDebug>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace TarvoMsg {
+
+namespace {
+
+const char kLogoIcon[] = ":/iconsVORN/icons VORN/logo_tarvo_blatt_noBack.png";
+
+QIcon logoIcon()
+{
+    return QIcon(QString::fromLatin1(kLogoIcon));
+}
+
+// A box handed to the GUI thread. The caller owns result and text and waits
+// until the box has run.
+struct BoxRequest
+{
+    int* result;
+    int kind;
+    const QString* text;
+    QWidget* parent;
+};
+
+// Runs in the GUI thread.
+void showMessageBox(const BoxRequest& req)
+{
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
+    switch (req.kind) {
+    case MsgInformation:
+        title = QStringLiteral("Information");
+        icon = QMessageBox::Information;
+        break;
+    case MsgWarning:
+        title = QStringLiteral("Warning");
+        icon = QMessageBox::Warning;
+        qWarning().noquote() << *req.text;
+        break;
+    case MsgCritical:
+        title = QStringLiteral("Critical");
+        icon = QMessageBox::Critical;
+        qCritical().noquote() << *req.text;
+        break;
+    case MsgQuestion:
+        title = QStringLiteral("Question");
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        defaultButton = QMessageBox::Cancel;
+        break;
+    default:
+        return; // unknown kind: no box
+    }
+
+    QMessageBox* box = new QMessageBox(req.parent);
+    box->setText(*req.text);
+    box->setWindowIcon(logoIcon());
+    box->setWindowTitle(title);
+    box->setIcon(icon);
+    box->setStandardButtons(buttons);
+    box->setDefaultButton(defaultButton);
+    const int pressed = box->exec();
+    delete box;
+    if (req.kind == MsgQuestion)
+        *req.result = pressed;
+}
+
+// The text to the log when no box may be shown.
+void logMessage(int kind, const QString& text)
+{
+    switch (kind) {
+    case MsgInformation:
+        qInfo() << text;
+        break;
+    case MsgWarning:
+        qWarning() << text;
+        break;
+    case MsgCritical:
+        qCritical() << text;
+        break;
+    default:
+        fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        fflush(stderr);
+        break;
+    }
+}
+
+bool envIsOne(const char* name)
+{
+    return qgetenv(name) == QByteArrayLiteral("1");
+}
+
+} // namespace
+
+bool guiAllowed()
+{
+    if (quietMode())
+        return false;
+    if (envIsOne("TARVO_BATCH"))
+        return false;
+    if (envIsOne("TARVO_CUSTOM"))
+        return false;
+    return true;
+}
+
+int message(int kind, const QString& text, QWidget* parent)
+{
+    int result = 0;
+    if (guiAllowed()) {
+        // A box needs a widget application whose thread can run it; before it
+        // exists and after it is gone the text goes to the log instead.
+        QCoreApplication* app = QCoreApplication::instance();
+        QThread* guiThread = app ? app->thread() : nullptr;
+        if (qobject_cast<QApplication*>(app) && guiThread
+            && QAbstractEventDispatcher::instance(guiThread)) {
+            const BoxRequest req{&result, kind, &text, parent};
+            runInThread([req]() { showMessageBox(req); }, guiThread);
+            return result;
+        }
+    }
+    logMessage(kind, text);
+    return 0;
+}
+
+void info(const QString& text)
+{
+    message(MsgInformation, text, nullptr);
+}
+
+void console(const QString& text)
+{
+    const QString line = QStringLiteral("<i>")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd, hh:mm:ss"))
+        + QStringLiteral(": </i>") + text;
+    emit logger()->msgConsole(line);
+    qInfo().noquote() << text;
+}
+
+void consoleRaw(const QString& text)
+{
+    emit logger()->msgConsole(text);
+    qInfo().noquote() << text;
+}
+
+void debug(const QString& text)
+{
+    qDebug().noquote() << text;
+}
+
+TarvoLogger* logger()
+{
+    static TarvoLogger instance;
+    return &instance;
+}
+
+void runInThread(std::function<void()> f, QThread* thread)
+{
+    QThread* current = QThread::currentThread();
+    if (!thread)
+        thread = current;
+    const Qt::ConnectionType type =
+        thread == current ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread);
+    if (!dispatcher) {
+        if (type == Qt::DirectConnection) {
+            f();
+            return;
+        }
+        qWarning("runInThread: the target thread has no event dispatcher; nothing was run");
+        return;
+    }
+    QObject* trigger = new QObject;
+    QObject::connect(trigger, &QObject::destroyed, dispatcher, [f]() { f(); }, type);
+    delete trigger;
+}
+
+QString getItem(QWidget* parent, QString title, QString label, QStringList items, QString preset)
+{
+    QDialog* dlg = new QDialog(parent);
+    dlg->setWindowIcon(logoIcon());
+    dlg->setWindowTitle(title);
+    QVBoxLayout* layout = new QVBoxLayout(dlg);
+    layout->addWidget(new QLabel(label, dlg));
+    QComboBox* combo = new QComboBox(dlg);
+    combo->addItems(items);
+    layout->addWidget(combo);
+    QDialogButtonBox* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (!preset.isEmpty()) {
+        const int idx = combo->findText(preset, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (idx >= 0)
+            combo->setCurrentIndex(idx);
+    }
+    const int rc = dlg->exec();
+    const QString text = combo->currentText();
+    delete dlg;
+    return rc == QDialog::Accepted ? text : QString();
+}
+
+bool askYesNo(QWidget* parent, QString text)
+{
+    QMessageBox* box = new QMessageBox(parent);
+    box->setWindowTitle(QStringLiteral("Question"));
+    box->setWindowIcon(logoIcon());
+    box->setText(text);
+    box->setIcon(QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+    const int pressed = box->exec();
+    delete box;
+    return pressed == QMessageBox::Yes;
+}
+
+QString getText(QWidget* parent, QString title, QString label, QString preset, QString hint)
+{
+    QDialog* dlg = new QDialog(parent);
+    dlg->setWindowIcon(logoIcon());
+    dlg->setWindowTitle(title);
+    QVBoxLayout* layout = new QVBoxLayout(dlg);
+    layout->addWidget(new QLabel(label, dlg));
+    QLineEdit* line = new QLineEdit(preset, dlg);
+    layout->addWidget(line);
+    QDialogButtonBox* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    QLabel* hintLabel = new QLabel(hint, dlg);
+    QPalette pal = hintLabel->palette();
+    pal.setColor(QPalette::All, QPalette::WindowText, Qt::red);
+    hintLabel->setPalette(pal);
+    hintLabel->setForegroundRole(QPalette::WindowText);
+    layout->addWidget(hintLabel);
+    const int rc = dlg->exec();
+    const QString text = line->text();
+    delete dlg;
+    return rc == QDialog::Accepted ? text : QString();
+}
+
+QString getMultiLineText(QWidget* parent, QString title, QString label, QString preset)
+{
+    QDialog* dlg = new QDialog(parent);
+    dlg->setWindowIcon(logoIcon());
+    dlg->setWindowTitle(title);
+    QVBoxLayout* layout = new QVBoxLayout(dlg);
+    layout->addWidget(new QLabel(label, dlg));
+    QPlainTextEdit* edit = new QPlainTextEdit(preset, dlg);
+    layout->addWidget(edit);
+    QDialogButtonBox* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    const int rc = dlg->exec();
+    const QString text = edit->toPlainText();
+    delete dlg;
+    return rc == QDialog::Accepted ? text : preset;
+}
+
+} // namespace TarvoMsg

@@ -1,0 +1,78 @@
+#ifndef TARVOMSG_H
+#define TARVOMSG_H
+
+// The one road by which the program tells the user something: message boxes
+// (or log lines when no box may be shown), console lines, debug lines and a
+// few small modal input dialogs.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QThread;
+class QWidget;
+
+namespace TarvoMsg {
+
+// Kind of a message given to message(). Other values show no box.
+enum MsgKind : int {
+    MsgInformation = 0,
+    MsgWarning = 1,
+    MsgCritical = 2,
+    MsgQuestion = 3
+};
+
+// Carries console lines to whoever listens to msgConsole. One instance per
+// process, see logger().
+class TarvoLogger : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void msgConsole(QString msg);
+};
+
+// --- callable from any thread ---------------------------------------------
+
+// Information box without parent, or an info line in the log.
+void info(const QString& text);
+// A box of the given kind when boxes are allowed, shown by the GUI thread
+// while the caller waits; otherwise a log line. Returns the button pressed
+// (QMessageBox::StandardButton) for a question, else 0; 0 whenever no box
+// is shown.
+int message(int kind, const QString& text, QWidget* parent = nullptr);
+// "<i>yyyy-MM-dd, hh:mm:ss: </i>text" to msgConsole; the text alone to the log.
+void console(const QString& text);
+// The text unchanged to msgConsole and to the log.
+void consoleRaw(const QString& text);
+// The text at debug level, unquoted.
+void debug(const QString& text);
+// False while the quiet flag is set or TARVO_BATCH or TARVO_CUSTOM is "1".
+bool guiAllowed();
+// The process-wide logger, created on first call.
+TarvoLogger* logger();
+// Runs f in the given thread (nullptr: the calling thread) and returns when
+// it has run. The target thread must be running an event loop unless it is
+// the calling thread.
+void runInThread(std::function<void()> f, QThread* thread);
+
+// --- GUI thread only; always shown -----------------------------------------
+
+// Choice from a list; "" when cancelled.
+QString getItem(QWidget* parent, QString title, QString label, QStringList items,
+                QString preset = QString());
+// Yes/No question; true exactly for Yes.
+bool askYesNo(QWidget* parent, QString text);
+// One line of text with a red hint below; "" when cancelled.
+QString getText(QWidget* parent, QString title, QString label, QString preset = QString(),
+                QString hint = QString());
+// A block of text; the preset unchanged when cancelled.
+QString getMultiLineText(QWidget* parent, QString title, QString label,
+                         QString preset = QString());
+
+} // namespace TarvoMsg
+
+#endif // TARVOMSG_H

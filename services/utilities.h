@@ -1,0 +1,58 @@
+#pragma once
+
+// Small free helpers shared by the readers, the sub-network assembler, the
+// plot, the docks and the main window.
+
+#include <QChar>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class NetData;
+class QWidget;
+
+// Trims white space, then removes one leading and one trailing quote
+// character (" or '), each independently.
+void cleanCsvField(QString &field);
+
+// Replaces `from` by `to` wherever it stands inside parentheses. "(" opens,
+// ")" closes; there is no nesting count. Safe to call from any thread.
+void replaceInParentheses(QString &text, QChar from, QChar to);
+
+// First name not yet used in the model: the name itself, or its base followed
+// by "_Copy" and a counter. Names that are empty, start with "0" or hold a
+// forbidden character are replaced by "element" (with a warning).
+QString uniqueCopyName(const NetData &model, const QString &name);
+
+// True unless the whole name consists of A-Z, a-z, 0-9 and - | _ + * ^ /.
+bool isInvalidName(const QString &name);
+
+// The template folder "net_subassemblies" one, two or three levels above
+// dir (the first found wins), or dir itself when there is none. The last
+// question and answer are remembered.
+QString findSubassembliesDir(const QString &dir);
+
+// Moves a new top-level window beside the farthest top-level window whose
+// title starts with the same four characters, plus offset. Without force
+// a window with no such neighbour away from the origin stays where it is.
+void cascadeWindow(QWidget *widget, bool force, QPoint offset);
+
+// Sets the application's override cursor; destroying the returned guard
+// restores it. Guards may nest.
+std::unique_ptr<QObject> waitCursor(Qt::CursorShape shape = Qt::WaitCursor);
+
+// Opens homeDir()/docs/html/<page>[#fragment] in the desktop's browser.
+void openHelpPage(const QString &page, const QString &fragment = QString());
+
+// The text before each "|" of a sub-network path: a|b|c gives a, a|b.
+QStringList subnetPathPrefixes(const QString &path);
+
+// Cumulative joins of the non-empty parts, without the whole path:
+// a|b|c gives a, a|b.
+QStringList splitPathPrefixes(const QString &path);
+
+// The general setting "use comma" equals "1".
+bool useComma();

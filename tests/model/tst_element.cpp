@@ -1,0 +1,499 @@
+#include <QtTest>
+#include <QtConcurrent>
+
+#include "element.h"
+#include "keys.h"
+
+#include <functional>
+
+using Thrower = std::function<void()>;
+Q_DECLARE_METATYPE(Thrower)
+
+namespace {
+
+// Collects the log lines written while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList debugLines() const
+    {
+        QStringList out;
+        for (const auto &l : s_lines)
+            if (l.first == QtDebugMsg)
+                out << l.second;
+        return out;
+    }
+    int count() const { return s_lines.size(); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
+    {
+        s_lines.append({type, msg});
+    }
+    static QList<QPair<QtMsgType, QString>> s_lines;
+    QtMessageHandler m_previous;
+};
+QList<QPair<QtMsgType, QString>> LogCapture::s_lines;
+
+element makeElement(std::initializer_list<std::pair<const char *, const char *>> entries)
+{
+    element e;
+    for (const auto &kv : entries)
+        e[QString::fromUtf8(kv.first)] = QString::fromUtf8(kv.second);
+    return e;
+}
+
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+} // namespace
+
+class tst_element : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keyOrderMatchesQt_data();
+    void keyOrderMatchesQt();
+    void lookupAnyCase_data();
+    void lookupAnyCase();
+    void absentAndEmpty();
+    void getDouble_data();
+    void getDouble();
+    void firstSpellingKeptAndUniqueInsert();
+    void lookupWithStringView();
+    void insertWhileWalking();
+    void copyIsDeep();
+    void exceptionMessages_data();
+    void exceptionMessages();
+    void elementsLookupsAndInsert();
+    void elementsInsertUniqueDuplicate();
+    void actValue_data();
+    void actValue();
+    void activeTypeAndHasAct();
+    void elementAtStep();
+    void keyConstants();
+    void internKeyShares();
+};
+
+// ---------------------------------------------------------------------------
+
+void tst_element::keyOrderMatchesQt_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addRow("equal other case") << "Node1" << "nODE1";
+    QTest::addRow("prefix") << "node" << "NODE1";
+    QTest::addRow("underscore before letters") << "_x" << "Ax";
+    QTest::addRow("bracket vs letter") << "[" << "a";
+    QTest::addRow("digits") << "P2" << "p10";
+    QTest::addRow("empty vs text") << "" << "a";
+    QTest::addRow("both empty") << "" << "";
+    QTest::addRow("umlaut cases") << QString::fromUtf8("x_Ä") << QString::fromUtf8("X_ä");
+    QTest::addRow("umlaut vs ascii") << QString::fromUtf8("ä") << "z";
+    QTest::addRow("kelvin sign vs k") << QString::fromUtf8("\u212A1") << "k1";
+    QTest::addRow("long s vs S") << QString::fromUtf8("a\u017F") << "AS";
+    QTest::addRow("surrogate pair") << QString::fromUtf8("x\U0001D400") << "x";
+}
+
+void tst_element::keyOrderMatchesQt()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QCOMPARE(sign(compareKeys(a, b)), sign(QString::compare(a, b, Qt::CaseInsensitive)));
+    QCOMPARE(sign(compareKeys(b, a)), sign(QString::compare(b, a, Qt::CaseInsensitive)));
+    CaseInsensitiveLess less;
+    QCOMPARE(less(a, b), QString::compare(a, b, Qt::CaseInsensitive) < 0);
+    // a null-terminated UTF-8 text (literal) on either side orders the same
+    const QByteArray bUtf8 = b.toUtf8();
+    const QByteArray aUtf8 = a.toUtf8();
+    QCOMPARE(sign(compareKeys(a, bUtf8.constData())), sign(QString::compare(a, b, Qt::CaseInsensitive)));
+    QCOMPARE(less(aUtf8.constData(), b), QString::compare(a, b, Qt::CaseInsensitive) < 0);
+    QCOMPARE(less(a, bUtf8.constData()), QString::compare(a, b, Qt::CaseInsensitive) < 0);
+}
+
+// ---------------------------------------------------------------------------
+
+void tst_element::lookupAnyCase_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addRow("lower") << "node1";
+    QTest::addRow("upper") << "NODE1";
+    QTest::addRow("mixed") << "nOdE1";
+    QTest::addRow("as stored") << "Node1";
+}
+
+void tst_element::lookupAnyCase()
+{
+    QFETCH(QString, key);
+    element e = makeElement({{"Node1", "N7"}, {"type", "p"}});
+    const element &ce = e;
+    QCOMPARE(e.at(key), QString("N7"));
+    QCOMPARE(ce.at(key), QString("N7"));
+    QVERIFY(findPtr(e, key));
+    QCOMPARE(*findPtr(ce, key), QString("N7"));
+    QCOMPARE(ce.value(key, "dflt"), QString("N7"));
+    QCOMPARE(ce.size(), size_t(2));
+    // findPtr hands out the stored text itself
+    *findPtr(e, key) = "N8";
+    QCOMPARE(ce.at("node1"), QString("N8"));
+}
+
+void tst_element::absentAndEmpty()
+{
+    const element e = makeElement({{"name", "N1"}, {"empty", ""}});
+    QVERIFY(!findPtr(e, "x"));
+    QCOMPARE(e.value("x", "dflt"), QString("dflt"));
+    QVERIFY(e.value("x").isNull());
+    QCOMPARE(e.value("EMPTY", "dflt"), QString(""));
+    QVERIFY(findPtr(e, "Empty"));
+    QVERIFY_EXCEPTION_THROWN(e.at("x"), element_out_of_range);
+    // read paths never insert
+    QCOMPARE(e.size(), size_t(2));
+}
+
+void tst_element::getDouble_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("expected");
+    QTest::addRow("not a number") << "text" << 0.0;
+    QTest::addRow("number") << "num" << 2.5;
+    QTest::addRow("number other case") << "NUM" << 2.5;
+    QTest::addRow("exponent") << "exp" << -1e-4;
+    QTest::addRow("empty value") << "empty" << 0.0;
+    QTest::addRow("absent") << "missing" << -7.0;
+}
+
+void tst_element::getDouble()
+{
+    QFETCH(QString, key);
+    QFETCH(double, expected);
+    const element e =
+        makeElement({{"text", "abc"}, {"num", "2.5"}, {"exp", "-1e-4"}, {"empty", ""}});
+    QCOMPARE(e.getDouble(key, -7.0), expected);
+}
+
+void tst_element::firstSpellingKeptAndUniqueInsert()
+{
+    element e;
+    e["Node1"] = "a";
+    e["NODE1"] = "b";
+    QCOMPARE(e.size(), size_t(1));
+    QCOMPARE(e.begin()->first, QString("Node1"));
+    QCOMPARE(e.begin()->second, QString("b"));
+
+    QVERIFY_EXCEPTION_THROWN(e.insertUnique("NODE1", "c"), element_insert_exception);
+    QVERIFY_EXCEPTION_THROWN(e.insertUnique(std::make_pair(QString("node1"), QString("c"))),
+                             element_insert_exception);
+    QCOMPARE(e.size(), size_t(1));
+    QCOMPARE(e.at("node1"), QString("b"));
+
+    auto res = e.insertUnique("Node2", "d");
+    QVERIFY(res.second);
+    QCOMPARE(res.first->first, QString("Node2"));
+    QCOMPARE(res.first->second, QString("d"));
+    res = e.insertUnique(std::make_pair(QString("a"), QString("first")));
+    QVERIFY(res.second);
+    QCOMPARE(e.begin()->first, QString("a"));
+    QCOMPARE(e.size(), size_t(3));
+
+    e.erase(QString("NODE2"));
+    QVERIFY(!findPtr(e, "node2"));
+}
+
+void tst_element::lookupWithStringView()
+{
+    const element e = makeElement({{"pset", "51"}, {"x", "1"}});
+    const QString line = QStringLiteral("N1;PSET;51");
+    const QStringView key = QStringView(line).mid(3, 4);
+    QVERIFY(findPtr(e, key));
+    QCOMPARE(*findPtr(e, key), QString("51"));
+    QCOMPARE(e.value(key), QString("51"));
+    QVERIFY(!findPtr(e, QStringView(line).mid(0, 2)));
+    // literals find without a QString
+    QCOMPARE(e.count("PSET"), size_t(1));
+    QVERIFY(e.find("X") != e.end());
+    QVERIFY(e.find("y") == e.end());
+    QCOMPARE(e.count(QLatin1String("Pset")), size_t(1));
+}
+
+void tst_element::insertWhileWalking()
+{
+    element e = makeElement({{"b", "1"}, {"d", "2"}, {"f", "3"}});
+    QStringList visited;
+    for (auto it = e.begin(); it != e.end(); ++it) {
+        visited << it->first;
+        if (it->first.size() == 1) {
+            e[it->first + "_"] = it->second;
+            e[it->first.toUpper() + "A"]; // sorts before the next key
+        }
+    }
+    QCOMPARE(e.size(), size_t(9));
+    QCOMPARE(visited, QStringList({"b", "b_", "BA", "d", "d_", "DA", "f", "f_", "FA"}));
+}
+
+void tst_element::copyIsDeep()
+{
+    element a = makeElement({{"name", "N1"}});
+    element b = a;
+    b["name"] = "N2";
+    b["x"] = "1";
+    QCOMPARE(a.at("name"), QString("N1"));
+    QCOMPARE(a.size(), size_t(1));
+    a = b;
+    QCOMPARE(a.at("x"), QString("1"));
+}
+
+// ---------------------------------------------------------------------------
+
+void tst_element::exceptionMessages_data()
+{
+    QTest::addColumn<Thrower>("thrower");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("debugLines");
+
+    const element ele = makeElement({{"type", "n"}, {"name", "N1"}});
+    const element other = makeElement({{"x", "1"}});
+
+    QString m = "element has no key \"x\". Contents are:\n    e[name] = N1\n    e[type] = n\n";
+    QTest::addRow("element_out_of_range")
+        << Thrower([ele] { throw element_out_of_range(ele, "x"); }) << m
+        << QStringList({"Constructed an element_out_of_range exception with the following message:",
+                        m});
+    m = "element has no key \"x\". Contents are:\n";
+    QTest::addRow("element_out_of_range empty element")
+        << Thrower([] { throw element_out_of_range(element(), "x"); }) << m
+        << QStringList({"Constructed an element_out_of_range exception with the following message:",
+                        m});
+    m = QString::fromUtf8("element has no key \"Ä\". Contents are:\n    e[name] = N1\n    e[type] = n\n");
+    QTest::addRow("element::at utf8")
+        << Thrower([ele] { ele.at(QString::fromUtf8("Ä")); }) << m
+        << QStringList({"Constructed an element_out_of_range exception with the following message:",
+                        m});
+    m = "tried to insert pair (NAME, N2) with already existing key:\n    e[name] = N1\n    e[type] = n\n";
+    QTest::addRow("element_insert_exception via insertUnique")
+        << Thrower([ele] {
+               element e = ele;
+               e.insertUnique("NAME", "N2");
+           })
+        << m
+        << QStringList({"Constructed an element_insert_exception with the following message:", m});
+    m = "map edges has no key \"N9\".\n";
+    QTest::addRow("elements_out_of_range")
+        << Thrower([] { elements("edges").at("N9"); }) << m << QStringList();
+    m = "map  has no key \"N9\".\n";
+    QTest::addRow("elements_out_of_range unnamed")
+        << Thrower([] { throw elements_out_of_range(QString(), "N9"); }) << m
+        << QStringList();
+    m = "tried to insert already existing element n1 into nodes:\n    e[x] = 1\n"
+        "Existing element contents:\n    e[name] = N1\n    e[type] = n\n";
+    QTest::addRow("elements_insert_exception")
+        << Thrower([ele, other] {
+               elements c("nodes");
+               c.insertUnique("N1", ele);
+               c.insertUnique("n1", other);
+           })
+        << m << QStringList({m});
+}
+
+void tst_element::exceptionMessages()
+{
+    QFETCH(Thrower, thrower);
+    QFETCH(QString, message);
+    QFETCH(QStringList, debugLines);
+
+    LogCapture log;
+    QString caught;
+    try {
+        thrower();
+    } catch (const std::exception &ex) {
+        caught = QString::fromUtf8(ex.what());
+    }
+    QCOMPARE(caught, message);
+    QCOMPARE(log.debugLines(), debugLines);
+    QCOMPARE(log.count(), debugLines.size());
+}
+
+// ---------------------------------------------------------------------------
+
+void tst_element::elementsLookupsAndInsert()
+{
+    elements c("nodes");
+    QCOMPARE(c.name(), QString("nodes"));
+    const auto res = c.insertUnique(std::make_pair(QString("Sup1"), makeElement({{"name", "Sup1"}})));
+    QVERIFY(res.second);
+    QCOMPARE(res.first->first, QString("Sup1"));
+    c.insertUnique("n2", makeElement({{"name", "n2"}}));
+
+    const elements &cc = c;
+    QCOMPARE(cc.at("SUP1").at("name"), QString("Sup1"));
+    QCOMPARE(c.at("sup1").size(), size_t(1));
+    QVERIFY(findPtr(cc, "N2"));
+    QCOMPARE(findPtr(c, "N2")->at("name"), QString("n2"));
+    QVERIFY(!findPtr(cc, "n3"));
+    QVERIFY_EXCEPTION_THROWN(cc.at("n3"), elements_out_of_range);
+    QCOMPARE(cc.size(), size_t(2));
+
+    // walking visits names in case-insensitive order
+    c["a0"];
+    c["B1"];
+    QStringList names;
+    for (const auto &entry : cc)
+        names << entry.first;
+    QCOMPARE(names, QStringList({"a0", "B1", "n2", "Sup1"}));
+
+    elements other("edges");
+    other["p1"];
+    c.swapContents(other);
+    QCOMPARE(c.name(), QString("nodes"));
+    QCOMPARE(other.name(), QString("edges"));
+    QVERIFY(findPtr(c, "p1"));
+    QCOMPARE(other.size(), size_t(4));
+}
+
+void tst_element::elementsInsertUniqueDuplicate()
+{
+    elements c("nodes");
+    c.insertUnique("N1", makeElement({{"name", "N1"}, {"x", "1"}}));
+    const element newer = makeElement({{"name", "n1"}, {"x", "2"}});
+    QVERIFY_EXCEPTION_THROWN(c.insertUnique("n1", newer), elements_insert_exception);
+    QVERIFY_EXCEPTION_THROWN(c.insertUnique(std::make_pair(QString("N1"), newer)),
+                             elements_insert_exception);
+    QCOMPARE(c.size(), size_t(1));
+    QCOMPARE(c.begin()->first, QString("N1"));
+    QCOMPARE(c.at("N1").at("x"), QString("1"));
+}
+
+// ---------------------------------------------------------------------------
+
+void tst_element::actValue_data()
+{
+    QTest::addColumn<QStringList>("entries"); // key, value, key, value ...
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("act empty wins") << QStringList({"act.pset", "", "pset", "50"}) << "pset" << "";
+    QTest::addRow("act value wins") << QStringList({"ACT.pset", "60", "pset", "50"}) << "PSET"
+                                    << "60";
+    QTest::addRow("plain value") << QStringList({"pset", "50"}) << "pset" << "50";
+    QTest::addRow("none") << QStringList({"qset", "50"}) << "pset" << "";
+    QTest::addRow("long key")
+        << QStringList({"act.a_very_long_property_key_that_does_not_fit_in_the_stack_buffer_xyz", "1"})
+        << "A_VERY_LONG_PROPERTY_KEY_THAT_DOES_NOT_FIT_IN_THE_STACK_BUFFER_XYZ" << "1";
+}
+
+void tst_element::actValue()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    element e;
+    for (int i = 0; i + 1 < entries.size(); i += 2)
+        e[entries[i]] = entries[i + 1];
+    const QString result = ::actValue(e, key);
+    QCOMPARE(result, expected);
+}
+
+void tst_element::activeTypeAndHasAct()
+{
+    QCOMPARE(activeType(makeElement({{"type", "c"}, {"act", "s"}})), QString("s"));
+    QCOMPARE(activeType(makeElement({{"type", "c"}, {"ACT", ""}})), QString("c"));
+    QCOMPARE(activeType(makeElement({{"TYPE", "c"}})), QString("c"));
+    QVERIFY_EXCEPTION_THROWN(activeType(makeElement({{"name", "x"}})), element_out_of_range);
+    QVERIFY_EXCEPTION_THROWN(activeType(makeElement({{"act", ""}})), element_out_of_range);
+
+    QVERIFY(hasAct(makeElement({{"Act", "s"}})));
+    QVERIFY(!hasAct(makeElement({{"act", ""}})));
+    QVERIFY(!hasAct(makeElement({{"type", "c"}})));
+    QVERIFY(!hasAct(makeElement({{"act.pset", "1"}})));
+}
+
+void tst_element::elementAtStep()
+{
+    std::map<qint32, elements> steps;
+    steps[-3]["C1"]["HAD"] = "12";
+    steps[5]["C1"]["HAD"] = "13";
+    const auto &csteps = steps;
+    QVERIFY(::elementAtStep(csteps, -3, "c1"));
+    QCOMPARE(::elementAtStep(csteps, -3, "c1")->at("had"), QString("12"));
+    QCOMPARE(::elementAtStep(steps, 5, "C1")->at("HAD"), QString("13"));
+    QVERIFY(!::elementAtStep(csteps, 4, "C1"));
+    QVERIFY(!::elementAtStep(csteps, 5, "C2"));
+    QVERIFY(!::elementAtStep(std::map<qint32, elements>(), 0, "C1"));
+    QCOMPARE(steps.size(), size_t(2));
+    QCOMPARE(steps[5].size(), size_t(1));
+}
+
+// ---------------------------------------------------------------------------
+
+void tst_element::keyConstants()
+{
+    QCOMPARE(netSymbolIconPath.size(), 43);
+    QCOMPARE(netSymbolIconPath + "n" + ".svg",
+             QString(":/iconsNetSymbols/svg VORN/network_symbols/n.svg"));
+    QCOMPARE(reservedKeys.size(), 17);
+    QCOMPARE(hiddenProps.size(), 7);
+    QCOMPARE(internalProps.size(), 16);
+    QCOMPARE(plotItemKeys, QStringList({"pSymbol", "pLabel", "pArrow", "pLine"}));
+    QCOMPARE(derivedResultPrefixes, QStringList({"diff_", "WT_", "Wtrans_"}));
+    QCOMPARE(derivedResultSuffixes, QStringList({"_prev", ".fromSolver"}));
+    QCOMPARE(reservedKeys.first(), QString("name"));
+    QCOMPARE(reservedKeys.last(), QString("extra"));
+    QCOMPARE(internalProps.at(6), QString("CONN"));
+    for (const QString &k : {QString("vis.ele"), QString("pSymbol"), QString("pLabel"),
+                             QString("pArrow"), QString("pLine"), QString("isSearchResult")}) {
+        QVERIFY(reservedKeys.contains(k, Qt::CaseInsensitive));
+        QVERIFY(hiddenProps.contains(k, Qt::CaseInsensitive));
+        QVERIFY(internalProps.contains(k, Qt::CaseInsensitive));
+    }
+    QVERIFY(reservedKeys.contains("TYPE", Qt::CaseInsensitive));
+    QVERIFY(!reservedKeys.contains("x_methane", Qt::CaseInsensitive));
+    QCOMPARE(QString("a\n\nc\n").split(lineSeparator), QStringList({"a", "", "c", ""}));
+    QCOMPARE(keyActPrefix, keyAct + ".");
+    QCOMPARE(QStringList({keyName, keyType, keyNode1, keyNode2, keyX, keyY, keyMode, keyState,
+                          keyVisSize, keyVisSymbol, keyVisTemplate, keyVisLayerHidden, rolePset,
+                          roleNegqset, roleDemand}),
+             QStringList({"name", "type", "node1", "node2", "x", "y", "mode", "state", "vis.size",
+                          "vis.symbol", "vis.template", "vis.layerhidden", "pset", "negqset",
+                          "demand"}));
+    // the per-type maps tell type words apart by case
+    favoriteProps["n"] = QStringList({"P"});
+    favoriteProps["N"] = QStringList({"T"});
+    QCOMPARE(favoriteProps.size(), size_t(2));
+    favoriteProps.clear();
+    QVERIFY(scenarioProps.empty());
+}
+
+void tst_element::internKeyShares()
+{
+    const QString a = internKey(QString("pressure") + "_x");
+    const QString b = internKey(QString("pressure_x"));
+    QCOMPARE(a, QString("pressure_x"));
+    QCOMPARE(a.constData(), b.constData());
+    QVERIFY(internKey("Pressure_x").constData() != a.constData()); // spelling kept apart
+
+    // a key taken from a larger text does not keep that text
+    const QString line = QStringLiteral("N1;someKey;1");
+    const QString k = internKey(line.mid(3, 7));
+    QCOMPARE(k, QString("someKey"));
+    QCOMPARE(k.capacity() < line.size(), true);
+
+    // concurrent interning gives one shared text per spelling
+    QVector<QPair<int, QString>> keys(2000);
+    for (int i = 0; i < keys.size(); ++i)
+        keys[i].first = i % 50;
+    QtConcurrent::blockingMap(keys, [](QPair<int, QString> &k) {
+        k.second = internKey(QString("key%1").arg(k.first));
+    });
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(keys[i].second.constData(), keys[i % 50].second.constData());
+}
+
+QTEST_MAIN(tst_element)
+#include "tst_element.moc"
