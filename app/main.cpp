@@ -1,11 +1,14 @@
+#include "startup.h"
+#include "tarvoviewer.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Tarvo Reader"));
-    w.show();
+    startupCrashCheck();
+    // The window is built (and shown) by its constructor; it is destroyed
+    // before the application object when the event loop has returned.
+    TarvoViewer viewer;
     return app.exec();
 }

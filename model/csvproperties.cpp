@@ -64,7 +64,8 @@ void CSVProperties::readFile(const QString &path)
     qInfo().noquote() << QStringLiteral("CSVProperties: using ") + source + QStringLiteral(" as source");
 
     QTextStream in(&file);
-    in.setCodec(QTextCodec::codecForName("Windows-1252"));
+    if (QTextCodec *codec = QTextCodec::codecForName("Windows-1252"))
+        in.setCodec(codec);
 
     const QString marker = QLatin1String(headerMarker);
     bool inHeader = true;

@@ -139,5 +139,5 @@ inline NetData::EleType operator|(NetData::EleType a, NetData::EleType b)
 inline void swap(NetData &a, NetData &b) noexcept { a.swap(b); }
 
 // English plural of a label: trailing "y" -> "ies", trailing "x" -> "xes",
-// else an appended "s" ("" gives "s").
+// else an appended "s"; an empty label stays empty.
 QString pluralOf(const QString &label);

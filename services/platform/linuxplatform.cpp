@@ -18,6 +18,8 @@
 #include <backtrace.h>
 #endif
 #ifdef TARVO_HAVE_LIBIBERTY
+// glibc declares basename() already.
+#define HAVE_DECL_BASENAME 1
 #include <libiberty/demangle.h>
 #endif
 
@@ -384,6 +386,15 @@ int lineFound(void *data, uintptr_t, const char *filename, int lineno, const cha
     return 1;
 }
 
+// Reported innermost inlined function first; the last one is the function
+// that holds the code.
+int outermostFunction(void *data, uintptr_t, const char *, int, const char *function)
+{
+    if (function)
+        *static_cast<const char **>(data) = function;
+    return 0;
+}
+
 bool symGetLineFromAddr64(pid_t, uint64_t address, uint32_t *displacement, SymLine *line)
 {
     LineResult result{nullptr, 0};
@@ -414,15 +425,22 @@ bool symGetSymFromAddr64(pid_t, uint64_t address, uint64_t *displacement, SymSym
     const char *name = nullptr;
     uint64_t start = 0, size = 0;
 #ifdef TARVO_HAVE_LIBBACKTRACE
-    // The full symbol table where the image has one, else its dynamic symbols.
+    // The function of the debug information (the one the address's code was
+    // inlined into, named without clone or alias suffixes), else the full
+    // symbol table where the image has one, else its dynamic symbols.
     SymbolResult result{nullptr, 0, 0};
-    if (backtrace_state *state = backtraceState())
+    const char *function = nullptr;
+    if (backtrace_state *state = backtraceState()) {
+        backtrace_pcinfo(state, uintptr_t(address), outermostFunction, backtraceError, &function);
         backtrace_syminfo(state, uintptr_t(address), symbolFound, backtraceError, &result);
+    }
     if (result.name && *result.name) {
         name = result.name;
         start = result.value;
         size = result.size;
     }
+    if (function && *function)
+        name = function;
 #endif
     Dl_info info;
     if (!name && dladdr(reinterpret_cast<void *>(uintptr_t(address)), &info) && info.dli_sname) {
@@ -632,7 +650,7 @@ void mapsLine(const char *line, bool self, ModuleVisitor visit, void *data, int 
     if (*p != ' ')
         return;
     const char *perms = p + 1;
-    p = skipField(p);
+    p = skipField(perms);
     parseHex(p, &offset);
     p = skipField(skipField(skipField(p))); // offset, device, inode
     const char *path = p;
@@ -732,10 +750,53 @@ bool osVersion(OsVersionInfo *info)
     return true;
 }
 
+// The account name of `uid` from /etc/passwd, read with plain system calls
+// (the name-service functions are not safe in a signal handler).
+bool passwdName(uid_t uid, char *buffer, uint32_t size)
+{
+    int fd = open("/etc/passwd", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    static char chunk[4096];
+    static char line[1024];
+    size_t length = 0;
+    bool overlong = false, found = false;
+    ssize_t n;
+    while (!found && (n = read(fd, chunk, sizeof chunk)) > 0) {
+        for (ssize_t i = 0; i < n && !found; ++i) {
+            if (chunk[i] != '\n') {
+                if (length + 1 < sizeof line)
+                    line[length++] = chunk[i];
+                else
+                    overlong = true;
+                continue;
+            }
+            line[length] = 0;
+            // name:password:uid:...
+            char *colon = overlong ? nullptr : strchr(line, ':');
+            char *colon2 = colon ? strchr(colon + 1, ':') : nullptr;
+            if (colon2) {
+                const char *p = colon2 + 1;
+                const uint32_t value = leadingNumber(p);
+                if (*p == ':' && p != colon2 + 1 && value == uint32_t(uid)) {
+                    *colon = 0;
+                    found = copyWhole(buffer, size, line);
+                }
+            }
+            length = 0;
+            overlong = false;
+        }
+    }
+    close(fd);
+    return found;
+}
+
 bool userName(char *buffer, uint32_t size)
 {
     if (g_prepared.hasUser)
         return copyWhole(buffer, size, g_prepared.userName);
+    if (passwdName(getuid(), buffer, size))
+        return true;
     const char *user = getenv("USER");
     if (!user || !*user)
         user = getenv("LOGNAME");

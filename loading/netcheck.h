@@ -1,0 +1,31 @@
+#pragma once
+// Check and repair of a freshly read network before it is drawn.
+//
+// Both passes look at "nodes" and "edges" only; text boxes and assembled
+// sub-networks are neither examined nor changed.  Findings go to console
+// lines; checkNetData adds one warning box that shows the beginning of its
+// findings.  GUI thread only; nothing throws.
+
+class NetData;
+class element;
+
+// Reports inconsistent names and types, empty property keys and dangling
+// "drive"/"driven"/"entry"/"exit" references; removes properties whose key
+// is empty.  Adds an empty "name"/"type" where an element lacks one.
+// True when it found nothing.
+bool checkNetData(NetData &netData);
+
+// Removes the edges, nodes and drives that cannot be drawn and gives nodes
+// and drives without coordinates a position.
+void repairNetData(NetData &netData);
+
+// True when the edge may stay; checks (and completes) both end nodes.
+bool checkEdge(element &edge, NetData &netData);
+
+// True when the node may stay; completes the missing coordinates of a node
+// that is not a drive.
+bool checkNode(element &node);
+
+// True when the drive (a node of type "d") may stay; places a drive that
+// lacks a coordinate.
+bool checkDrive(element &drive, NetData &netData);

@@ -1,0 +1,107 @@
+#include "netdatacontrol.h"
+
+#include "netcheck.h"
+#include "netdata.h"
+#include "subassembler.h"
+#include "tarvocase.h"
+#include "tarvomsg.h"
+#include "tarvoworkspace.h"
+
+#include <QDebug>
+#include <QFile>
+
+NetDataControl::NetDataControl(NetData *netData, const QString &path)
+    : netData(netData), workPath(path), formulas(netData), constraints(), subAssembler(nullptr)
+{
+    subAssembler = new SubAssembler(netData, &formulas, &constraints, &workPath);
+}
+
+NetDataControl::~NetDataControl()
+{
+    qDebug() << "~NetDataControl";
+    delete subAssembler;
+    subAssembler = nullptr;
+}
+
+void NetDataControl::setPath(const QString &path)
+{
+    workPath = path;
+}
+
+QString NetDataControl::path() const
+{
+    return workPath;
+}
+
+void NetDataControl::initGraph()
+{
+    subAssembler->createElesOfAssembledSubnets(true);
+    formulas.applyFormulas(QStringLiteral("all"), true, false, QStringList());
+    checkNetData(*netData);
+    repairNetData(*netData);
+}
+
+void NetDataControl::resetGraph()
+{
+    netData->clear();
+}
+
+QString NetDataControl::topologyFormulaPath(const QString &geomFilePath)
+{
+    QString base = geomFilePath;
+    if (base.endsWith(QLatin1String(".geom")))
+        base.chop(5);
+    else if (base.endsWith(QLatin1String(".net")))
+        base.chop(4);
+    return base + QStringLiteral(".formulas");
+}
+
+void NetDataControl::loadFormulasAndConstraints(TarvoWorkspace &workspace)
+{
+    formulas.fileFormulas.clear();
+    constraints.fileConstraints.clear();
+
+    TarvoCase *currentCase = workspace.currentCase;
+
+    formulas.workspaceFormulaFile = workspace.root() + QStringLiteral("/workspace.formulas");
+    if (QFile::exists(formulas.workspaceFormulaFile)) {
+        if (Formulas::readFormulasFile(false, &formulas.fileFormulas, formulas.workspaceFormulaFile,
+                                       QString(), QString(), nullptr) == 0) {
+            formulas.applyFormulas(QStringLiteral("all"), true, false, QStringList());
+            TarvoMsg::console(QStringLiteral("\nWorkspace formulas read and applied!\n"));
+        }
+    }
+
+    formulas.topologyFormulaFile =
+        topologyFormulaPath(currentCase ? currentCase->geomFilePath() : QString());
+    if (QFile::exists(formulas.topologyFormulaFile)) {
+        if (Formulas::readFormulasFile(false, &formulas.fileFormulas, formulas.topologyFormulaFile,
+                                       QString(), QString(), nullptr) == 0) {
+            formulas.applyFormulas(QStringLiteral("all"), true, false, QStringList());
+            TarvoMsg::console(QStringLiteral("\nTopology formulas read and applied!\n"));
+        }
+    }
+
+    formulas.clearDependencies();
+
+    constraints.constraintFile = (currentCase ? currentCase->scenarioDir() : QString())
+                                 + QStringLiteral("/new_constraints.csv");
+    if (QFile::exists(constraints.constraintFile)) {
+        Formulas::readFormulasFile(true, &constraints.fileConstraints, constraints.constraintFile,
+                                   QString(), QString(), nullptr);
+        TarvoMsg::console(QStringLiteral("\nGeneral constraints read!\n"));
+    }
+}
+
+void NetDataControl::clearFormulas(bool fileFormulasFlag, bool fileConstraintsFlag,
+                                   bool templateFormulasFlag, bool templateConstraintsFlag)
+{
+    if (fileFormulasFlag)
+        formulas.fileFormulas.clear();
+    if (fileConstraintsFlag)
+        constraints.fileConstraints.clear();
+    if (templateFormulasFlag)
+        formulas.templateFormulas.clear();
+    if (templateConstraintsFlag)
+        constraints.templateConstraints.clear();
+}

@@ -1,0 +1,80 @@
+#include "netlistreader.h"
+
+#include "element.h"
+#include "netdata.h"
+#include "tarvomsg.h"
+#include "utilities.h"
+
+#include <QIODevice>
+#include <QRegExp>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+bool accepts(const QRegExp &pattern, const QString &text)
+{
+    return pattern.isEmpty() || pattern.indexIn(text) >= 0;
+}
+
+} // namespace
+
+void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
+                 const QString &incProps)
+{
+    if (!device)
+        return;
+
+    QTextStream stream(device);
+    const QRegExp typePattern(incTypes, Qt::CaseInsensitive, QRegExp::RegExp);
+    const QRegExp propPattern(incProps, Qt::CaseInsensitive, QRegExp::RegExp);
+    const QString typeKey = QStringLiteral("type");
+    const QString visKey = QStringLiteral("vis");
+    const QString autoValue = QStringLiteral("AUTO");
+
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        // The marker must be the very first character; leading blanks make
+        // an ordinary line.
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('*')))
+            continue;
+
+        const QStringList fields = line.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (fields.size() < 2)
+            continue;
+
+        QString rawType = fields.at(0);
+        cleanCsvField(rawType);
+        const QString type = rawType.trimmed();
+        if (!accepts(typePattern, type))
+            continue;
+
+        element ele;
+        ele[typeKey] = type;
+        ele[visKey] = autoValue;
+
+        for (int i = 1; i < fields.size(); ++i) {
+            QString field = fields.at(i);
+            replaceInParentheses(field, QLatin1Char('='), QLatin1Char(','));
+            const QStringList parts = field.split(QLatin1Char('='), Qt::KeepEmptyParts);
+            if (parts.size() != 2)
+                continue;
+            QString key = parts.at(0);
+            QString value = parts.at(1);
+            cleanCsvField(key);
+            cleanCsvField(value);
+            replaceInParentheses(value, QLatin1Char(','), QLatin1Char('='));
+            if (key.compare(QLatin1String("compressor"), Qt::CaseInsensitive) == 0)
+                key = QStringLiteral("driven");
+            key = key.trimmed();
+            if (accepts(propPattern, key))
+                ele[key] = value.trimmed();
+        }
+
+        const QString name = ele.value(QStringLiteral("name"));
+        if (net.addElement(std::move(ele)) == NetData::NoType)
+            TarvoMsg::console(QStringLiteral("ERROR: Type %1 of element %2 not known! "
+                                             "Element will be erased!")
+                                  .arg(rawType, name));
+    }
+}

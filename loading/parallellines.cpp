@@ -1,0 +1,247 @@
+#include "parallellines.h"
+
+#include "keys.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTextStream>
+
+#include <omp.h>
+
+#include <algorithm>
+
+namespace ParallelLines {
+
+namespace {
+
+// Appends the lines of text[0, end) split at "\n"; the part after the last
+// "\n" is appended only when `withTail` is set.
+void splitLines(const QString &text, qsizetype end, bool withTail, std::vector<QStringView> &lines)
+{
+    const QChar *data = text.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (data[i].unicode() == '\n') {
+            lines.emplace_back(data + start, i - start);
+            start = i + 1;
+        }
+    }
+    if (withTail)
+        lines.emplace_back(data + start, end - start);
+}
+
+// Worker that owns an element while updates are applied.
+inline int ownerOf(const element *e, int team)
+{
+    const quint64 h = (quint64(quintptr(e)) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15);
+    return int((h >> 32) % quint64(team));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+LineBlockReader::LineBlockReader(QTextStream *stream, int blockChars)
+    : m_stream(stream), m_blockChars(std::max(blockChars, 1024))
+{
+}
+
+bool LineBlockReader::next(std::vector<QStringView> &lines)
+{
+    lines.clear();
+    if (m_done || !m_stream)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    m_block.clear();
+    m_block.swap(m_carry);
+    for (;;) {
+        const QString chunk = m_stream->read(m_blockChars);
+        if (chunk.isEmpty()) {
+            // End of the text: what follows the last "\n" is the last line
+            // (empty after a final "\n", as a split keeping empty parts gives).
+            m_done = true;
+            splitLines(m_block, m_block.size(), true, lines);
+            m_readNs += timer.nsecsElapsed();
+            return true;
+        }
+        const qsizetype searchFrom = m_block.size();
+        if (m_block.isEmpty())
+            m_block = chunk;
+        else
+            m_block += chunk;
+        qsizetype lastNewline = -1;
+        for (qsizetype i = m_block.size() - 1; i >= searchFrom; --i) {
+            if (m_block.at(i).unicode() == '\n') {
+                lastNewline = i;
+                break;
+            }
+        }
+        if (lastNewline < 0)
+            continue; // one line longer than a block: read on
+        m_carry = m_block.mid(lastNewline + 1);
+        splitLines(m_block, lastNewline + 1, false, lines);
+        m_readNs += timer.nsecsElapsed();
+        return true;
+    }
+}
+
+void readAllLines(QTextStream *stream, QString &text, std::vector<QStringView> &lines)
+{
+    lines.clear();
+    text = stream->readAll();
+    splitLines(text, text.size(), true, lines);
+}
+
+// ---------------------------------------------------------------------------
+
+qsizetype rangeCount(qsizetype lines, int threads)
+{
+    if (lines <= 0)
+        return 0;
+    const int team = threads > 0 ? threads : std::max(1, omp_get_max_threads());
+    const qsizetype byLines = std::max<qsizetype>(1, lines / 64);
+    return std::min<qsizetype>(byLines, qsizetype(team) * 8);
+}
+
+int runRanges(qsizetype count, qsizetype ranges, int threads,
+              const std::function<void(qsizetype, qsizetype, qsizetype)> &work,
+              std::vector<RangeError> &errors)
+{
+    const int wanted = threads > 0 ? threads : std::max(1, omp_get_max_threads());
+    int team = 1;
+#pragma omp parallel num_threads(wanted)
+    {
+#pragma omp master
+        team = omp_get_num_threads();
+#pragma omp for schedule(dynamic, 1)
+        for (qsizetype r = 0; r < ranges; ++r) {
+            const qsizetype begin = count * r / ranges;
+            const qsizetype end = count * (r + 1) / ranges;
+            try {
+                work(r, begin, end);
+            } catch (const std::exception &e) {
+                errors[size_t(r)] = RangeError{-1, QString::fromUtf8(e.what())};
+            } catch (...) {
+                errors[size_t(r)] = RangeError{-1, QStringLiteral("unknown exception")};
+            }
+        }
+    }
+    return team;
+}
+
+// ---------------------------------------------------------------------------
+
+const QString &KeyCache::get(QStringView spelling)
+{
+    const size_t n = m_keys.size();
+    if (m_hint < n && QStringView(m_keys[m_hint]) == spelling)
+        return m_keys[m_hint++];
+    for (size_t i = 0; i < n; ++i) {
+        if (QStringView(m_keys[i]) == spelling) {
+            m_hint = i + 1;
+            return m_keys[i];
+        }
+    }
+    m_keys.push_back(internKey(spelling.toString()));
+    m_hint = m_keys.size();
+    return m_keys.back();
+}
+
+// ---------------------------------------------------------------------------
+
+void writeLog(const std::vector<PropertyBatch> &batches)
+{
+    for (const PropertyBatch &batch : batches) {
+        for (const LogLine &line : batch.log) {
+            switch (line.type) {
+            case QtDebugMsg:
+                qDebug().noquote() << line.text;
+                break;
+            case QtInfoMsg:
+                qInfo().noquote() << line.text;
+                break;
+            default:
+                qWarning().noquote() << line.text;
+                break;
+            }
+        }
+    }
+}
+
+qint64 countedProperties(const std::vector<PropertyBatch> &batches)
+{
+    qint64 n = 0;
+    for (const PropertyBatch &batch : batches)
+        n += batch.counted;
+    return n;
+}
+
+void resolveEmptyValues(std::vector<PropertyBatch> &batches,
+                        const std::function<bool(const QString &, const QString &)> &keepEmpty)
+{
+    QHash<QString, bool> decided;
+    for (PropertyBatch &batch : batches) {
+        for (const LineUpdates &line : batch.lines) {
+            QString type;
+            bool typeRead = false;
+            for (quint32 k = line.first; k < line.first + line.count; ++k) {
+                PropertyUpdate &u = batch.updates[k];
+                if (!u.checkEmpty)
+                    continue;
+                if (!typeRead) {
+                    type = line.target->value(keyType);
+                    typeRead = true;
+                }
+                const QString id = type + QChar(0x1f) + u.key.toCaseFolded();
+                auto it = decided.constFind(id);
+                if (it == decided.constEnd())
+                    it = decided.insert(id, keepEmpty(type, u.key));
+                if (it.value())
+                    u.checkEmpty = false;
+            }
+        }
+    }
+}
+
+QStringList applyPropertyBatches(std::vector<PropertyBatch> &batches, int threads)
+{
+    const int wanted = threads > 0 ? threads : std::max(1, omp_get_max_threads());
+    std::vector<QString> failures(static_cast<size_t>(wanted));
+#pragma omp parallel num_threads(wanted)
+    {
+        const int me = omp_get_thread_num();
+        const int team = omp_get_num_threads();
+        try {
+            for (PropertyBatch &batch : batches) {
+                for (const LineUpdates &line : batch.lines) {
+                    if (ownerOf(line.target, team) != me)
+                        continue;
+                    element &ele = *line.target;
+                    for (quint32 k = line.first; k < line.first + line.count; ++k) {
+                        PropertyUpdate &u = batch.updates[k];
+                        if (u.checkEmpty)
+                            continue;
+                        const auto pos = ele.lower_bound(u.key);
+                        if (pos != ele.end() && !ele.key_comp()(u.key, pos->first))
+                            pos->second = std::move(u.value);
+                        else
+                            ele.emplace_hint(pos, u.key, std::move(u.value));
+                    }
+                }
+            }
+        } catch (const std::exception &e) {
+            failures[size_t(me)] = QString::fromUtf8(e.what());
+        } catch (...) {
+            failures[size_t(me)] = QStringLiteral("unknown exception");
+        }
+    }
+    QStringList out;
+    for (const QString &f : failures)
+        if (!f.isNull())
+            out << f;
+    return out;
+}
+
+} // namespace ParallelLines

@@ -1,0 +1,206 @@
+#pragma once
+// Parallel parsing of line-oriented network files, shared by the text and the
+// JSON-lines readers of TarvoReader.
+//
+// The design is safe by construction:
+//  1. A file is read in blocks of whole lines (LineBlockReader), so that the
+//     text in memory stays small next to the model it fills.
+//  2. The lines of a block are parsed by a team of workers (parseLines).
+//     Workers only read the model; each fills records of its own contiguous
+//     range of lines, so the records of all ranges, taken in range order, are
+//     in file order.  No exception leaves the parallel region: a failure ends
+//     the range it happened in and is handed back as text.
+//  3. The records are applied (applyPropertyBatches): every element belongs
+//     to exactly one worker, which applies that element's updates in file
+//     order.  No container is changed by two threads, and for one element and
+//     key the later line of the file wins, whatever the scheduling.
+//  Everything that has to talk to the user, the catalogue or the log is done
+//  on the calling thread between these steps.
+
+#include "element.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+class QTextStream;
+
+namespace ParallelLines {
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// Hands out the text of a stream in blocks of whole lines.  A block is split
+// at "\n", keeping empty parts; the views stay valid until the next call of
+// next().  The stream decodes as it was set up (by default in the locale's
+// encoding).
+class LineBlockReader
+{
+public:
+    explicit LineBlockReader(QTextStream *stream, int blockChars = 1 << 21);
+
+    // Fills `lines` with the next block; false when the stream is exhausted
+    // (then `lines` is empty).  The last block ends with the part after the
+    // last "\n" (empty when the text ends with "\n").
+    bool next(std::vector<QStringView> &lines);
+
+    // Milliseconds spent reading and decoding so far.
+    double readMs() const { return m_readNs * 1e-6; }
+
+private:
+    QTextStream *m_stream;
+    int m_blockChars;
+    QString m_block;
+    QString m_carry;
+    bool m_done = false;
+    qint64 m_readNs = 0;
+};
+
+// Reads the whole stream into lines; for small files read in one piece
+// (gas files).  `text` keeps the storage the views point into.
+void readAllLines(QTextStream *stream, QString &text, std::vector<QStringView> &lines);
+
+// ---------------------------------------------------------------------------
+// Parallel parse
+
+// A failure while parsing a block.
+struct RangeError
+{
+    qsizetype line;   // index of the line in the block
+    QString what;
+};
+
+// Number of ranges the lines of a block are cut into for a team of `threads`
+// (0: the OpenMP default team): several per worker, so that uneven lines
+// still keep every worker busy.
+qsizetype rangeCount(qsizetype lines, int threads);
+
+// Runs work(range, begin, end) for the `ranges` contiguous ranges of
+// [0, count) on a team of `threads` workers (0: the OpenMP default team),
+// handing out ranges dynamically.  An exception thrown by work ends its range
+// and is stored in errors[range] (line -1: not known); `errors` must hold
+// `ranges` entries.  Returns the team size that ran.
+int runRanges(qsizetype count, qsizetype ranges, int threads,
+              const std::function<void(qsizetype range, qsizetype begin, qsizetype end)> &work,
+              std::vector<RangeError> &errors);
+
+// Runs parse(index, line, batch) for every line, with `threads` workers.
+// `batches` gets one entry per range, in line order.  `parse` may only read
+// shared data and write its batch.  A line whose parse throws ends its range;
+// the failures come back in line order.  Returns the team size that ran.
+template <class Batch, class ParseFn>
+int parseLines(const std::vector<QStringView> &lines, int threads, std::vector<Batch> &batches,
+               std::vector<RangeError> &errors, ParseFn parse)
+{
+    const qsizetype count = qsizetype(lines.size());
+    const qsizetype ranges = rangeCount(count, threads);
+    batches.clear();
+    batches.resize(size_t(ranges));
+    std::vector<RangeError> rangeErrors(size_t(ranges), RangeError{-1, QString()});
+    const int team = runRanges(
+        count, ranges, threads,
+        [&](qsizetype range, qsizetype begin, qsizetype end) {
+            Batch &batch = batches[size_t(range)];
+            qsizetype i = begin;
+            try {
+                for (; i < end; ++i)
+                    parse(i, lines[size_t(i)], batch);
+            } catch (const std::exception &e) {
+                rangeErrors[size_t(range)] = RangeError{i, QString::fromUtf8(e.what())};
+            } catch (...) {
+                rangeErrors[size_t(range)] = RangeError{i, QStringLiteral("unknown exception")};
+            }
+        },
+        rangeErrors);
+    for (RangeError &e : rangeErrors)
+        if (!e.what.isNull())
+            errors.push_back(std::move(e));
+    return team;
+}
+
+// ---------------------------------------------------------------------------
+// Shared keys
+
+// Gives one shared QString per distinct key spelling, so that a key repeated
+// over many elements costs a pointer.  One cache per batch (single thread);
+// unknown spellings are taken from the process-wide pool (internKey).
+class KeyCache
+{
+public:
+    const QString &get(QStringView spelling);
+
+private:
+    std::vector<QString> m_keys;
+    size_t m_hint = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Property updates of existing elements (scenario-like files)
+
+struct PropertyUpdate
+{
+    QString key;        // shared key text
+    QString value;      // moved into the model
+    bool checkEmpty;    // empty value: kept only when the scenario test holds
+};
+
+struct LineUpdates
+{
+    element *target;
+    quint32 first;      // index of the first update in PropertyBatch::updates
+    quint32 count;
+};
+
+// A log line found by a worker; written later, on the calling thread, in file
+// order.
+struct LogLine
+{
+    QtMsgType type;
+    QString text;
+};
+
+// Records of one range of lines.
+struct PropertyBatch
+{
+    std::vector<LineUpdates> lines;
+    std::vector<PropertyUpdate> updates;
+    std::vector<LogLine> log;
+    qint64 counted = 0;   // property fields counted by the reader's rules
+    KeyCache keys;
+
+    // Adds an update of the current line; call endLine once for the line.
+    void add(const QString &key, QString &&value, bool checkEmpty)
+    {
+        updates.push_back(PropertyUpdate{key, std::move(value), checkEmpty});
+    }
+    // Closes the line whose updates start at `first`.
+    void endLine(element *target, size_t first)
+    {
+        if (updates.size() > first)
+            lines.push_back(LineUpdates{target, quint32(first), quint32(updates.size() - first)});
+    }
+};
+
+// Writes the batches' log lines in file order (calling thread).
+void writeLog(const std::vector<PropertyBatch> &batches);
+
+// Sum of the batches' counters.
+qint64 countedProperties(const std::vector<PropertyBatch> &batches);
+
+// Decides, on the calling thread, which empty values are stored:
+// keepEmpty(element type, key) is asked once per distinct pair.
+void resolveEmptyValues(std::vector<PropertyBatch> &batches,
+                        const std::function<bool(const QString &, const QString &)> &keepEmpty);
+
+// Applies the updates to their elements with `threads` workers (0: the
+// OpenMP default team): an existing key (any letter case) gets the new value,
+// a missing key is inserted.  Every element is handled by one worker, in file
+// order.  Updates whose checkEmpty flag is still set are skipped (see
+// resolveEmptyValues).  Failures come back as texts.
+QStringList applyPropertyBatches(std::vector<PropertyBatch> &batches, int threads);
+
+} // namespace ParallelLines

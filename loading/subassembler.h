@@ -1,0 +1,62 @@
+#pragma once
+// Expansion of assembled sub-networks from their templates.
+//
+// Every element of "assembledSubnets" (type "sub") names a template by its
+// "variant" and its pins by "pins".  The assembler copies the template's
+// nodes and edges into the network under the instance's prefix, places them
+// on the instance's pins, expands nested sub-networks and hands the
+// template's formulas and constraints to the view's formula engine.
+//
+// GUI thread only.
+
+#include "element.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class NetData;
+class Formulas;
+class Constraints;
+class TemplateCacheSet;
+
+class SubAssembler : public QObject
+{
+    Q_OBJECT
+public:
+    // Stores the pointers (none owned) and the four container addresses of
+    // `network` and fetches the cache set for *path (null while it is
+    // empty).  `path` is read again at every run.
+    SubAssembler(NetData *network, Formulas *formulas, Constraints *constraints, QString *path);
+    ~SubAssembler() override;
+
+    SubAssembler(const SubAssembler &) = delete;
+    SubAssembler &operator=(const SubAssembler &) = delete;
+
+    // Expands all instances of the network (an element stored under "SUB"
+    // excepted); failing instances are retried with the variant "default"
+    // and removed when that fails too.
+    void createElesOfAssembledSubnets(bool applyDefaults);
+
+    // Expands one instance with the given pins: 0 when expanded, 1 when
+    // skipped.
+    int createEleOfAssembledSubnet(element &instance, QStringList pins, bool applyDefaults,
+                                   bool uniquePins);
+
+    NetData *network;
+    Formulas *formulas;
+    Constraints *constraints;
+    QString *path;
+    TemplateCacheSet *cacheSet = nullptr;
+    elements *nodes;
+    elements *edges;
+    elements *tBoxes;
+    elements *assembledSubnets;
+
+signals:
+    // A node inserted into "nodes" or an edge inserted into or replaced in
+    // "edges".
+    void elementInserted(QString newName);
+    // Progress of a run.
+    void updateProgress(QString format, int dval = 0, int dmin = 0, int dmax = 0);
+};

@@ -1,0 +1,563 @@
+#include "tarvoreader.h"
+
+#include "keys.h"
+#include "netdata.h"
+#include "parallellines.h"
+#include "propclass.h"
+#include "tarvomsg.h"
+#include "utilities.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QRegExp>
+#include <QTextStream>
+#include <QVarLengthArray>
+
+#include <memory>
+
+using namespace ParallelLines;
+
+namespace {
+
+// Team size of the parallel parse of scenario-like files and of the topology.
+constexpr int readerThreads = 2;
+
+const QString keyVis = QStringLiteral("vis");
+const QString keyDriven = QStringLiteral("driven");
+const QString valueAuto = QStringLiteral("AUTO");
+
+using Fields = QVarLengthArray<QStringView, 64>;
+
+// The line split at every ",", empty fields dropped.
+void splitFields(QStringView line, Fields &fields)
+{
+    fields.clear();
+    const QChar *data = line.data();
+    const qsizetype n = line.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || data[i].unicode() == ',') {
+            if (i > start)
+                fields.append(QStringView(data + start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
+// The text split at "=", empty parts dropped; false unless exactly two parts.
+bool splitTwoNonEmpty(QStringView text, QStringView &first, QStringView &second)
+{
+    int parts = 0;
+    const QChar *data = text.data();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || data[i].unicode() == '=') {
+            if (i > start) {
+                if (parts == 0)
+                    first = QStringView(data + start, i - start);
+                else if (parts == 1)
+                    second = QStringView(data + start, i - start);
+                ++parts;
+            }
+            start = i + 1;
+        }
+    }
+    return parts == 2;
+}
+
+inline bool isQuote(QChar c)
+{
+    return c.unicode() == '"' || c.unicode() == '\'';
+}
+
+inline bool equalsNoCase(QStringView a, const char *literal)
+{
+    return compareKeys(a, literal) == 0;
+}
+
+// The file name of a device, for log lines.
+QString deviceName(QIODevice *device)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(device))
+        return file->fileName();
+    return QString();
+}
+
+// Reports failures of the parallel parse or apply of a file.
+void reportFailures(const QString &what, const std::vector<RangeError> &errors)
+{
+    for (const RangeError &e : errors) {
+        const QString text = QStringLiteral("ERROR: %1: reading stopped in a part of the file: %2")
+                                 .arg(what, e.what);
+        qWarning().noquote() << text;
+        TarvoMsg::consoleRaw(text);
+    }
+}
+
+void reportFailures(const QString &what, const QStringList &failures)
+{
+    for (const QString &f : failures) {
+        const QString text =
+            QStringLiteral("ERROR: %1: values of a part of the file were not stored: %2").arg(what, f);
+        qWarning().noquote() << text;
+        TarvoMsg::consoleRaw(text);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+struct GeomRecord
+{
+    element ele;
+    QStringView typeText; // field 0 after stripQuotes, for the error line
+};
+
+struct GeomBatch
+{
+    std::vector<GeomRecord> records;
+    KeyCache keys;
+    KeyCache types;
+    // Include patterns, one copy per batch: a QRegExp must not be used by two
+    // threads at once.
+    std::unique_ptr<QRegExp> incTypes;
+    std::unique_ptr<QRegExp> incProps;
+};
+
+struct GeomPatterns
+{
+    QString types;
+    QString props;
+};
+
+bool accepted(std::unique_ptr<QRegExp> &re, const QString &pattern, QStringView text)
+{
+    if (pattern.isEmpty())
+        return true;
+    if (!re)
+        re = std::make_unique<QRegExp>(pattern, Qt::CaseInsensitive, QRegExp::RegExp);
+    return text.toString().indexOf(*re) != -1;
+}
+
+void parseGeomLine(QStringView raw, GeomBatch &batch, const GeomPatterns &patterns)
+{
+    const QStringView line = raw.trimmed();
+    if (line.isEmpty())
+        return;
+    const ushort c0 = line.front().unicode();
+    if (c0 == '#' || c0 == '*')
+        return;
+    Fields fields;
+    splitFields(line, fields);
+    if (fields.size() < 2)
+        return;
+    const QStringView typeText = stripQuotes(fields[0]);
+    const QStringView type = typeText.trimmed();
+    if (!accepted(batch.incTypes, patterns.types, type))
+        return;
+
+    GeomRecord rec;
+    rec.typeText = typeText;
+    element &ele = rec.ele;
+    ele.emplace(keyType, batch.types.get(type));
+    ele.emplace(keyVis, valueAuto);
+    for (int i = 1; i < fields.size(); ++i) {
+        QStringView k, v;
+        bool keyProtectedEq = false;
+        if (!splitPropertyField(fields[i], k, v, keyProtectedEq))
+            continue;
+        const QStringView keyView = stripQuotes(k).trimmed();
+        const QStringView valueView = stripQuotes(v).trimmed();
+        const QString *key;
+        QString converted;
+        if (equalsNoCase(keyView, "compressor")) {
+            key = &keyDriven;
+        } else if (keyProtectedEq) {
+            converted = keyView.toString();
+            replaceInParentheses(converted, QLatin1Char('='), QLatin1Char(','));
+            key = &batch.keys.get(converted);
+        } else {
+            key = &batch.keys.get(keyView);
+        }
+        if (!accepted(batch.incProps, patterns.props, *key))
+            continue;
+        QString value(valueView.data(), int(valueView.size()));
+        if (value.size() >= 2 && value.contains(QLatin1Char('"')))
+            value.replace(QLatin1Char('"'), QLatin1Char('\''));
+        const auto pos = ele.lower_bound(*key);
+        if (pos != ele.end() && !ele.key_comp()(*key, pos->first))
+            pos->second = std::move(value);
+        else
+            ele.emplace_hint(pos, *key, std::move(value));
+    }
+    batch.records.push_back(std::move(rec));
+}
+
+// ---------------------------------------------------------------------------
+// Scenario-like files
+
+void parseScenarioLine(QStringView raw, PropertyBatch &batch, NetData &model)
+{
+    const QStringView line = raw.trimmed();
+    if (line.isEmpty())
+        return;
+    Fields fields;
+    splitFields(line, fields);
+    if (fields.size() < 2)
+        return;
+    QStringView first, second;
+    if (!splitTwoNonEmpty(fields[0], first, second))
+        return;
+    if (!equalsNoCase(stripQuotes(first), "name"))
+        return;
+    const QStringView name = stripQuotes(second);
+    element *target = findPtr(model.nodes, name);
+    if (!target)
+        target = findPtr(model.edges, name);
+    if (!target)
+        target = findPtr(model.assembledSubnets, name);
+    if (!target)
+        target = findPtr(model.tBoxes, name);
+    if (!target) {
+        batch.log.push_back(LogLine{
+            QtDebugMsg,
+            QStringLiteral("name not found, is no valid node or element: ") + name.toString()});
+        return;
+    }
+
+    const size_t firstUpdate = batch.updates.size();
+    for (int i = 1; i < fields.size(); ++i) {
+        ++batch.counted;
+        QStringView k, v;
+        bool keyProtectedEq = false;
+        if (!splitPropertyField(fields[i], k, v, keyProtectedEq))
+            continue;
+        const QStringView keyView = stripQuotes(k);
+        const QStringView valueView = stripQuotes(v);
+        if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
+            continue;
+        const QString *key;
+        QString converted;
+        if (equalsNoCase(keyView, "compressor")) {
+            key = &keyDriven;
+        } else if (keyProtectedEq) {
+            converted = keyView.toString();
+            replaceInParentheses(converted, QLatin1Char('='), QLatin1Char(','));
+            key = &batch.keys.get(converted);
+        } else {
+            key = &batch.keys.get(keyView);
+        }
+        batch.add(*key, QString(valueView.data(), int(valueView.size())), valueView.isEmpty());
+    }
+    batch.endLine(target, firstUpdate);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Free helpers
+
+QStringView stripQuotes(QStringView text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && isQuote(text.front()))
+        text = text.mid(1);
+    if (!text.isEmpty() && isQuote(text.back()))
+        text.chop(1);
+    return text;
+}
+
+void stripQuotes(QString &text)
+{
+    const QStringView stripped = stripQuotes(QStringView(text));
+    if (stripped.size() == text.size())
+        return;
+    text = stripped.toString();
+}
+
+void insertUniqueProperty(element &ele, const QString &key, const QString &value)
+{
+    ele.insertUnique(key, value);
+}
+
+void insertUniqueProperty(element &ele, const std::pair<QString, QString> &keyValue)
+{
+    ele.insertUnique(keyValue);
+}
+
+bool splitPropertyField(QStringView field, QStringView &key, QStringView &value,
+                        bool &keyProtectedEq)
+{
+    const QChar *data = field.data();
+    const qsizetype n = field.size();
+    bool inParentheses = false;
+    bool protectedEq = false;
+    qsizetype split = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const ushort c = data[i].unicode();
+        if (c == '(') {
+            inParentheses = true;
+        } else if (c == ')') {
+            inParentheses = false;
+        } else if (c == '=') {
+            if (inParentheses) {
+                if (split < 0)
+                    protectedEq = true;
+            } else if (split >= 0) {
+                return false; // a second "=" outside parentheses
+            } else {
+                split = i;
+            }
+        }
+    }
+    if (split < 0)
+        return false;
+    key = QStringView(data, split);
+    value = QStringView(data + split + 1, n - split - 1);
+    keyProtectedEq = protectedEq;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TarvoReader
+
+TarvoReader::TarvoReader(NetData *model, GasTable *gasTable, elements *unusedContainer,
+                         bool unused1, bool unused2, bool jsonMode, bool unused4)
+    : QObject(nullptr), m_model(model), m_gasTable(gasTable), m_jsonMode(jsonMode)
+{
+    Q_UNUSED(unusedContainer)
+    Q_UNUSED(unused1)
+    Q_UNUSED(unused2)
+    Q_UNUSED(unused4)
+}
+
+TarvoReader::~TarvoReader() = default;
+
+QString TarvoReader::companionPath(const QString &scenPath, const QString &suffix)
+{
+    const QFileInfo info(scenPath);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + suffix;
+}
+
+QString TarvoReader::resultSubPath(const QString &scenPath)
+{
+    const QFileInfo info(scenPath);
+    return info.path() + QLatin1Char('/') + info.baseName() + QStringLiteral(".res.sub");
+}
+
+int TarvoReader::readTopoAndScen(const QString &geomPath, const QString &scenPath,
+                                 const QString &gasPath)
+{
+    if (m_jsonMode)
+        return readTopoAndScenJsn(geomPath, scenPath, gasPath);
+    if (!geomPath.isEmpty()) {
+        QFile file(geomPath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + geomPath);
+            return 0;
+        }
+        readGeom(&file, QString(), QString());
+        file.close();
+    }
+    if (!scenPath.isEmpty())
+        readScen(scenPath, gasPath);
+    return 1;
+}
+
+void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QString &incProps)
+{
+    const GeomPatterns patterns{incTypes, incProps};
+    qDebug() << "started reading geom file" << deviceName(device);
+    QElapsedTimer timer;
+    timer.start();
+    qint64 parseNs = 0;
+
+    QTextStream stream(device);
+    LineBlockReader reader(&stream);
+    std::vector<QStringView> lines;
+    std::vector<GeomBatch> batches;
+    while (reader.next(lines)) {
+        QElapsedTimer parseTimer;
+        parseTimer.start();
+        std::vector<RangeError> errors;
+        parseLines(lines, readerThreads, batches, errors,
+                   [&patterns](qsizetype, QStringView line, GeomBatch &batch) {
+                       parseGeomLine(line, batch, patterns);
+                   });
+        reportFailures(deviceName(device), errors);
+        // Inserted in file order on this thread: a later line of the same
+        // name replaces an earlier one, as in a serial reading.
+        for (GeomBatch &batch : batches) {
+            for (GeomRecord &rec : batch.records) {
+                const QString *namePtr = findPtr(rec.ele, keyName);
+                const QString name = namePtr ? *namePtr : QString();
+                if (m_model->addElement(std::move(rec.ele)) == NetData::NoType)
+                    TarvoMsg::consoleRaw(
+                        QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be ignored!")
+                            .arg(rec.typeText.toString(), name));
+            }
+        }
+        batches.clear();
+        parseNs += parseTimer.nsecsElapsed();
+    }
+    device->close();
+    TarvoMsg::debug(QStringLiteral("### To read elements of geom file took %1s")
+                        .arg(reader.readMs() * 0.001, 0, 'g'));
+    TarvoMsg::debug(QStringLiteral("### To read elements of geom buffer took %1s")
+                        .arg(parseNs * 1e-9, 0, 'g'));
+}
+
+int TarvoReader::readScen(const QString &scenPath, const QString &gasPath)
+{
+    qDebug() << "start reading scenario file" << scenPath;
+    readScenariofileByPath(scenPath);
+    emit readGlobalParameters(companionPath(scenPath, QStringLiteral(".scen.cfg.jsn")));
+
+    if (!gasPath.isEmpty()) {
+        QFile gasFile(gasPath);
+        if (!gasFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            TarvoMsg::info(QStringLiteral("readScen: cannot read gas file ") + gasPath);
+        } else {
+            readGas(&gasFile);
+            gasFile.close();
+        }
+    }
+
+    const QString fixPath = companionPath(scenPath, QStringLiteral(".fix"));
+    if (readScenariofileByPath(fixPath) == 1)
+        TarvoMsg::console(QStringLiteral("Fixes for scenario are loaded!"));
+    else
+        TarvoMsg::console(QStringLiteral("There is no scenario fixes file ") + fixPath);
+
+    if (readScenariofileByPath(companionPath(scenPath, QStringLiteral(".gaspar"))) == 1)
+        TarvoMsg::console(QStringLiteral("Previously saved gas percentages for scenario are loaded!"));
+
+    if (readScenariofileByPath(companionPath(scenPath, QStringLiteral(".res"))) == 1)
+        TarvoMsg::console(QStringLiteral("Previously saved results for scenario are loaded!"));
+    return 1;
+}
+
+int TarvoReader::readScenariofileByPath(const QString &path)
+{
+    if (m_jsonMode)
+        return readScenariofileJsnByPath(path + QStringLiteral(".jsn"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TarvoMsg::console(QStringLiteral(" ==> reading scenario files: cannot read file ") + path);
+        return 0;
+    }
+    QTextStream stream(&file);
+    readScenariofile(&stream);
+    file.close();
+    return 1;
+}
+
+int TarvoReader::readScenariofile(QTextStream *stream)
+{
+    const QString what = deviceName(stream->device());
+    QElapsedTimer parseTimer;
+    qint64 parseNs = 0;
+    qint64 counted = 0;
+    bool first = true;
+
+    LineBlockReader reader(stream);
+    std::vector<QStringView> lines;
+    std::vector<PropertyBatch> batches;
+    NetData &model = *m_model;
+    while (reader.next(lines)) {
+        parseTimer.start();
+        std::vector<RangeError> errors;
+        const int team = parseLines(lines, readerThreads, batches, errors,
+                                    [&model](qsizetype, QStringView line, PropertyBatch &batch) {
+                                        parseScenarioLine(line, batch, model);
+                                    });
+        if (first) {
+            qDebug().noquote() << QStringLiteral("TarvoReader::readScenariofile [%1 threads]").arg(team);
+            first = false;
+        }
+        writeLog(batches);
+        reportFailures(what, errors);
+        resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
+        reportFailures(what, applyPropertyBatches(batches, readerThreads));
+        counted += countedProperties(batches);
+        batches.clear();
+        parseNs += parseTimer.nsecsElapsed();
+    }
+    TarvoMsg::debug(QStringLiteral("### To read elements of scenario file took %1s")
+                        .arg(reader.readMs() * 0.001, 0, 'g'));
+    TarvoMsg::consoleRaw(QStringLiteral("### To read elements of scenario buffer took %1s for %2 properties")
+                             .arg(parseNs * 1e-9, 0, 'g')
+                             .arg(counted));
+    return 1;
+}
+
+int TarvoReader::readGas(QIODevice *device)
+{
+    if (!m_gasTable)
+        return -1;
+    qDebug() << "started reading gasfile" << deviceName(device);
+    QTextStream stream(device);
+    QString text;
+    std::vector<QStringView> lines;
+    readAllLines(&stream, text, lines);
+    device->close();
+    m_gasTable->clear();
+
+    Fields fields;
+    for (const QStringView raw : lines) {
+        const QStringView line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const ushort c0 = line.front().unicode();
+        if (c0 == '#' || c0 == '*')
+            continue;
+        splitFields(line, fields);
+        if (fields.size() < 2)
+            continue;
+        QString setName;
+        element props;
+        bool repeatedKey = false;
+        for (const QStringView field : fields) {
+            QStringView k, v;
+            if (!splitTwoNonEmpty(field, k, v))
+                continue;
+            const QStringView key = stripQuotes(k);
+            const QStringView value = stripQuotes(v);
+            if (equalsNoCase(key, "name")) {
+                setName = value.toString();
+                continue;
+            }
+            try {
+                insertUniqueProperty(props, internKey(key.toString()), value.toString());
+            } catch (const element_insert_exception &) {
+                // A key given twice: the line is malformed.
+                repeatedKey = true;
+                break;
+            }
+        }
+        if (setName.isEmpty() || repeatedKey) {
+            const QString text = line.toString();
+            TarvoMsg::info(QStringLiteral("Warning: TarvoReader::readGas(): wrong line: ") + text);
+            qWarning() << "TarvoReader::readGas(): wrong line:" << text;
+            continue;
+        }
+        (*m_gasTable)[setName] = std::move(props);
+    }
+    if (m_gasTable->empty())
+        qWarning() << "TarvoReader::readGas(): no valid gas data";
+    return 0;
+}
+
+bool TarvoReader::isScenarioProperty(const QString &type, const QString &key)
+{
+    if (isScenarioProp(type, key) || isResultProp(key) || isMetaProp(key))
+        return true;
+    for (const char *suffix : {".deactivated", ".source", ".comment", ".copy"})
+        if (key.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    return false;
+}

@@ -1,0 +1,24 @@
+# Libraries of the stack walker's platform layer, linked into the library when
+# the toolchain has them:
+# - libbacktrace (shipped with GCC): symbols and source lines without the heap;
+# - libiberty (libiberty-dev): demangling without the heap.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
+  OUTPUT_VARIABLE TARVO_LIBBACKTRACE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(TARVO_LIBBACKTRACE AND IS_ABSOLUTE "${TARVO_LIBBACKTRACE}" AND EXISTS "${TARVO_LIBBACKTRACE}")
+  get_filename_component(_btdir "${TARVO_LIBBACKTRACE}" DIRECTORY)
+  if(EXISTS "${_btdir}/include/backtrace.h")
+    target_include_directories(tarvo SYSTEM PRIVATE "${_btdir}/include")
+    target_compile_definitions(tarvo PRIVATE TARVO_HAVE_LIBBACKTRACE=1)
+    target_link_libraries(tarvo PUBLIC "${TARVO_LIBBACKTRACE}")
+    message(STATUS "Stack traces: source lines through ${TARVO_LIBBACKTRACE}")
+  endif()
+endif()
+
+find_path(TARVO_LIBIBERTY_INCLUDE libiberty/demangle.h)
+find_library(TARVO_LIBIBERTY NAMES libiberty.a iberty)
+if(TARVO_LIBIBERTY_INCLUDE AND TARVO_LIBIBERTY)
+  target_include_directories(tarvo SYSTEM PRIVATE "${TARVO_LIBIBERTY_INCLUDE}")
+  target_compile_definitions(tarvo PRIVATE TARVO_HAVE_LIBIBERTY=1)
+  target_link_libraries(tarvo PUBLIC "${TARVO_LIBIBERTY}")
+  message(STATUS "Stack traces: demangling through ${TARVO_LIBIBERTY}")
+endif()

@@ -1,0 +1,183 @@
+#include "utilities.h"
+
+#include "netdata.h"
+#include "tarvoenv.h"
+#include "tarvogeneralprops.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QWidget>
+
+void cleanCsvField(QString &field)
+{
+    field = field.trimmed();
+    if (!field.isEmpty() && (field.front() == QLatin1Char('"') || field.front() == QLatin1Char('\'')))
+        field.remove(0, 1);
+    if (!field.isEmpty() && (field.back() == QLatin1Char('"') || field.back() == QLatin1Char('\'')))
+        field.chop(1);
+}
+
+void replaceInParentheses(QString &text, QChar from, QChar to)
+{
+    bool inside = false;
+    const int n = text.size();
+    QChar *data = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('(')) {
+            inside = true;
+        } else if (c == QLatin1Char(')')) {
+            inside = false;
+        } else if (inside && c == from) {
+            if (!data)
+                data = text.data(); // detach only when something changes
+            data[i] = to;
+        }
+    }
+}
+
+bool isInvalidName(const QString &name)
+{
+    // The character class lists both letter cases itself. Matching is kept
+    // case-sensitive so that Unicode case folding cannot let characters such
+    // as the Kelvin sign or the long s pass for k and s.
+    static const QRegularExpression allowed(
+        QStringLiteral("\\A(?:[-A-Za-z0-9\\|_\\+\\*\\^\\/]+)\\z"));
+    return !allowed.match(name).hasMatch();
+}
+
+QString uniqueCopyName(const NetData &model, const QString &name)
+{
+    static const QString copyTag = QStringLiteral("_Copy");
+    QString base = name;
+    qint64 counter = 0;
+    const QStringList parts = name.split(copyTag, Qt::SkipEmptyParts, Qt::CaseInsensitive);
+    if (parts.size() >= 2) {
+        bool ok = false;
+        const qint64 n = parts.last().toLongLong(&ok, 10);
+        if (ok) {
+            counter = n;
+            base = parts.first();
+        }
+    }
+    for (;;) {
+        QString candidate = counter == 0 ? base : base + copyTag + QString::number(counter);
+        if (candidate.startsWith(QLatin1Char('0')) || isInvalidName(candidate)) {
+            qWarning() << "Name is empty or contains forbidden characters!";
+            candidate = base = QStringLiteral("element");
+        }
+        if (!model.getElement(candidate))
+            return candidate;
+        ++counter;
+    }
+}
+
+QString findSubassembliesDir(const QString &dir)
+{
+    // Remembered for the whole run. The lock also keeps a late call from a
+    // worker thread from racing with the GUI thread.
+    static QMutex mutex;
+    static QString lastDir = QStringLiteral("NONE");
+    static QString lastResult;
+
+    QMutexLocker lock(&mutex);
+    if (QDir(dir) == QDir(lastDir))
+        return lastResult;
+    lastDir = dir;
+
+    static const char *const ups[] = {"/../", "/../../", "/../../../"};
+    for (const char *up : ups) {
+        const QString candidate = dir + QLatin1String(up) + QStringLiteral("net_subassemblies/");
+        const QDir d(candidate);
+        if (d.exists()) {
+            lastResult = QDir::cleanPath(d.absolutePath());
+            qInfo() << "net_subassemblies found, using" << lastResult;
+            return lastResult;
+        }
+    }
+    qWarning() << "Could not find net_subassemblies folder!";
+    lastResult = dir;
+    return lastResult;
+}
+
+void cascadeWindow(QWidget *widget, bool force, QPoint offset)
+{
+    if (!widget)
+        return;
+    const QString key = widget->windowTitle().left(4);
+    QPoint kept;
+    int largest = 0;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        if (!w->windowTitle().startsWith(key, Qt::CaseSensitive))
+            continue;
+        const QPoint p = w->pos();
+        const int len = p.manhattanLength();
+        if (len > largest) {
+            largest = len;
+            kept = p;
+        }
+    }
+    if (largest == 0 && !force)
+        return;
+    qDebug() << "moving from" << widget->pos();
+    widget->move(kept + offset);
+    qDebug() << "to" << widget->pos();
+}
+
+std::unique_ptr<QObject> waitCursor(Qt::CursorShape shape)
+{
+    std::unique_ptr<QObject> guard(new QObject);
+    QObject::connect(guard.get(), &QObject::destroyed, [] { QGuiApplication::restoreOverrideCursor(); });
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+    return guard;
+}
+
+void openHelpPage(const QString &page, const QString &fragment)
+{
+    // fromLocalFile gives a valid file URL for an absolute path ("/opt/..."),
+    // where prefixing "file:///" would produce four slashes.
+    QUrl url = QUrl::fromLocalFile(homeDir() + QStringLiteral("/docs/html") + QLatin1Char('/') + page);
+    if (!fragment.isEmpty())
+        url.setFragment(fragment, QUrl::TolerantMode);
+    QDesktopServices::openUrl(url);
+}
+
+QStringList subnetPathPrefixes(const QString &path)
+{
+    QStringList prefixes;
+    int p = path.indexOf(QLatin1Char('|'));
+    while (p >= 1 && p < path.size() - 1) {
+        prefixes.append(path.left(p));
+        p = path.indexOf(QLatin1Char('|'), p + 1);
+    }
+    return prefixes;
+}
+
+QStringList splitPathPrefixes(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('|'), Qt::SkipEmptyParts, Qt::CaseSensitive);
+    QStringList prefixes;
+    if (parts.size() < 2)
+        return prefixes;
+    QString joined = parts.first();
+    prefixes.append(joined);
+    for (int i = 1; i < parts.size() - 1; ++i) {
+        joined += QLatin1Char('|') + parts.at(i);
+        prefixes.append(joined);
+    }
+    return prefixes;
+}
+
+bool useComma()
+{
+    return tarvoGeneralProps::get(QStringLiteral("use comma")) == QLatin1String("1");
+}

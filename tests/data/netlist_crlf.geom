@@ -1,0 +1,2 @@
+n, name=A, x=1
+n, name=B, x=2

@@ -1,0 +1,85 @@
+// Crashes on purpose; its own minimal fatal-signal handler prints the stack
+// trace to standard error and ends the process with status 3.
+//   crashdriver_stack segv      null-pointer write three calls deep
+//   crashdriver_stack recurse   the same after a recursion 1500 calls deep
+//   crashdriver_stack unprepared  like segv, without preparing the walker
+
+#include "stackwalker.h"
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace crashdriver {
+
+volatile int *volatile nowhere = nullptr;
+
+extern "C" void writeText(const char *text)
+{
+    ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
+    (void)ignored;
+}
+
+void onFatalSignal(int)
+{
+    writeText("crashdriver: fatal signal\n");
+    printStackTrace();
+    _exit(3);
+}
+
+__attribute__((noinline)) void faultingFunction(int value)
+{
+    *nowhere = value;
+}
+
+__attribute__((noinline)) void middleFunction(int value)
+{
+    faultingFunction(value + 1);
+}
+
+__attribute__((noinline)) void outerFunction(const char *mode)
+{
+    middleFunction(int(strlen(mode)));
+}
+
+__attribute__((noinline)) int recurse(int depth)
+{
+    if (depth == 0) {
+        faultingFunction(depth);
+        return 0;
+    }
+    return recurse(depth - 1) + 1;
+}
+
+void installHandler(bool prepare)
+{
+    static char alternateStack[1 << 20];
+    stack_t stack;
+    memset(&stack, 0, sizeof stack);
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+    sigaction(SIGFPE, &action, nullptr);
+    if (prepare)
+        StackWalker::prepare();
+}
+
+} // namespace crashdriver
+
+int main(int argc, char **argv)
+{
+    const char *mode = argc > 1 ? argv[1] : "segv";
+    crashdriver::installHandler(strcmp(mode, "unprepared") != 0);
+    if (strcmp(mode, "recurse") == 0)
+        return crashdriver::recurse(1500);
+    crashdriver::outerFunction(mode);
+    return 0;
+}

@@ -1,0 +1,136 @@
+// Runs the start-up of the viewer (without its main window) and then ends
+// the way the first argument asks, so that tst_startup can watch the log
+// file, the crash marker and the notice of the next start from outside.
+//
+// Before the streams are redirected, the driver reports on its own standard
+// output what the start-up showed: "NOTICE-TITLE:", "NOTICE-TEXT:" (line
+// breaks written as \n) for the crash notice, which it closes itself, and
+// "OPEN-URL:" for the request to open the crash log, which it captures so
+// that no desktop program is started.
+
+#include "startup.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+void report(const char *tag, QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    std::printf("%s%s\n", tag, text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { report("OPEN-URL:", url.toString()); }
+};
+
+__attribute__((noinline)) void crashWithSegv()
+{
+    volatile int *volatile p = nullptr;
+    *p = 42;
+}
+
+volatile int g_sink = 0;
+
+__attribute__((noinline)) void crashWithFpe()
+{
+    volatile int zero = 0;
+    volatile int one = 1;
+    g_sink = one / zero; // integer division traps on x86; floating point would not
+}
+
+__attribute__((noinline)) void crashWithThrow()
+{
+    throw std::runtime_error("nobody catches this");
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+__attribute__((noinline)) int recurseForever(int depth)
+{
+    volatile char pad[256];
+    pad[depth % 256] = char(depth);
+    return recurseForever(depth + 1) + pad[0];
+}
+#pragma GCC diagnostic pop
+
+void onWorker(void (*body)())
+{
+    std::thread worker([body] {
+        installThreadSignalStack();
+        body();
+    });
+    worker.join();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A crash must not leave a core file behind in the test tree.
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("normal");
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        for (QWidget *w : tops) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->isVisible()) {
+                report("NOTICE-TITLE:", box->windowTitle());
+                report("NOTICE-TEXT:", box->text());
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    closer.start();
+    startupCrashCheck();
+    closer.stop();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    // From here on both streams write into the log file.
+    std::printf("stdout line 1\n");
+    std::fprintf(stderr, "stderr line 2\n");
+    qDebug() << "qdebug line 3";
+    std::cout << "cout line 4" << std::endl;
+    std::fprintf(stderr, "TARVOHOME=%s\n", qgetenv("TARVOHOME").constData());
+
+    if (mode == QLatin1String("segv"))
+        crashWithSegv();
+    else if (mode == QLatin1String("fpe"))
+        crashWithFpe();
+    else if (mode == QLatin1String("throw"))
+        crashWithThrow();
+    else if (mode == QLatin1String("overflow"))
+        recurseForever(0);
+    else if (mode == QLatin1String("thread-segv"))
+        onWorker(crashWithSegv);
+    else if (mode == QLatin1String("thread-overflow"))
+        onWorker([] { recurseForever(0); });
+    return 0;
+}
+
+#include "crashdriver_startup.moc"

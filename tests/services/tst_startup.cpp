@@ -1,0 +1,231 @@
+// The start-up crash check, seen from outside: each case runs the driver
+// crashdriver_startup in its own application data directory and looks at
+// the log, the crash log, the marker and what the next start shows.
+
+#include <QtTest>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+const QString kHeaderPrefix = QStringLiteral("signalHandler detected signal ");
+const QString kNoticeText = QStringLiteral(
+    "It seems that the application crashed last time. Please report the logfile to the developers:\\n");
+
+struct Run
+{
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QStringList out; // the driver's own standard output (before the redirection)
+};
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// Index of the first line at or after `from` that contains `needle`, or -1.
+int findLine(const QStringList &lines, const QString &needle, int from = 0)
+{
+    for (int i = qMax(0, from); i < lines.size(); ++i)
+        if (lines.at(i).contains(needle))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class tst_startup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString driver() const { return QStringLiteral(CRASHDRIVER_PATH); }
+    // Qt names the per-user data directory after the executable.
+    QString dataDir(const QTemporaryDir &home) const
+    {
+        return home.path() + QLatin1Char('/') + QFileInfo(driver()).completeBaseName();
+    }
+    QString logPath(const QTemporaryDir &h) const { return dataDir(h) + QStringLiteral("/TarvoViewer.log"); }
+    QString crashLogPath(const QTemporaryDir &h) const { return dataDir(h) + QStringLiteral("/TarvoViewerCrash.log"); }
+    QString markerPath(const QTemporaryDir &h) const { return dataDir(h) + QStringLiteral("/crash"); }
+
+    Run runDriver(const QTemporaryDir &home, const QString &mode)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1")); // the notice shows anyway
+        env.insert(QStringLiteral("TARVOHOME"), QStringLiteral("/inherited/value"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(driver(), {mode});
+        Run r;
+        if (!p.waitForStarted(30000) || !p.waitForFinished(240000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.exitCode = p.exitCode();
+        r.exitStatus = p.exitStatus();
+        r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return r;
+    }
+
+    void makeDataDir(const QTemporaryDir &home) { QVERIFY(QDir().mkpath(dataDir(home))); }
+
+private slots:
+    void firstStartCreatesLog()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(!QFileInfo::exists(dataDir(home)));
+
+        const Run r = runDriver(home, QStringLiteral("normal"));
+        QCOMPARE(r.exitStatus, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out.join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo(dataDir(home)).isDir());
+        QVERIFY(!QFileInfo::exists(crashLogPath(home)));
+        QVERIFY(!QFileInfo::exists(markerPath(home)));
+
+        // Both streams share the log: every line is there, whole and in order.
+        const QStringList lines = readText(logPath(home)).split(QLatin1Char('\n'));
+        const QStringList expected = {QStringLiteral("stdout line 1"), QStringLiteral("stderr line 2"),
+                                      QStringLiteral("qdebug line 3"), QStringLiteral("cout line 4")};
+        int at = 0;
+        for (const QString &e : expected) {
+            const int i = lines.indexOf(e, at);
+            QVERIFY2(i >= 0, qPrintable(e + QStringLiteral(" missing in:\n") + lines.join(QLatin1Char('\n'))));
+            at = i + 1;
+        }
+        // TARVOHOME names the program's directory, not the inherited value.
+        QVERIFY(lines.contains(QStringLiteral("TARVOHOME=") + QFileInfo(driver()).absolutePath()));
+
+        // A second normal start shows no notice and truncates the log.
+        writeText(logPath(home), "left from the last run\n");
+        const Run again = runDriver(home, QStringLiteral("normal"));
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.out.isEmpty());
+        QVERIFY(!readText(logPath(home)).contains(QStringLiteral("left from the last run")));
+    }
+
+    void fatalEndLeavesMarkerAndTrace_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("status"); // -1: aborted
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("function");
+
+        const QString segv = kHeaderPrefix + QStringLiteral("11");
+        QTest::newRow("segmentation fault") << "segv" << 11 << segv << "crashWithSegv";
+        QTest::newRow("integer division by zero") << "fpe" << 8 << kHeaderPrefix + QStringLiteral("8")
+                                                  << "crashWithFpe";
+        QTest::newRow("uncaught exception") << "throw" << -1 << "terminate called" << "crashWithThrow";
+        QTest::newRow("stack overflow") << "overflow" << 11 << segv << "recurseForever";
+        QTest::newRow("fault on a worker thread") << "thread-segv" << 11 << segv << "crashWithSegv";
+        QTest::newRow("stack overflow on a worker thread") << "thread-overflow" << 11 << segv
+                                                           << "recurseForever";
+    }
+
+    void fatalEndLeavesMarkerAndTrace()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, status);
+        QFETCH(QString, header);
+        QFETCH(QString, function);
+
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const Run r = runDriver(home, mode);
+        if (status < 0) {
+            QCOMPARE(r.exitStatus, QProcess::CrashExit);
+        } else {
+            // The status itself, not death by a signal.
+            QCOMPARE(r.exitStatus, QProcess::NormalExit);
+            QCOMPARE(r.exitCode, status);
+        }
+        QVERIFY(QFileInfo::exists(markerPath(home)));
+
+        // The log ends with the header line and the stack trace.
+        const QString log = readText(logPath(home));
+        const QStringList lines = log.split(QLatin1Char('\n'));
+        const int h = lines.indexOf(header);
+        QVERIFY2(h >= 0, qPrintable(log.right(4000)));
+        QCOMPARE(findLine(lines, QStringLiteral("cout line 4")) < h, true);
+        const int symInit = findLine(lines, QStringLiteral("SymInit: Symbol-SearchPath: '"), h);
+        QVERIFY2(symInit > h, qPrintable(log.right(4000)));
+        const int os = findLine(lines, QStringLiteral("OS-Version: "), symInit);
+        QVERIFY2(os > symInit, qPrintable(log.right(4000)));
+        const QString exeName = QFileInfo(driver()).fileName();
+        QVERIFY2(findLine(lines, QStringLiteral(":") + exeName + QStringLiteral(" ("), os) > os,
+                 qPrintable(log.right(4000)));
+        QVERIFY2(findLine(lines, function, os) > os, qPrintable(log.right(4000)));
+
+        // The next start: one notice naming the crash log, the opening
+        // request for it, the marker gone and a fresh log.
+        const Run next = runDriver(home, QStringLiteral("normal"));
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(next.out.filter(QStringLiteral("NOTICE-TITLE:")),
+                 QStringList{QStringLiteral("NOTICE-TITLE:Crash detected")});
+        QVERIFY(next.out.contains(QStringLiteral("NOTICE-TEXT:") + kNoticeText + crashLogPath(home)));
+        QVERIFY(next.out.contains(QStringLiteral("OPEN-URL:")
+                                  + QUrl::fromLocalFile(crashLogPath(home)).toString()));
+        QVERIFY(!QFileInfo::exists(markerPath(home)));
+        QVERIFY(readText(crashLogPath(home)).split(QLatin1Char('\n')).contains(header));
+        const QString fresh = readText(logPath(home));
+        QVERIFY(fresh.contains(QStringLiteral("stdout line 1")));
+        QVERIFY(!fresh.contains(header));
+
+        // A marker causes exactly one notice.
+        const Run third = runDriver(home, QStringLiteral("normal"));
+        QVERIFY(third.out.isEmpty());
+    }
+
+    void crashLogReplacesOlderOne()
+    {
+        QTemporaryDir home;
+        makeDataDir(home);
+        writeText(markerPath(home), "");
+        writeText(logPath(home), "log of the crashed run\n");
+        writeText(crashLogPath(home), "log of an earlier crash\n");
+
+        const Run r = runDriver(home, QStringLiteral("normal"));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.filter(QStringLiteral("NOTICE-TITLE:")).size(), 1);
+        QCOMPARE(readText(crashLogPath(home)), QStringLiteral("log of the crashed run\n"));
+        QVERIFY(!QFileInfo::exists(markerPath(home)));
+    }
+
+    void markerWithoutLogKeepsCrashLog()
+    {
+        QTemporaryDir home;
+        makeDataDir(home);
+        writeText(markerPath(home), "");
+        writeText(crashLogPath(home), "log of an earlier crash\n");
+
+        const Run r = runDriver(home, QStringLiteral("normal"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains(QStringLiteral("NOTICE-TEXT:") + kNoticeText + crashLogPath(home)));
+        QVERIFY(r.out.contains(QStringLiteral("OPEN-URL:") + QUrl::fromLocalFile(crashLogPath(home)).toString()));
+        QCOMPARE(readText(crashLogPath(home)), QStringLiteral("log of an earlier crash\n"));
+        QVERIFY(readText(logPath(home)).contains(QStringLiteral("stdout line 1")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_startup)
+#include "tst_startup.moc"
