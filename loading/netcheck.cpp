@@ -31,10 +31,22 @@ bool isDriveType(const QString &type)
 
 bool isReferenceKey(const QString &key)
 {
+    const int n = key.size();
+    if (n < 4 || n > 6)
+        return false;
     return key.compare(QLatin1String("drive"), Qt::CaseInsensitive) == 0
         || key.compare(QLatin1String("driven"), Qt::CaseInsensitive) == 0
         || key.compare(QLatin1String("entry"), Qt::CaseInsensitive) == 0
         || key.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0;
+}
+
+// The key is empty or white space only.
+bool isBlankKey(const QString &key)
+{
+    for (const QChar c : key)
+        if (!c.isSpace())
+            return false;
+    return true;
 }
 
 // "key=value;" for every property, in key order.
@@ -118,7 +130,7 @@ bool checkNetData(NetData &netData)
             for (const auto &kv : ele) {
                 const QString &key = kv.first;
                 const QString &value = kv.second;
-                if (key.trimmed().isEmpty()) {
+                if (isBlankKey(key)) {
                     findings += QStringLiteral("A property name is empty for element ") + id
                                 + QStringLiteral("! Property will be erased!\n");
                     emptyKeys.push_back(key);

@@ -41,10 +41,8 @@ bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataCo
     control.setPath(workspace.workDir());
 
     TarvoReader reader(control.netData, nullptr, nullptr, true, false, !workspace.textFormat, true);
-    const QString geomPath = currentCase->caseDir() + QLatin1Char('/') + currentCase->geomFile;
-    const QString scenPath =
-        withScenario ? currentCase->scenarioDir() + QLatin1Char('/') + currentCase->currentScenario->scenFile
-                     : QString();
+    const QString geomPath = currentCase->geomFilePath();
+    const QString scenPath = withScenario ? currentCase->scenarioFilePath() : QString();
 
     control.clearFormulas(true, true, true, true);
     // Always reset once the file gave a case: a model read on top of the

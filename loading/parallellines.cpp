@@ -38,6 +38,10 @@ inline int ownerOf(const element *e, int team)
     return int((h >> 32) % quint64(team));
 }
 
+// Characters taken from the stream at a time: small enough to be served from
+// the heap and reused, so that reading adds no fresh pages per block.
+constexpr int readPiece = 1 << 15;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -54,33 +58,44 @@ bool LineBlockReader::next(std::vector<QStringView> &lines)
         return false;
     QElapsedTimer timer;
     timer.start();
-    m_block.clear();
-    m_block.swap(m_carry);
+    // resize(0) keeps the storage of the previous block: the pages of a block
+    // are touched once per file, not once per block.
+    m_block.resize(0);
+    m_block.append(m_carry);
+    m_carry.resize(0);
     for (;;) {
-        const QString chunk = m_stream->read(m_blockChars);
-        if (chunk.isEmpty()) {
-            // End of the text: what follows the last "\n" is the last line
-            // (empty after a final "\n", as a split keeping empty parts gives).
+        const qsizetype searchFrom = m_block.size();
+        bool atEnd = false;
+        while (m_block.size() < m_blockChars) {
+            const QString piece = m_stream->read(readPiece);
+            if (piece.isEmpty()) {
+                atEnd = true;
+                break;
+            }
+            m_block.append(piece);
+        }
+        if (atEnd) {
+            // What follows the last "\n" is the last line (empty after a
+            // final "\n", as a split keeping empty parts gives).
             m_done = true;
             splitLines(m_block, m_block.size(), true, lines);
             m_readNs += timer.nsecsElapsed();
             return true;
         }
-        const qsizetype searchFrom = m_block.size();
-        if (m_block.isEmpty())
-            m_block = chunk;
-        else
-            m_block += chunk;
+        const QChar *data = m_block.constData();
         qsizetype lastNewline = -1;
         for (qsizetype i = m_block.size() - 1; i >= searchFrom; --i) {
-            if (m_block.at(i).unicode() == '\n') {
+            if (data[i].unicode() == '\n') {
                 lastNewline = i;
                 break;
             }
         }
-        if (lastNewline < 0)
-            continue; // one line longer than a block: read on
-        m_carry = m_block.mid(lastNewline + 1);
+        if (lastNewline < 0) {
+            // One line longer than a block: read on.
+            m_blockChars = int(std::min<qsizetype>(qsizetype(m_blockChars) * 2, 1 << 30));
+            continue;
+        }
+        m_carry.append(data + lastNewline + 1, int(m_block.size() - lastNewline - 1));
         splitLines(m_block, lastNewline + 1, false, lines);
         m_readNs += timer.nsecsElapsed();
         return true;

@@ -89,7 +89,9 @@ int runRanges(qsizetype count, qsizetype ranges, int threads,
               std::vector<RangeError> &errors);
 
 // Runs parse(index, line, batch) for every line, with `threads` workers.
-// `batches` gets one entry per range, in line order.  `parse` may only read
+// `batches` gets one entry per range, in line order; entries kept from an
+// earlier block are emptied with their clear(), which should keep their
+// storage for the next block.  `parse` may only read
 // shared data and write its batch.  A line whose parse throws ends its range;
 // the failures come back in line order.  Returns the team size that ran.
 template <class Batch, class ParseFn>
@@ -98,8 +100,9 @@ int parseLines(const std::vector<QStringView> &lines, int threads, std::vector<B
 {
     const qsizetype count = qsizetype(lines.size());
     const qsizetype ranges = rangeCount(count, threads);
-    batches.clear();
     batches.resize(size_t(ranges));
+    for (Batch &b : batches)
+        b.clear();
     std::vector<RangeError> rangeErrors(size_t(ranges), RangeError{-1, QString()});
     const int team = runRanges(
         count, ranges, threads,
@@ -176,6 +179,14 @@ struct PropertyBatch
     void add(const QString &key, QString &&value, bool checkEmpty)
     {
         updates.push_back(PropertyUpdate{key, std::move(value), checkEmpty});
+    }
+    // Empties the records, keeping their storage and the key cache.
+    void clear()
+    {
+        lines.clear();
+        updates.clear();
+        log.clear();
+        counted = 0;
     }
     // Closes the line whose updates start at `first`.
     void endLine(element *target, size_t first)

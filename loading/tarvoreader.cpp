@@ -126,6 +126,8 @@ struct GeomBatch
     // threads at once.
     std::unique_ptr<QRegExp> incTypes;
     std::unique_ptr<QRegExp> incProps;
+
+    void clear() { records.clear(); }
 };
 
 struct GeomPatterns
@@ -401,7 +403,6 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
                             .arg(rec.typeText.toString(), name));
             }
         }
-        batches.clear();
         parseNs += parseTimer.nsecsElapsed();
     }
     device->close();
@@ -475,6 +476,7 @@ int TarvoReader::readScenariofile(QTextStream *stream)
                                     [&model](qsizetype, QStringView line, PropertyBatch &batch) {
                                         parseScenarioLine(line, batch, model);
                                     });
+        static qint64 tp=0, ta=0; qint64 t0 = parseTimer.nsecsElapsed();
         if (first) {
             qDebug().noquote() << QStringLiteral("TarvoReader::readScenariofile [%1 threads]").arg(team);
             first = false;
@@ -482,10 +484,12 @@ int TarvoReader::readScenariofile(QTextStream *stream)
         writeLog(batches);
         reportFailures(what, errors);
         resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
+        qint64 t1 = parseTimer.nsecsElapsed();
         reportFailures(what, applyPropertyBatches(batches, readerThreads));
+        qint64 t2 = parseTimer.nsecsElapsed();
         counted += countedProperties(batches);
-        batches.clear();
         parseNs += parseTimer.nsecsElapsed();
+        tp += t0; ta += t2-t1; fprintf(stderr, "PROF parse %lld apply %lld clear %lld read %f\n", tp/1000000, ta/1000000, (parseTimer.nsecsElapsed()-t2)/1000000, reader.readMs());
     }
     TarvoMsg::debug(QStringLiteral("### To read elements of scenario file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));

@@ -1,5 +1,6 @@
 #include "netmetadata.h"
 
+#include "propclass.h"
 #include "tarvoenv.h"
 
 #include <QDebug>
@@ -105,14 +106,14 @@ void NetMetaData::addFallbackParms()
 
 void NetMetaData::readFavoritesStep()
 {
-    // Reads the user's favourite properties ("favorites.txt"); the property
-    // classification fills this step in.
+    // The user's favourite properties ("favorites.txt").
+    readFavorites();
 }
 
 void NetMetaData::readScenPropsStep()
 {
-    // Reads the user's scenario properties ("scenprops.txt"); the property
-    // classification fills this step in.
+    // The user's scenario properties ("scenprops.txt").
+    readScenProps();
 }
 
 bool NetMetaData::isPropertyOfType(const QString &type, const QString &prop) const

@@ -425,22 +425,24 @@ bool symGetSymFromAddr64(pid_t, uint64_t address, uint64_t *displacement, SymSym
     const char *name = nullptr;
     uint64_t start = 0, size = 0;
 #ifdef TARVO_HAVE_LIBBACKTRACE
-    // The function of the debug information (the one the address's code was
-    // inlined into, named without clone or alias suffixes), else the full
-    // symbol table where the image has one, else its dynamic symbols.
+    // The full symbol table where the image has one, else its dynamic
+    // symbols; for a local function missing from both, the function of the
+    // debug information.
     SymbolResult result{nullptr, 0, 0};
     const char *function = nullptr;
     if (backtrace_state *state = backtraceState()) {
-        backtrace_pcinfo(state, uintptr_t(address), outermostFunction, backtraceError, &function);
         backtrace_syminfo(state, uintptr_t(address), symbolFound, backtraceError, &result);
+        if (!result.name || !*result.name)
+            backtrace_pcinfo(state, uintptr_t(address), outermostFunction, backtraceError, &function);
     }
     if (result.name && *result.name) {
         name = result.name;
         start = result.value;
         size = result.size;
-    }
-    if (function && *function)
+    } else if (function && *function) {
         name = function;
+        start = address;
+    }
 #endif
     Dl_info info;
     if (!name && dladdr(reinterpret_cast<void *>(uintptr_t(address)), &info) && info.dli_sname) {
@@ -451,7 +453,13 @@ bool symGetSymFromAddr64(pid_t, uint64_t address, uint64_t *displacement, SymSym
         setPlatformLastError(ErrorInvalidAddress);
         return false;
     }
-    copyText(symbol->name, room, name);
+    // A local alias the compiler made for calls within the module names the
+    // same function: drop its suffix.
+    static const char kAlias[] = ".localalias";
+    size_t length = copyText(symbol->name, room, name);
+    const size_t aliasLength = sizeof kAlias - 1;
+    if (length > aliasLength && strcmp(symbol->name + length - aliasLength, kAlias) == 0)
+        symbol->name[length - aliasLength] = 0;
     symbol->address = start;
     symbol->size = uint32_t(size);
     if (displacement)

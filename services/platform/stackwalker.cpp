@@ -14,7 +14,9 @@
 
 // The walk runs inside a fatal-signal handler: the private part, the frame
 // record and every buffer live in reserved storage, each line is formatted
-// into a buffer of 1024 bytes and handed on at once.
+// into a buffer of 1024 bytes and handed on at once.  Lines longer than 1023
+// characters are cut on purpose.
+#pragma GCC diagnostic ignored "-Wformat-truncation"
 
 namespace {
 

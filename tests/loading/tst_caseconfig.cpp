@@ -606,5 +606,5 @@ void TestCaseConfig::workspaceCallers()
     QCOMPARE(log.count(QtCriticalMsg, "TarvoGasParams::readFromFile: cannot open file"), 1);
 }
 
-QTEST_MAIN(TestCaseConfig)
+QTEST_GUILESS_MAIN(TestCaseConfig)
 #include "tst_caseconfig.moc"

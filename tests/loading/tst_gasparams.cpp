@@ -246,5 +246,5 @@ void TestGasParams::solverConfigMissing()
     QCOMPARE(g.tsoil, 283.15);
 }
 
-QTEST_MAIN(TestGasParams)
+QTEST_GUILESS_MAIN(TestGasParams)
 #include "tst_gasparams.moc"

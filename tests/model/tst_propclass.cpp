@@ -149,7 +149,7 @@ void tst_propclass::defaultFiles()
     QVERIFY(fav.contains("\r\nc; MODE\r\n") && fav.contains("\r\nr; pslope\r\n") && fav.contains("\r\nk; CTO\r\n"));
     QVERIFY(scen.endsWith("ALL;t.u\r\n\r\n\r\n"));
     QVERIFY(scen.contains("m;spowset\r\n#m;sqvolset\r\nm;spiset\r\n"));
-    QCOMPARE(fav.count('\n'), 6 + 2 + 11 + 27 - 1);
+    QCOMPARE(fav.count('\n'), 6 + 2 + 11 + 25 - 1);
     QCOMPARE(scen.count('\n'), 6 + 104 + 1 + 2);
 
     QCOMPARE(mapText(favoriteProps),

@@ -1,5 +1,7 @@
 // Crashes on purpose; its own minimal fatal-signal handler prints the stack
-// trace to standard error and ends the process with status 3.
+// trace to standard error and ends the process with status 3.  The driver
+// replaces the allocation functions: one called while the handler runs
+// writes "crashdriver: heap used" (the walk must not need the heap).
 //   crashdriver_stack segv      null-pointer write three calls deep
 //   crashdriver_stack recurse   the same after a recursion 1500 calls deep
 //   crashdriver_stack unprepared  like segv, without preparing the walker
@@ -7,8 +9,77 @@
 #include "stackwalker.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <unistd.h>
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *p, size_t size);
+void __libc_free(void *p);
+void *__libc_memalign(size_t alignment, size_t size);
+}
+
+namespace {
+volatile bool g_inHandler = false;
+
+void noteHeapUse()
+{
+    if (g_inHandler) {
+        static const char text[] = "crashdriver: heap used\n";
+        ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
+        (void)ignored;
+    }
+}
+} // namespace
+
+extern "C" void *malloc(size_t size)
+{
+    noteHeapUse();
+    return __libc_malloc(size);
+}
+
+extern "C" void *calloc(size_t count, size_t size)
+{
+    noteHeapUse();
+    return __libc_calloc(count, size);
+}
+
+extern "C" void *realloc(void *p, size_t size)
+{
+    noteHeapUse();
+    return __libc_realloc(p, size);
+}
+
+extern "C" void free(void *p)
+{
+    if (p)
+        noteHeapUse();
+    __libc_free(p);
+}
+
+extern "C" void *memalign(size_t alignment, size_t size)
+{
+    noteHeapUse();
+    return __libc_memalign(alignment, size);
+}
+
+extern "C" void *aligned_alloc(size_t alignment, size_t size)
+{
+    noteHeapUse();
+    return __libc_memalign(alignment, size);
+}
+
+extern "C" int posix_memalign(void **result, size_t alignment, size_t size)
+{
+    noteHeapUse();
+    void *p = __libc_memalign(alignment, size);
+    if (!p)
+        return 12; // ENOMEM
+    *result = p;
+    return 0;
+}
 
 namespace crashdriver {
 
@@ -22,6 +93,7 @@ extern "C" void writeText(const char *text)
 
 void onFatalSignal(int)
 {
+    g_inHandler = true;
     writeText("crashdriver: fatal signal\n");
     printStackTrace();
     _exit(3);

@@ -920,10 +920,12 @@ private slots:
         const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
         QVERIFY2(lines.at(2).startsWith(self + ':' + QFileInfo(self).fileName() + " (0x"), qPrintable(lines.at(2)));
         QVERIFY(lines.at(2).contains("SymType: 'PDB', PDB: '" + self + "'"));
-        const int here = lines.indexOf(
-            QRegularExpression(".*tst_stackwalker\\.cpp \\(\\d+\\): TestStackWalker::linuxWalkOfThisThread\\(\\)\\n"));
-        QVERIFY2(here > 2, qPrintable(lines.join(QString())));
+        // This function's call, possibly inlined into the test framework's
+        // dispatcher, with its source line.
+        const int here = lines.indexOf(QRegularExpression(".*tst_stackwalker\\.cpp \\(\\d+\\): TestStackWalker::.*\\n"));
+        QVERIFY2(here > 2, qPrintable(lines.mid(0, 12).join(QString())));
         QVERIFY(lines.at(here - 1).contains("StackWalker::ShowCallstack("));
+        QVERIFY(lines.join(QString()).contains(QRegularExpression("\\n/[^\\n]*libQt5Test\\.so\\.5:libQt5Test\\.so\\.5 \\(0x")));
     }
 
     // ---- a real crash -------------------------------------------------------------------------------
@@ -941,6 +943,7 @@ private slots:
         const QStringList lines = runDriver(mode);
         QVERIFY(lines.size() > 10);
         QCOMPARE(lines.at(0), QString("crashdriver: fatal signal"));
+        QVERIFY(!lines.contains("crashdriver: heap used"));
 
         const QString driver = QFileInfo(CRASHDRIVER_STACK_PATH).canonicalFilePath();
         QString user;
@@ -1007,6 +1010,7 @@ private slots:
             QVERIFY2(lines.at(i).endsWith(": crashdriver::recurse(int)"), qPrintable(lines.at(i)));
         QCOMPARE(lines.mid(first + 1).removeDuplicates(), 1000);
         QVERIFY(!lines.join('\n').contains("ERROR"));
+        QVERIFY(!lines.contains("crashdriver: heap used"));
     }
 
 private:

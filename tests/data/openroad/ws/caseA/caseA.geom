@@ -1,0 +1,4 @@
+# Two nodes and a pipe.
+n, name=A, x=0, y=0
+n, name=B, x=100, y=0
+p, name=P1, node1=A, node2=B, L=1000

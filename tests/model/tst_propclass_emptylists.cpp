@@ -1,0 +1,91 @@
+#include <QtTest>
+
+#include "keys.h"
+#include "netmetadata.h"
+#include "propclass.h"
+
+// The catalogue is built with a user "favorites.txt" that holds no data line
+// and a user "scenprops.txt" that is dropped for an invalid line.  The
+// scenario expression of "ALL" is built once per process, so this
+// configuration has its own executable.
+
+class tst_propclass_emptylists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void emptyLists_data();
+    void emptyLists();
+
+private:
+    QTemporaryDir m_home;
+    QList<QPair<QtMsgType, QString>> m_log;
+};
+
+namespace {
+QList<QPair<QtMsgType, QString>> *g_log = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    g_log->append({type, msg});
+}
+} // namespace
+
+void tst_propclass_emptylists::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("TARVOHOME", m_home.path().toUtf8());
+    QVERIFY(QDir(m_home.path()).mkdir(QStringLiteral("user")));
+    {
+        QFile f(m_home.path() + QStringLiteral("/user/favorites.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# Format: <element type>;<property>\r\n#\r\n\r\n");
+    }
+    {
+        QFile f(m_home.path() + QStringLiteral("/user/scenprops.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("n;pset\r\nALL;p.l\r\nn;qset;mset\r\nn;tset\r\n");
+    }
+
+    g_log = &m_log;
+    const QtMessageHandler previous = qInstallMessageHandler(&collect);
+    NetMetaData::instance();
+    qInstallMessageHandler(previous);
+    g_log = nullptr;
+
+    QVERIFY(favoriteProps.empty());
+    QVERIFY(scenarioProps.empty());
+    const QString critical = QStringLiteral("\"File with scenario properties ") + m_home.path()
+                             + QStringLiteral("/user/scenprops.txt contains at least one invalid line! Data not used!\"");
+    QVERIFY(m_log.contains({QtCriticalMsg, critical}));
+    QVERIFY(favoritesPattern().isEmpty());
+    QVERIFY(scenPropsPattern().isEmpty());
+}
+
+void tst_propclass_emptylists::emptyLists_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("pset") << "pset";
+    QTest::newRow("name") << "name";
+    QTest::newRow("p.l") << "p.l";
+    QTest::newRow("empty") << "";
+}
+
+void tst_propclass_emptylists::emptyLists()
+{
+    QFETCH(QString, key);
+    // The empty expressions match no key.
+    QVERIFY(!isScenarioProp(QStringLiteral("ALL"), key));
+    QVERIFY(!isFavoriteProp(QStringLiteral("ALL"), key));
+    QVERIFY(!isFavoriteProp(QStringLiteral("n"), key));
+
+    // The scenario expression of "ALL" stays as first built, even when the
+    // map is filled later.
+    scenarioProps[QStringLiteral("n")] = QStringList{key};
+    QVERIFY(!isScenarioProp(QStringLiteral("ALL"), key));
+    QVERIFY(isScenarioProp(QStringLiteral("n"), key));
+    scenarioProps.clear();
+}
+
+QTEST_GUILESS_MAIN(tst_propclass_emptylists)
+#include "tst_propclass_emptylists.moc"
