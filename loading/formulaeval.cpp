@@ -1,20 +1,334 @@
+// Evaluation of formula expressions: references are replaced by the current
+// value texts of the model, the resulting equation is evaluated by the one
+// process-wide muParserX parser, which also carries the system's own
+// functions (isnull, isnotnull, nonull, pow, atan, sgn, nodetype).
 #include "formulaeval.h"
+
+#include "element.h"
+#include "formulas.h"
+#include "netdata.h"
+#include "netmetadata.h"
 
 #include <muparserx/mpParser.h>
 
+#include <QLatin1String>
+#include <QVector>
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
 #include <new>
+#include <string>
+
+namespace {
+
+const QString nullMarker = QStringLiteral("_null_");
+
+// ---------------------------------------------------------------------------
+// The system's own parser functions.
+
+class MyIsNull : public mup::ICallback
+{
+public:
+    MyIsNull() : mup::ICallback(mup::cmFUNC, "isnull", 1) {}
+    mup::IToken *Clone() const override { return new MyIsNull(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int) override
+    {
+        *ret = mup::bool_type(arg[0]->GetString() == "_null_");
+    }
+    const mup::char_type *GetDesc() const override
+    {
+        return "isnull(x) - checking for non-existing value (_isnull_)";
+    }
+};
+
+class MyIsNotNull : public mup::ICallback
+{
+public:
+    MyIsNotNull() : mup::ICallback(mup::cmFUNC, "isnotnull", 1) {}
+    mup::IToken *Clone() const override { return new MyIsNotNull(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int) override
+    {
+        *ret = mup::bool_type(arg[0]->GetString() != "_null_");
+    }
+    const mup::char_type *GetDesc() const override
+    {
+        return "isnotnull(x) - checking for existing value (not _isnull_)";
+    }
+};
+
+class MyNoNull : public mup::ICallback
+{
+public:
+    MyNoNull() : mup::ICallback(mup::cmFUNC, "nonull", 1) {}
+    mup::IToken *Clone() const override { return new MyNoNull(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int) override
+    {
+        const mup::string_type text = arg[0]->GetString();
+        *ret = text == "_null_" ? mup::string_type() : text;
+    }
+    const mup::char_type *GetDesc() const override
+    {
+        return "nonull(x) - convert _isnull_ to empty string";
+    }
+};
+
+class MyPow : public mup::ICallback
+{
+public:
+    MyPow() : mup::ICallback(mup::cmFUNC, "pow", 2) {}
+    mup::IToken *Clone() const override { return new MyPow(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int) override
+    {
+        *ret = mup::float_type(std::pow(arg[0]->GetFloat(), arg[1]->GetFloat()));
+    }
+    const mup::char_type *GetDesc() const override
+    {
+        return "pow(x,y) - the standard pow function x^y";
+    }
+};
+
+class MyAtan : public mup::ICallback
+{
+public:
+    MyAtan() : mup::ICallback(mup::cmFUNC, "atan", 1) {}
+    mup::IToken *Clone() const override { return new MyAtan(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int) override
+    {
+        *ret = mup::float_type(std::atan(arg[0]->GetFloat()));
+    }
+    const mup::char_type *GetDesc() const override
+    {
+        return "atan(x) - the standard arcus tangens function";
+    }
+};
+
+class MySgn : public mup::ICallback
+{
+public:
+    MySgn() : mup::ICallback(mup::cmFUNC, "sgn", 1) {}
+    mup::IToken *Clone() const override { return new MySgn(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int) override
+    {
+        const mup::float_type x = arg[0]->GetFloat();
+        mup::int_type sign = 0;
+        if (x < 0)
+            sign = -1;
+        else if (x > 0)
+            sign = 1;
+        *ret = sign;
+    }
+    const mup::char_type *GetDesc() const override { return "sgn(x) - sign function"; }
+};
+
+class MyNodeType : public mup::ICallback
+{
+public:
+    MyNodeType() : mup::ICallback(mup::cmFUNC, "nodetype", 2) {}
+    mup::IToken *Clone() const override { return new MyNodeType(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int) override
+    {
+        const mup::float_type x = arg[0]->GetFloat();
+        const mup::float_type y = arg[1]->GetFloat();
+        mup::int_type type = 0;
+        if (x > 0)
+            type = 2;
+        else if (y > 0)
+            type = -1;
+        else if (y < 0)
+            type = 1;
+        *ret = type;
+    }
+    const mup::char_type *GetDesc() const override
+    {
+        return "nodetype(x) - determination of type of node";
+    }
+};
+
+// Hands `fun` to the parser unless the library already has a function of
+// that name (the library's own one is kept).
+void defineUnlessPresent(mup::ParserX *parser, mup::ICallback *fun)
+{
+    mup::ptr_cal_type owned(fun);
+    if (!parser->IsFunDefined(fun->GetIdent()))
+        parser->DefineFun(owned);
+}
+
+// Storage of the process-wide parser, destroyed at process exit.
+struct ParserHolder
+{
+    alignas(mup::ParserX) unsigned char storage[sizeof(mup::ParserX)];
+    mup::ParserX *parser;
+
+    ParserHolder() : parser(reinterpret_cast<mup::ParserX *>(storage))
+    {
+        createFormulaParser(parser);
+    }
+    ~ParserHolder() { parser->~ParserX(); }
+};
+
+// Separators of the evaluation: the expression is cut into tokens at each of
+// them.  (The renaming of template expressions uses a set of its own.)
+inline bool isEvalSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case '*': case '/': case '+': case '-': case '(': case ')': case '?': case '=':
+    case '<': case '>': case '!': case ',': case ':': case '|': case '\'': case '"':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value text of a reference token `token` (already known to be one:
+// exactly two non-empty pieces at "@").  `before`/`after` are the
+// separators around the token, QChar() where there is none.
+QString referenceValue(const QStringList &pieces, QChar before, QChar after, NetData *model)
+{
+    const QString key = pieces.at(0).trimmed();
+    QString name = pieces.at(1).trimmed();
+    Formulas::decodeOperators(name);
+
+    const element *ele = model->getElement(name);
+    const QString *value = ele ? findPtr(*ele, key) : nullptr;
+    if (value && !value->isEmpty())
+        return *value;
+
+    const QChar quote(QLatin1Char('"'));
+    if (!after.isNull() && after != quote)
+        return QStringLiteral("0");
+    if (!before.isNull() && before != quote)
+        return QStringLiteral("0");
+
+    NetMetaData *meta = model->metaData ? model->metaData : NetMetaData::instance();
+    if (!value) {
+        if (meta && meta->isResultParm(key))
+            return QStringLiteral("0");
+        return nullMarker;
+    }
+
+    // The property exists with an empty value.
+    if (const QString *unit = findPtr(*ele, key + QStringLiteral(".unit"))) {
+        if (*unit != QLatin1String("list") && *unit != QLatin1String("text")) {
+            if (const QString *def = findPtr(*ele, key + QStringLiteral(".default")))
+                return *def;
+        }
+        return QString();
+    }
+    const QString def = meta ? meta->getDefaultValue(key) : QString();
+    if (!def.isEmpty())
+        return def;
+    return QStringLiteral("\"\"");
+}
+
+// Text of an integer result.  The library reports every whole-valued double
+// as an integer, also values far outside the 64-bit range (and infinities):
+// those are written as floating-point values.
+QString integerResultText(const mup::IValue &value)
+{
+    const double f = value.GetFloat();
+    // 2^63: doubles in [-2^63, 2^63) convert to a 64-bit integer exactly.
+    const double limit = 9223372036854775808.0;
+    if (std::isfinite(f) && f >= -limit && f < limit)
+        return QString::number(static_cast<qint64>(f));
+    return QString::number(f, 'g', 16);
+}
+
+} // namespace
 
 void createFormulaParser(mup::ParserX *parser)
 {
-    new (parser) mup::ParserX(mup::pckALL_NON_COMPLEX);
+    // Common, unit, complex, string and matrix packages (mask 55).
+    new (parser) mup::ParserX(mup::pckCOMMON | mup::pckUNIT | mup::pckCOMPLEX | mup::pckSTRING
+                              | mup::pckMATRIX);
+    defineUnlessPresent(parser, new MyIsNull);
+    defineUnlessPresent(parser, new MyIsNotNull);
+    defineUnlessPresent(parser, new MyNoNull);
+    defineUnlessPresent(parser, new MyPow);
+    defineUnlessPresent(parser, new MyAtan);
+    defineUnlessPresent(parser, new MySgn);
+    defineUnlessPresent(parser, new MyNodeType);
 }
 
 mup::ParserX *formulaParser()
 {
-    return nullptr;
+    static ParserHolder holder;
+    return holder.parser;
 }
 
-int evaluateFormula(QString, QString &, QString &, NetData *)
+int evaluateFormula(QString expression, QString &equation, QString &result, NetData *model)
 {
-    return 1;
+    mup::ParserX *parser = formulaParser();
+
+    // Logical operators stay separators; a single bar belongs to a name.
+    expression.replace(QLatin1String("&&"), QLatin1String("'"));
+    expression.replace(QLatin1String("|"), QLatin1String("&#124;"));
+    expression.replace(QLatin1String("&#124;&#124;"), QLatin1String("||"));
+
+    // Tokens and the separators between them: separator k stands between
+    // token k and token k+1.
+    QVector<QStringRef> tokens;
+    QVector<QChar> separators;
+    int start = 0;
+    for (int i = 0; i < expression.size(); ++i) {
+        const QChar c = expression.at(i);
+        if (isEvalSeparator(c)) {
+            tokens.append(expression.midRef(start, i - start));
+            separators.append(c);
+            start = i + 1;
+        }
+    }
+    tokens.append(expression.midRef(start));
+
+    QString built;
+    built.reserve(expression.size() + 32);
+    for (int k = 0; k < tokens.size(); ++k) {
+        if (k > 0)
+            built += separators.at(k - 1);
+        const QStringRef &token = tokens.at(k);
+        const QStringList pieces = token.contains(QLatin1Char('@'))
+                                       ? token.toString().split(QLatin1Char('@'), Qt::SkipEmptyParts)
+                                       : QStringList();
+        if (pieces.size() == 2) {
+            const QChar after = k < separators.size() ? separators.at(k) : QChar();
+            const QChar before = k > 0 ? separators.at(k - 1) : QChar();
+            built += referenceValue(pieces, before, after, model);
+        } else {
+            built += token.trimmed();
+        }
+    }
+
+    built.replace(QLatin1String("'"), QLatin1String("&&"));
+    equation = built.toLower();
+
+    try {
+        parser->SetExpr(equation.toStdString());
+        const mup::IValue &value = parser->Eval();
+        switch (value.GetType()) {
+        case 'b':
+            result = value.GetBool() ? QStringLiteral("1") : QStringLiteral("0");
+            break;
+        case 'f':
+            result = QString::number(value.GetFloat(), 'g', 16);
+            break;
+        case 'i':
+            result = integerResultText(value);
+            break;
+        case 's':
+            result = QString::fromStdString(value.GetString());
+            result.replace(QLatin1String("&#124;"), QLatin1String("|"));
+            break;
+        default:
+            // Complex numbers, matrices: no text form.
+            break;
+        }
+    } catch (const mup::ParserError &error) {
+        std::cerr << "Equation before: " << expression.toStdString() << '\n'
+                  << "and after value-insert: " << equation.toStdString() << '\n'
+                  << error.GetMsg() << " (Errc: " << static_cast<int>(error.GetCode()) << ")"
+                  << "\n\n";
+        std::cerr.flush();
+        return 1;
+    }
+    return 0;
 }

@@ -476,7 +476,6 @@ int TarvoReader::readScenariofile(QTextStream *stream)
                                     [&model](qsizetype, QStringView line, PropertyBatch &batch) {
                                         parseScenarioLine(line, batch, model);
                                     });
-        static qint64 tp=0, ta=0; qint64 t0 = parseTimer.nsecsElapsed();
         if (first) {
             qDebug().noquote() << QStringLiteral("TarvoReader::readScenariofile [%1 threads]").arg(team);
             first = false;
@@ -484,12 +483,9 @@ int TarvoReader::readScenariofile(QTextStream *stream)
         writeLog(batches);
         reportFailures(what, errors);
         resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
-        qint64 t1 = parseTimer.nsecsElapsed();
         reportFailures(what, applyPropertyBatches(batches, readerThreads));
-        qint64 t2 = parseTimer.nsecsElapsed();
         counted += countedProperties(batches);
         parseNs += parseTimer.nsecsElapsed();
-        tp += t0; ta += t2-t1; fprintf(stderr, "PROF parse %lld apply %lld clear %lld read %f\n", tp/1000000, ta/1000000, (parseTimer.nsecsElapsed()-t2)/1000000, reader.readMs());
     }
     TarvoMsg::debug(QStringLiteral("### To read elements of scenario file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));

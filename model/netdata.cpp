@@ -60,8 +60,9 @@ NetData::NetData(NetData &&other) noexcept : NetData()
 NetData &NetData::operator=(NetData &&other) noexcept
 {
     if (this != &other) {
-        // Take the other's contents; ours go with the given-up model.
-        swap(other);
+        // The given-up model is left empty; our old contents go with `taken`.
+        NetData taken(std::move(other));
+        swap(taken);
     }
     return *this;
 }

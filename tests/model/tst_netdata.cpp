@@ -291,6 +291,8 @@ void tst_netdata::swapAndMove()
     checkOwnTable(target);
     QCOMPARE(int(target.edges.size()), 5);
     QVERIFY(!target.getElement(QStringLiteral("old")));
+    QVERIFY(moved.nodes.empty() && moved.edges.empty() && moved.tBoxes.empty() && moved.assembledSubnets.empty());
+    checkOwnTable(moved);
     QVERIFY(target.findElement(QStringLiteral("T1"), NetData::TBox).second == &target.tBoxes.at(QStringLiteral("T1")));
 
     static_assert(!std::is_copy_constructible<NetData>::value, "models are never copied");
