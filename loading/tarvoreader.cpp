@@ -174,6 +174,8 @@ void parseGeomLine(QStringView raw, GeomBatch &batch, const GeomPatterns &patter
             continue;
         const QStringView keyView = stripQuotes(k).trimmed();
         const QStringView valueView = stripQuotes(v).trimmed();
+        if (keyView.isEmpty())
+            continue; // a property needs a key
         const QString *key;
         QString converted;
         if (equalsNoCase(keyView, "compressor")) {
@@ -240,6 +242,8 @@ void parseScenarioLine(QStringView raw, PropertyBatch &batch, NetData &model)
             continue;
         const QStringView keyView = stripQuotes(k);
         const QStringView valueView = stripQuotes(v);
+        if (keyView.isEmpty())
+            continue; // a property needs a key
         if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
             continue;
         const QString *key;

@@ -1,0 +1,254 @@
+// Evaluation of expressions over a tiny network: the equation after value
+// insertion, the result text per result type, and the error report.
+
+#include "element.h"
+#include "formulaeval.h"
+#include "netdata.h"
+#include "netmetadata.h"
+
+#include <muparserx/mpParser.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+const QString untouched = QStringLiteral("<untouched>");
+
+element makeElement(std::initializer_list<std::pair<const char *, const char *>> props)
+{
+    element e;
+    for (const auto &p : props)
+        e.insertUnique(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
+    return e;
+}
+
+// Runs one evaluation with standard error sent to a file; returns what was
+// written there.
+QString evaluateCapturingStderr(const QString &expression, QString &equation, QString &result,
+                                NetData *model, int &rc)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/stderr.txt");
+    std::cerr.flush();
+    fflush(stderr);
+    const int saved = dup(2);
+    FILE *capture = fopen(path.toLocal8Bit().constData(), "w");
+    dup2(fileno(capture), 2);
+
+    rc = evaluateFormula(expression, equation, result, model);
+
+    std::cerr.flush();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    fclose(capture);
+
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read captured stderr");
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+class TestFormulaEval : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void evaluate_data();
+    void evaluate();
+    void errorReport_data();
+    void errorReport();
+    void ownFunctions();
+
+private:
+    NetData net;
+    QString resultKey; // a result parameter of the catalogue
+};
+
+void TestFormulaEval::initTestCase()
+{
+    NetMetaData *meta = net.metaData ? net.metaData : NetMetaData::instance();
+    const QStringList resultParms = meta->getResultParms();
+    for (const QString &key : resultParms) {
+        if (key.compare(QLatin1String("p"), Qt::CaseInsensitive) != 0
+            && key.compare(QLatin1String("q"), Qt::CaseInsensitive) != 0) {
+            resultKey = key;
+            break;
+        }
+    }
+    QVERIFY2(!resultKey.isEmpty(), "the catalogue lists no result parameter");
+    for (const char *key : {"p", "s", "e", "u", "l", "z", "q"})
+        QVERIFY2(!meta->isResultParm(QString::fromLatin1(key)), key);
+    QCOMPARE(meta->getDefaultValue(QStringLiteral("vis")), QStringLiteral("AUTO"));
+    QVERIFY(meta->getDefaultValue(QStringLiteral("e")).isEmpty());
+
+    QCOMPARE(net.addElement(makeElement({{"name", "N7"}, {"type", "n"}, {"p", "2.5"},
+                                         {"s", "ABC"}, {"e", ""}, {"u", ""}, {"u.unit", "bar"},
+                                         {"u.default", "7"}, {"l", ""}, {"l.unit", "list"},
+                                         {"l.default", "x"}, {"vis", ""}, {"big", "-1e30"}})),
+             NetData::Node);
+    QCOMPARE(net.addElement(makeElement({{"name", "N8"}, {"type", "n"}, {"p", "1"}})), NetData::Node);
+    QCOMPARE(net.addElement(makeElement({{"name", "S1|K7"}, {"type", "n"}, {"p", "3"}})),
+             NetData::Node);
+    QCOMPARE(net.addElement(makeElement({{"name", "A.1"}, {"type", "p"}, {"node1", "N7"},
+                                         {"node2", "N8"}, {"q", "4"}, {"t", "x|y"}})),
+             NetData::Edge);
+}
+
+void TestFormulaEval::evaluate_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("equation");
+    QTest::addColumn<QString>("result");
+
+    // References and missing values.
+    QTest::newRow("value plus number") << "p@N7 + 1" << "2.5+1" << "3.5";
+    QTest::newRow("missing property next to an operator") << "z@N7*2" << "0*2" << "0";
+    QTest::newRow("empty property next to an operator") << "e@N7+1" << "0+1" << "1";
+    QTest::newRow("missing element after an operator") << "1+p@NONE" << "1+0" << "1";
+    QTest::newRow("quoted missing property is null") << "isnull(\"z@N7\")"
+                                                     << "isnull(\"_null_\")" << "1";
+    QTest::newRow("quoted existing property is not null")
+        << "isnotnull(\"p@N7\")" << "isnotnull(\"2.5\")" << "1";
+    QTest::newRow("nonull of a missing property") << "nonull(\"z@N7\")" << "nonull(\"_null_\")"
+                                                  << "";
+    QTest::newRow("quoted missing element") << "\"p@NONE\"" << "\"_null_\"" << "_null_";
+    QTest::newRow("key and name in other letter case") << "P@n7*2" << "2.5*2" << "5";
+
+    // Empty properties between quotes: unit default, list unit, catalogue
+    // default, the empty text.
+    QTest::newRow("empty value with unit and default") << "\"u@N7\"" << "\"7\"" << "7";
+    QTest::newRow("empty value with list unit") << "\"l@N7\"" << "\"\"" << "";
+    QTest::newRow("empty value with catalogue default") << "\"vis@N7\"" << "\"auto\"" << "auto";
+    QTest::newRow("empty value without any default") << "e@N7" << "\"\"" << "";
+
+    // Lower-casing: text values compare after it.
+    QTest::newRow("comparison after lower-casing") << "\"s@N7\"==\"abc\""
+                                                   << "\"abc\"==\"abc\"" << "1";
+    QTest::newRow("literal text lower-cased too") << "\"s@N7\"==\"ABC\""
+                                                  << "\"abc\"==\"abc\"" << "1";
+
+    // Element names with operator characters and bars.
+    QTest::newRow("entity-encoded dot") << "q@A&#46;1*2" << "4*2" << "8";
+    QTest::newRow("bar in an element name") << "p@S1|K7+1" << "3+1" << "4";
+    QTest::newRow("bar inside a text value") << "\"t@A&#46;1\"" << "\"x&#124;y\"" << "x|y";
+
+    // Logical operators.
+    QTest::newRow("logical and") << "p@N7>1 && q@A&#46;1<5" << "2.5>1&&4<5" << "1";
+    QTest::newRow("logical or") << "p@N7<1||p@S1|K7>2" << "2.5<1||3>2" << "1";
+    QTest::newRow("false condition") << "p@N7<1" << "2.5<1" << "0";
+
+    // Result types.
+    QTest::newRow("integer") << "7*6" << "7*6" << "42";
+    QTest::newRow("floating point") << "1/3" << "1/3" << "0.3333333333333333";
+    QTest::newRow("whole -1e30 from the model") << "big@N7*1" << "-1e30*1" << "-1e+30";
+    QTest::newRow("whole 1e25") << "1e25" << "1e25" << "1e+25";
+    QTest::newRow("whole value inside 64 bits") << "2^62" << "2^62" << "4611686018427387904";
+    QTest::newRow("complex result leaves the output") << "sqrt(-1)" << "sqrt(-1)" << untouched;
+
+    // The system's own functions.
+    QTest::newRow("sgn negative") << "sgn(-3)" << "sgn(-3)" << "-1";
+    QTest::newRow("sgn zero") << "sgn(0)" << "sgn(0)" << "0";
+    QTest::newRow("nodetype negative y") << "nodetype(0,-2)" << "nodetype(0,-2)" << "1";
+    QTest::newRow("nodetype positive x") << "nodetype(1,5)" << "nodetype(1,5)" << "2";
+    QTest::newRow("nodetype positive y") << "nodetype(0,5)" << "nodetype(0,5)" << "-1";
+    QTest::newRow("nodetype zero") << "nodetype(0,0)" << "nodetype(0,0)" << "0";
+    QTest::newRow("atan") << "atan(1)*4" << "atan(1)*4" << "3.141592653589793";
+    QTest::newRow("pow") << "pow(2,0.5)" << "pow(2,0.5)" << "1.414213562373095";
+}
+
+void TestFormulaEval::evaluate()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, equation);
+    QFETCH(QString, result);
+
+    QString gotEquation;
+    QString gotResult = untouched;
+    int rc = -1;
+    const QString err = evaluateCapturingStderr(expression, gotEquation, gotResult, &net, rc);
+    QVERIFY2(rc == 0, qPrintable(err));
+    QVERIFY(err.isEmpty());
+    QCOMPARE(gotEquation, equation);
+    QCOMPARE(gotResult, result);
+}
+
+void TestFormulaEval::errorReport_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("prepared"); // the expression after the bar and && rewriting
+    QTest::addColumn<QString>("equation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("undefined function")
+        << "Foo(p@N7)" << "Foo(p@N7)" << "foo(2.5)"
+        << "Undefined token \"foo\" found at position 0." << int(mup::ecUNASSIGNABLE_TOKEN);
+    QTest::newRow("unquoted missing reference")
+        << "z@S1|K7" << "z@S1&#124;K7" << "_null_"
+        << "Undefined token \"_null_\" found at position 0." << int(mup::ecUNASSIGNABLE_TOKEN);
+    QTest::newRow("text where a number is needed inside an own function")
+        << "sgn(\"s@N7\")" << "sgn(\"s@N7\")" << "sgn(\"abc\")" << QString() << -1;
+    QTest::newRow("incomplete expression")
+        << "p@N7 && " << "p@N7 ' " << "2.5&&" << QString() << -1;
+}
+
+void TestFormulaEval::errorReport()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, prepared);
+    QFETCH(QString, equation);
+    QFETCH(QString, message);
+    QFETCH(int, code);
+
+    QString gotEquation;
+    QString gotResult = untouched;
+    int rc = -1;
+    const QString err = evaluateCapturingStderr(expression, gotEquation, gotResult, &net, rc);
+    QCOMPARE(rc, 1);
+    QCOMPARE(gotResult, untouched);
+    QCOMPARE(gotEquation, equation);
+
+    const QStringList lines = err.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 5); // three lines, an empty one, and the end
+    QCOMPARE(lines.at(0), QStringLiteral("Equation before: ") + prepared);
+    QCOMPARE(lines.at(1), QStringLiteral("and after value-insert: ") + equation);
+    QVERIFY2(lines.at(2).contains(QRegularExpression(QStringLiteral(".+ \\(Errc: \\d+\\)$"))),
+             qPrintable(lines.at(2)));
+    if (!message.isEmpty())
+        QCOMPARE(lines.at(2), message + QStringLiteral(" (Errc: %1)").arg(code));
+    QVERIFY(lines.at(3).isEmpty());
+    QVERIFY(lines.at(4).isEmpty());
+}
+
+void TestFormulaEval::ownFunctions()
+{
+    mup::ParserX *parser = formulaParser();
+    QVERIFY(parser);
+    QCOMPARE(formulaParser(), parser);
+    for (const char *name : {"isnull", "isnotnull", "nonull", "pow", "atan", "sgn", "nodetype"})
+        QVERIFY2(parser->IsFunDefined(name), name);
+
+    // A second parser built the same way has the same functions; the
+    // library's own "pow" is kept where it exists.
+    alignas(mup::ParserX) unsigned char storage[sizeof(mup::ParserX)];
+    mup::ParserX *other = reinterpret_cast<mup::ParserX *>(storage);
+    createFormulaParser(other);
+    other->SetExpr("pow(2,3)");
+    QCOMPARE(other->Eval().GetFloat(), 8.0);
+    other->SetExpr("isnull(\"_null_\")");
+    QVERIFY(other->Eval().GetBool());
+    other->~ParserX();
+}
+
+QTEST_GUILESS_MAIN(TestFormulaEval)
+#include "tst_formulaeval.moc"

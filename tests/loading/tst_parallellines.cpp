@@ -1,0 +1,236 @@
+// The parallel line machinery of the readers: reading in blocks of whole
+// lines, parsing ranges of lines with failures kept inside the region, shared
+// keys, and applying updates in file order.
+
+#include "keys.h"
+#include "parallellines.h"
+
+#include <QTextStream>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace ParallelLines;
+
+namespace {
+
+struct IndexBatch
+{
+    std::vector<qsizetype> indices;
+    void clear() { indices.clear(); }
+};
+
+// Lines "element,key,value" into property updates of `targets`.
+void parseUpdate(QStringView line, PropertyBatch &batch, std::vector<element> &targets)
+{
+    const auto parts = line.split(QLatin1Char(','));
+    if (parts.size() != 3)
+        return;
+    const size_t first = batch.updates.size();
+    const QStringView value = parts.at(2);
+    batch.add(batch.keys.get(parts.at(1)), value.toString(), value.isEmpty());
+    batch.endLine(&targets[size_t(parts.at(0).toInt())], first);
+}
+
+} // namespace
+
+class TestParallelLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blocks_data();
+    void blocks();
+    void rangesKeepOrderAndFailures_data();
+    void rangesKeepOrderAndFailures();
+    void sharedKeys();
+    void applyInFileOrder_data();
+    void applyInFileOrder();
+    void emptyValues();
+};
+
+void TestParallelLines::blocks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one newline") << QStringLiteral("\n");
+    QTest::newRow("no final newline") << QStringLiteral("a\nb");
+    QTest::newRow("final newline") << QStringLiteral("a\n\nb\n");
+    QString many;
+    for (int i = 0; i < 5000; ++i)
+        many += QStringLiteral("line %1 with some text\n").arg(i);
+    QTest::newRow("many blocks") << many;
+    QTest::newRow("line longer than a block") << QStringLiteral("x\n") + QString(5000, QLatin1Char('y'))
+                                                     + QStringLiteral("\nz");
+    QTest::newRow("non-ASCII") << QStringLiteral("\u00e4\u00f6\u00fc\n\u4e2d\u6587\n") + many;
+}
+
+void TestParallelLines::blocks()
+{
+    QFETCH(QString, text);
+    QString copy = text;
+    QTextStream stream(&copy, QIODevice::ReadOnly);
+    LineBlockReader reader(&stream, 1024);
+    QStringList got;
+    std::vector<QStringView> lines;
+    int blocks = 0;
+    while (reader.next(lines)) {
+        ++blocks;
+        for (QStringView l : lines)
+            got << l.toString();
+    }
+    QVERIFY(!reader.next(lines));
+    QVERIFY(lines.empty());
+    QCOMPARE(got, text.split(QLatin1Char('\n')));
+    if (text.size() > 4096)
+        QVERIFY(blocks > 1);
+}
+
+void TestParallelLines::rangesKeepOrderAndFailures_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("default team") << 0;
+}
+
+void TestParallelLines::rangesKeepOrderAndFailures()
+{
+    QFETCH(int, threads);
+    QStringList text;
+    for (int i = 0; i < 10000; ++i)
+        text << (i == 4321 || i == 8000 ? QStringLiteral("throw") : QString::number(i));
+    std::vector<QStringView> lines;
+    for (const QString &t : text)
+        lines.emplace_back(t);
+
+    std::vector<IndexBatch> batches;
+    std::vector<RangeError> errors;
+    const int team = parseLines(lines, threads, batches, errors,
+                                [](qsizetype index, QStringView line, IndexBatch &batch) {
+                                    if (line == QLatin1String("throw"))
+                                        throw std::runtime_error("bad line");
+                                    batch.indices.push_back(index);
+                                });
+    QVERIFY(team >= 1);
+    if (threads > 0)
+        QVERIFY(team <= threads);
+    QCOMPARE(errors.size(), size_t(2));
+    QCOMPARE(errors[0].line, qsizetype(4321));
+    QCOMPARE(errors[1].line, qsizetype(8000));
+    QCOMPARE(errors[0].what, QStringLiteral("bad line"));
+
+    // Every line before a failure in its range is parsed, in line order; the
+    // rest of that range is dropped, the other ranges are complete.
+    std::vector<qsizetype> all;
+    for (const IndexBatch &b : batches)
+        all.insert(all.end(), b.indices.begin(), b.indices.end());
+    QVERIFY(std::is_sorted(all.begin(), all.end()));
+    QVERIFY(std::find(all.begin(), all.end(), 4320) != all.end());
+    QVERIFY(std::find(all.begin(), all.end(), 4321) == all.end());
+    QVERIFY(std::find(all.begin(), all.end(), 9999) != all.end());
+    QVERIFY(all.size() < 9998);
+
+    // A second block reuses the batches.
+    lines.resize(10);
+    errors.clear();
+    parseLines(lines, threads, batches, errors,
+               [](qsizetype index, QStringView, IndexBatch &batch) { batch.indices.push_back(index); });
+    all.clear();
+    for (const IndexBatch &b : batches)
+        all.insert(all.end(), b.indices.begin(), b.indices.end());
+    QCOMPARE(all.size(), size_t(10));
+}
+
+void TestParallelLines::sharedKeys()
+{
+    KeyCache cache;
+    const QString a = QStringLiteral("pressure");
+    const QString b = QStringLiteral("xpressurex").mid(1, 8);
+    const QString &first = cache.get(a);
+    const QString &second = cache.get(QStringView(b));
+    QCOMPARE(first, a);
+    QCOMPARE(first.constData(), second.constData()); // one shared text
+    const QString upper = cache.get(QStringLiteral("PRESSURE"));
+    QCOMPARE(upper, QStringLiteral("PRESSURE")); // the spelling is kept
+    KeyCache other;
+    QCOMPARE(other.get(a).constData(), internKey(a).constData());
+}
+
+void TestParallelLines::applyInFileOrder_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("eight") << 8;
+}
+
+void TestParallelLines::applyInFileOrder()
+{
+    QFETCH(int, threads);
+    std::vector<element> targets(7);
+    std::vector<element> expected(7);
+    QStringList text;
+    for (int i = 0; i < 30000; ++i) {
+        const int e = (i * 7919) % 7;
+        // Keys in changing letter case: one property per key, first spelling.
+        const QString key = (i % 3 ? QStringLiteral("k%1") : QStringLiteral("K%1")).arg(i % 13);
+        text << QStringLiteral("%1,%2,%3").arg(e).arg(key).arg(i);
+        expected[size_t(e)][key] = QString::number(i);
+    }
+    std::vector<QStringView> lines;
+    for (const QString &t : text)
+        lines.emplace_back(t);
+    std::vector<PropertyBatch> batches;
+    std::vector<RangeError> errors;
+    parseLines(lines, threads, batches, errors,
+               [&targets](qsizetype, QStringView line, PropertyBatch &batch) {
+                   parseUpdate(line, batch, targets);
+               });
+    QVERIFY(errors.empty());
+    QVERIFY(applyPropertyBatches(batches, threads).isEmpty());
+    for (size_t e = 0; e < targets.size(); ++e) {
+        QCOMPARE(targets[e].size(), expected[e].size());
+        auto it = expected[e].begin();
+        for (const auto &p : targets[e]) {
+            QCOMPARE(p.first, it->first);
+            QCOMPARE(p.second, it->second);
+            ++it;
+        }
+    }
+}
+
+void TestParallelLines::emptyValues()
+{
+    std::vector<element> targets(2);
+    targets[0][keyType] = QStringLiteral("n");
+    targets[1][keyType] = QStringLiteral("p");
+    targets[0][QStringLiteral("keep")] = QStringLiteral("old");
+    targets[0][QStringLiteral("drop")] = QStringLiteral("old");
+    const QStringList text = {"0,keep,", "0,drop,", "1,keep,", "1,KEEP,", "0,Keep,", "0,new,"};
+    std::vector<QStringView> lines;
+    for (const QString &t : text)
+        lines.emplace_back(t);
+    std::vector<PropertyBatch> batches;
+    std::vector<RangeError> errors;
+    parseLines(lines, 2, batches, errors, [&targets](qsizetype, QStringView line, PropertyBatch &batch) {
+        parseUpdate(line, batch, targets);
+    });
+    QStringList asked;
+    resolveEmptyValues(batches, [&asked](const QString &type, const QString &key) {
+        asked << type + QLatin1Char('/') + key;
+        return key.compare(QLatin1String("keep"), Qt::CaseInsensitive) == 0
+               || key == QLatin1String("new");
+    });
+    // One question per element type and key (letter case of the key aside).
+    QCOMPARE(asked, (QStringList{"n/keep", "n/drop", "p/keep", "n/new"}));
+    applyPropertyBatches(batches, 2);
+    QCOMPARE(targets[0].at(QStringLiteral("keep")), QString());
+    QCOMPARE(targets[0].at(QStringLiteral("drop")), QStringLiteral("old"));
+    QCOMPARE(targets[0].at(QStringLiteral("new")), QString());
+    QCOMPARE(targets[1].at(QStringLiteral("keep")), QString());
+    QCOMPARE(countedProperties(batches), qint64(0));
+}
+
+QTEST_GUILESS_MAIN(TestParallelLines)
+#include "tst_parallellines.moc"

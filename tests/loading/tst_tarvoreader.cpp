@@ -1,0 +1,737 @@
+// The text network reader: field rules of topology, scenario-like and gas
+// files, the road through the companion files with its console lines, broken
+// inputs, and the demo workspace.
+
+#include "logcapture.h"
+#include "netdata.h"
+#include "tarvocase.h"
+#include "tarvoreader.h"
+#include "tarvoscenario.h"
+#include "tarvoworkspace.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+namespace {
+
+QString dataDir()
+{
+    return QStringLiteral(TARVO_TEST_DATA);
+}
+
+void readGeomText(NetData &model, const QString &text, const QString &incTypes = QString(),
+                  const QString &incProps = QString())
+{
+    QByteArray bytes = text.toUtf8();
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly | QIODevice::Text));
+    TarvoReader reader(&model, nullptr);
+    reader.readGeom(&buffer, incTypes, incProps);
+    QVERIFY(!buffer.isOpen());
+}
+
+void readScenText(NetData &model, QString text)
+{
+    QTextStream stream(&text, QIODevice::ReadOnly);
+    TarvoReader reader(&model, nullptr);
+    QCOMPARE(reader.readScenariofile(&stream), 1);
+}
+
+// Base network of the scenario tests.
+const char *const baseGeom = "n, name=N1, x=1, y=2\n"
+                             "n, name=N2\n"
+                             "p, name=P1, node1=N1, node2=N2, x=3\n"
+                             "tBox, name=B1\n"
+                             "sub, name=S1\n";
+
+const elements *containerNamed(const NetData &model, const QString &name)
+{
+    for (const elements *c : {&model.nodes, &model.edges, &model.tBoxes, &model.assembledSubnets})
+        if (c->name() == name)
+            return c;
+    return nullptr;
+}
+
+// Checks "key=value" (the value text, exactly) and "!key" (absent) entries.
+void checkProperties(const element &ele, const QStringList &expected)
+{
+    for (const QString &e : expected) {
+        if (e.startsWith(QLatin1Char('!'))) {
+            QVERIFY2(!findPtr(ele, e.mid(1)), qPrintable(e));
+            continue;
+        }
+        const int eq = e.indexOf(QLatin1Char('='));
+        const QString key = e.left(eq);
+        const QString *value = findPtr(ele, key);
+        QVERIFY2(value, qPrintable(QStringLiteral("missing key ") + key));
+        QCOMPARE(*value, e.mid(eq + 1));
+    }
+}
+
+QStringList propertyList(const element &ele)
+{
+    QStringList out;
+    for (const auto &p : ele)
+        out << p.first + QLatin1Char('=') + p.second;
+    return out;
+}
+
+} // namespace
+
+class TestTarvoReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void stripQuotesRule_data();
+    void stripQuotesRule();
+    void propertyFieldSplit_data();
+    void propertyFieldSplit();
+
+    void geomLines_data();
+    void geomLines();
+    void geomLaterLineReplaces();
+    void geomIncludePatterns();
+    void geomCrLf();
+
+    void scenarioLines_data();
+    void scenarioLines();
+    void scenarioCounterAndLog();
+    void scenarioLaterLineWins();
+    void isScenarioProperty_data();
+    void isScenarioProperty();
+
+    void gasLines_data();
+    void gasLines();
+    void gasWithoutTable();
+
+    void companionPaths_data();
+    void companionPaths();
+    void wholeRoad();
+    void roadWithoutCompanions();
+    void roadEmptyPaths();
+    void unreadableFiles();
+
+    void brokenGeometry();
+    void brokenScenario();
+    void brokenGas();
+
+    void demoWorkspace();
+};
+
+void TestTarvoReader::initTestCase()
+{
+    // The readers decode in the locale's encoding.
+    QCOMPARE(qgetenv("LC_ALL"), QByteArray("C.UTF-8"));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestTarvoReader::stripQuotesRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "abc" << "abc";
+    QTest::newRow("trimmed") << "  abc \t" << "abc";
+    QTest::newRow("double quotes") << "\"abc\"" << "abc";
+    QTest::newRow("single quotes") << "'abc'" << "abc";
+    QTest::newRow("mixed ends") << "\"abc'" << "abc";
+    QTest::newRow("leading only") << "\"abc" << "abc";
+    QTest::newRow("one quote") << "\"" << "";
+    QTest::newRow("not trimmed again") << "\" abc \"" << " abc ";
+    QTest::newRow("one per end") << "\"\"abc\"\"" << "\"abc\"";
+    QTest::newRow("inner kept") << "a\"b" << "a\"b";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestTarvoReader::stripQuotesRule()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(stripQuotes(QStringView(text)).toString(), expected);
+    QString inPlace = text;
+    stripQuotes(inPlace);
+    QCOMPARE(inPlace, expected);
+}
+
+void TestTarvoReader::propertyFieldSplit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("keyProtected");
+    QTest::newRow("simple") << "a=b" << true << "a" << "b" << false;
+    QTest::newRow("empty value") << "a=" << true << "a" << "" << false;
+    QTest::newRow("two signs") << "a=b=c" << false << "" << "" << false;
+    QTest::newRow("no sign") << "abc" << false << "" << "" << false;
+    QTest::newRow("protected value") << "curve=f(a=1)" << true << "curve" << "f(a=1)" << false;
+    QTest::newRow("unclosed") << "curve=f(a=1" << true << "curve" << "f(a=1" << false;
+    QTest::newRow("no nesting count") << "c=f((a)=1)" << false << "" << "" << false;
+    QTest::newRow("protected key") << "f(a=1)=2" << true << "f(a=1)" << "2" << true;
+}
+
+void TestTarvoReader::propertyFieldSplit()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, ok);
+    QStringView key, value;
+    bool keyProtected = false;
+    QCOMPARE(splitPropertyField(field, key, value, keyProtected), ok);
+    if (!ok)
+        return;
+    QTEST(key.toString(), "key");
+    QTEST(value.toString(), "value");
+    QTEST(keyProtected, "keyProtected");
+}
+
+// ---------------------------------------------------------------------------
+// Topology
+
+void TestTarvoReader::geomLines_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container"); // empty: the element must not exist
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("console");
+
+    QTest::newRow("edge") << "p, name=P1, node1=N1, node2=N2" << "P1" << "edges"
+                          << QStringList{"type=p", "vis=AUTO", "node1=N1", "node2=N2"} << "";
+    QTest::newRow("node") << "n, name=N1, x=10, y=2.5" << "N1" << "nodes"
+                          << QStringList{"type=n", "x=10", "y=2.5"} << "";
+    QTest::newRow("box") << "tBox, name=B1, x=1" << "B1" << "tBoxes" << QStringList{"type=tBox"} << "";
+    QTest::newRow("sub-network") << "sub, name=S1" << "S1" << "assembledSubnets"
+                                 << QStringList{"type=sub"} << "";
+    QTest::newRow("vis replaced") << "p, name=A, vis=ON" << "A" << "edges" << QStringList{"vis=ON"}
+                                  << "";
+    QTest::newRow("compressor key") << "p, name=A, compressor=C1" << "A" << "edges"
+                                    << QStringList{"driven=C1", "!compressor"} << "";
+    QTest::newRow("protected value") << "p, name=A, curve=x(a=1)" << "A" << "edges"
+                                     << QStringList{"curve=x(a=1)"} << "";
+    QTest::newRow("comma cuts") << "p, name=A, curve=a(1,2)" << "A" << "edges"
+                                << QStringList{"curve=a(1", "!2"} << "";
+    QTest::newRow("protected key") << "p, name=A, f(a=1)=2" << "A" << "edges"
+                                   << QStringList{"f(a,1)=2"} << "";
+    QTest::newRow("inner quote") << "p, name=A, label=\"ab\"c\"" << "A" << "edges"
+                                 << QStringList{"label=ab'c"} << "";
+    QTest::newRow("short value keeps quote") << "p, name=A, q=\"\"\"" << "A" << "edges"
+                                             << QStringList{"q=\""} << "";
+    QTest::newRow("empty value") << "p, name=A, a=" << "A" << "edges" << QStringList{"a="} << "";
+    QTest::newRow("ignored fields") << "p, name=A, a=b=c, noval, =5" << "A" << "edges"
+                                    << QStringList{"!a", "!noval", "!"} << "";
+    QTest::newRow("trimmed twice") << "  p ,  name = ' A ' ,  x = \" 5 \" " << "A" << "edges"
+                                   << QStringList{"type=p", "x=5"} << "";
+    QTest::newRow("quoted type") << "\"n\", name=N1" << "N1" << "nodes" << QStringList{"type=n"}
+                                 << "";
+    QTest::newRow("type field wins") << "p, name=A, type=n" << "A" << "nodes"
+                                     << QStringList{"type=n"} << "";
+    QTest::newRow("later field wins") << "p, name=A, x=1, X=2" << "A" << "edges"
+                                      << QStringList{"x=2"} << "";
+    QTest::newRow("comment #") << "# p, name=A" << "A" << "" << QStringList() << "";
+    QTest::newRow("comment *") << "  * p, name=A" << "A" << "" << QStringList() << "";
+    QTest::newRow("one field") << "p,,, " << "" << "" << QStringList() << "";
+    QTest::newRow("empty field 0 dropped") << ", name=A" << "A" << "" << QStringList() << "";
+    QTest::newRow("unknown type") << "zz, name=Z1, x=1" << "Z1" << "" << QStringList()
+                                  << "ERROR: Type zz of element Z1 not known! Element will be ignored!";
+    QTest::newRow("no name") << "p, x=1" << "" << "" << QStringList()
+                             << "ERROR: Type p of element  not known! Element will be ignored!";
+}
+
+void TestTarvoReader::geomLines()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, console);
+
+    NetData model;
+    LogCapture log;
+    readGeomText(model, lines);
+    const auto found = model.findElement(name);
+    if (container.isEmpty()) {
+        QVERIFY(!found.second || name.isEmpty());
+        QCOMPARE(model.nodes.size() + model.edges.size() + model.tBoxes.size()
+                     + model.assembledSubnets.size(),
+                 size_t(0));
+    } else {
+        QVERIFY2(found.second, qPrintable(name));
+        QCOMPARE(model.containerByType.at(found.first), containerNamed(model, container));
+        checkProperties(*found.second, expected);
+    }
+    if (console.isEmpty())
+        QCOMPARE(log.consoleCount(QStringLiteral("ERROR")), 0);
+    else
+        QCOMPARE(log.consoleCount(console), 1);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("### To read elements of geom file took")), 1);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("### To read elements of geom buffer took")), 1);
+}
+
+void TestTarvoReader::geomLaterLineReplaces()
+{
+    NetData model;
+    readGeomText(model, QStringLiteral("n, name=A, x=1, k=old\nn, name=a, y=2\n"));
+    QCOMPARE(model.nodes.size(), size_t(1));
+    const element &a = model.nodes.at(QStringLiteral("A"));
+    checkProperties(a, {"y=2", "!x", "!k", "name=a"});
+}
+
+void TestTarvoReader::geomIncludePatterns()
+{
+    NetData model;
+    readGeomText(model,
+                 QStringLiteral("n, name=N1, x=1, H=5\np, name=P1, node1=N1, node2=N1, x=2\n"),
+                 QStringLiteral("^N$"), QStringLiteral("name|^X"));
+    QCOMPARE(model.nodes.size(), size_t(1));
+    QCOMPARE(model.edges.size(), size_t(0));
+    QCOMPARE(propertyList(model.nodes.at(QStringLiteral("N1"))),
+             (QStringList{"name=N1", "type=n", "vis=AUTO", "x=1"}));
+}
+
+void TestTarvoReader::geomCrLf()
+{
+    NetData model;
+    readGeomText(model, QStringLiteral("n, name=N1, x=1\r\nn, name=N2, x=2\r\n"));
+    QCOMPARE(model.nodes.at(QStringLiteral("N1")).at(QStringLiteral("x")), QStringLiteral("1"));
+    QCOMPARE(model.nodes.at(QStringLiteral("N2")).at(QStringLiteral("x")), QStringLiteral("2"));
+}
+
+// ---------------------------------------------------------------------------
+// Scenario-like files
+
+void TestTarvoReader::scenarioLines_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("value") << "name=N1, p=5" << "N1" << QStringList{"p=5"};
+    QTest::newRow("existing key, other case") << "name=N1, X=7" << "N1" << QStringList{"x=7"};
+    QTest::newRow("element name any case") << "NAME=n1, p=5" << "N1" << QStringList{"p=5"};
+    QTest::newRow("quoted name, blanks") << " name = 'N1' , p=5" << "N1" << QStringList{"p=5"};
+    QTest::newRow("empty parts of field 0") << "name==N1, p=5" << "N1" << QStringList{"p=5"};
+    QTest::newRow("edge") << "name=P1, q=1" << "P1" << QStringList{"q=1"};
+    QTest::newRow("box") << "name=B1, q=1" << "B1" << QStringList{"q=1"};
+    QTest::newRow("sub-network") << "name=S1, q=1" << "S1" << QStringList{"q=1"};
+    QTest::newRow("name and type ignored") << "name=N1, name=N2, type=g" << "N1"
+                                           << QStringList{"name=N1", "type=n"};
+    QTest::newRow("compressor") << "name=P1, COMPRESSOR=C1" << "P1"
+                                << QStringList{"driven=C1", "!compressor"};
+    QTest::newRow("empty non-scenario value") << "name=N1, foo=" << "N1" << QStringList{"!foo"};
+    QTest::newRow("empty value clears nothing") << "name=N1, x=" << "N1" << QStringList{"x=1"};
+    QTest::newRow("empty scenario value") << "name=N1, qset=" << "N1" << QStringList{"qset="};
+    QTest::newRow("empty comment value") << "name=N1, foo.comment=" << "N1"
+                                         << QStringList{"foo.comment="};
+    QTest::newRow("quotes stay inside") << "name=N1, s=a\"b" << "N1" << QStringList{"s=a\"b"};
+    QTest::newRow("not trimmed beyond quotes") << "name=N1, s=\" a b \"" << "N1"
+                                               << QStringList{"s= a b "};
+    QTest::newRow("protected value") << "name=N1, curve=x(a=1)" << "N1"
+                                     << QStringList{"curve=x(a=1)"};
+    QTest::newRow("protected key") << "name=N1, f(a=1)=2" << "N1" << QStringList{"f(a,1)=2"};
+    QTest::newRow("comment marker is no marker") << "# name=N1, p=5" << "N1" << QStringList{"!p"};
+    QTest::newRow("one field") << "name=N1" << "N1" << QStringList{"!p"};
+    QTest::newRow("crlf") << "name=N1, p=5\r\nname=N2, p=6\r\n" << "N2" << QStringList{"p=6"};
+    QTest::newRow("two lines") << "name=N1, a=1, b=1\nname=N1, b=2, c=2" << "N1"
+                               << QStringList{"a=1", "b=2", "c=2"};
+}
+
+void TestTarvoReader::scenarioLines()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    NetData model;
+    readGeomText(model, QString::fromLatin1(baseGeom));
+    readScenText(model, lines);
+    const element *ele = model.getElement(name);
+    QVERIFY(ele);
+    checkProperties(*ele, expected);
+    QCOMPARE(model.nodes.size(), size_t(2)); // nothing created
+    QCOMPARE(model.edges.size(), size_t(1));
+}
+
+void TestTarvoReader::scenarioCounterAndLog()
+{
+    NetData model;
+    readGeomText(model, QString::fromLatin1(baseGeom));
+    LogCapture log;
+    readScenText(model, QStringLiteral("name=N1, name=N2, type=g\n"
+                                       "name=Nx, p=1, q=2\n"
+                                       "name=N1, a, b=c=d, e=1\n"));
+    QCOMPARE(log.consoleCount(QStringLiteral("### To read elements of scenario buffer took ")), 1);
+    QCOMPARE(log.consoleCount(QStringLiteral("s for 5 properties")), 1);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("name not found, is no valid node or element: Nx")), 1);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("TarvoReader::readScenariofile [2 threads]")), 1);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("### To read elements of scenario file took")), 1);
+    QVERIFY(!model.getElement(QStringLiteral("Nx")));
+}
+
+void TestTarvoReader::scenarioLaterLineWins()
+{
+    // Many lines for the same elements, spread over the workers: for one
+    // element and key the last line of the file wins.
+    NetData model;
+    readGeomText(model, QString::fromLatin1(baseGeom));
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("name=%1, v=%2, k%3=%2\n").arg(i % 2 ? "N1" : "P1").arg(i).arg(i % 7);
+    readScenText(model, text);
+    QCOMPARE(model.nodes.at(QStringLiteral("N1")).at(QStringLiteral("v")), QStringLiteral("19999"));
+    QCOMPARE(model.edges.at(QStringLiteral("P1")).at(QStringLiteral("v")), QStringLiteral("19998"));
+    for (int k = 0; k < 7; ++k) {
+        int lastOdd = -1, lastEven = -1;
+        for (int i = 0; i < 20000; ++i)
+            if (i % 7 == k)
+                (i % 2 ? lastOdd : lastEven) = i;
+        const QString key = QStringLiteral("k%1").arg(k);
+        QCOMPARE(model.nodes.at(QStringLiteral("N1")).at(key), QString::number(lastOdd));
+        QCOMPARE(model.edges.at(QStringLiteral("P1")).at(key), QString::number(lastEven));
+    }
+}
+
+void TestTarvoReader::isScenarioProperty_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("scenario property of the type") << "n" << "qset" << true;
+    QTest::newRow("transient scenario property") << "n" << "qset.transient" << true;
+    QTest::newRow("unknown key") << "n" << "foo" << false;
+    QTest::newRow(".deactivated") << "n" << "foo.DEACTIVATED" << true;
+    QTest::newRow(".source") << "n" << "foo.source" << true;
+    QTest::newRow(".comment") << "p" << "foo.comment" << true;
+    QTest::newRow(".copy") << "p" << "foo.Copy" << true;
+    QTest::newRow("suffix only at the end") << "p" << "foo.copy.x" << false;
+}
+
+void TestTarvoReader::isScenarioProperty()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, key);
+    NetData model; // builds the catalogue
+    QTEST(TarvoReader::isScenarioProperty(type, key), "expected");
+}
+
+// ---------------------------------------------------------------------------
+// Gas file
+
+void TestTarvoReader::gasLines_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QStringList>("sets");     // "name: key=value, ..." in table order
+    QTest::addColumn<int>("wrongLines");
+    QTest::addColumn<bool>("noData");
+
+    QTest::newRow("named anywhere") << "pressure=1, name=G1, x=2" << QStringList{"G1: pressure=1, x=2"}
+                                    << 0 << false;
+    QTest::newRow("last name wins") << "name=G1, a=1, NAME=G2" << QStringList{"G2: a=1"} << 0
+                                    << false;
+    QTest::newRow("nameless") << "a=1, b=2" << QStringList() << 1 << true;
+    QTest::newRow("empty name") << "name='', b=2" << QStringList() << 1 << true;
+    QTest::newRow("repeated key") << "name=G1, a=1, A=2\nname=G2, a=1" << QStringList{"G2: a=1"}
+                                  << 1 << false;
+    QTest::newRow("no protection of parentheses") << "name=G1, f(a=1)=2, x=1"
+                                                  << QStringList{"G1: x=1"} << 0 << false;
+    QTest::newRow("empty parts dropped") << "name==G1, a==1, b=" << QStringList{"G1: a=1"} << 0
+                                         << false;
+    QTest::newRow("quotes") << "\"name\"='G1', 'a'=\"x\"" << QStringList{"G1: a=x"} << 0 << false;
+    QTest::newRow("skipped lines") << "# name=X, a=1\n* name=Y, a=1\n\nname=Z\nname=G1, a=1"
+                                   << QStringList{"G1: a=1"} << 0 << false;
+    QTest::newRow("line replaces entry") << "name=G1, a=1, b=1\nname=g1, c=3"
+                                         << QStringList{"G1: c=3"} << 0 << false;
+    QTest::newRow("no valid gas data") << "# nothing" << QStringList() << 0 << true;
+}
+
+void TestTarvoReader::gasLines()
+{
+    QFETCH(QString, lines);
+    QFETCH(QStringList, sets);
+    QFETCH(int, wrongLines);
+    QFETCH(bool, noData);
+
+    NetData model;
+    GasTable table;
+    table[QStringLiteral("old")][QStringLiteral("a")] = QStringLiteral("1"); // emptied first
+    QByteArray bytes = lines.toUtf8();
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly | QIODevice::Text));
+    TarvoReader reader(&model, &table);
+    LogCapture log;
+    QCOMPARE(reader.readGas(&buffer), 0);
+    QVERIFY(!buffer.isOpen());
+
+    QStringList got;
+    for (const auto &entry : table) {
+        QStringList props;
+        for (const auto &p : entry.second)
+            props << p.first + QLatin1Char('=') + p.second;
+        got << entry.first + QStringLiteral(": ") + props.join(QStringLiteral(", "));
+    }
+    QCOMPARE(got, sets);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Warning: TarvoReader::readGas(): wrong line: ")),
+             wrongLines);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("TarvoReader::readGas(): wrong line:")),
+             wrongLines);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("TarvoReader::readGas(): no valid gas data")),
+             noData ? 1 : 0);
+}
+
+void TestTarvoReader::gasWithoutTable()
+{
+    NetData model;
+    QByteArray bytes("name=G1, a=1\n");
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly | QIODevice::Text));
+    TarvoReader reader(&model, nullptr);
+    QCOMPARE(reader.readGas(&buffer), -1);
+}
+
+// ---------------------------------------------------------------------------
+// The road through the files
+
+void TestTarvoReader::companionPaths_data()
+{
+    QTest::addColumn<QString>("scen");
+    QTest::addColumn<QString>("fix");
+    QTest::addColumn<QString>("resultSub");
+    const QString cwd = QDir::currentPath();
+    QTest::newRow("absolute") << "/w/c/s/net.scen" << "/w/c/s/net.fix" << "/w/c/s/net.res.sub";
+    QTest::newRow("dots in name") << "/w/a.b.scen" << "/w/a.b.fix" << "/w/a.res.sub";
+    QTest::newRow("relative") << "s/net.scen" << cwd + "/s/net.fix" << "s/net.res.sub";
+    QTest::newRow("bare name") << "net.scen" << cwd + "/net.fix" << "./net.res.sub";
+}
+
+void TestTarvoReader::companionPaths()
+{
+    QFETCH(QString, scen);
+    QTEST(TarvoReader::companionPath(scen, QStringLiteral(".fix")), "fix");
+    QTEST(TarvoReader::resultSubPath(scen), "resultSub");
+}
+
+void TestTarvoReader::wholeRoad()
+{
+    const QString geom = dataDir() + QStringLiteral("/reader/net.geom");
+    const QString scen = dataDir() + QStringLiteral("/reader/scen/net.scen");
+    const QString gas = dataDir() + QStringLiteral("/reader/scen/gas.txt");
+    NetData model;
+    GasTable table;
+    LogCapture log;
+    TarvoReader reader(&model, &table);
+    QSignalSpy spy(&reader, &TarvoReader::readGlobalParameters);
+    QCOMPARE(reader.readTopoAndScen(geom, scen, gas), 1);
+    QCOMPARE(reader.readScenariofileByPath(TarvoReader::resultSubPath(scen)), 1);
+
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), dataDir() + QStringLiteral("/reader/scen/net.scen.cfg.jsn"));
+    QCOMPARE(model.nodes.size(), size_t(3));
+    QCOMPARE(model.edges.size(), size_t(3));
+    QCOMPARE(model.tBoxes.size(), size_t(1));
+    QCOMPARE(model.assembledSubnets.size(), size_t(1));
+    // scenario, then fixes, gas percentages, results, sub-network results
+    checkProperties(model.nodes.at(QStringLiteral("N1")),
+                    {"pset=60", "qset=6", "p=59.5", "x_methane=0.95", "x=0", "H=10"});
+    checkProperties(model.edges.at(QStringLiteral("V1")), {"state=off", "state.comment=closed"});
+    checkProperties(model.edges.at(QStringLiteral("C1")), {"spo=70", "mode=po"});
+    checkProperties(model.assembledSubnets.at(QStringLiteral("S1")), {"power=3"});
+    QCOMPARE(table.size(), size_t(2));
+    QCOMPARE(table.at(QStringLiteral("north")).at(QStringLiteral("x_ethane")), QStringLiteral("0.03"));
+
+    const QStringList expectedConsole = {
+        "Fixes for scenario are loaded!",
+        "Previously saved gas percentages for scenario are loaded!",
+        "Previously saved results for scenario are loaded!"};
+    QStringList loaded;
+    for (const QString &line : log.console)
+        for (const QString &e : expectedConsole)
+            if (line.endsWith(e))
+                loaded << e;
+    QCOMPARE(loaded, expectedConsole);
+    QCOMPARE(log.consoleCount(QStringLiteral("### To read elements of scenario buffer took")), 5);
+    QCOMPARE(log.consoleCount(QStringLiteral("cannot read")), 0);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("name not found, is no valid node or element: S1|X")), 1);
+}
+
+void TestTarvoReader::roadWithoutCompanions()
+{
+    const QString scen = dataDir() + QStringLiteral("/reader/bare/net.scen");
+    const QString dir = dataDir() + QStringLiteral("/reader/bare/");
+    NetData model;
+    LogCapture log;
+    TarvoReader reader(&model, nullptr);
+    QSignalSpy spy(&reader, &TarvoReader::readGlobalParameters);
+    QCOMPARE(reader.readTopoAndScen(dataDir() + QStringLiteral("/reader/net.geom"), scen,
+                                    dir + QStringLiteral("nogas.txt")),
+             1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(model.nodes.at(QStringLiteral("N2")).at(QStringLiteral("qset")), QStringLiteral("-3"));
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("readScen: cannot read gas file ") + dir
+                                      + QStringLiteral("nogas.txt")),
+             1);
+    for (const char *suffix : {".fix", ".gaspar", ".res"})
+        QCOMPARE(log.consoleCount(QStringLiteral(" ==> reading scenario files: cannot read file ")
+                                  + dir + QStringLiteral("net") + QLatin1String(suffix)),
+                 1);
+    QCOMPARE(log.consoleCount(QStringLiteral("There is no scenario fixes file ") + dir
+                              + QStringLiteral("net.fix")),
+             1);
+    QCOMPARE(log.consoleCount(QStringLiteral("are loaded!")), 0);
+}
+
+void TestTarvoReader::roadEmptyPaths()
+{
+    const QString geom = dataDir() + QStringLiteral("/reader/net.geom");
+    const QString scen = dataDir() + QStringLiteral("/reader/scen/net.scen");
+    {
+        NetData model;
+        TarvoReader reader(&model, nullptr);
+        QSignalSpy spy(&reader, &TarvoReader::readGlobalParameters);
+        QCOMPARE(reader.readTopoAndScen(QString(), QString(), QString()), 1);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(model.nodes.size(), size_t(0));
+    }
+    {
+        NetData model;
+        TarvoReader reader(&model, nullptr);
+        QSignalSpy spy(&reader, &TarvoReader::readGlobalParameters);
+        QCOMPARE(reader.readTopoAndScen(geom, QString(), QString()), 1);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(model.nodes.size(), size_t(3));
+        QVERIFY(!findPtr(model.nodes.at(QStringLiteral("N1")), QStringLiteral("pset")));
+    }
+    {
+        // Scenario without geometry: the readers create nothing.
+        NetData model;
+        LogCapture log;
+        TarvoReader reader(&model, nullptr);
+        QCOMPARE(reader.readTopoAndScen(QString(), scen, QString()), 1);
+        QCOMPARE(model.nodes.size(), size_t(0));
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("name not found, is no valid node or element: N1")), 3);
+    }
+}
+
+void TestTarvoReader::unreadableFiles()
+{
+    NetData model;
+    LogCapture log;
+    TarvoReader reader(&model, nullptr);
+    QSignalSpy spy(&reader, &TarvoReader::readGlobalParameters);
+    const QString missing = dataDir() + QStringLiteral("/reader/missing.geom");
+    QCOMPARE(reader.readTopoAndScen(missing, dataDir() + QStringLiteral("/reader/scen/net.scen"),
+                                    QString()),
+             0);
+    QCOMPARE(spy.count(), 0); // the scenario is not read
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("readTopoAndScen: cannot read ") + missing), 1);
+
+    const QString missingScen = dataDir() + QStringLiteral("/reader/nothere/x.scen");
+    QCOMPARE(reader.readScenariofileByPath(missingScen), 0);
+    QCOMPARE(log.consoleCount(QStringLiteral(" ==> reading scenario files: cannot read file ")
+                              + missingScen),
+             1);
+    // The signal comes also when the scenario file itself cannot be read.
+    QCOMPARE(reader.readScen(missingScen, QString()), 1);
+    QCOMPARE(spy.count(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Broken inputs
+
+void TestTarvoReader::brokenGeometry()
+{
+    NetData model;
+    LogCapture log;
+    TarvoReader reader(&model, nullptr);
+    QCOMPARE(reader.readTopoAndScen(dataDir() + QStringLiteral("/bad/reader_broken.geom"), QString(),
+                                    QString()),
+             1);
+    QCOMPARE(model.nodes.size(), size_t(2));
+    QCOMPARE(model.edges.size(), size_t(1));
+    QCOMPARE(propertyList(model.nodes.at(QStringLiteral("N2"))),
+             (QStringList{"curve=f(a=1", "name=N2", "tail=x)", "type=n", "vis=AUTO"}));
+    // The second P1 replaced the first.
+    QCOMPARE(propertyList(model.edges.at(QStringLiteral("P1"))),
+             (QStringList{"D=0.7", "name=P1", "type=p", "vis=AUTO"}));
+    QCOMPARE(log.consoleCount(QStringLiteral("ERROR: Type zz of element Z1 not known!")), 1);
+    QCOMPARE(log.consoleCount(QStringLiteral("ERROR: Type n of element  not known!")), 1);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Overwriting existing element")), 1);
+}
+
+void TestTarvoReader::brokenScenario()
+{
+    NetData model;
+    readGeomText(model, QString::fromLatin1(baseGeom));
+    const element before = model.nodes.at(QStringLiteral("N1"));
+    LogCapture log;
+    TarvoReader reader(&model, nullptr);
+    QCOMPARE(reader.readScenariofileByPath(dataDir() + QStringLiteral("/bad/reader_broken.scen")), 1);
+    element expected = before;
+    expected[QStringLiteral("ok")] = QStringLiteral("1");
+    QCOMPARE(propertyList(model.nodes.at(QStringLiteral("N1"))), propertyList(expected));
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("name not found, is no valid node or element: Unknown")), 1);
+    QCOMPARE(log.consoleCount(QStringLiteral("s for 4 properties")), 1);
+}
+
+void TestTarvoReader::brokenGas()
+{
+    NetData model;
+    GasTable table;
+    LogCapture log;
+    TarvoReader reader(&model, &table);
+    QFile file(dataDir() + QStringLiteral("/bad/gas_broken.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(reader.readGas(&file), 0);
+    QCOMPARE(table.size(), size_t(1));
+    QCOMPARE(propertyList(table.at(QStringLiteral("G2"))), QStringList{"x=1"});
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("TarvoReader::readGas(): wrong line:")), 2);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestTarvoReader::demoWorkspace()
+{
+    const QString scenFile =
+        QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/scen1/scen1.scen");
+    TarvoWorkspace ws = TarvoWorkspace::fromScenFile(scenFile);
+    QVERIFY(ws.currentCase);
+    QVERIFY(ws.textFormat);
+    const QString geomPath = ws.currentCase->geomFilePath();
+    const QString scenPath = ws.currentCase->scenarioFilePath();
+    QVERIFY2(QFileInfo::exists(geomPath), qPrintable(geomPath));
+    QCOMPARE(QFileInfo(scenPath).canonicalFilePath(), QFileInfo(scenFile).canonicalFilePath());
+
+    NetData model;
+    LogCapture log;
+    {
+        TarvoReader reader(&model, nullptr, nullptr, true, false, !ws.textFormat, true);
+        reader.readTopoAndScen(geomPath, scenPath, QString());
+        QCOMPARE(reader.readScenariofileByPath(TarvoReader::resultSubPath(scenPath)), 1);
+    }
+    QCOMPARE(model.nodes.size(), size_t(46));
+    QCOMPARE(model.edges.size(), size_t(44));
+    QCOMPARE(model.assembledSubnets.size(), size_t(1));
+    QCOMPARE(model.tBoxes.size(), size_t(2));
+    QCOMPARE(log.consoleCount(QStringLiteral("not known")), 0);
+
+    checkProperties(model.nodes.at(QStringLiteral("Entry_W")),
+                    {"type=n", "x=0", "y=20000", "pset=68", "p=68", "x_methane=0.9382", "gasmix=north"});
+    checkProperties(model.nodes.at(QStringLiteral("city1")), {"qset=140"});
+    checkProperties(model.edges.at(QStringLiteral("V_L1")),
+                    {"state=off", "state.comment=ring closed for maintenance"});
+    checkProperties(model.edges.at(QStringLiteral("C_main")), {"type=c", "spo=70", "mode=po"});
+    checkProperties(model.assembledSubnets.at(QStringLiteral("CS2")),
+                    {"variant=compstation", "P_in=64.4404", "state=on"});
+    checkProperties(model.tBoxes.at(QStringLiteral("Info_CS1")),
+                    {"vis.prop=(Element Info:<br/>;name;<br/>;mode)"});
+    // The sub-network members of the result file exist only after assembly.
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("name not found, is no valid node or element: CS2|")), 19);
+}
+
+QTEST_GUILESS_MAIN(TestTarvoReader)
+#include "tst_tarvoreader.moc"
