@@ -294,9 +294,10 @@ bool writeFixes(Writer &w, const QString &path, const Network &net)
     if (!w.open(path))
         return false;
     Properties props;
-    for (size_t k = 0; k < net.edges.size(); k += 997) {
+    long valves = 0;
+    for (size_t k = 0; k < net.edges.size(); ++k) {
         const Edge &e = net.edges[k];
-        if (e.type != 'v')
+        if (e.type != 'v' || valves++ % 25 != 0)
             continue;
         props.clear();
         props.emplace_back("state", "off");

@@ -15,10 +15,8 @@
 #include <QVector>
 
 #include <cmath>
-#include <cstdint>
 #include <iostream>
 #include <new>
-#include <string>
 
 namespace {
 
@@ -180,8 +178,8 @@ inline bool isEvalSeparator(QChar c)
     }
 }
 
-// The value text of a reference token `token` (already known to be one:
-// exactly two non-empty pieces at "@").  `before`/`after` are the
+// The value text of a reference token, given as its two non-empty pieces
+// at "@" (property key, element name).  `before`/`after` are the
 // separators around the token, QChar() where there is none.
 QString referenceValue(const QStringList &pieces, QChar before, QChar after, NetData *model)
 {
@@ -189,7 +187,7 @@ QString referenceValue(const QStringList &pieces, QChar before, QChar after, Net
     QString name = pieces.at(1).trimmed();
     Formulas::decodeOperators(name);
 
-    const element *ele = model->getElement(name);
+    const element *ele = model ? model->getElement(name) : nullptr;
     const QString *value = ele ? findPtr(*ele, key) : nullptr;
     if (value && !value->isEmpty())
         return *value;
@@ -200,7 +198,7 @@ QString referenceValue(const QStringList &pieces, QChar before, QChar after, Net
     if (!before.isNull() && before != quote)
         return QStringLiteral("0");
 
-    NetMetaData *meta = model->metaData ? model->metaData : NetMetaData::instance();
+    NetMetaData *meta = model && model->metaData ? model->metaData : NetMetaData::instance();
     if (!value) {
         if (meta && meta->isResultParm(key))
             return QStringLiteral("0");

@@ -74,22 +74,28 @@ QString renameSeparatorClass()
     return cls;
 }
 
-// Rewrites the references "@" + oldName in `expression` to "@" + newName
-// (step of the name map; oldName and newName already encoded).
-void renameReferences(QString &expression, const QString &oldName, const QString &newName)
+// The pattern of step "name map": "@" + the old name (encoded, escaped) and
+// one separator character, matched without regard to case.
+QRegularExpression referencePattern(const QString &oldName)
 {
     static const QString separatorClass = renameSeparatorClass();
-    const QRegularExpression rx(QStringLiteral("(@") + QRegularExpression::escape(oldName)
-                                    + QStringLiteral(")(") + separatorClass + QLatin1Char(')'),
-                                QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(QStringLiteral("(@") + QRegularExpression::escape(oldName)
+                                  + QStringLiteral(")(") + separatorClass + QLatin1Char(')'),
+                              QRegularExpression::CaseInsensitiveOption);
+}
 
+// Rewrites the references matched by `pattern` in `expression` to "@" +
+// newName (already encoded), keeping the separator that follows.
+void renameReferences(QString &expression, const QRegularExpression &pattern,
+                      const QString &newName)
+{
     expression.replace(QLatin1Char('|'), barEntity);
     expression.append(QLatin1Char(','));
 
     QString out;
     out.reserve(expression.size() + 16);
     int last = 0;
-    QRegularExpressionMatchIterator it = rx.globalMatch(expression);
+    QRegularExpressionMatchIterator it = pattern.globalMatch(expression);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         out += expression.midRef(last, m.capturedStart() - last);
@@ -164,7 +170,7 @@ int Formulas::parseFormulas(bool constraintMode, FormulaMap *target, const QStri
 
     // The name map's pairs, prepared once per call: encoded old and new names
     // of the pairs that change anything.
-    QVector<QPair<QString, QString>> renames;
+    QVector<QPair<QRegularExpression, QString>> renames;
     if (renaming && nameMap) {
         for (const auto &pair : *nameMap) {
             QString oldName = pair.first;
@@ -174,7 +180,7 @@ int Formulas::parseFormulas(bool constraintMode, FormulaMap *target, const QStri
             QString newName = pair.second;
             encodeOperators(oldName);
             encodeOperators(newName);
-            renames.append(qMakePair(oldName, newName));
+            renames.append(qMakePair(referencePattern(oldName), newName));
         }
     }
 

@@ -150,17 +150,20 @@ int runRanges(qsizetype count, qsizetype ranges, int threads,
 
 const QString &KeyCache::get(QStringView spelling)
 {
+    // Lines of a file mostly repeat their keys in the same order: try the key
+    // after the last one first.
     const size_t n = m_keys.size();
     if (m_hint < n && QStringView(m_keys[m_hint]) == spelling)
         return m_keys[m_hint++];
-    for (size_t i = 0; i < n; ++i) {
-        if (QStringView(m_keys[i]) == spelling) {
-            m_hint = i + 1;
-            return m_keys[i];
-        }
+    const auto it = m_index.constFind(spelling);
+    if (it != m_index.constEnd()) {
+        m_hint = it.value() + 1;
+        return m_keys[it.value()];
     }
     m_keys.push_back(internKey(spelling.toString()));
-    m_hint = m_keys.size();
+    // The view refers to the shared text, which does not move with the vector.
+    m_index.insert(QStringView(m_keys.back()), n);
+    m_hint = n + 1;
     return m_keys.back();
 }
 

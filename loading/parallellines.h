@@ -19,6 +19,7 @@
 
 #include "element.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -138,6 +139,7 @@ public:
 
 private:
     std::vector<QString> m_keys;
+    QHash<QStringView, size_t> m_index;
     size_t m_hint = 0;
 };
 

@@ -53,6 +53,12 @@ public:
     elements *tBoxes;
     elements *assembledSubnets;
 
+private:
+    // Template bases (directory and variant) of the instances being expanded,
+    // outermost first: a template that contains itself is refused instead
+    // of recursing without end.
+    QStringList expansionPath;
+
 signals:
     // A node inserted into "nodes" or an edge inserted into or replaced in
     // "edges".

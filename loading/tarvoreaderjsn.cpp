@@ -1,54 +1,727 @@
 // JSON-lines operations of TarvoReader.
 //
-// Placeholder until the JSON-lines reader is in: every operation reports that
-// the flavour cannot be read here and reads nothing.
+// A JSON-lines file is one JSON object written one element a line: the line
+// holds the member "name": {properties}; the commas between members stand at
+// the beginnings of the lines (the scenario-like and gas-percentage files also
+// take them at the ends); the braces of the whole object stand on lines of
+// their own.  Every line is parsed by itself (JsonLine), never the whole file.
+//
+// The topology, the scenario-like files and the gas percentages go through the
+// parallel parse of parallellines.h: workers parse ranges of lines into
+// records, which are then applied in file order.  Message boxes and log lines
+// are written by the calling thread after a block is parsed.
 
 #include "tarvoreader.h"
 
+#include "jsonline.h"
+#include "keys.h"
+#include "netdata.h"
+#include "parallellines.h"
+#include "tarvogeneralprops.h"
+#include "tarvomsg.h"
+#include "unitconversion.h"
+#include "utilities.h"
+
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QRegExp>
+#include <QTextStream>
+
+#include <memory>
+
+using namespace ParallelLines;
 
 namespace {
 
-int notAvailable(const char *operation)
+// Team size of the parallel parse of the topology and the scenario-like files.
+constexpr int jsnThreads = 2;
+// The gas percentages take the OpenMP default team.
+constexpr int defaultTeam = 0;
+
+const QString keyVis = QStringLiteral("vis");
+const QString keyDriven = QStringLiteral("driven");
+const QString valueAuto = QStringLiteral("AUTO");
+const QString problemPrefix = QStringLiteral("!!!!!!!!!!!!! Problem with JSON at ");
+
+// One parser per worker thread: it keeps its storage from line to line.
+JsonLine &lineParser()
 {
-    qWarning() << operation << ": JSON-lines network files cannot be read by this build";
-    return 0;
+    thread_local JsonLine parser;
+    return parser;
+}
+
+inline bool equalsNoCase(QStringView a, const char *literal)
+{
+    return compareKeys(a, literal) == 0;
+}
+
+QString deviceName(QIODevice *device)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(device))
+        return file->fileName();
+    return QString();
+}
+
+void reportFailures(const QString &what, const std::vector<RangeError> &errors)
+{
+    for (const RangeError &e : errors) {
+        const QString text = QStringLiteral("ERROR: %1: reading stopped in a part of the file: %2")
+                                 .arg(what, e.what);
+        qWarning().noquote() << text;
+        TarvoMsg::consoleRaw(text);
+    }
+}
+
+void reportFailures(const QString &what, const QStringList &failures)
+{
+    for (const QString &f : failures) {
+        const QString text =
+            QStringLiteral("ERROR: %1: values of a part of the file were not stored: %2").arg(what, f);
+        qWarning().noquote() << text;
+        TarvoMsg::consoleRaw(text);
+    }
+}
+
+// A line after the common preparation: the text between the wrapping braces
+// is `blankFront` + body + `blankBack` (a comma at an end turned into a blank).
+struct Prepared
+{
+    QStringView body;
+    bool blankFront = false;
+    bool blankBack = false;
+
+    // The prepared line, as the readers' diagnostics see it.
+    QString text() const
+    {
+        QString t;
+        if (blankFront)
+            t += QLatin1Char(' ');
+        t.append(body.data(), int(body.size()));
+        if (blankBack)
+            t += QLatin1Char(' ');
+        return t;
+    }
+    QString wrapped() const { return JsonLine::wrapped(text()); }
+};
+
+enum class TrailingComma { Keep, Blank, Remove };
+
+// Common preparation after the reader's own tests for an empty line: the
+// braces of the whole object are skipped (false), a leading comma becomes a
+// blank, a trailing one is kept, blanked or removed.
+bool prepare(QStringView line, TrailingComma trailing, Prepared &out)
+{
+    out = Prepared();
+    if (!line.isEmpty()) {
+        const ushort c0 = line.front().unicode();
+        if (c0 == '{' || c0 == '}')
+            return false;
+        if (c0 == ',') {
+            line = line.mid(1);
+            out.blankFront = true;
+        }
+    }
+    if (!line.isEmpty() && line.back().unicode() == ',' && trailing != TrailingComma::Keep) {
+        line.chop(1);
+        out.blankBack = trailing == TrailingComma::Blank;
+    }
+    out.body = line;
+    return true;
+}
+
+// The debug line of a line that names no element or carries no property.
+QString skippedLine(JsonLine::Result result, const Prepared &prepared)
+{
+    return (result == JsonLine::NoElement ? QStringLiteral("JSON line without element skipped: ")
+                                          : QStringLiteral("JSON line without properties skipped: "))
+        + prepared.wrapped();
+}
+
+// A key of the scenario-like and gas-percentage files: "=" between "(" and
+// ")" becomes ",".  `converted` holds the new text when there was one.
+QStringView protectedKey(QStringView key, QString &converted)
+{
+    if (!key.contains(QLatin1Char('(')) || !key.contains(QLatin1Char('=')))
+        return key;
+    converted = key.toString();
+    replaceInParentheses(converted, QLatin1Char('='), QLatin1Char(','));
+    return converted;
+}
+
+// The value text of a member, as the readers take it: 'g'/16 numbers,
+// strings, everything else empty; optionally unescaped; then stripQuotes.
+QString memberValue(const JsonLine::Member *member, bool unescape)
+{
+    QString value = member ? JsonLine::valueText(*member) : QString();
+    if (unescape && value.contains(QLatin1Char('$')))
+        value = unescapeText(value);
+    stripQuotes(value);
+    return value;
+}
+
+void commasInParentheses(QString &value)
+{
+    if (value.contains(QLatin1Char('(')))
+        replaceInParentheses(value, QLatin1Char(','), QLatin1Char('='));
+}
+
+void singleQuotes(QString &value)
+{
+    if (value.size() >= 2 && value.contains(QLatin1Char('"')))
+        value.replace(QLatin1Char('"'), QLatin1Char('\''));
+}
+
+// The element of a name among all kinds, in the order of NetData::findElement.
+element *findAnyElement(NetData &model, QStringView name)
+{
+    element *target = findPtr(model.nodes, name);
+    if (!target)
+        target = findPtr(model.edges, name);
+    if (!target)
+        target = findPtr(model.assembledSubnets, name);
+    if (!target)
+        target = findPtr(model.tBoxes, name);
+    return target;
+}
+
+// ---------------------------------------------------------------------------
+// Topology
+
+struct GeomJsnRecord
+{
+    enum Kind { Element, Invalid, Skipped } kind;
+    element ele;
+    QString type;   // trimmed type, for the error line
+    QString name;   // member name, for the error line
+    QString line;   // wrapped line of an invalid or skipped line
+};
+
+struct GeomJsnBatch
+{
+    std::vector<GeomJsnRecord> records;
+    KeyCache keys;
+    KeyCache types;
+    // A QRegExp must not be used by two threads at once: one copy per batch.
+    std::unique_ptr<QRegExp> incTypes;
+    std::unique_ptr<QRegExp> incProps;
+
+    void clear() { records.clear(); }
+};
+
+struct Patterns
+{
+    QString types;
+    QString props;
+};
+
+bool accepted(std::unique_ptr<QRegExp> &re, const QString &pattern, const QString &text)
+{
+    if (pattern.isEmpty())
+        return true;
+    if (!re)
+        re = std::make_unique<QRegExp>(pattern, Qt::CaseInsensitive, QRegExp::RegExp);
+    return text.indexOf(*re) != -1;
+}
+
+void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const Patterns &patterns)
+{
+    const QStringView line = raw.trimmed();
+    if (line.size() < 2)
+        return;
+    Prepared prepared;
+    if (!prepare(line, TrailingComma::Keep, prepared))
+        return;
+    JsonLine &json = lineParser();
+    const JsonLine::Result result = json.parse(prepared.body);
+    if (result != JsonLine::Element) {
+        GeomJsnRecord rec{result == JsonLine::Invalid ? GeomJsnRecord::Invalid : GeomJsnRecord::Skipped,
+                          element(), QString(), QString(),
+                          result == JsonLine::Invalid ? prepared.wrapped() : skippedLine(result, prepared)};
+        batch.records.push_back(std::move(rec));
+        return;
+    }
+
+    const JsonLine::Member *typeMember = json.find(u"obj_type");
+    QString typeText = typeMember ? JsonLine::valueText(*typeMember) : QString();
+    stripQuotes(typeText);
+    const QStringView type = QStringView(typeText).trimmed();
+    const QString &sharedType = batch.types.get(type);
+    if (!accepted(batch.incTypes, patterns.types, sharedType))
+        return;
+
+    GeomJsnRecord rec{GeomJsnRecord::Element, element(), sharedType, json.name().toString(), QString()};
+    element &ele = rec.ele;
+    ele.emplace(keyType, sharedType);
+    ele.emplace(keyName, rec.name);
+    ele.emplace(keyVis, valueAuto);
+    QString keyText;
+    for (const JsonLine::Member &m : json.members()) {
+        if (equalsNoCase(m.key, "obj_type"))
+            continue;
+        QString value = memberValue(&m, true);
+        const QStringView strippedKey = stripQuotes(m.key);
+        commasInParentheses(value);
+        const QString *currentType = findPtr(ele, keyType);
+        if (!(currentType && currentType->contains(QLatin1String("box"), Qt::CaseSensitive)))
+            singleQuotes(value);
+        const QString *key;
+        if (equalsNoCase(strippedKey, "compressor")) {
+            key = &keyDriven;
+        } else {
+            const QStringView trimmedKey = strippedKey.trimmed();
+            if (trimmedKey.isEmpty())
+                continue; // a property needs a key
+            key = &batch.keys.get(trimmedKey);
+        }
+        if (!accepted(batch.incProps, patterns.props, *key))
+            continue;
+        const QStringView trimmedValue = QStringView(value).trimmed();
+        if (trimmedValue.size() != value.size())
+            value = trimmedValue.toString();
+        const auto pos = ele.lower_bound(*key);
+        if (pos != ele.end() && !ele.key_comp()(*key, pos->first))
+            pos->second = std::move(value);
+        else
+            ele.emplace_hint(pos, *key, std::move(value));
+    }
+    batch.records.push_back(std::move(rec));
+}
+
+// ---------------------------------------------------------------------------
+// Scenario-like files and gas percentages
+
+enum class ValuesFile { Scenario, GasParameters };
+
+// The diagnostic of the scenario reader: the piece of the line (split at ",",
+// empty pieces kept) with the index of the key must hold a ":".  `pieces`
+// are the pieces of the body, filled on first use.
+void checkPiece(const Prepared &prepared, size_t index, std::vector<QStringView> &pieces,
+                bool &split, PropertyBatch &batch)
+{
+    if (!split) {
+        pieces.clear();
+        const QStringView body = prepared.body;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= body.size(); ++i) {
+            if (i == body.size() || body[i].unicode() == ',') {
+                pieces.push_back(body.mid(start, i - start));
+                start = i + 1;
+            }
+        }
+        split = true;
+    }
+    if (index >= pieces.size() || pieces[index].contains(QLatin1Char(':')))
+        return;
+    // The piece as the prepared line holds it, with a blanked comma.
+    QString piece = pieces[index].toString();
+    if (index == 0 && prepared.blankFront)
+        piece.prepend(QLatin1Char(' '));
+    if (index + 1 == pieces.size() && prepared.blankBack)
+        piece.append(QLatin1Char(' '));
+    batch.log.push_back(
+        LogLine{QtDebugMsg, QStringLiteral("!!!!!!PROBLEM with valList: (\"%1\")").arg(piece)});
+}
+
+void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, ValuesFile kind)
+{
+    const bool scenario = kind == ValuesFile::Scenario;
+    QStringView line = raw.trimmed();
+    if (line.isEmpty())
+        return;
+    if (!scenario)
+        line = stripQuotes(line);
+    Prepared prepared;
+    if (!prepare(line, scenario ? TrailingComma::Blank : TrailingComma::Remove, prepared))
+        return;
+    JsonLine &json = lineParser();
+    const JsonLine::Result result = json.parse(prepared.body);
+    if (result == JsonLine::Invalid) {
+        batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.wrapped()});
+        return;
+    }
+    if (result != JsonLine::Element) {
+        batch.log.push_back(LogLine{QtDebugMsg, skippedLine(result, prepared)});
+        return;
+    }
+
+    const QStringView name = stripQuotes(json.name());
+    element *target = scenario ? findAnyElement(model, name) : findPtr(model.nodes, name);
+    if (!target) {
+        batch.log.push_back(LogLine{
+            QtWarningMsg,
+            (scenario ? QStringLiteral("name not found, is no valid node or element: ")
+                      : QStringLiteral("name not found, is no valid node: "))
+                + name.toString()});
+        return;
+    }
+
+    const size_t firstUpdate = batch.updates.size();
+    const std::vector<JsonLine::Member> &members = json.members();
+    thread_local std::vector<QStringView> pieces;
+    bool piecesSplit = false;
+    QString converted;
+    for (size_t index = 0; index < members.size(); ++index) {
+        ++batch.counted;
+        converted.clear();
+        const QStringView rawKey = protectedKey(members[index].key, converted);
+        const QStringView keyView = stripQuotes(rawKey);
+        if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
+            continue;
+        if (keyView.isEmpty())
+            continue; // a property needs a key
+        if (scenario)
+            checkPiece(prepared, index, pieces, piecesSplit, batch);
+        // A key changed above names another member, usually none.
+        const JsonLine::Member *member =
+            converted.isNull() ? &members[index] : json.find(rawKey);
+        QString value = memberValue(member, scenario);
+        commasInParentheses(value);
+        const QString *key;
+        if (scenario) {
+            singleQuotes(value);
+            key = equalsNoCase(keyView, "compressor") ? &keyDriven : &batch.keys.get(keyView);
+        } else {
+            key = &batch.keys.get(keyView);
+        }
+        const bool checkEmpty = scenario && value.isEmpty();
+        batch.add(*key, std::move(value), checkEmpty);
+    }
+    batch.endLine(target, firstUpdate);
+}
+
+// Writes the batches' log lines in file order; after the first invalid line
+// of a file (counted in `invalid` over all blocks) the scenario reader's
+// line that tells so.
+void writeValuesLog(const std::vector<PropertyBatch> &batches, bool scenario, int &invalid)
+{
+    for (const PropertyBatch &batch : batches) {
+        for (const LogLine &line : batch.log) {
+            switch (line.type) {
+            case QtDebugMsg:
+                qDebug().noquote() << line.text;
+                break;
+            case QtInfoMsg:
+                qInfo().noquote() << line.text;
+                break;
+            default:
+                qWarning().noquote() << line.text;
+                break;
+            }
+            if (scenario && line.type == QtWarningMsg && line.text.startsWith(problemPrefix)) {
+                if (invalid == 0)
+                    qWarning().noquote() << "Severe JSON problem! Input line invalid, ignored!";
+                ++invalid;
+            }
+        }
+    }
+}
+
+struct ValuesResult
+{
+    double readMs = 0;
+    double parseMs = 0;
+    qint64 counted = 0;
+    int invalid = 0;
+};
+
+ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
+{
+    const bool scenario = kind == ValuesFile::Scenario;
+    const QString what = deviceName(stream->device());
+    const int threads = scenario ? jsnThreads : defaultTeam;
+    ValuesResult out;
+    QElapsedTimer parseTimer;
+    qint64 parseNs = 0;
+    bool first = true;
+
+    LineBlockReader reader(stream);
+    std::vector<QStringView> lines;
+    std::vector<PropertyBatch> batches;
+    while (reader.next(lines)) {
+        parseTimer.start();
+        std::vector<RangeError> errors;
+        const int team = parseLines(lines, threads, batches, errors,
+                                    [&model, kind](qsizetype, QStringView line, PropertyBatch &batch) {
+                                        parseValuesJsnLine(line, batch, model, kind);
+                                    });
+        if (first) {
+            qDebug().noquote() << (scenario ? QStringLiteral("TarvoReader::readScenariofileJsn [%1 threads]")
+                                            : QStringLiteral("TarvoReader::readGasParmsJsn [%1 threads]"))
+                                      .arg(team);
+            first = false;
+        }
+        writeValuesLog(batches, scenario, out.invalid);
+        reportFailures(what, errors);
+        if (scenario)
+            resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
+        reportFailures(what, applyPropertyBatches(batches, threads));
+        out.counted += countedProperties(batches);
+        parseNs += parseTimer.nsecsElapsed();
+    }
+    out.readMs = reader.readMs();
+    out.parseMs = parseNs * 1e-6;
+    return out;
 }
 
 } // namespace
 
-int TarvoReader::readTopoAndScenJsn(const QString &, const QString &, const QString &)
+// ---------------------------------------------------------------------------
+
+int TarvoReader::readTopoAndScenJsn(const QString &geomPath, const QString &scenPath,
+                                    const QString &gasPath)
 {
-    return notAvailable("TarvoReader::readTopoAndScenJsn");
+    qDebug().nospace() << "starting  readTopoAndScenJsn with " << geomPath << ", " << scenPath
+                       << ", " << gasPath;
+    if (!geomPath.isEmpty()) {
+        const QString path = geomPath + QStringLiteral(".jsn");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + path);
+            return 0;
+        }
+        readGeomJsn(&file, QString(), QString());
+        file.close();
+    }
+    if (!scenPath.isEmpty())
+        readScenarioJsn(scenPath, gasPath);
+    if (tarvoGeneralProps::get(QStringLiteral("BRESK mode")).compare(QLatin1String("on"), Qt::CaseInsensitive) == 0)
+        convertUnitConvention(QStringLiteral("bresk"), QStringLiteral("from"), *m_model);
+    return 1;
 }
 
-void TarvoReader::readGeomJsn(QIODevice *, const QString &, const QString &)
+void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const QString &incProps)
 {
-    notAvailable("TarvoReader::readGeomJsn");
+    const Patterns patterns{incTypes, incProps};
+    qDebug().nospace() << "starting readGeomJsn with incTypes=" << incTypes
+                       << " and incProps=" << incProps;
+    qint64 parseNs = 0;
+    bool reported = false;
+
+    QTextStream stream(device);
+    LineBlockReader reader(&stream);
+    std::vector<QStringView> lines;
+    std::vector<GeomJsnBatch> batches;
+    while (reader.next(lines)) {
+        QElapsedTimer parseTimer;
+        parseTimer.start();
+        std::vector<RangeError> errors;
+        parseLines(lines, jsnThreads, batches, errors,
+                   [&patterns](qsizetype, QStringView line, GeomJsnBatch &batch) {
+                       parseGeomJsnLine(line, batch, patterns);
+                   });
+        reportFailures(deviceName(device), errors);
+        // In file order on this thread: a later element of the same name
+        // replaces an earlier one.
+        for (GeomJsnBatch &batch : batches) {
+            for (GeomJsnRecord &rec : batch.records) {
+                switch (rec.kind) {
+                case GeomJsnRecord::Invalid:
+                    qWarning().noquote() << problemPrefix + rec.line;
+                    if (!reported) {
+                        reported = true;
+                        TarvoMsg::info(QStringLiteral("!!!! Severe JSON problem with line: ") + rec.line
+                                       + QStringLiteral("\nCheck console for info!"));
+                    }
+                    break;
+                case GeomJsnRecord::Skipped:
+                    qDebug().noquote() << rec.line;
+                    break;
+                case GeomJsnRecord::Element:
+                    if (m_model->addElement(std::move(rec.ele)) == NetData::NoType)
+                        TarvoMsg::consoleRaw(
+                            QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
+                                .arg(rec.type, rec.name));
+                    break;
+                }
+            }
+        }
+        parseNs += parseTimer.nsecsElapsed();
+    }
+    device->close();
+    TarvoMsg::debug(QStringLiteral("### To read elements of geom.jsn file took %1s")
+                        .arg(reader.readMs() * 0.001, 0, 'g'));
+    TarvoMsg::debug(QStringLiteral("### To read elements of geom buffer took %1s")
+                        .arg(parseNs * 1e-9, 0, 'g'));
 }
 
-int TarvoReader::readScenarioJsn(const QString &, const QString &)
+int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath)
 {
-    return notAvailable("TarvoReader::readScenarioJsn");
+    qDebug().nospace() << "starting readScenarioJsn with " << scenPath << " , " << gasPath;
+    {
+        QFile file(scenPath + QStringLiteral(".jsn"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            TarvoMsg::info(QStringLiteral("readScen: cannot read scen file ") + scenPath
+                           + QStringLiteral(".jsn"));
+            return 0;
+        }
+        QTextStream stream(&file);
+        readScenariofileJsn(&stream);
+        file.close();
+    }
+
+    if (!gasPath.isEmpty()) {
+        QFile jsonGas(gasPath + QStringLiteral(".jsn"));
+        if (jsonGas.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            readGasJsn(&jsonGas);
+            jsonGas.close();
+        } else {
+            QFile plainGas(gasPath);
+            const bool opened = plainGas.open(QIODevice::ReadOnly | QIODevice::Text);
+            if (opened && readGas(&plainGas) == 0)
+                qDebug() << "readScen: cannot find or read JSON gas file, but could read via readGas-function";
+            else
+                TarvoMsg::info(QStringLiteral("readScen: cannot find or read a gas file ") + gasPath
+                               + QStringLiteral(".jsn"));
+        }
+    }
+
+    // A companion file: reported missing, reported unreadable, or announced
+    // and read.
+    auto companion = [this](const QString &path, const QString &missing, const QString &unreadable,
+                            const QString &loaded) {
+        if (!QFileInfo::exists(path)) {
+            TarvoMsg::console(missing + path);
+            return;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            TarvoMsg::console(unreadable + path);
+            return;
+        }
+        TarvoMsg::console(loaded);
+        QTextStream stream(&file);
+        readScenariofileJsn(&stream);
+        file.close();
+    };
+
+    companion(companionPath(scenPath, QStringLiteral(".fix.jsn")),
+              QStringLiteral("There is no scenario fixes file "),
+              QStringLiteral("Could not read .fix.jsn file "),
+              QStringLiteral("Fixes for scenario are loaded!"));
+    emit readGlobalParameters(companionPath(scenPath, QStringLiteral(".scen.cfg.jsn")));
+    companion(companionPath(scenPath, QStringLiteral(".res.jsn")),
+              QStringLiteral("There is no scenario .res.jsn file "),
+              QStringLiteral("Could not read .res.jsn file "),
+              QStringLiteral("Results for scenario are loaded!"));
+
+    const QString gasparPath = companionPath(scenPath, QStringLiteral(".gaspar.jsn"));
+    if (!QFileInfo::exists(gasparPath)) {
+        TarvoMsg::console(QStringLiteral("Could not find .gaspar.jsn file ") + gasparPath);
+        TarvoMsg::console(QStringLiteral("Usually this happens if gas percentages etc. were not computed before."));
+    } else if (readGasParamsJsn(gasparPath) != 1) {
+        TarvoMsg::console(QStringLiteral("Could not read .gaspar.jsn file ") + gasparPath);
+    } else {
+        TarvoMsg::console(QStringLiteral("Previously saved gas percentages etc. loaded!"));
+    }
+    return 1;
 }
 
-int TarvoReader::readScenariofileJsnByPath(const QString &)
+int TarvoReader::readScenariofileJsnByPath(const QString &path)
 {
-    return notAvailable("TarvoReader::readScenariofileJsnByPath");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TarvoMsg::console(QStringLiteral(" ==> reading scenario files: cannot read file ") + path);
+        return 0;
+    }
+    QTextStream stream(&file);
+    readScenariofileJsn(&stream);
+    file.close();
+    return 1;
 }
 
-int TarvoReader::readScenariofileJsn(QTextStream *)
+int TarvoReader::readScenariofileJsn(QTextStream *stream)
 {
-    return notAvailable("TarvoReader::readScenariofileJsn");
+    qDebug().noquote() << "DEBUG: TarvoReaderJsn::readScenariofileJsn";
+    const ValuesResult r = readValuesJsn(stream, *m_model, ValuesFile::Scenario);
+    TarvoMsg::debug(QStringLiteral("### To read elements of scenario jsn file took %1s")
+                        .arg(r.readMs * 0.001, 0, 'g'));
+    TarvoMsg::consoleRaw(QStringLiteral("### To read elements of scenario jsn buffer took %1 [sec] for %2 properties")
+                             .arg(r.parseMs * 0.001, 0, 'g')
+                             .arg(r.counted));
+    if (r.invalid > 0)
+        TarvoMsg::message(TarvoMsg::MsgWarning,
+                          QStringLiteral("Severe JSON problem! \nInvalid input line(s) ignored! Check console for info!"));
+    return 1;
 }
 
-int TarvoReader::readGasJsn(QIODevice *)
+int TarvoReader::readGasJsn(QIODevice *device)
 {
-    notAvailable("TarvoReader::readGasJsn");
-    return m_gasTable ? 0 : -1;
+    if (!m_gasTable)
+        return -1;
+    qDebug() << "started reading gasfile" << deviceName(device);
+    QTextStream stream(device);
+    QString text;
+    std::vector<QStringView> lines;
+    readAllLines(&stream, text, lines);
+    device->close();
+    m_gasTable->clear();
+
+    JsonLine &json = lineParser();
+    bool reported = false;
+    for (const QStringView raw : lines) {
+        const QStringView line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        Prepared prepared;
+        if (!prepare(line, TrailingComma::Keep, prepared))
+            continue;
+        const JsonLine::Result result = json.parse(prepared.body);
+        if (result == JsonLine::Invalid) {
+            const QString wrapped = prepared.wrapped();
+            qWarning().noquote() << problemPrefix + wrapped;
+            if (!reported) {
+                reported = true;
+                TarvoMsg::info(QStringLiteral("Severe JSON problem! Input invalid! Check console for info!"));
+            }
+            continue;
+        }
+        if (result != JsonLine::Element) {
+            qDebug().noquote() << skippedLine(result, prepared);
+            continue;
+        }
+        QString setName = json.name().toString();
+        element props;
+        for (const JsonLine::Member &m : json.members()) {
+            QString value = memberValue(&m, true);
+            const QStringView key = stripQuotes(m.key);
+            if (equalsNoCase(key, "name")) {
+                setName = value;
+                continue;
+            }
+            if (key.isEmpty())
+                continue; // a property needs a key
+            props[internKey(key.toString())] = std::move(value);
+        }
+        if (setName.isEmpty()) {
+            const QString wrapped = prepared.wrapped();
+            TarvoMsg::info(QStringLiteral("Warning: TarvoReader::readGasJsn(): wrong line: ") + wrapped);
+            qWarning() << "TarvoReader::readGas(): wrong line:" << wrapped;
+            continue;
+        }
+        (*m_gasTable)[setName] = std::move(props);
+    }
+    if (m_gasTable->empty())
+        qWarning() << "Warning: TarvoReader::readGasJsn(): no valid gas data";
+    return 0;
 }
 
-int TarvoReader::readGasParamsJsn(const QString &)
+int TarvoReader::readGasParamsJsn(const QString &path)
 {
-    return notAvailable("TarvoReader::readGasParamsJsn");
+    TarvoMsg::debug(QStringLiteral("DEBUG: TarvoReader::readGasParamsJsn"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    QTextStream stream(&file);
+    const ValuesResult r = readValuesJsn(&stream, *m_model, ValuesFile::GasParameters);
+    file.close();
+    TarvoMsg::debug(QStringLiteral("### To read elements of gasparam jsn file took %1s")
+                        .arg(r.readMs * 0.001, 0, 'g'));
+    TarvoMsg::consoleRaw(
+        QStringLiteral("### To read elements of gas parameter jsn buffer took %1 [sec] for %2 properties")
+            .arg(r.parseMs * 0.001, 0, 'g')
+            .arg(r.counted));
+    return 1;
 }

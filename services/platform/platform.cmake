@@ -7,7 +7,15 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
 if(TARVO_LIBBACKTRACE AND IS_ABSOLUTE "${TARVO_LIBBACKTRACE}" AND EXISTS "${TARVO_LIBBACKTRACE}")
   get_filename_component(_btdir "${TARVO_LIBBACKTRACE}" DIRECTORY)
   if(EXISTS "${_btdir}/include/backtrace.h")
-    target_include_directories(tarvo SYSTEM PRIVATE "${_btdir}/include")
+    # Only the two libbacktrace headers are copied: GCC's own include folder
+    # also holds GCC's omp.h and intrinsics headers, which break a clang build.
+    set(_btinc "${CMAKE_BINARY_DIR}/libbacktrace-include")
+    foreach(_h backtrace.h backtrace-supported.h)
+      if(EXISTS "${_btdir}/include/${_h}")
+        configure_file("${_btdir}/include/${_h}" "${_btinc}/${_h}" COPYONLY)
+      endif()
+    endforeach()
+    target_include_directories(tarvo SYSTEM PRIVATE "${_btinc}")
     target_compile_definitions(tarvo PRIVATE TARVO_HAVE_LIBBACKTRACE=1)
     target_link_libraries(tarvo PUBLIC "${TARVO_LIBBACKTRACE}")
     message(STATUS "Stack traces: source lines through ${TARVO_LIBBACKTRACE}")

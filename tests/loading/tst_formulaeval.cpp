@@ -78,29 +78,28 @@ void TestFormulaEval::initTestCase()
 {
     NetMetaData *meta = net.metaData ? net.metaData : NetMetaData::instance();
     const QStringList resultParms = meta->getResultParms();
-    for (const QString &key : resultParms) {
-        if (key.compare(QLatin1String("p"), Qt::CaseInsensitive) != 0
-            && key.compare(QLatin1String("q"), Qt::CaseInsensitive) != 0) {
-            resultKey = key;
-            break;
-        }
-    }
+    // Missing result parameters read as 0: take "p" when the catalogue lists
+    // it, else its first result parameter.
+    resultKey = meta->isResultParm(QStringLiteral("p")) ? QStringLiteral("p")
+                                                        : resultParms.value(0);
     QVERIFY2(!resultKey.isEmpty(), "the catalogue lists no result parameter");
-    for (const char *key : {"p", "s", "e", "u", "l", "z", "q"})
+    for (const char *key : {"val", "txt", "emp", "uu", "ll", "zz", "flow", "tt", "big"}) {
         QVERIFY2(!meta->isResultParm(QString::fromLatin1(key)), key);
+        QVERIFY2(meta->getDefaultValue(QString::fromLatin1(key)).isEmpty(), key);
+    }
+    QVERIFY(!meta->isResultParm(QStringLiteral("vis")));
     QCOMPARE(meta->getDefaultValue(QStringLiteral("vis")), QStringLiteral("AUTO"));
-    QVERIFY(meta->getDefaultValue(QStringLiteral("e")).isEmpty());
 
-    QCOMPARE(net.addElement(makeElement({{"name", "N7"}, {"type", "n"}, {"p", "2.5"},
-                                         {"s", "ABC"}, {"e", ""}, {"u", ""}, {"u.unit", "bar"},
-                                         {"u.default", "7"}, {"l", ""}, {"l.unit", "list"},
-                                         {"l.default", "x"}, {"vis", ""}, {"big", "-1e30"}})),
+    QCOMPARE(net.addElement(makeElement({{"name", "N7"}, {"type", "n"}, {"val", "2.5"},
+                                         {"txt", "ABC"}, {"emp", ""}, {"uu", ""}, {"uu.unit", "bar"},
+                                         {"uu.default", "7"}, {"ll", ""}, {"ll.unit", "list"},
+                                         {"ll.default", "x"}, {"vis", ""}, {"big", "-1e30"}})),
              NetData::Node);
-    QCOMPARE(net.addElement(makeElement({{"name", "N8"}, {"type", "n"}, {"p", "1"}})), NetData::Node);
-    QCOMPARE(net.addElement(makeElement({{"name", "S1|K7"}, {"type", "n"}, {"p", "3"}})),
+    QCOMPARE(net.addElement(makeElement({{"name", "N8"}, {"type", "n"}, {"val", "1"}})), NetData::Node);
+    QCOMPARE(net.addElement(makeElement({{"name", "S1|K7"}, {"type", "n"}, {"val", "3"}})),
              NetData::Node);
     QCOMPARE(net.addElement(makeElement({{"name", "A.1"}, {"type", "p"}, {"node1", "N7"},
-                                         {"node2", "N8"}, {"q", "4"}, {"t", "x|y"}})),
+                                         {"node2", "N8"}, {"flow", "4"}, {"tt", "x|y"}})),
              NetData::Edge);
 }
 
@@ -111,41 +110,44 @@ void TestFormulaEval::evaluate_data()
     QTest::addColumn<QString>("result");
 
     // References and missing values.
-    QTest::newRow("value plus number") << "p@N7 + 1" << "2.5+1" << "3.5";
-    QTest::newRow("missing property next to an operator") << "z@N7*2" << "0*2" << "0";
-    QTest::newRow("empty property next to an operator") << "e@N7+1" << "0+1" << "1";
-    QTest::newRow("missing element after an operator") << "1+p@NONE" << "1+0" << "1";
-    QTest::newRow("quoted missing property is null") << "isnull(\"z@N7\")"
+    QTest::newRow("value plus number") << "val@N7 + 1" << "2.5+1" << "3.5";
+    QTest::newRow("missing property next to an operator") << "zz@N7*2" << "0*2" << "0";
+    QTest::newRow("empty property next to an operator") << "emp@N7+1" << "0+1" << "1";
+    QTest::newRow("missing element after an operator") << "1+val@NONE" << "1+0" << "1";
+    QTest::newRow("quoted missing property is null") << "isnull(\"zz@N7\")"
                                                      << "isnull(\"_null_\")" << "1";
     QTest::newRow("quoted existing property is not null")
-        << "isnotnull(\"p@N7\")" << "isnotnull(\"2.5\")" << "1";
-    QTest::newRow("nonull of a missing property") << "nonull(\"z@N7\")" << "nonull(\"_null_\")"
+        << "isnotnull(\"val@N7\")" << "isnotnull(\"2.5\")" << "1";
+    QTest::newRow("nonull of a missing property") << "nonull(\"zz@N7\")" << "nonull(\"_null_\")"
                                                   << "";
-    QTest::newRow("quoted missing element") << "\"p@NONE\"" << "\"_null_\"" << "_null_";
-    QTest::newRow("key and name in other letter case") << "P@n7*2" << "2.5*2" << "5";
+    QTest::newRow("quoted missing element") << "\"val@NONE\"" << "\"_null_\"" << "_null_";
+    QTest::newRow("quoted missing result parameter")
+        << "\"" + resultKey + "@N7\"" << "\"0\"" << "0";
+    QTest::newRow("key and name in other letter case") << "VAL@n7*2" << "2.5*2" << "5";
 
     // Empty properties between quotes: unit default, list unit, catalogue
     // default, the empty text.
-    QTest::newRow("empty value with unit and default") << "\"u@N7\"" << "\"7\"" << "7";
-    QTest::newRow("empty value with list unit") << "\"l@N7\"" << "\"\"" << "";
+    QTest::newRow("empty value with unit and default") << "\"uu@N7\"" << "\"7\"" << "7";
+    QTest::newRow("empty value with list unit") << "\"ll@N7\"" << "\"\"" << "";
     QTest::newRow("empty value with catalogue default") << "\"vis@N7\"" << "\"auto\"" << "auto";
-    QTest::newRow("empty value without any default") << "e@N7" << "\"\"" << "";
+    QTest::newRow("empty value without any default") << "emp@N7" << "\"\"" << "";
 
     // Lower-casing: text values compare after it.
-    QTest::newRow("comparison after lower-casing") << "\"s@N7\"==\"abc\""
+    QTest::newRow("comparison after lower-casing") << "\"txt@N7\"==\"abc\""
                                                    << "\"abc\"==\"abc\"" << "1";
-    QTest::newRow("literal text lower-cased too") << "\"s@N7\"==\"ABC\""
+    QTest::newRow("literal text lower-cased too") << "\"txt@N7\"==\"ABC\""
                                                   << "\"abc\"==\"abc\"" << "1";
 
     // Element names with operator characters and bars.
-    QTest::newRow("entity-encoded dot") << "q@A&#46;1*2" << "4*2" << "8";
-    QTest::newRow("bar in an element name") << "p@S1|K7+1" << "3+1" << "4";
-    QTest::newRow("bar inside a text value") << "\"t@A&#46;1\"" << "\"x&#124;y\"" << "x|y";
+    QTest::newRow("entity-encoded dot") << "flow@A&#46;1*2" << "4*2" << "8";
+    QTest::newRow("bar in an element name") << "val@S1|K7+1" << "3+1" << "4";
+    QTest::newRow("bar inside a value") << "\"tt@A&#46;1\"" << "\"x|y\"" << "x|y";
+    QTest::newRow("bar inside a literal text") << "\"a|B\"" << "\"a&#124;b\"" << "a|b";
 
     // Logical operators.
-    QTest::newRow("logical and") << "p@N7>1 && q@A&#46;1<5" << "2.5>1&&4<5" << "1";
-    QTest::newRow("logical or") << "p@N7<1||p@S1|K7>2" << "2.5<1||3>2" << "1";
-    QTest::newRow("false condition") << "p@N7<1" << "2.5<1" << "0";
+    QTest::newRow("logical and") << "val@N7>1 && flow@A&#46;1<5" << "2.5>1&&4<5" << "1";
+    QTest::newRow("logical or") << "val@N7<1||val@S1|K7>2" << "2.5<1||3>2" << "1";
+    QTest::newRow("false condition") << "val@N7<1" << "2.5<1" << "0";
 
     // Result types.
     QTest::newRow("integer") << "7*6" << "7*6" << "42";
@@ -158,6 +160,7 @@ void TestFormulaEval::evaluate_data()
     // The system's own functions.
     QTest::newRow("sgn negative") << "sgn(-3)" << "sgn(-3)" << "-1";
     QTest::newRow("sgn zero") << "sgn(0)" << "sgn(0)" << "0";
+    QTest::newRow("sgn of a text") << "sgn(\"txt@N7\")" << "sgn(\"abc\")" << "0";
     QTest::newRow("nodetype negative y") << "nodetype(0,-2)" << "nodetype(0,-2)" << "1";
     QTest::newRow("nodetype positive x") << "nodetype(1,5)" << "nodetype(1,5)" << "2";
     QTest::newRow("nodetype positive y") << "nodetype(0,5)" << "nodetype(0,5)" << "-1";
@@ -191,15 +194,15 @@ void TestFormulaEval::errorReport_data()
     QTest::addColumn<int>("code");
 
     QTest::newRow("undefined function")
-        << "Foo(p@N7)" << "Foo(p@N7)" << "foo(2.5)"
+        << "Foo(val@N7)" << "Foo(val@N7)" << "foo(2.5)"
         << "Undefined token \"foo\" found at position 0." << int(mup::ecUNASSIGNABLE_TOKEN);
     QTest::newRow("unquoted missing reference")
-        << "z@S1|K7" << "z@S1&#124;K7" << "_null_"
+        << "zz@S1|K7" << "zz@S1&#124;K7" << "_null_"
         << "Undefined token \"_null_\" found at position 0." << int(mup::ecUNASSIGNABLE_TOKEN);
-    QTest::newRow("text where a number is needed inside an own function")
-        << "sgn(\"s@N7\")" << "sgn(\"s@N7\")" << "sgn(\"abc\")" << QString() << -1;
+    QTest::newRow("number where a text is needed inside an own function")
+        << "isnull(val@N7)" << "isnull(val@N7)" << "isnull(2.5)" << QString() << -1;
     QTest::newRow("incomplete expression")
-        << "p@N7 && " << "p@N7 ' " << "2.5&&" << QString() << -1;
+        << "val@N7 && " << "val@N7 ' " << "2.5&&" << QString() << -1;
 }
 
 void TestFormulaEval::errorReport()

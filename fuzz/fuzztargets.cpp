@@ -1,0 +1,446 @@
+#include "fuzztargets.h"
+
+#include "csvproperties.h"
+#include "element.h"
+#include "formulaeval.h"
+#include "formulas.h"
+#include "fuzzcommon.h"
+#include "netdata.h"
+#include "netdatacontrol.h"
+#include "netlistproperties.h"
+#include "netlistreader.h"
+#include "openworkspace.h"
+#include "propclass.h"
+#include "tarvocase.h"
+#include "tarvoenv.h"
+#include "tarvogasparams.h"
+#include "tarvogeneralprops.h"
+#include "tarvoreader.h"
+#include "tarvoscenario.h"
+#include "tarvoworkspace.h"
+
+#include <QBuffer>
+
+#include <initializer_list>
+#include <map>
+#include <utility>
+
+namespace Fuzz {
+
+namespace {
+
+// --- helpers -----------------------------------------------------------------
+
+// The first byte '!' of a topology input chooses include patterns, so the
+// filtering paths of the readers are reached too.
+void patternsOf(const QByteArray &input, QString &incTypes, QString &incProps)
+{
+    if (input.startsWith('!')) {
+        incTypes = QStringLiteral("n|p|sub");
+        incProps = QStringLiteral("name|type|node|x|y");
+    }
+}
+
+element makeElement(std::initializer_list<std::pair<const char *, const char *>> props)
+{
+    element e;
+    for (const auto &p : props)
+        e.insertUnique(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
+    return e;
+}
+
+// Nodes A, B, C with pressures and coordinates, the pipe P from A to B and
+// the compressor K from B to C.
+void fillModel(NetData &net)
+{
+    net.addElement(makeElement({{"name", "A"}, {"type", "n"}, {"p", "50"}, {"x", "0"}, {"y", "0"}}));
+    net.addElement(makeElement({{"name", "B"}, {"type", "n"}, {"p", "48.5"}, {"x", "10"}, {"y", "0"}}));
+    net.addElement(makeElement({{"name", "C"}, {"type", "n"}, {"p", ""}, {"x", "20"}, {"y", "5"}}));
+    net.addElement(makeElement({{"name", "P"}, {"type", "p"}, {"node1", "A"}, {"node2", "B"},
+                                {"L", "1000"}, {"D", "0.6"}, {"q", "-12"}}));
+    net.addElement(makeElement({{"name", "K"}, {"type", "c"}, {"node1", "B"}, {"node2", "C"},
+                                {"state", "on"}, {"text", "a string"}}));
+}
+
+void loadSettings()
+{
+    tarvoGeneralProps::load(QString(), QString());
+}
+
+// --- user files ----------------------------------------------------------------
+
+// "generalsettings.csv" and the per-user "generalsettings_<user>.csv" of a
+// workspace root, through tarvoGeneralProps::load.
+void runGeneralSettings(const QByteArray &input)
+{
+    const QString path = writeFile(QStringLiteral("generalsettings.csv"), input);
+    tarvoGeneralProps::load(QString(), path);
+    writeFile(QStringLiteral("root/generalsettings_") + userName() + QStringLiteral(".csv"), input);
+    tarvoGeneralProps::load(scratchDir() + QStringLiteral("/root"), QString());
+    (void)tarvoGeneralProps::get(QStringLiteral("perform label placement"));
+    for (const auto &entry : tarvoGeneralProps::values())
+        (void)tarvoGeneralProps::get(entry.first);
+    loadSettings();   // the next input starts from the built-in settings
+}
+
+// "Attribute.csv" through the CSVProperties constructor and its lookups.
+void runAttributes(const QByteArray &input)
+{
+    const QString path = writeFile(QStringLiteral("Attribute.csv"), input);
+    CSVProperties props(path);
+    static const char *const types[] = {"n", "p", "c", "r", "sub", "tBox", "ALL", ""};
+    for (const char *type : types) {
+        const QStringList keys = props.getPropsOfType(QString::fromLatin1(type));
+        for (const QString &key : keys) {
+            (void)props.isPropOfType(QString::fromLatin1(type), key);
+            for (int col = 0; col < CSVProperties::COLUMN_COUNT; ++col)
+                (void)props.getField(key, CSVProperties::COLUMN(col));
+        }
+    }
+    for (const QString &name : props.getGeomParms())
+        (void)props.isGeomParm(name);
+    (void)props.getScenParms();
+    (void)props.getResultParms();
+    (void)props.getGasParms();
+    (void)props.getVisParms();
+}
+
+void queryTypes(const NetListProperties &props)
+{
+    for (const QString &type : props.getElementTypes()) {
+        (void)props.getTypeLongName(type);
+        (void)props.isNodeType(type);
+        (void)props.isEdgeType(type);
+    }
+}
+
+// "netlist_templates.csv" of the user folder, read by the NetListProperties
+// constructor as the program reads it.
+void runTemplates(const QByteArray &input)
+{
+    writeFile(QStringLiteral("user/netlist_templates.csv"), input);
+    removePath(QStringLiteral("user/TestNewTarvoTypes.json"));
+    NetListProperties props;
+    queryTypes(props);
+}
+
+// The custom element types file "TestNewTarvoTypes.json" of the user folder,
+// read by the NetListProperties constructor after an empty templates file.
+void runCustomTypes(const QByteArray &input)
+{
+    writeFile(QStringLiteral("user/netlist_templates.csv"), QByteArray());
+    writeFile(QStringLiteral("user/TestNewTarvoTypes.json"), input);
+    NetListProperties props;
+    queryTypes(props);
+}
+
+// "favorites.txt" (the same format as "scenprops.txt") through
+// readTypeKeyFile.
+void runFavorites(const QByteArray &input)
+{
+    writeFile(QStringLiteral("user/favorites.txt"), input);
+    std::map<QString, QStringList> map;
+    readTypeKeyFile(QStringLiteral("favorites.txt"), map, QStringLiteral("favorites"));
+}
+
+// "tsoil_tamb.txt" of the user folder through SoilTempTable::readFile.
+void runTsoil(const QByteArray &input)
+{
+    writeFile(QStringLiteral("user/tsoil_tamb.txt"), input);
+    SoilTempTable table;   // reads the file
+    if (table.ambientTemps.size() != table.soilTemps.size())
+        __builtin_trap();
+}
+
+// --- configuration ---------------------------------------------------------------
+
+// A case configuration "*.geom.cfg" through TarvoCase::readCaseConfigFile.
+void runCaseConfig(const QByteArray &input)
+{
+    const QString path = writeFile(QStringLiteral("ws/case1/case1.geom.cfg"), input);
+    TarvoCase c(scratchDir() + QStringLiteral("/ws"));
+    c.readCaseConfigFile(path);
+    (void)c.geomFilePath();
+}
+
+// The scenario configuration through TarvoScenario::readScenConfig; parts:
+// the legacy "*.scen.cfg", "solverconfig.jsn" and "scenconfig.jsn", the last
+// two written only when not empty (so both the unified pair and the legacy
+// fallback are reached).
+void runScenConfig(const QByteArray &input)
+{
+    const QList<QByteArray> parts = split(input, 3);
+    removePath(QStringLiteral("scfg"));
+    const QString cfg = writeFile(QStringLiteral("scfg/s1/s1.scen.cfg"), parts.at(0));
+    if (!parts.at(1).isEmpty())
+        writeFile(QStringLiteral("scfg/s1/solverconfig.jsn"), parts.at(1));
+    if (!parts.at(2).isEmpty())
+        writeFile(QStringLiteral("scfg/s1/scenconfig.jsn"), parts.at(2));
+    TarvoGasParams gas;
+    TarvoScenario scen;
+    scen.readScenConfig(cfg, gas);
+}
+
+// "solverconfig.jsn" through TarvoGasParams::readFromFile.
+void runSolverConfig(const QByteArray &input)
+{
+    writeFile(QStringLiteral("solver/solverconfig.jsn"), input);
+    TarvoGasParams gas;
+    gas.readFromFile(scratchDir() + QStringLiteral("/solver"));
+}
+
+// --- network files -----------------------------------------------------------------
+
+// A sub-assembly template geometry through readNetlist.
+void runNetlist(const QByteArray &input)
+{
+    QString incTypes, incProps;
+    patternsOf(input, incTypes, incProps);
+    QByteArray bytes = input;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    NetData net;
+    readNetlist(net, &buffer, incTypes, incProps);
+}
+
+// A text topology through TarvoReader::readGeom.
+void runGeom(const QByteArray &input)
+{
+    QString incTypes, incProps;
+    patternsOf(input, incTypes, incProps);
+    QByteArray bytes = input;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    NetData net;
+    TarvoReader reader(&net, nullptr);
+    reader.readGeom(&buffer, incTypes, incProps);
+}
+
+// A text topology with its scenario through TarvoReader::readTopoAndScen;
+// parts: "net.geom", "net.scen" and the companions ".fix", ".gaspar", ".res"
+// (each written only when not empty), then the result file ".res.sub" read
+// like a scenario file, as the opening does.
+void readTopoAndScenario(const QByteArray &input, bool json)
+{
+    const QString ext = json ? QStringLiteral(".jsn") : QString();
+    const QList<QByteArray> parts = split(input, 6);
+    const QString dir = json ? QStringLiteral("scenjsn") : QStringLiteral("scen");
+    removePath(dir);
+    writeFile(dir + QStringLiteral("/net.geom") + ext, parts.at(0));
+    writeFile(dir + QStringLiteral("/s/net.scen") + ext, parts.at(1));
+    static const char *const companions[] = {".fix", ".gaspar", ".res", ".res.sub"};
+    for (int i = 0; i < 4; ++i)
+        if (!parts.at(2 + i).isEmpty())
+            writeFile(dir + QStringLiteral("/s/net") + QLatin1String(companions[i]) + ext, parts.at(2 + i));
+    NetData net;
+    GasTable gas;
+    TarvoReader reader(&net, &gas, nullptr, true, false, json);
+    // The callers give the paths of the text flavour.
+    const QString geom = scratchDir() + QLatin1Char('/') + dir + QStringLiteral("/net.geom");
+    const QString scen = scratchDir() + QLatin1Char('/') + dir + QStringLiteral("/s/net.scen");
+    reader.readTopoAndScen(geom, scen, QString());
+    reader.readScenariofileByPath(TarvoReader::resultSubPath(scen));
+}
+
+void runScen(const QByteArray &input)
+{
+    readTopoAndScenario(input, false);
+}
+
+// A text gas file through TarvoReader::readGas.
+void runGas(const QByteArray &input)
+{
+    QByteArray bytes = input;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    NetData net;
+    GasTable gas;
+    TarvoReader reader(&net, &gas);
+    reader.readGas(&buffer);
+}
+
+// A JSON-lines topology through TarvoReader::readGeomJsn.
+void runGeomJsn(const QByteArray &input)
+{
+    QString incTypes, incProps;
+    patternsOf(input, incTypes, incProps);
+    QByteArray bytes = input;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    NetData net;
+    TarvoReader reader(&net, nullptr, nullptr, true, false, true);
+    reader.readGeomJsn(&buffer, incTypes, incProps);
+}
+
+// The JSON-lines form of runScen (".jsn" files; parts as there).
+void runScenJsn(const QByteArray &input)
+{
+    readTopoAndScenario(input, true);
+}
+
+// A JSON-lines gas file through TarvoReader::readGasJsn.
+void runGasJsn(const QByteArray &input)
+{
+    QByteArray bytes = input;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    NetData net;
+    GasTable gas;
+    TarvoReader reader(&net, &gas, nullptr, true, false, true);
+    reader.readGasJsn(&buffer);
+}
+
+// ".gaspar.jsn" through TarvoReader::readGasParamsJsn, after a small
+// topology.
+void runGasparJsn(const QByteArray &input)
+{
+    const QString path = writeFile(QStringLiteral("gaspar/net.gaspar.jsn"), input);
+    NetData net;
+    fillModel(net);
+    TarvoReader reader(&net, nullptr, nullptr, true, false, true);
+    reader.readGasParamsJsn(path);
+}
+
+// --- formulas --------------------------------------------------------------------
+
+// Formula and constraint files through Formulas::parseFormulas.  The first
+// byte picks constraint mode (bit 0) and the template form (bit 1: prefix
+// "SUB" replaced by an instance name, with a name map).
+void runFormulaFile(const QByteArray &input)
+{
+    if (input.isEmpty())
+        return;
+    const char mode = input.at(0);
+    const bool constraintMode = mode & 1;
+    const QByteArray bytes = input.mid(1);
+    FormulaMap map;
+    FormulaNameMap names;
+    names.emplace(QStringLiteral("C_A"), QStringLiteral("CS2|C_A"));
+    names.emplace(QStringLiteral("IN"), QStringLiteral("N_in"));
+    if (mode & 2)
+        Formulas::parseFormulas(constraintMode, &map, QStringLiteral("tpl.formulas"), bytes,
+                                QStringLiteral("SUB"), QStringLiteral("CS2"), &names);
+    else
+        Formulas::parseFormulas(constraintMode, &map, QStringLiteral("mem.formulas"), bytes,
+                                QString(), QString(), nullptr);
+    for (auto &entry : map) {
+        QString text = entry.second.expression;
+        Formulas::encodeOperators(text);
+        Formulas::decodeOperators(text);
+    }
+}
+
+NetData *expressionModel = nullptr;
+
+void setUpExpression()
+{
+    expressionModel = new NetData;
+    fillModel(*expressionModel);
+}
+
+// An expression through evaluateFormula, as the value tables and the formula
+// search evaluate them.
+void runExpression(const QByteArray &input)
+{
+    if (input.size() > 4096)
+        return;
+    QString equation;
+    QString result = QStringLiteral("unchanged");
+    evaluateFormula(QString::fromUtf8(input), equation, result, expressionModel);
+}
+
+// A formula file applied to a small network: readFormulasFile, applyFormulas
+// for "all", the dependency scan and the cycle test (whose dump goes beside
+// the topology's formula file), then a run for dependent formulas.
+void runFormulaApply(const QByteArray &input)
+{
+    if (input.size() > 16384)
+        return;
+    const QString path = writeFile(QStringLiteral("apply/net.formulas"), input);
+    NetData net;
+    fillModel(net);
+    Formulas formulas(&net);
+    formulas.topologyFormulaFile = path;
+    Formulas::readFormulasFile(false, &formulas.fileFormulas, path, QString(), QString(), nullptr);
+    formulas.applyFormulas(QStringLiteral("all"), true, false, QStringList());
+    formulas.scanDependencies();
+    formulas.checkCycles();
+    formulas.applyFormulas(QStringLiteral("results"), true, true,
+                           QStringList{QStringLiteral("p@A"), QStringLiteral("q@P")});
+    (void)formulas.collectDependentFormulas(QStringList{QStringLiteral("p@B")});
+}
+
+// --- whole workspace ------------------------------------------------------------
+
+// A workspace opened as the main window opens it (openWorkspace): topology,
+// sub-network template, expansion, formulas, network check and repair.
+// Parts: the topology "case1/net.geom", the template "net_subassemblies/tpl.geom",
+// its formulas "tpl.formulas", its constraints "tpl.geom.csv" and the
+// scenario "case1/s1/s1.scen" (no scenario when empty).  Template files are
+// cached by path for the life of the process, so every run gets a workspace
+// directory of its own (removed afterwards).
+void runWorkspace(const QByteArray &input)
+{
+    static quint64 run = 0;
+    const QList<QByteArray> parts = split(input, 5);
+    const QString ws = QStringLiteral("ws%1").arg(++run);
+    const QString geom = writeFile(ws + QStringLiteral("/case1/net.geom"), parts.at(0));
+    const bool withScenario = !parts.at(4).isEmpty();
+    writeFile(ws + QStringLiteral("/case1/net.geom.cfg"),
+              QByteArray("1\ncase1\nnet.geom\n") + (withScenario ? "1\ns1\n" : "0\n"));
+    writeFile(ws + QStringLiteral("/net_subassemblies/tpl.geom"), parts.at(1));
+    writeFile(ws + QStringLiteral("/net_subassemblies/tpl.formulas"), parts.at(2));
+    writeFile(ws + QStringLiteral("/net_subassemblies/tpl.geom.csv"), parts.at(3));
+    QString opened = geom;
+    if (withScenario) {
+        opened = writeFile(ws + QStringLiteral("/case1/s1/s1.scen"), parts.at(4));
+        writeFile(ws + QStringLiteral("/case1/s1/s1.scen.cfg"), QByteArray("s1\ns1.scen\n"));
+    }
+    {
+        NetData net;
+        NetDataControl control(&net, QString());
+        TarvoWorkspace workspace;
+        openWorkspace(opened, workspace, control);
+    }
+    removePath(ws);
+}
+
+} // namespace
+
+const std::vector<Target> &targets()
+{
+    static const std::vector<Target> all = {
+        {"generalsettings", loadSettings, runGeneralSettings},
+        {"attributes", nullptr, runAttributes},
+        {"templates", nullptr, runTemplates},
+        {"customtypes", nullptr, runCustomTypes},
+        {"favorites", nullptr, runFavorites},
+        {"tsoil", nullptr, runTsoil},
+        {"caseconfig", loadSettings, runCaseConfig},
+        {"scenconfig", loadSettings, runScenConfig},
+        {"solverconfig", nullptr, runSolverConfig},
+        {"netlist", nullptr, runNetlist},
+        {"geom", loadSettings, runGeom},
+        {"scen", loadSettings, runScen},
+        {"gas", loadSettings, runGas},
+        {"geomjsn", loadSettings, runGeomJsn},
+        {"scenjsn", loadSettings, runScenJsn},
+        {"gasjsn", loadSettings, runGasJsn},
+        {"gasparjsn", loadSettings, runGasparJsn},
+        {"formulafile", nullptr, runFormulaFile},
+        {"expression", setUpExpression, runExpression},
+        {"formulaapply", loadSettings, runFormulaApply},
+        {"workspace", loadSettings, runWorkspace},
+    };
+    return all;
+}
+
+const Target *findTarget(const QString &name)
+{
+    for (const Target &t : targets())
+        if (name == QLatin1String(t.name))
+            return &t;
+    return nullptr;
+}
+
+} // namespace Fuzz

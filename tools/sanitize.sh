@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Opt-in sanitizer runs; not part of ./test.sh or CI.
+#
+#   tools/sanitize.sh asan [CTEST ARGS...]
+#       The whole test suite built with AddressSanitizer and
+#       UndefinedBehaviorSanitizer (GCC, folder build-asan).
+#   tools/sanitize.sh tsan [CTEST ARGS...]
+#       The parallel readers' stress tests built with ThreadSanitizer (clang
+#       with its OpenMP runtime libomp and the runtime's TSan tool libarcher,
+#       folder build-tsan; GCC's libgomp is not instrumented and gives false
+#       reports).  Without CTEST ARGS: the tests labelled by the names below.
+#
+# BUILD_DIR overrides the folder.  Installs what is missing with apt-get.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:?usage: tools/sanitize.sh asan|tsan [ctest args]}
+shift
+source ./tools/ensure-packages.sh
+JOBS=${JOBS:-$(nproc)}
+
+# The parallel readers and their stress tests.
+TSAN_TESTS='tst_parallellines|tst_readerstress|tst_tarvoreader|tst_tarvoreaderjsn|tst_badfiles'
+
+case "$mode" in
+asan)
+  B=${BUILD_DIR:-build-asan}
+  cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_SANITIZE=ON >/dev/null
+  cmake --build "$B" -j "$JOBS"
+  cd "$B"
+  # The crash-handler tests end processes on purpose through their own signal
+  # handlers; ASan must leave SIGSEGV/SIGFPE to them.
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_abort=0:allow_user_segv_handler=1:strict_string_checks=1:detect_stack_use_after_return=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/../tools/lsan.supp:print_suppressions=0} \
+    ctest --output-on-failure -j "$JOBS" "$@"
+  ;;
+tsan)
+  _missing=""
+  for _p in clang libomp-dev libclang-rt-dev; do
+    dpkg-query -W -f='${Status}' "$_p" 2>/dev/null | grep -q "install ok installed" || _missing="$_missing $_p"
+  done
+  if [ -n "$_missing" ]; then
+    _sudo=""
+    [ "$(id -u)" -ne 0 ] && _sudo="sudo"
+    $_sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $_sudo apt-get install -y -qq --no-install-recommends $_missing
+  fi
+  B=${BUILD_DIR:-build-tsan}
+  CC=clang CXX=clang++ cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_TSAN=ON >/dev/null
+  targets=$(echo "$TSAN_TESTS" | tr '|' '\n' | while read -r t; do
+    [ -f "tests/loading/$t.cpp" ] && echo "$t"; done)
+  # shellcheck disable=SC2086
+  cmake --build "$B" -j "$JOBS" --target $targets
+  archer=$(clang -print-resource-dir)/../../libarcher.so
+  [ -f "$archer" ] || archer=$(find /usr/lib/llvm-* -name libarcher.so 2>/dev/null | head -1)
+  cd "$B"
+  [ $# -eq 0 ] && set -- -R "^($TSAN_TESTS)\$"
+  OMP_TOOL_LIBRARIES=$archer \
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/../tools/tsan.supp} \
+    ctest --output-on-failure -j "$JOBS" "$@"
+  ;;
+*)
+  echo "usage: tools/sanitize.sh asan|tsan [ctest args]" >&2
+  exit 2
+  ;;
+esac
