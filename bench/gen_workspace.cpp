@@ -3,15 +3,18 @@
 // Writes a complete workspace tree:
 //   <root>/<case>/<case>.geom, <case>.geom.cfg
 //   <root>/<case>/<scen>/<scen>.scen, .fix, .gaspar, .res, .res.sub, scenconfig.jsn
+// in the text flavour, the JSON-lines flavour (the same names + ".jsn") or both.
 // The network is a grid of nodes joined by pipes, compressors, valves and
 // regulators, half nodes and half edges; the result file holds ten values per
 // element, the gas percentages five per node, the scenario set-points for a
 // few elements, and the result file of the sub-networks a handful of lines
 // (for elements the topology does not hold).
 //
-// Usage: gen_workspace [--elements N] [--values V] [--format text] <root>
+// Usage: gen_workspace [--elements N] [--values V] [--format text|json|both] <root>
 //   N  number of elements, nodes plus edges (default 200000)
 //   V  result values per element (default 10)
+//   format: the file flavour (default text); both writes the same network in
+//   both flavours side by side
 //
 // The file flavour is a writer class; another flavour adds a writer.
 
@@ -131,6 +134,136 @@ private:
 
     std::FILE *m_file = nullptr;
     std::string m_line;
+};
+
+// JSON lines: one element a line, the commas at the beginnings of the lines.
+// The first line opens the object with a member of its own (readers skip that
+// line), so that every element line begins with a comma, as the gas
+// percentages need.  Values that are JSON numbers are written as numbers,
+// all others as strings (a double quote written as $' and a backslash as $/).
+class JsonWriter : public Writer
+{
+public:
+    const char *suffix() const override { return ".jsn"; }
+    bool open(const QString &path) override
+    {
+        m_file = std::fopen(QFile::encodeName(path).constData(), "wb");
+        if (!m_file)
+            return false;
+        std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
+        m_started = false;
+        return true;
+    }
+    void geomElement(const char *type, const std::string &name, const Properties &props) override
+    {
+        start(nullptr);
+        m_line.assign(",");
+        appendString(name);
+        m_line += ": {\"obj_type\": ";
+        appendString(type);
+        appendProps(props, false);
+    }
+    void values(const std::string &name, const Properties &props) override
+    {
+        start(nullptr);
+        m_line.assign(",");
+        appendString(name);
+        m_line += ": {";
+        appendProps(props, true);
+    }
+    void comment(const char *text) override { start(text); }
+    bool close() override
+    {
+        if (m_file) {
+            start(nullptr);
+            std::fputs("}\n", m_file);
+        }
+        const bool ok = m_file && std::fflush(m_file) == 0 && !std::ferror(m_file);
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+        return ok;
+    }
+
+private:
+    // The opening line, once per file; a comment becomes its member.
+    void start(const char *text)
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        m_line.assign("{\"generator\": {\"program\": \"gen_workspace\"");
+        if (text) {
+            m_line += ", \"comment\": ";
+            appendString(text);
+        }
+        m_line += "}\n";
+        std::fwrite(m_line.data(), 1, m_line.size(), m_file);
+    }
+    // A strict JSON number.
+    static bool isNumber(const std::string &v)
+    {
+        size_t i = 0;
+        const size_t n = v.size();
+        auto digits = [&] {
+            const size_t s = i;
+            while (i < n && v[i] >= '0' && v[i] <= '9')
+                ++i;
+            return i > s;
+        };
+        if (i < n && v[i] == '-')
+            ++i;
+        if (i < n && v[i] == '0')
+            ++i;
+        else if (!(i < n && v[i] >= '1' && v[i] <= '9' && digits()))
+            return false;
+        if (i < n && v[i] == '.') {
+            ++i;
+            if (!digits())
+                return false;
+        }
+        if (i < n && (v[i] == 'e' || v[i] == 'E')) {
+            ++i;
+            if (i < n && (v[i] == '+' || v[i] == '-'))
+                ++i;
+            if (!digits())
+                return false;
+        }
+        return i == n;
+    }
+    void appendString(const std::string &v)
+    {
+        m_line += '"';
+        for (const char c : v) {
+            if (c == '"')
+                m_line += "$'";
+            else if (c == '\\')
+                m_line += "$/";
+            else
+                m_line += c;
+        }
+        m_line += '"';
+    }
+    void appendProps(const Properties &props, bool first)
+    {
+        for (const Property &p : props) {
+            if (!first)
+                m_line += ", ";
+            first = false;
+            appendString(p.first);
+            m_line += ": ";
+            if (isNumber(p.second))
+                m_line += p.second;
+            else
+                appendString(p.second);
+        }
+        m_line += "}\n";
+        std::fwrite(m_line.data(), 1, m_line.size(), m_file);
+    }
+
+    std::FILE *m_file = nullptr;
+    std::string m_line;
+    bool m_started = false;
 };
 
 struct Edge
@@ -373,7 +506,7 @@ bool writeText(const QString &path, const QByteArray &text)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: gen_workspace [--elements N] [--values V] [--format text] <root>\n");
+                 "usage: gen_workspace [--elements N] [--values V] [--format text|json|both] <root>\n");
     return 2;
 }
 
@@ -401,10 +534,12 @@ int main(int argc, char **argv)
     if (root.isEmpty() || elements < 4 || values < 0)
         return usage();
 
-    std::unique_ptr<Writer> writer;
-    if (format == QLatin1String("text"))
-        writer = std::make_unique<TextWriter>();
-    if (!writer) {
+    std::vector<std::unique_ptr<Writer>> writers;
+    if (format == QLatin1String("text") || format == QLatin1String("both"))
+        writers.push_back(std::make_unique<TextWriter>());
+    if (format == QLatin1String("json") || format == QLatin1String("both"))
+        writers.push_back(std::make_unique<JsonWriter>());
+    if (writers.empty()) {
         std::fprintf(stderr, "gen_workspace: unknown format %s\n", qPrintable(format));
         return 2;
     }
@@ -420,7 +555,6 @@ int main(int argc, char **argv)
 
     const long nodes = elements / 2;
     const Network net = makeNetwork(nodes, elements - nodes);
-    const QString sfx = QString::fromLatin1(writer->suffix());
     const QString geom = caseDir + QLatin1Char('/') + caseName + QStringLiteral(".geom");
     const QString scen = scenDir + QLatin1Char('/') + scenName;
 
@@ -431,12 +565,15 @@ int main(int argc, char **argv)
                              + "\",\n  \"scenFile\": \"" + scenName.toUtf8()
                              + ".scen\",\n  \"gasFile\": \"\",\n  \"resRoot\": \""
                              + scenName.toUtf8() + "\"\n}\n");
-    ok = ok && writeGeom(*writer, geom + sfx, net);
-    ok = ok && writeScenario(*writer, scen + QStringLiteral(".scen") + sfx, net);
-    ok = ok && writeFixes(*writer, scen + QStringLiteral(".fix") + sfx, net);
-    ok = ok && writeGasPercentages(*writer, scen + QStringLiteral(".gaspar") + sfx, net);
-    ok = ok && writeResults(*writer, scen + QStringLiteral(".res") + sfx, net, values);
-    ok = ok && writeSubResults(*writer, scen + QStringLiteral(".res.sub") + sfx);
+    for (const std::unique_ptr<Writer> &writer : writers) {
+        const QString sfx = QString::fromLatin1(writer->suffix());
+        ok = ok && writeGeom(*writer, geom + sfx, net);
+        ok = ok && writeScenario(*writer, scen + QStringLiteral(".scen") + sfx, net);
+        ok = ok && writeFixes(*writer, scen + QStringLiteral(".fix") + sfx, net);
+        ok = ok && writeGasPercentages(*writer, scen + QStringLiteral(".gaspar") + sfx, net);
+        ok = ok && writeResults(*writer, scen + QStringLiteral(".res") + sfx, net, values);
+        ok = ok && writeSubResults(*writer, scen + QStringLiteral(".res.sub") + sfx);
+    }
     if (!ok) {
         std::fprintf(stderr, "gen_workspace: writing %s failed\n", qPrintable(root));
         return 1;

@@ -2,7 +2,9 @@
 // A straightforward reader of the text network files, kept beside the load
 // benchmark as its yardstick: every file is read whole, split into lines and
 // fields with QString::split and inserted into ordered maps with a plain
-// case-insensitive comparator; no shared keys, no threads.
+// case-insensitive comparator; no shared keys, no threads.  Its program
+// (reference_reader) reads the same files with either reader and prints the
+// same figures, so that every comparison is a ratio of one session.
 
 #include <QString>
 

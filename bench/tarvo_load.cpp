@@ -1,45 +1,45 @@
-// Headless load of a network: reads the topology and the scenario-like files
-// of a workspace into the model, the way the main window's opening road does,
-// and reports time per phase and memory as "name: value" lines.
+// Headless load of a workspace: the data steps of the main window's opening
+// road (settings, configuration, topology, scenario, sub-network expansion,
+// formulas, network check and repair, results), without any window.
 //
-// Usage: tarvo_load [--reference] [--files topo-res|all] [--verbose]
-//                   <geometry file> [<scenario file>]
-//   --reference  read with the straightforward reference reader instead
-//   --files      topo-res: topology and the ".res" file (default);
-//                all: topology, scenario, ".fix", ".gaspar", ".res", ".res.sub"
-//   --verbose    keep the readers' debug and information log lines
+// Usage: tarvo_load [--show NAME]... <workspace file>
+//   <workspace file>  a *.geom, *.geom.jsn, *.scen or *.scen.jsn file
+//   --show NAME       after the load, print every property of element NAME
 //
-// Lines: reader, <phase>_ms per file, read_ms (all phases), model_mb (heap
-// held by the loaded model), rss_mb (after the load), peak_rss_mb, nodes,
-// edges, others, properties.
+// Prints one figure a line as "name: value": nodes, edges, tBoxes,
+// assembledSubnets, findings (lines of the network check's findings),
+// removed_nodes, removed_edges, formulas (file and template records),
+// constraints, read_ms, init_ms, formulas_ms, results_ms, total_ms,
+// model_mb (heap held after the load), peak_rss_mb.  Then, for each
+// --show, a line "element: NAME" and one "key=value" line per property.
+// A file that gives no case ends with "Invalid Workspace" on standard error
+// and status 1.
 
 #include "netdata.h"
-#include "reference_reader.h"
-#include "tarvoreader.h"
+#include "netdatacontrol.h"
+#include "openworkspace.h"
+#include "tarvogeneralprops.h"
+#include "tarvomsg.h"
+#include "tarvoworkspace.h"
+#include "units.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <malloc.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <functional>
-#include <string>
-#include <utility>
-#include <vector>
+#include <cstdlib>
 
 namespace {
 
-bool verbose = false;
-
+// Only warnings and worse reach standard error; the figures go to standard
+// output.
 void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
 {
-    if (!verbose && (type == QtDebugMsg || type == QtInfoMsg))
+    if (type == QtDebugMsg || type == QtInfoMsg)
         return;
     std::fprintf(stderr, "%s\n", qPrintable(msg));
 }
@@ -57,37 +57,48 @@ double peakRssMb()
     return double(ru.ru_maxrss) / 1024.0;
 }
 
-double rssMb()
+// What the network check and repair wrote on the console.
+struct CheckLines
 {
-    long pages = 0, resident = 0;
-    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
+    long long findings = 0;
+    long long removedNodes = 0;
+    long long removedEdges = 0;
+
+    void take(QString line)
+    {
+        static const QRegularExpression stamp(QStringLiteral("^<i>[^<]*</i>"));
+        static const QStringList findingStarts = {
+            QStringLiteral("ID or name-property empty: "),
+            QStringLiteral("ID and value of name-property not identical: "),
+            QStringLiteral("value of type-property not OK: "),
+            QStringLiteral("A property name is empty for element "),
+            QStringLiteral("Cannot find element: ")};
+        line.remove(stamp);
+        if (line.startsWith(QLatin1String("... edge was: "))) {
+            ++removedEdges;
+        } else if (line.startsWith(QLatin1String("... node was: "))
+                   || line.startsWith(QLatin1String("... drive was: "))) {
+            ++removedNodes;
+        } else {
+            for (const QString &start : findingStarts) {
+                if (line.startsWith(start)) {
+                    findings += line.count(QLatin1String("<br/>"));
+                    break;
+                }
+            }
+        }
     }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-struct Phase
-{
-    const char *name;
-    QString path;
 };
-
-template <class Map>
-long long countProperties(const Map &container)
-{
-    long long n = 0;
-    for (const auto &entry : container)
-        n += (long long)entry.second.size();
-    return n;
-}
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tarvo_load [--reference] [--files topo-res|all] [--verbose] "
-                         "<geometry file> [<scenario file>]\n");
+    std::fprintf(stderr, "usage: tarvo_load [--show NAME]... <workspace file>\n");
     return 2;
+}
+
+void figure(const char *name, long long value)
+{
+    std::printf("%s: %lld\n", name, value);
 }
 
 } // namespace
@@ -98,109 +109,71 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(quietHandler);
 
-    bool reference = false;
-    bool allFiles = false;
-    QStringList paths;
+    QString file;
+    QStringList shown;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        if (a == QLatin1String("--reference"))
-            reference = true;
-        else if (a == QLatin1String("--verbose"))
-            verbose = true;
-        else if (a == QLatin1String("--files") && i + 1 < args.size())
-            allFiles = args.at(++i) == QLatin1String("all");
-        else if (!a.startsWith(QLatin1Char('-')))
-            paths << a;
-        else
+        if (a == QLatin1String("--show") && i + 1 < args.size())
+            shown << args.at(++i);
+        else if (a.startsWith(QLatin1Char('-')) || !file.isEmpty())
             return usage();
+        else
+            file = a;
     }
-    if (paths.isEmpty() || paths.size() > 2)
+    if (file.isEmpty())
         return usage();
-    const QString geomPath = paths.at(0);
-    const QString scenPath = paths.value(1);
 
-    std::vector<Phase> phases;
-    if (!scenPath.isEmpty()) {
-        if (allFiles) {
-            phases.push_back({"scen", scenPath});
-            phases.push_back({"fix", TarvoReader::companionPath(scenPath, QStringLiteral(".fix"))});
-            phases.push_back({"gaspar", TarvoReader::companionPath(scenPath, QStringLiteral(".gaspar"))});
-        }
-        phases.push_back({"res", TarvoReader::companionPath(scenPath, QStringLiteral(".res"))});
-        if (allFiles)
-            phases.push_back({"ressub", TarvoReader::resultSubPath(scenPath)});
-    }
-
-    std::vector<std::pair<std::string, double>> times;
-    double total = 0;
-    auto timed = [&](const char *name, const std::function<bool()> &step) {
-        QElapsedTimer t;
-        t.start();
-        const bool ok = step();
-        const double ms = t.nsecsElapsed() * 1e-6;
-        total += ms;
-        times.emplace_back(std::string(name) + "_ms", ms);
-        if (!ok)
-            std::fprintf(stderr, "tarvo_load: %s not read\n", name);
-        return ok;
-    };
-
-    long long nodes = 0, edges = 0, others = 0, properties = 0;
-    double modelMb = 0;
-    if (reference) {
-        Reference::Model model;
-        const double before = heapInUseMb();
-        if (!timed("geom", [&] { return Reference::readGeom(geomPath, model); }))
-            return 1;
-        for (const Phase &p : phases)
-            timed(p.name, [&] { return Reference::readValues(p.path, model); });
-        modelMb = heapInUseMb() - before;
-        nodes = (long long)model.nodes.size();
-        edges = (long long)model.edges.size();
-        others = (long long)model.others.size();
-        properties = countProperties(model.nodes) + countProperties(model.edges)
-                     + countProperties(model.others);
-        std::printf("reader: reference\n");
-        for (const auto &t : times)
-            std::printf("%s: %.1f\n", t.first.c_str(), t.second);
-        std::printf("read_ms: %.1f\nmodel_mb: %.1f\nrss_mb: %.1f\npeak_rss_mb: %.1f\n", total,
-                    modelMb, rssMb(), peakRssMb());
-        std::printf("nodes: %lld\nedges: %lld\nothers: %lld\nproperties: %lld\n", nodes, edges,
-                    others, properties);
-        std::fflush(stdout);
-        std::_Exit(0); // the maps are not taken apart: that is not loading
-    }
+    // What the main window does once at start-up.
+    tarvoGeneralProps::load(QString(), QString());
+    initUnitTables();
 
     NetData model; // builds the catalogue before the heap is measured
-    const double before = heapInUseMb();
-    {
-        TarvoReader reader(&model, nullptr, nullptr, true, false, false, true);
-        const bool geomOk = timed("geom", [&] {
-            QFile file(geomPath);
-            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-                return false;
-            reader.readGeom(&file, QString(), QString());
-            return true;
-        });
-        if (!geomOk)
-            return 1;
-        for (const Phase &p : phases)
-            timed(p.name, [&] { return reader.readScenariofileByPath(p.path) == 1; });
+    NetDataControl control(&model, QString());
+    TarvoWorkspace workspace;
+
+    CheckLines check;
+    QObject::connect(TarvoMsg::logger(), &TarvoMsg::TarvoLogger::msgConsole,
+                     [&check](const QString &line) { check.take(line); });
+
+    const double heapBefore = heapInUseMb();
+    OpenWorkspaceTimes times;
+    if (!openWorkspace(file, workspace, control, &times)) {
+        std::fprintf(stderr, "Invalid Workspace\n");
+        return 1;
     }
-    modelMb = heapInUseMb() - before;
-    nodes = (long long)model.nodes.size();
-    edges = (long long)model.edges.size();
-    others = (long long)(model.tBoxes.size() + model.assembledSubnets.size());
-    properties = countProperties(model.nodes) + countProperties(model.edges)
-                 + countProperties(model.tBoxes) + countProperties(model.assembledSubnets);
-    std::printf("reader: tarvo\n");
-    for (const auto &t : times)
-        std::printf("%s: %.1f\n", t.first.c_str(), t.second);
-    std::printf("read_ms: %.1f\nmodel_mb: %.1f\nrss_mb: %.1f\npeak_rss_mb: %.1f\n", total, modelMb,
-                rssMb(), peakRssMb());
-    std::printf("nodes: %lld\nedges: %lld\nothers: %lld\nproperties: %lld\n", nodes, edges, others,
-                properties);
+    const double modelMb = heapInUseMb() - heapBefore;
+
+    figure("nodes", (long long)model.nodes.size());
+    figure("edges", (long long)model.edges.size());
+    figure("tBoxes", (long long)model.tBoxes.size());
+    figure("assembledSubnets", (long long)model.assembledSubnets.size());
+    figure("findings", check.findings);
+    figure("removed_nodes", check.removedNodes);
+    figure("removed_edges", check.removedEdges);
+    figure("formulas", (long long)(control.formulas.fileFormulas.size()
+                                   + control.formulas.templateFormulas.size()));
+    figure("constraints", (long long)(control.constraints.fileConstraints.size()
+                                      + control.constraints.templateConstraints.size()));
+    figure("read_ms", times.readMs);
+    figure("init_ms", times.initMs);
+    figure("formulas_ms", times.formulasMs);
+    figure("results_ms", times.resultsMs);
+    figure("total_ms", times.totalMs);
+    std::printf("model_mb: %.1f\n", modelMb);
+    std::printf("peak_rss_mb: %.1f\n", peakRssMb());
+
+    for (const QString &name : shown) {
+        std::printf("element: %s\n", name.toUtf8().constData());
+        const element *ele = model.getElement(name);
+        if (!ele) {
+            std::fprintf(stderr, "tarvo_load: no element %s\n", qPrintable(name));
+            continue;
+        }
+        for (const auto &kv : *ele)
+            std::printf("%s=%s\n", kv.first.toUtf8().constData(), kv.second.toUtf8().constData());
+    }
     std::fflush(stdout);
+    // The model is not taken apart: that is not loading.
     std::_Exit(0);
 }

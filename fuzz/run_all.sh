@@ -76,7 +76,8 @@ run_one() {
   TARVO_BATCH=1 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    "$B/$h" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SRC/fuzz/lsan.supp:print_suppressions=0} \
+    "$B/fuzz/$h" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
       -dict="$SRC/fuzz/dict/$(dict_of "$h").dict" -artifact_prefix="$art" \
       -print_final_stats=1 "${extra[@]}" ${FUZZ_ARGS:-} "$corpus" "$seeds" \
       > "$B/fuzz-logs/$h.log" 2>&1

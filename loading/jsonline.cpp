@@ -6,7 +6,10 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -26,7 +29,106 @@ inline bool keyLess(const JsonLine::Member &a, const JsonLine::Member &b)
     return a.key.compare(b.key, Qt::CaseSensitive) < 0;
 }
 
+// Whether the decimal expansion of d could end in a 5 right after its 16th
+// significant digit (10^e <= |d| < 10^(e+1) give or take a carry): then
+// rounding half up and half to even differ.  That needs the lowest set bit of
+// d at 2^(e-16), which only large integers and their halves reach.
+bool maybeTie(double d, int e)
+{
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const int biased = int((bits >> 52) & 0x7ff);
+    quint64 mantissa = bits & ((quint64(1) << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= quint64(1) << 52;
+        exponent = biased - 1075;
+    }
+    if (mantissa == 0)
+        return true;
+    const int lowestBit = exponent + __builtin_ctzll(mantissa);
+    return lowestBit == e - 16 || lowestBit == e - 17;
+}
+
 } // namespace
+
+// QString::number(d, 'g', 16), which rounds a tie half up, built from the
+// correctly rounded digits of std::to_chars (a tie is left to Qt).
+QString JsonLine::numberText(double d)
+{
+    if (d == 0 || !std::isfinite(d))
+        return QString::number(d, 'g', 16);
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 15);
+    if (r.ec != std::errc())
+        return QString::number(d, 'g', 16);
+    // [-]d.ddddddddddddddde(+|-)dd[d]
+    const char *p = buf;
+    const char *end = r.ptr;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[20];
+    int count = 0;
+    digits[count++] = *p++;
+    if (*p == '.') {
+        ++p;
+        while (p < end && *p != 'e' && count < 17)
+            digits[count++] = *p++;
+    }
+    if (p >= end || *p != 'e')
+        return QString::number(d, 'g', 16);
+    ++p;
+    const bool negativeExponent = *p == '-';
+    ++p;
+    int exp = 0;
+    while (p < end)
+        exp = exp * 10 + (*p++ - '0');
+    if (negativeExponent)
+        exp = -exp;
+    if (maybeTie(d, exp))
+        return QString::number(d, 'g', 16);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+
+    char out[48];
+    int n = 0;
+    if (negative)
+        out[n++] = '-';
+    if (exp < -4 || exp >= 16) {
+        out[n++] = digits[0];
+        if (count > 1) {
+            out[n++] = '.';
+            for (int i = 1; i < count; ++i)
+                out[n++] = digits[i];
+        }
+        out[n++] = 'e';
+        out[n++] = exp < 0 ? '-' : '+';
+        int a = exp < 0 ? -exp : exp;
+        if (a >= 100) {
+            out[n++] = char('0' + a / 100);
+            a %= 100;
+        }
+        out[n++] = char('0' + a / 10);
+        out[n++] = char('0' + a % 10);
+    } else if (exp < 0) {
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = -1; i > exp; --i)
+            out[n++] = '0';
+        for (int i = 0; i < count; ++i)
+            out[n++] = digits[i];
+    } else {
+        for (int i = 0; i <= exp; ++i)
+            out[n++] = i < count ? digits[i] : '0';
+        if (count > exp + 1) {
+            out[n++] = '.';
+            for (int i = exp + 1; i < count; ++i)
+                out[n++] = digits[i];
+        }
+    }
+    return QString::fromLatin1(out, n);
+}
 
 QString JsonLine::wrapped(QStringView line)
 {
@@ -44,7 +146,7 @@ QString JsonLine::valueText(const Member &member)
     case String:
         return member.text.toString();
     case Number:
-        return QString::number(member.number, 'g', 16);
+        return numberText(member.number);
     case Other:
         break;
     }
@@ -158,17 +260,20 @@ JsonLine::Fast JsonLine::parseInPlace(QStringView line)
             return false;
         for (qsizetype k = 0; k < len; ++k)
             buf[k] = char(p[start + k].unicode());
-        const QByteArray text = QByteArray::fromRawData(buf, int(len));
         bool ok = false;
         // As the document does: an integer that fits 64 bits is read as one.
         if (isInt) {
-            const qlonglong v = text.toLongLong(&ok);
+            long long v = 0;
+            const auto r = std::from_chars(buf, buf + len, v);
+            ok = r.ec == std::errc() && r.ptr == buf + len;
             if (ok) {
                 out = double(v);
                 return true;
             }
         }
-        const double d = text.toDouble(&ok);
+        double d = 0;
+        const auto r = std::from_chars(buf, buf + len, d);
+        ok = r.ec == std::errc() && r.ptr == buf + len;
         if (!ok || !std::isfinite(d) || (d == 0 && nonZero)
             || std::fpclassify(d) == FP_SUBNORMAL)
             return false;

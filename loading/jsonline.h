@@ -52,6 +52,9 @@ public:
     // significant digits, every other value empty.
     static QString valueText(const Member &member);
 
+    // A number as QString::number(d, 'g', 16) writes it.
+    static QString numberText(double d);
+
     // "{" + line + "}", for messages.
     static QString wrapped(QStringView line);
 

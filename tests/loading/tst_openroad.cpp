@@ -205,6 +205,7 @@ void TestOpenRoad::demo_data()
     QTest::newRow("text scen2") << demoRoot + "/case1/scen2/scen2.scen" << true;
     QTest::newRow("text geometry") << demoRoot + "/case1/demo.geom" << false;
     QTest::newRow("json scen1") << demoRoot + "/case1/scen1/scen1.scen.jsn" << true;
+    QTest::newRow("json scen2") << demoRoot + "/case1/scen2/scen2.scen.jsn" << true;
     QTest::newRow("json geometry") << demoRoot + "/case1/demo.geom.jsn" << false;
 }
 
@@ -228,6 +229,27 @@ void TestOpenRoad::demo()
     // The result file of the sub-networks is read only with a scenario.
     const QString *pIn = findPtr(net.assembledSubnets.at(QStringLiteral("CS2")), QStringLiteral("P_in"));
     QCOMPARE(pIn != nullptr, withResults);
+
+    // Sub-network expanded, both formula files read and applied, template
+    // formulas kept.
+    QVERIFY(net.getElement(QStringLiteral("CS2|A1")));
+    QCOMPARE(control.formulas.fileFormulas.size(), size_t(5));
+    QCOMPARE(control.formulas.templateFormulas.size(), size_t(3));
+    QCOMPARE(log.consoleCount(QStringLiteral("\nWorkspace formulas read and applied!\n")), 1);
+    QCOMPARE(log.consoleCount(QStringLiteral("\nTopology formulas read and applied!\n")), 1);
+    QCOMPARE(log.consoleCount(QStringLiteral("\nGeneral constraints read!\n")), withResults ? 1 : 0);
+    QCOMPARE(control.constraints.fileConstraints.empty(), !withResults);
+    // The "results" formulas ran after the result file of the sub-networks
+    // was read: a template formula over two values only that file holds.
+    if (withResults) {
+        const element *unit = net.getElement(QStringLiteral("CS2|C_A"));
+        const element *in = net.getElement(QStringLiteral("CS2|A1"));
+        const element *out = net.getElement(QStringLiteral("CS2|A2"));
+        QVERIFY(unit && in && out);
+        const double expected = out->getDouble(QStringLiteral("p"), 0) - in->getDouble(QStringLiteral("p"), 0);
+        QVERIFY(expected > 1);
+        QCOMPARE(unit->getDouble(QStringLiteral("dp"), 0), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOpenRoad)
