@@ -1,5 +1,7 @@
 #include "parallellines.h"
 
+#include "startup.h"
+
 #include "keys.h"
 
 #include <QDebug>
@@ -128,6 +130,7 @@ int runRanges(qsizetype count, qsizetype ranges, int threads,
     int team = 1;
 #pragma omp parallel num_threads(wanted)
     {
+        installThreadSignalStack(); // a crash on a worker still leaves its report
 #pragma omp master
         team = omp_get_num_threads();
 #pragma omp for schedule(dynamic, 1)
@@ -229,6 +232,7 @@ QStringList applyPropertyBatches(std::vector<PropertyBatch> &batches, int thread
     std::vector<QString> failures(static_cast<size_t>(wanted));
 #pragma omp parallel num_threads(wanted)
     {
+        installThreadSignalStack(); // a crash on a worker still leaves its report
         const int me = omp_get_thread_num();
         const int team = omp_get_num_threads();
         try {
