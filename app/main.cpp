@@ -5,6 +5,7 @@
 
 int main(int argc, char *argv[])
 {
+    ensureStandardStreamsOpen();
     QApplication app(argc, argv);
     startupCrashCheck();
     // The window is built (and shown) by its constructor; it is destroyed

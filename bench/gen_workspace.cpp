@@ -77,13 +77,10 @@ public:
     virtual void values(const std::string &name, const Properties &props) = 0;
     virtual void comment(const char *text) = 0;
     virtual bool close() = 0;
-};
 
-class TextWriter : public Writer
-{
-public:
-    const char *suffix() const override { return ""; }
-    bool open(const QString &path) override
+protected:
+    // Opens the file for writing, with a large buffer.
+    bool openFile(const QString &path)
     {
         m_file = std::fopen(QFile::encodeName(path).constData(), "wb");
         if (!m_file)
@@ -91,6 +88,25 @@ public:
         std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
         return true;
     }
+    // Closes the file; false when it was not open or not all was written.
+    bool closeFile()
+    {
+        const bool ok = m_file && std::fflush(m_file) == 0 && !std::ferror(m_file);
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+        return ok;
+    }
+
+    std::FILE *m_file = nullptr;
+    std::string m_line;
+};
+
+class TextWriter : public Writer
+{
+public:
+    const char *suffix() const override { return ""; }
+    bool open(const QString &path) override { return openFile(path); }
     void geomElement(const char *type, const std::string &name, const Properties &props) override
     {
         m_line.assign(type);
@@ -110,14 +126,7 @@ public:
         std::fputs(text, m_file);
         std::fputc('\n', m_file);
     }
-    bool close() override
-    {
-        const bool ok = m_file && std::fflush(m_file) == 0 && !std::ferror(m_file);
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
-        return ok;
-    }
+    bool close() override { return closeFile(); }
 
 private:
     void appendProps(const Properties &props)
@@ -131,9 +140,6 @@ private:
         m_line += '\n';
         std::fwrite(m_line.data(), 1, m_line.size(), m_file);
     }
-
-    std::FILE *m_file = nullptr;
-    std::string m_line;
 };
 
 // JSON lines: one element a line, the commas at the beginnings of the lines.
@@ -147,10 +153,8 @@ public:
     const char *suffix() const override { return ".jsn"; }
     bool open(const QString &path) override
     {
-        m_file = std::fopen(QFile::encodeName(path).constData(), "wb");
-        if (!m_file)
+        if (!openFile(path))
             return false;
-        std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
         m_started = false;
         return true;
     }
@@ -178,11 +182,7 @@ public:
             start(nullptr);
             std::fputs("}\n", m_file);
         }
-        const bool ok = m_file && std::fflush(m_file) == 0 && !std::ferror(m_file);
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
-        return ok;
+        return closeFile();
     }
 
 private:
@@ -261,8 +261,6 @@ private:
         std::fwrite(m_line.data(), 1, m_line.size(), m_file);
     }
 
-    std::FILE *m_file = nullptr;
-    std::string m_line;
     bool m_started = false;
 };
 

@@ -129,15 +129,12 @@ bool readValues(const QString &path, Model &model, long long *properties)
 // model_mb (heap held by the loaded model), rss_mb (after the load),
 // peak_rss_mb, nodes, edges, others, properties.
 
+#include "benchsupport.h"
 #include "netdata.h"
 #include "tarvoreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -147,38 +144,7 @@ bool readValues(const QString &path, Model &model, long long *properties)
 
 namespace {
 
-bool verbose = false;
-
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    if (!verbose && (type == QtDebugMsg || type == QtInfoMsg))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(msg));
-}
-
-double heapInUseMb()
-{
-    const struct mallinfo2 mi = mallinfo2();
-    return double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
-}
-
-double peakRssMb()
-{
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_maxrss) / 1024.0;
-}
-
-double rssMb()
-{
-    long pages = 0, resident = 0;
-    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using namespace bench;
 
 struct Phase
 {
@@ -219,7 +185,7 @@ int main(int argc, char **argv)
         if (a == QLatin1String("--tarvo"))
             reference = false;
         else if (a == QLatin1String("--verbose"))
-            verbose = true;
+            verboseLog = true;
         else if (a == QLatin1String("--files") && i + 1 < args.size())
             allFiles = args.at(++i) == QLatin1String("all");
         else if (!a.startsWith(QLatin1Char('-')))

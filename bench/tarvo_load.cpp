@@ -15,6 +15,7 @@
 // A file that gives no case ends with "Invalid Workspace" on standard error
 // and status 1.
 
+#include "benchsupport.h"
 #include "netdata.h"
 #include "netdatacontrol.h"
 #include "openworkspace.h"
@@ -27,35 +28,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+using namespace bench;
+
 namespace {
-
-// Only warnings and worse reach standard error; the figures go to standard
-// output.
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(msg));
-}
-
-double heapInUseMb()
-{
-    const struct mallinfo2 mi = mallinfo2();
-    return double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
-}
-
-double peakRssMb()
-{
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_maxrss) / 1024.0;
-}
 
 // What the network check and repair wrote on the console.
 struct CheckLines

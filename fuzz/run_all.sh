@@ -69,6 +69,11 @@ dict_of() {
 run_one() {
   local h=$1
   local corpus=$B/fuzz-corpus/$h seeds=$B/fuzz-seeds/$h art=$B/fuzz-artifacts/$h/
+  # Findings of an earlier run are kept aside, so the count is this run's.
+  if [ -n "$(ls -A "$art" 2>/dev/null)" ]; then
+    mkdir -p "$B/fuzz-artifacts/earlier/$h"
+    mv "$art"* "$B/fuzz-artifacts/earlier/$h/"
+  fi
   mkdir -p "$corpus" "$seeds" "$art"
   local extra=()
   [ "${KEEP_GOING:-0}" = 1 ] && extra=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
@@ -83,9 +88,9 @@ run_one() {
       > "$B/fuzz-logs/$h.log" 2>&1
   local rc=$?
   local execs
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$B/fuzz-logs/$h.log" | awk '{s+=$2} END {print s+0}')
+  execs=$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$B/fuzz-logs/$h.log" | awk '{s+=$2} END {print s+0}')
   # Fork mode prints no final stats: its last status line "#N: ..." counts.
-  [ "${KEEP_GOING:-0}" = 1 ] && execs=$(grep -o '^#[0-9]*' "$B/fuzz-logs/$h.log" | tail -1 | tr -d '#')
+  [ "${KEEP_GOING:-0}" = 1 ] && execs=$(grep -ao '^#[0-9]*' "$B/fuzz-logs/$h.log" | tail -1 | tr -d '#')
   local found
   found=$(find "$art" -type f | wc -l)
   printf '%-22s exit %3d  executions %12s  findings %d\n' "$h" "$rc" "${execs:-?}" "$found"

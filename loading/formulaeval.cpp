@@ -9,14 +9,17 @@
 #include "netdata.h"
 #include "netmetadata.h"
 
+#include <muparserx/mpOprtCmplx.h>
 #include <muparserx/mpParser.h>
 
 #include <QLatin1String>
 #include <QVector>
 
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -143,6 +146,120 @@ public:
     }
 };
 
+// ---------------------------------------------------------------------------
+// Bounds on matrix sizes.  The library allocates the matrices of eye(),
+// zeros(), ones() and of matrix products without any limit, so that a short
+// formula such as eye(30000) takes gigabytes and minutes, and eye(100000)
+// ends the process with an allocation failure.  Formulas compute property
+// values; no sensible one needs a large matrix.
+
+// Most elements an evaluation may put into one matrix.
+constexpr double maxMatrixElements = 10000;
+
+[[noreturn]] void refuseMatrix(const std::string &what, double elements)
+{
+    throw mup::ParserError(what + " would create a matrix of "
+                               + QString::number(elements, 'g', 6).toStdString()
+                               + " elements, at most "
+                               + QString::number(maxMatrixElements, 'g', 6).toStdString()
+                               + " are allowed.",
+                           mup::ecDOMAIN_ERROR);
+}
+
+// One of the library's matrix-creating functions (eye, zeros, ones: one
+// argument n for n x n, or rows and columns), refused before the library
+// allocates when the matrix would be too large.  Arguments that are no
+// numbers are left to the library, which reports them.
+class BoundedMatrixFun : public mup::ICallback
+{
+public:
+    explicit BoundedMatrixFun(const mup::ptr_cal_type &library)
+        : mup::ICallback(mup::cmFUNC, library->GetIdent().c_str(), library->GetArgc()),
+          m_library(library)
+    {
+    }
+    mup::IToken *Clone() const override { return new BoundedMatrixFun(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int argc) override
+    {
+        if (argc == 1 || argc == 2) {
+            double rows = 0;
+            double cols = 0;
+            if (dimension(*arg[0], rows) && dimension(*arg[argc - 1], cols)) {
+                // Negative sizes count by their magnitude: the library
+                // multiplies them.
+                const double elements = rows * cols;
+                if (!(elements <= maxMatrixElements))
+                    refuseMatrix(GetIdent() + "()", elements);
+            }
+        }
+        m_library->SetNumArgsPresent(argc);
+        m_library->Eval(ret, arg, argc);
+    }
+    const mup::char_type *GetDesc() const override { return m_library->GetDesc(); }
+
+private:
+    static bool dimension(const mup::IValue &value, double &out)
+    {
+        const mup::char_type type = value.GetType();
+        if (type != 'i' && type != 'f')
+            return false;
+        out = std::fabs(value.GetFloat());
+        return true;
+    }
+
+    mup::ptr_cal_type m_library;
+};
+
+// The library's multiplication, refused for a product of two matrices whose
+// result would be too large (a column of 10000 times a row of 10000 would
+// make 10^8 elements).
+class BoundedMul : public mup::IOprtBin
+{
+public:
+    BoundedMul()
+        : mup::IOprtBin("*", mup::OprtMulCmplx().GetPri(), mup::OprtMulCmplx().GetAssociativity()),
+          m_library(new mup::OprtMulCmplx)
+    {
+    }
+    mup::IToken *Clone() const override { return new BoundedMul(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int argc) override
+    {
+        if (argc == 2 && arg[0]->GetType() == 'm' && arg[1]->GetType() == 'm') {
+            const double elements = std::fabs(double(arg[0]->GetRows()))
+                                    * std::fabs(double(arg[1]->GetCols()));
+            if (!(elements <= maxMatrixElements))
+                refuseMatrix("The matrix product", elements);
+        }
+        m_library->Eval(ret, arg, argc);
+    }
+    const mup::char_type *GetDesc() const override { return m_library->GetDesc(); }
+
+private:
+    mup::TokenPtr<mup::IOprtBin> m_library;
+};
+
+// Replaces the library's matrix-creating functions and its multiplication by
+// their bounded forms.
+void boundMatrixSizes(mup::ParserX *parser)
+{
+    for (const char *name : {"eye", "zeros", "ones"}) {
+        const auto it = parser->GetFunDef().find(name);
+        if (it == parser->GetFunDef().end())
+            continue;
+        mup::ICallback *library = it->second->AsICallback();
+        if (!library)
+            continue;
+        mup::ptr_cal_type copy(static_cast<mup::ICallback *>(library->Clone()));
+        copy->SetParent(parser);
+        parser->RemoveFun(name);
+        parser->DefineFun(mup::ptr_cal_type(new BoundedMatrixFun(copy)));
+    }
+    if (parser->IsOprtDefined("*")) {
+        parser->RemoveOprt("*");
+        parser->DefineOprt(mup::TokenPtr<mup::IOprtBin>(new BoundedMul));
+    }
+}
+
 // Hands `fun` to the parser unless the library already has a function of
 // that name (the library's own one is kept).
 void defineUnlessPresent(mup::ParserX *parser, mup::ICallback *fun)
@@ -232,6 +349,17 @@ QString integerResultText(const mup::IValue &value)
     return QString::number(f, 'g', 16);
 }
 
+// The three lines of an evaluation error, on standard error (the log file).
+void reportEvaluationError(const QString &expression, const QString &equation,
+                           const std::string &message, int code)
+{
+    std::cerr << "Equation before: " << expression.toStdString() << '\n'
+              << "and after value-insert: " << equation.toStdString() << '\n'
+              << message << " (Errc: " << code << ")"
+              << "\n\n";
+    std::cerr.flush();
+}
+
 } // namespace
 
 void createFormulaParser(mup::ParserX *parser)
@@ -246,6 +374,7 @@ void createFormulaParser(mup::ParserX *parser)
     defineUnlessPresent(parser, new MyAtan);
     defineUnlessPresent(parser, new MySgn);
     defineUnlessPresent(parser, new MyNodeType);
+    boundMatrixSizes(parser);
 }
 
 mup::ParserX *formulaParser()
@@ -321,11 +450,19 @@ int evaluateFormula(QString expression, QString &equation, QString &result, NetD
             break;
         }
     } catch (const mup::ParserError &error) {
-        std::cerr << "Equation before: " << expression.toStdString() << '\n'
-                  << "and after value-insert: " << equation.toStdString() << '\n'
-                  << error.GetMsg() << " (Errc: " << static_cast<int>(error.GetCode()) << ")"
-                  << "\n\n";
-        std::cerr.flush();
+        reportEvaluationError(expression, equation, error.GetMsg(),
+                              static_cast<int>(error.GetCode()));
+        return 1;
+    } catch (const std::exception &error) {
+        // The library lets other exceptions through on short, valid input
+        // (a matrix of negative size gives std::length_error, memory
+        // exhaustion std::bad_alloc).  Uncaught they would end the viewer
+        // while a workspace with such a formula opens; they are reported
+        // like a parser error, with the code -1.
+        reportEvaluationError(expression, equation, error.what(), -1);
+        return 1;
+    } catch (...) {
+        reportEvaluationError(expression, equation, "unknown error", -1);
         return 1;
     }
     return 0;

@@ -172,23 +172,26 @@ const QString &KeyCache::get(QStringView spelling)
 
 // ---------------------------------------------------------------------------
 
+void writeLogLine(const LogLine &line)
+{
+    switch (line.type) {
+    case QtDebugMsg:
+        qDebug().noquote() << line.text;
+        break;
+    case QtInfoMsg:
+        qInfo().noquote() << line.text;
+        break;
+    default:
+        qWarning().noquote() << line.text;
+        break;
+    }
+}
+
 void writeLog(const std::vector<PropertyBatch> &batches)
 {
-    for (const PropertyBatch &batch : batches) {
-        for (const LogLine &line : batch.log) {
-            switch (line.type) {
-            case QtDebugMsg:
-                qDebug().noquote() << line.text;
-                break;
-            case QtInfoMsg:
-                qInfo().noquote() << line.text;
-                break;
-            default:
-                qWarning().noquote() << line.text;
-                break;
-            }
-        }
-    }
+    for (const PropertyBatch &batch : batches)
+        for (const LogLine &line : batch.log)
+            writeLogLine(line);
 }
 
 qint64 countedProperties(const std::vector<PropertyBatch> &batches)
@@ -245,11 +248,7 @@ QStringList applyPropertyBatches(std::vector<PropertyBatch> &batches, int thread
                         PropertyUpdate &u = batch.updates[k];
                         if (u.checkEmpty)
                             continue;
-                        const auto pos = ele.lower_bound(u.key);
-                        if (pos != ele.end() && !ele.key_comp()(u.key, pos->first))
-                            pos->second = std::move(u.value);
-                        else
-                            ele.emplace_hint(pos, u.key, std::move(u.value));
+                        storeProperty(ele, u.key, std::move(u.value));
                     }
                 }
             }

@@ -26,6 +26,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QTextStream;
@@ -197,6 +198,20 @@ struct PropertyBatch
             lines.push_back(LineUpdates{target, quint32(first), quint32(updates.size() - first)});
     }
 };
+
+// Stores `value` under `key`: an existing key (any letter case) gets the new
+// value and keeps its spelling, a missing key is inserted.
+inline void storeProperty(element &ele, const QString &key, QString &&value)
+{
+    const auto pos = ele.lower_bound(key);
+    if (pos != ele.end() && !ele.key_comp()(key, pos->first))
+        pos->second = std::move(value);
+    else
+        ele.emplace_hint(pos, key, std::move(value));
+}
+
+// Writes one log line at its level, without quotes (calling thread).
+void writeLogLine(const LogLine &line);
 
 // Writes the batches' log lines in file order (calling thread).
 void writeLog(const std::vector<PropertyBatch> &batches);

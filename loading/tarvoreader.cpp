@@ -4,30 +4,24 @@
 #include "netdata.h"
 #include "parallellines.h"
 #include "propclass.h"
+#include "readerhelpers.h"
 #include "tarvomsg.h"
 #include "utilities.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDevice>
 #include <QFileInfo>
-#include <QRegExp>
 #include <QTextStream>
 #include <QVarLengthArray>
 
-#include <memory>
-
 using namespace ParallelLines;
+using namespace ReaderHelpers;
 
 namespace {
 
 // Team size of the parallel parse of scenario-like files and of the topology.
 constexpr int readerThreads = 2;
-
-const QString keyVis = QStringLiteral("vis");
-const QString keyDriven = QStringLiteral("driven");
-const QString valueAuto = QStringLiteral("AUTO");
 
 using Fields = QVarLengthArray<QStringView, 64>;
 
@@ -69,43 +63,32 @@ bool splitTwoNonEmpty(QStringView text, QStringView &first, QStringView &second)
     return parts == 2;
 }
 
+// The trimmed line; empty for a comment line (first character "#" or "*").
+QStringView dataLine(QStringView raw)
+{
+    const QStringView line = raw.trimmed();
+    if (line.isEmpty())
+        return line;
+    const ushort c0 = line.front().unicode();
+    return c0 == '#' || c0 == '*' ? QStringView() : line;
+}
+
 inline bool isQuote(QChar c)
 {
     return c.unicode() == '"' || c.unicode() == '\'';
 }
 
-inline bool equalsNoCase(QStringView a, const char *literal)
+// The shared key of a property field: "compressor" is stored as "driven";
+// an "=" inside parentheses of the key (keyProtectedEq) is stored as ",".
+const QString &fieldKey(QStringView keyView, bool keyProtectedEq, KeyCache &keys)
 {
-    return compareKeys(a, literal) == 0;
-}
-
-// The file name of a device, for log lines.
-QString deviceName(QIODevice *device)
-{
-    if (auto *file = qobject_cast<QFileDevice *>(device))
-        return file->fileName();
-    return QString();
-}
-
-// Reports failures of the parallel parse or apply of a file.
-void reportFailures(const QString &what, const std::vector<RangeError> &errors)
-{
-    for (const RangeError &e : errors) {
-        const QString text = QStringLiteral("ERROR: %1: reading stopped in a part of the file: %2")
-                                 .arg(what, e.what);
-        qWarning().noquote() << text;
-        TarvoMsg::consoleRaw(text);
-    }
-}
-
-void reportFailures(const QString &what, const QStringList &failures)
-{
-    for (const QString &f : failures) {
-        const QString text =
-            QStringLiteral("ERROR: %1: values of a part of the file were not stored: %2").arg(what, f);
-        qWarning().noquote() << text;
-        TarvoMsg::consoleRaw(text);
-    }
+    if (equalsNoCase(keyView, "compressor"))
+        return keyDriven;
+    if (!keyProtectedEq)
+        return keys.get(keyView);
+    QString converted = keyView.toString();
+    replaceInParentheses(converted, QLatin1Char('='), QLatin1Char(','));
+    return keys.get(converted);
 }
 
 // ---------------------------------------------------------------------------
@@ -117,41 +100,12 @@ struct GeomRecord
     QStringView typeText; // field 0 after stripQuotes, for the error line
 };
 
-struct GeomBatch
-{
-    std::vector<GeomRecord> records;
-    KeyCache keys;
-    KeyCache types;
-    // Include patterns, one copy per batch: a QRegExp must not be used by two
-    // threads at once.
-    std::unique_ptr<QRegExp> incTypes;
-    std::unique_ptr<QRegExp> incProps;
+using GeomBatch = TopologyBatch<GeomRecord>;
 
-    void clear() { records.clear(); }
-};
-
-struct GeomPatterns
+void parseGeomLine(QStringView raw, GeomBatch &batch, const IncludePatterns &patterns)
 {
-    QString types;
-    QString props;
-};
-
-bool accepted(std::unique_ptr<QRegExp> &re, const QString &pattern, QStringView text)
-{
-    if (pattern.isEmpty())
-        return true;
-    if (!re)
-        re = std::make_unique<QRegExp>(pattern, Qt::CaseInsensitive, QRegExp::RegExp);
-    return text.toString().indexOf(*re) != -1;
-}
-
-void parseGeomLine(QStringView raw, GeomBatch &batch, const GeomPatterns &patterns)
-{
-    const QStringView line = raw.trimmed();
+    const QStringView line = dataLine(raw);
     if (line.isEmpty())
-        return;
-    const ushort c0 = line.front().unicode();
-    if (c0 == '#' || c0 == '*')
         return;
     Fields fields;
     splitFields(line, fields);
@@ -176,27 +130,12 @@ void parseGeomLine(QStringView raw, GeomBatch &batch, const GeomPatterns &patter
         const QStringView valueView = stripQuotes(v).trimmed();
         if (keyView.isEmpty())
             continue; // a property needs a key
-        const QString *key;
-        QString converted;
-        if (equalsNoCase(keyView, "compressor")) {
-            key = &keyDriven;
-        } else if (keyProtectedEq) {
-            converted = keyView.toString();
-            replaceInParentheses(converted, QLatin1Char('='), QLatin1Char(','));
-            key = &batch.keys.get(converted);
-        } else {
-            key = &batch.keys.get(keyView);
-        }
-        if (!accepted(batch.incProps, patterns.props, *key))
+        const QString &key = fieldKey(keyView, keyProtectedEq, batch.keys);
+        if (!accepted(batch.incProps, patterns.props, key))
             continue;
         QString value(valueView.data(), int(valueView.size()));
-        if (value.size() >= 2 && value.contains(QLatin1Char('"')))
-            value.replace(QLatin1Char('"'), QLatin1Char('\''));
-        const auto pos = ele.lower_bound(*key);
-        if (pos != ele.end() && !ele.key_comp()(*key, pos->first))
-            pos->second = std::move(value);
-        else
-            ele.emplace_hint(pos, *key, std::move(value));
+        singleQuotes(value);
+        storeProperty(ele, key, std::move(value));
     }
     batch.records.push_back(std::move(rec));
 }
@@ -219,13 +158,7 @@ void parseScenarioLine(QStringView raw, PropertyBatch &batch, NetData &model)
     if (!equalsNoCase(stripQuotes(first), "name"))
         return;
     const QStringView name = stripQuotes(second);
-    element *target = findPtr(model.nodes, name);
-    if (!target)
-        target = findPtr(model.edges, name);
-    if (!target)
-        target = findPtr(model.assembledSubnets, name);
-    if (!target)
-        target = findPtr(model.tBoxes, name);
+    element *target = findAnyElement(model, name);
     if (!target) {
         batch.log.push_back(LogLine{
             QtDebugMsg,
@@ -246,18 +179,8 @@ void parseScenarioLine(QStringView raw, PropertyBatch &batch, NetData &model)
             continue; // a property needs a key
         if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
             continue;
-        const QString *key;
-        QString converted;
-        if (equalsNoCase(keyView, "compressor")) {
-            key = &keyDriven;
-        } else if (keyProtectedEq) {
-            converted = keyView.toString();
-            replaceInParentheses(converted, QLatin1Char('='), QLatin1Char(','));
-            key = &batch.keys.get(converted);
-        } else {
-            key = &batch.keys.get(keyView);
-        }
-        batch.add(*key, QString(valueView.data(), int(valueView.size())), valueView.isEmpty());
+        batch.add(fieldKey(keyView, keyProtectedEq, batch.keys),
+                  QString(valueView.data(), int(valueView.size())), valueView.isEmpty());
     }
     batch.endLine(target, firstUpdate);
 }
@@ -376,7 +299,7 @@ int TarvoReader::readTopoAndScen(const QString &geomPath, const QString &scenPat
 
 void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QString &incProps)
 {
-    const GeomPatterns patterns{incTypes, incProps};
+    const IncludePatterns patterns{incTypes, incProps};
     qDebug() << "started reading geom file" << deviceName(device);
     QElapsedTimer timer;
     timer.start();
@@ -450,15 +373,7 @@ int TarvoReader::readScenariofileByPath(const QString &path)
 {
     if (m_jsonMode)
         return readScenariofileJsnByPath(path + QStringLiteral(".jsn"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        TarvoMsg::console(QStringLiteral(" ==> reading scenario files: cannot read file ") + path);
-        return 0;
-    }
-    QTextStream stream(&file);
-    readScenariofile(&stream);
-    file.close();
-    return 1;
+    return readScenarioPath(path, [this](QTextStream *stream) { readScenariofile(stream); });
 }
 
 int TarvoReader::readScenariofile(QTextStream *stream)
@@ -513,11 +428,8 @@ int TarvoReader::readGas(QIODevice *device)
 
     Fields fields;
     for (const QStringView raw : lines) {
-        const QStringView line = raw.trimmed();
+        const QStringView line = dataLine(raw);
         if (line.isEmpty())
-            continue;
-        const ushort c0 = line.front().unicode();
-        if (c0 == '#' || c0 == '*')
             continue;
         splitFields(line, fields);
         if (fields.size() < 2)

@@ -17,6 +17,7 @@
 #include "keys.h"
 #include "netdata.h"
 #include "parallellines.h"
+#include "readerhelpers.h"
 #include "tarvogeneralprops.h"
 #include "tarvomsg.h"
 #include "unitconversion.h"
@@ -25,14 +26,11 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDevice>
 #include <QFileInfo>
-#include <QRegExp>
 #include <QTextStream>
 
-#include <memory>
-
 using namespace ParallelLines;
+using namespace ReaderHelpers;
 
 namespace {
 
@@ -41,9 +39,6 @@ constexpr int jsnThreads = 2;
 // The gas percentages take the OpenMP default team.
 constexpr int defaultTeam = 0;
 
-const QString keyVis = QStringLiteral("vis");
-const QString keyDriven = QStringLiteral("driven");
-const QString valueAuto = QStringLiteral("AUTO");
 const QString problemPrefix = QStringLiteral("!!!!!!!!!!!!! Problem with JSON at ");
 
 // One parser per worker thread: it keeps its storage from line to line.
@@ -51,38 +46,6 @@ JsonLine &lineParser()
 {
     thread_local JsonLine parser;
     return parser;
-}
-
-inline bool equalsNoCase(QStringView a, const char *literal)
-{
-    return compareKeys(a, literal) == 0;
-}
-
-QString deviceName(QIODevice *device)
-{
-    if (auto *file = qobject_cast<QFileDevice *>(device))
-        return file->fileName();
-    return QString();
-}
-
-void reportFailures(const QString &what, const std::vector<RangeError> &errors)
-{
-    for (const RangeError &e : errors) {
-        const QString text = QStringLiteral("ERROR: %1: reading stopped in a part of the file: %2")
-                                 .arg(what, e.what);
-        qWarning().noquote() << text;
-        TarvoMsg::consoleRaw(text);
-    }
-}
-
-void reportFailures(const QString &what, const QStringList &failures)
-{
-    for (const QString &f : failures) {
-        const QString text =
-            QStringLiteral("ERROR: %1: values of a part of the file were not stored: %2").arg(what, f);
-        qWarning().noquote() << text;
-        TarvoMsg::consoleRaw(text);
-    }
 }
 
 // A line after the common preparation: the text between the wrapping braces
@@ -168,25 +131,6 @@ void commasInParentheses(QString &value)
         replaceInParentheses(value, QLatin1Char(','), QLatin1Char('='));
 }
 
-void singleQuotes(QString &value)
-{
-    if (value.size() >= 2 && value.contains(QLatin1Char('"')))
-        value.replace(QLatin1Char('"'), QLatin1Char('\''));
-}
-
-// The element of a name among all kinds, in the order of NetData::findElement.
-element *findAnyElement(NetData &model, QStringView name)
-{
-    element *target = findPtr(model.nodes, name);
-    if (!target)
-        target = findPtr(model.edges, name);
-    if (!target)
-        target = findPtr(model.assembledSubnets, name);
-    if (!target)
-        target = findPtr(model.tBoxes, name);
-    return target;
-}
-
 // ---------------------------------------------------------------------------
 // Topology
 
@@ -199,34 +143,9 @@ struct GeomJsnRecord
     QString line;   // wrapped line of an invalid or skipped line
 };
 
-struct GeomJsnBatch
-{
-    std::vector<GeomJsnRecord> records;
-    KeyCache keys;
-    KeyCache types;
-    // A QRegExp must not be used by two threads at once: one copy per batch.
-    std::unique_ptr<QRegExp> incTypes;
-    std::unique_ptr<QRegExp> incProps;
+using GeomJsnBatch = TopologyBatch<GeomJsnRecord>;
 
-    void clear() { records.clear(); }
-};
-
-struct Patterns
-{
-    QString types;
-    QString props;
-};
-
-bool accepted(std::unique_ptr<QRegExp> &re, const QString &pattern, const QString &text)
-{
-    if (pattern.isEmpty())
-        return true;
-    if (!re)
-        re = std::make_unique<QRegExp>(pattern, Qt::CaseInsensitive, QRegExp::RegExp);
-    return text.indexOf(*re) != -1;
-}
-
-void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const Patterns &patterns)
+void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const IncludePatterns &patterns)
 {
     const QStringView line = raw.trimmed();
     if (line.size() < 2)
@@ -281,11 +200,7 @@ void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const Patterns &patt
         const QStringView trimmedValue = QStringView(value).trimmed();
         if (trimmedValue.size() != value.size())
             value = trimmedValue.toString();
-        const auto pos = ele.lower_bound(*key);
-        if (pos != ele.end() && !ele.key_comp()(*key, pos->first))
-            pos->second = std::move(value);
-        else
-            ele.emplace_hint(pos, *key, std::move(value));
+        storeProperty(ele, *key, std::move(value));
     }
     batch.records.push_back(std::move(rec));
 }
@@ -399,17 +314,7 @@ void writeValuesLog(const std::vector<PropertyBatch> &batches, bool scenario, in
 {
     for (const PropertyBatch &batch : batches) {
         for (const LogLine &line : batch.log) {
-            switch (line.type) {
-            case QtDebugMsg:
-                qDebug().noquote() << line.text;
-                break;
-            case QtInfoMsg:
-                qInfo().noquote() << line.text;
-                break;
-            default:
-                qWarning().noquote() << line.text;
-                break;
-            }
+            writeLogLine(line);
             if (scenario && line.type == QtWarningMsg && line.text.startsWith(problemPrefix)) {
                 if (invalid == 0)
                     qWarning().noquote() << "Severe JSON problem! Input line invalid, ignored!";
@@ -494,7 +399,7 @@ int TarvoReader::readTopoAndScenJsn(const QString &geomPath, const QString &scen
 
 void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const QString &incProps)
 {
-    const Patterns patterns{incTypes, incProps};
+    const IncludePatterns patterns{incTypes, incProps};
     qDebug().nospace() << "starting readGeomJsn with incTypes=" << incTypes
                        << " and incProps=" << incProps;
     qint64 parseNs = 0;
@@ -621,15 +526,7 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
 
 int TarvoReader::readScenariofileJsnByPath(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        TarvoMsg::console(QStringLiteral(" ==> reading scenario files: cannot read file ") + path);
-        return 0;
-    }
-    QTextStream stream(&file);
-    readScenariofileJsn(&stream);
-    file.close();
-    return 1;
+    return readScenarioPath(path, [this](QTextStream *stream) { readScenariofileJsn(stream); });
 }
 
 int TarvoReader::readScenariofileJsn(QTextStream *stream)

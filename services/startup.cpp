@@ -32,6 +32,10 @@ char g_markerPath[PATH_MAX] = {0};
 
 // The thread (kernel id) that is writing a crash report, 0 while none is.
 std::atomic<long> g_crashingThread{0};
+// How that report ends when it faults itself: the exit status of the signal
+// report, or kAbortReport for the report of an uncaught exception.
+constexpr int kAbortReport = -1;
+std::atomic<int> g_reportEnd{0};
 
 // Size of each thread's alternate signal stack: room for the handler and the
 // stack walker with its symbol and line lookups. A guard page below it makes
@@ -97,16 +101,25 @@ void writeNumber(int value)
 }
 
 // Lets exactly one thread write a crash report. Another thread that crashes
-// meanwhile waits until the first one ends the process; a fault inside the
-// report on the same thread ends the process at once.
+// meanwhile waits until the first one ends the process. A fault inside the
+// report on the same thread (the handlers run with SA_NODEFER, so it reaches
+// the handler again) ends the process at once the way the interrupted report
+// would have: with its signal number as status, or by abort. The marker was
+// written before the report began.
 void enterCrashReport(int status)
 {
     const long self = long(syscall(SYS_gettid));
     long expected = 0;
-    if (g_crashingThread.compare_exchange_strong(expected, self))
+    if (g_crashingThread.compare_exchange_strong(expected, self)) {
+        g_reportEnd.store(status);
         return;
-    if (expected == self)
-        _exit(status);
+    }
+    if (expected == self) {
+        const int end = g_reportEnd.load();
+        if (end == kAbortReport)
+            std::abort();
+        _exit(end);
+    }
     for (;;)
         pause();
 }
@@ -117,7 +130,7 @@ void createCrashMarker()
         return;
     // An empty file; its presence alone tells the next start about the crash.
     const int fd = ::open(g_markerPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0)
+    if (fd > STDERR_FILENO)
         ::close(fd);
 }
 
@@ -133,6 +146,8 @@ void prepareMarkerPath()
 // Standard output and standard error both go to the log file through one
 // shared open file description, so their lines never overwrite each other.
 // When the log cannot be opened the streams keep their old destination.
+// ensureStandardStreamsOpen() has run, so the log gets a descriptor above 2;
+// should it not, a standard descriptor is never closed here.
 void redirectStreamsToLog()
 {
     const QByteArray path = QFile::encodeName(logFilePath());
@@ -140,9 +155,15 @@ void redirectStreamsToLog()
     std::fflush(stderr);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        ::dup2(fd, STDOUT_FILENO); // the duplicates do not inherit O_CLOEXEC
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
+        // The duplicates do not inherit O_CLOEXEC.
+        if (fd != STDOUT_FILENO)
+            ::dup2(fd, STDOUT_FILENO);
+        if (fd != STDERR_FILENO)
+            ::dup2(fd, STDERR_FILENO);
+        if (fd > STDERR_FILENO)
+            ::close(fd);
+        else
+            ::fcntl(fd, F_SETFD, 0); // it stays a standard descriptor
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 4096);
     std::setvbuf(stderr, nullptr, _IOLBF, 4096);
@@ -154,13 +175,30 @@ void installFatalHandlers()
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = crashSignalHandler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_ONSTACK;
+    // SA_NODEFER: a fault inside the report enters the handler again, which
+    // ends the process with the report's status (enterCrashReport) instead of
+    // the kernel killing it by the blocked signal.
+    action.sa_flags = SA_ONSTACK | SA_NODEFER;
     sigaction(SIGSEGV, &action, nullptr);
     sigaction(SIGFPE, &action, nullptr);
     std::set_terminate(crashTerminateHandler);
 }
 
 } // namespace
+
+void ensureStandardStreamsOpen()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is taken, and all below fd are open.
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null > fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
 
 bool installThreadSignalStack()
 {
@@ -243,6 +281,7 @@ void startupCrashCheck()
         QDesktopServices::openUrl(QUrl::fromLocalFile(crashLog));
     }
 
+    ensureStandardStreamsOpen(); // main() did so already; cheap when nothing is closed
     redirectStreamsToLog();
 
     prepareMarkerPath();
@@ -260,7 +299,7 @@ void crashSignalHandler(int sig)
 
 void crashTerminateHandler()
 {
-    enterCrashReport(EXIT_FAILURE);
+    enterCrashReport(kAbortReport);
     createCrashMarker();
     terminateHandler();
 }

@@ -6,6 +6,12 @@
 
 #include <QString>
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens later (Qt's wake-up descriptor, the log)
+// takes the place of a standard stream. main() calls it first thing, before
+// the application object exists.
+void ensureStandardStreamsOpen();
+
 // Run once by main() right after the application object exists, on the GUI
 // thread and before any other thread is started.
 void startupCrashCheck();

@@ -28,8 +28,10 @@ asan)
   cmake --build "$B" -j "$JOBS"
   cd "$B"
   # The crash-handler tests end processes on purpose through their own signal
-  # handlers; ASan must leave SIGSEGV/SIGFPE to them.
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_abort=0:allow_user_segv_handler=1:strict_string_checks=1:detect_stack_use_after_return=1} \
+  # handlers; ASan must leave SIGSEGV/SIGFPE to them.  Qt is built without
+  # frame pointers: the slow unwinder gives leak reports whole stacks, which
+  # the suppressions need.
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0:handle_segv=0:handle_sigfpe=0:handle_abort=0:allow_user_segv_handler=1:strict_string_checks=1:detect_stack_use_after_return=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/../tools/lsan.supp:print_suppressions=0} \
     ctest --output-on-failure -j "$JOBS" "$@"

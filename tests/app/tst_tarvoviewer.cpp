@@ -3,7 +3,9 @@
 
 #include "tarvoviewer.h"
 
+#include "logcapture.h"
 #include "tarvogeneralprops.h"
+#include "testfiles.h"
 #include "units.h"
 
 #include <QtTest>
@@ -27,21 +29,6 @@ const char kFirstFile[] = "/data/ws/case/first.geom";
 const char kSecondFile[] = "/data/ws/case/second.geom";
 const QByteArray kStyleSheet = "QStatusBar { color: #123456; }\n";
 
-QStringList g_warnings;
-
-void catchWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    if (type == QtWarningMsg)
-        g_warnings.append(msg);
-}
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
 } // namespace
 
 class tst_tarvoviewer : public QObject
@@ -59,18 +46,17 @@ private slots:
         // asks for the home directory.
         QVERIFY(m_home.isValid());
         QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("user")));
-        writeFile(m_home.path() + QStringLiteral("/user/stylesheet.qss"), kStyleSheet);
-        writeFile(m_home.path() + QStringLiteral("/user/generalsettings.csv"),
-                  "# window test settings\n"
-                  "use comma;general;bool;0;1;\n"
-                  "window test key;user keys;string;hello;;\n");
+        QVERIFY(writeFile(m_home.path() + QStringLiteral("/user/stylesheet.qss"), kStyleSheet));
+        QVERIFY(writeFile(m_home.path() + QStringLiteral("/user/generalsettings.csv"),
+                          "# window test settings\n"
+                          "use comma;general;bool;0;1;\n"
+                          "window test key;user keys;string;hello;;\n"));
         qputenv("TARVOHOME", QFile::encodeName(m_home.path()));
 
         QVERIFY(defaultUnit(QStringLiteral("pset")).isEmpty());
-        QtMessageHandler previous = qInstallMessageHandler(catchWarnings);
+        LogCapture log;
         m_window = std::make_unique<TarvoViewer>();
-        qInstallMessageHandler(previous);
-        m_constructionWarnings = g_warnings;
+        m_constructionWarnings = log.texts(QtWarningMsg);
     }
 
     void cleanupTestCase() { m_window.reset(); }

@@ -5,6 +5,7 @@
 #include "tarvogasparams.h"
 #include "tarvogeneralprops.h"
 #include "tarvoworkspace.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +18,6 @@
 namespace {
 
 const char *const unset = "<unset>";
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(content);
-}
 
 void setMode(const QString &mode)
 {
@@ -243,7 +236,7 @@ void TestCaseConfig::directoryCorrections()
     LogCapture log;
 
     if (kind == "case") {
-        writeFile(dir + "/n.geom.cfg", "1\n" + name + "\nnet.geom\n");
+        QVERIFY(writeFile(dir + "/n.geom.cfg", "1\n" + name + "\nnet.geom\n"));
         TarvoCase c(tmp.path());
         QCOMPARE(c.readCaseConfigFile(dir + "/n.geom.cfg"), 0);
         QCOMPARE(c.workDir, QString("Real"));
@@ -255,15 +248,15 @@ void TestCaseConfig::directoryCorrections()
     }
 
     if (kind == "legacy") {
-        writeFile(dir + "/x.scen.cfg", name + "\nx.scen\n");
+        QVERIFY(writeFile(dir + "/x.scen.cfg", name + "\nx.scen\n"));
     } else if (kind == "one-line") {
         QStringList fields = legacyLines();
         fields[0] = name;
         fields << "TarvoVersion_used=1";
-        writeFile(dir + "/x.scen.cfg", fields.join(' ').toUtf8() + "\n");
+        QVERIFY(writeFile(dir + "/x.scen.cfg", fields.join(' ').toUtf8() + "\n"));
     } else {
-        writeFile(dir + "/solverconfig.jsn", "{}");
-        writeFile(dir + "/scenconfig.jsn", "{\"workDir\": \"" + name + "\"}");
+        QVERIFY(writeFile(dir + "/solverconfig.jsn", "{}"));
+        QVERIFY(writeFile(dir + "/scenconfig.jsn", "{\"workDir\": \"" + name + "\"}"));
     }
     TarvoScenario s;
     TarvoGasParams gas;
@@ -317,7 +310,7 @@ void TestCaseConfig::caseConfig()
     QFETCH(QString, json);
     QFETCH(bool, warned);
     QTemporaryDir tmp;
-    writeFile(tmp.path() + "/caseA/c.geom.cfg", content);
+    QVERIFY(writeFile(tmp.path() + "/caseA/c.geom.cfg", content));
 
     TarvoCase c(tmp.path());
     c.init("caseA");
@@ -367,17 +360,17 @@ void TestCaseConfig::unifiedAndLegacy()
     const QString dir = tmp.path() + "/S1";
     QDir().mkpath(dir);
     if (solver)
-        writeFile(dir + "/solverconfig.jsn", "{\"tsoil\": 290, \"REG_PAR_eps2\": 2e-6, \"ntype_gasLaw\": 4}");
+        QVERIFY(writeFile(dir + "/solverconfig.jsn", "{\"tsoil\": 290, \"REG_PAR_eps2\": 2e-6, \"ntype_gasLaw\": 4}"));
     if (scen)
-        writeFile(dir + "/scenconfig.jsn",
-                  "{\"workDir\": \"S1\", \"scenFile\": \"u.scen\", \"gasFile\": \"\", \"pyFile\": \"u.py\","
-                  " \"logFile\": \"u.log\", \"resRoot\": \"u\", \"comprDatabase\": \"../v.txt\","
-                  " \"statusFile\": \"u.stat\", \"TarvoVersion_used\": \"4.8.6\"}");
+        QVERIFY(writeFile(dir + "/scenconfig.jsn",
+                          "{\"workDir\": \"S1\", \"scenFile\": \"u.scen\", \"gasFile\": \"\", \"pyFile\": \"u.py\","
+                          " \"logFile\": \"u.log\", \"resRoot\": \"u\", \"comprDatabase\": \"../v.txt\","
+                          " \"statusFile\": \"u.stat\", \"TarvoVersion_used\": \"4.8.6\"}"));
     if (legacy) {
         QStringList lines = legacyLines();
         lines[1] = "l.scen";
         lines[22] = "281";
-        writeFile(dir + "/x.scen.cfg", lines.join('\n').toUtf8() + "\n");
+        QVERIFY(writeFile(dir + "/x.scen.cfg", lines.join('\n').toUtf8() + "\n"));
     }
     TarvoScenario s;
     TarvoGasParams gas;
@@ -395,10 +388,10 @@ void TestCaseConfig::scenconfigMembers()
     tarvoGeneralProps::set("BRESK mode", "off");
     QTemporaryDir tmp;
     const QString dir = tmp.path() + "/S1";
-    writeFile(dir + "/solverconfig.jsn", "{}");
-    writeFile(dir + "/scenconfig.jsn",
-              "{\"workDir\": \"S1\", \"scenFile\": 5, \"gasFile\": \"gas.txt\", \"TarvoVersion_used\": \"v\","
-              " \"GeneralProps\": {\"a\": 1, \"b\": \"x\"}}");
+    QVERIFY(writeFile(dir + "/solverconfig.jsn", "{}"));
+    QVERIFY(writeFile(dir + "/scenconfig.jsn",
+                      "{\"workDir\": \"S1\", \"scenFile\": 5, \"gasFile\": \"gas.txt\", \"TarvoVersion_used\": \"v\","
+                      " \"GeneralProps\": {\"a\": 1, \"b\": \"x\"}}"));
     TarvoScenario s;
     s.generalProps["kept"] = "yes";
     s.generalProps["b"] = "old";
@@ -416,7 +409,7 @@ void TestCaseConfig::scenconfigMembers()
     QCOMPARE(log.count(QtWarningMsg, "does not exist"), 5);
 
     // Malformed text gives an empty object: every field keeps its value.
-    writeFile(dir + "/scenconfig.jsn", "{\"workDir\": ");
+    QVERIFY(writeFile(dir + "/scenconfig.jsn", "{\"workDir\": "));
     TarvoScenario t;
     t.workDir = "S1";
     LogCapture log2;
@@ -499,7 +492,7 @@ void TestCaseConfig::legacyMultiLine()
     tarvoGeneralProps::set("BRESK mode", "off");
     QTemporaryDir tmp;
     const QString path = tmp.path() + "/S1/x.scen.cfg";
-    writeFile(path, lines.join('\n').toUtf8() + "\n");
+    QVERIFY(writeFile(path, lines.join('\n').toUtf8() + "\n"));
     TarvoScenario s;
     TarvoGasParams gas;
     LogCapture log;
@@ -566,7 +559,7 @@ void TestCaseConfig::legacyOneLine()
     QTemporaryDir tmp;
     const QString path = tmp.path() + "/S1/x.scen.cfg";
     // Lines after line 0 are not read in the one-line form.
-    writeFile(path, line.toUtf8() + "\nsolver_mixtol=9\n");
+    QVERIFY(writeFile(path, line.toUtf8() + "\nsolver_mixtol=9\n"));
     TarvoScenario s;
     s.auxFile.clear();
     TarvoGasParams gas;
@@ -583,14 +576,14 @@ void TestCaseConfig::workspaceCallers()
     tarvoGeneralProps::set("BRESK mode", "off");
     QTemporaryDir tmp;
     const QString root = QFileInfo(tmp.path()).canonicalFilePath();
-    writeFile(root + "/caseA/net.geom", "");
-    writeFile(root + "/caseA/net.geom.cfg", "1\ncaseA\nrenamed.geom\n");
+    QVERIFY(writeFile(root + "/caseA/net.geom", ""));
+    QVERIFY(writeFile(root + "/caseA/net.geom.cfg", "1\ncaseA\nrenamed.geom\n"));
     QStringList lines = legacyLines();
     lines[0] = "Run7";
     lines[1] = "other.scen";
     lines[31] = "D:/db/v.txt";
-    writeFile(root + "/caseA/Run7/base.scen.cfg", lines.join('\n').toUtf8());
-    writeFile(root + "/caseA/Run7/base.scen", "");
+    QVERIFY(writeFile(root + "/caseA/Run7/base.scen.cfg", lines.join('\n').toUtf8()));
+    QVERIFY(writeFile(root + "/caseA/Run7/base.scen", ""));
 
     LogCapture log;
     TarvoWorkspace ws = TarvoWorkspace::fromScenFile(root + "/caseA/Run7/base.scen");

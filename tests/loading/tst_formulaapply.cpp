@@ -2,6 +2,7 @@
 // formulas", the sub-network update request), the dependency map and its
 // closure, and the dependency-cycle search with its dump file.
 
+#include "elementfixtures.h"
 #include "logcapture.h"
 #include "netdata.h"
 #include "netdatacontrol.h"
@@ -20,14 +21,6 @@
 #include <map>
 
 namespace {
-
-element makeElement(std::initializer_list<std::pair<const char *, const char *>> props)
-{
-    element e;
-    for (const auto &p : props)
-        e.insertUnique(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
-    return e;
-}
 
 // Nodes A, B, C and the pipe P between A and B.
 void fillModel(NetData &net)
@@ -73,17 +66,6 @@ QByteArray readAll(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return f.readAll();
-}
-
-bool evaluatorWorks()
-{
-    NetData net;
-    fillModel(net);
-    Formulas f(&net);
-    addFormula(f.fileFormulas, QStringLiteral("results"), QStringLiteral("A"), QStringLiteral("v"),
-               QStringLiteral("2+3"));
-    f.applyFormulas(QStringLiteral("all"), true, true, QStringList());
-    return prop(net, QStringLiteral("A"), QStringLiteral("v")) == QLatin1String("5");
 }
 
 // Tarjan's algorithm in its recursive form, as a reference for the order of
@@ -167,22 +149,15 @@ private slots:
 
     void initGraphAppliesAll();
     void demoWorkspaceFormulas();
-
-private:
-    bool m_evaluator = false;
 };
 
 void TestFormulaApply::init()
 {
     tarvoGeneralProps::set(QStringLiteral("block formulas"), QStringLiteral("false"));
-    static const bool works = evaluatorWorks();
-    m_evaluator = works;
 }
 
 void TestFormulaApply::applicationOrder()
 {
-    if (!m_evaluator)
-        QSKIP("expression evaluation not available yet");
     NetData net;
     fillModel(net);
     Formulas f(&net);
@@ -265,8 +240,6 @@ void TestFormulaApply::categorySelection()
 
 void TestFormulaApply::dependentSelection()
 {
-    if (!m_evaluator)
-        QSKIP("expression evaluation not available yet");
     NetData net;
     fillModel(net);
     Formulas f(&net);
@@ -633,8 +606,6 @@ void TestFormulaApply::initGraphAppliesAll()
 
 void TestFormulaApply::demoWorkspaceFormulas()
 {
-    if (!m_evaluator)
-        QSKIP("expression evaluation not available yet");
     NetData net;
     NetDataControl control(&net, QString());
     TarvoWorkspace workspace;

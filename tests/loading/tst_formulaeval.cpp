@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <limits>
 #include <iostream>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@ element makeElement(std::initializer_list<std::pair<const char *, const char *>>
         e.insertUnique(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
     return e;
 }
+
+// Error code not checked (the row's message depends on the library).
+const int anyCode = std::numeric_limits<int>::min();
 
 // Runs one evaluation with standard error sent to a file; returns what was
 // written there.
@@ -167,6 +171,18 @@ void TestFormulaEval::evaluate_data()
     QTest::newRow("nodetype zero") << "nodetype(0,0)" << "nodetype(0,0)" << "0";
     QTest::newRow("atan") << "atan(1)*4" << "atan(1)*4" << "3.141592653589793";
     QTest::newRow("pow") << "pow(2,0.5)" << "pow(2,0.5)" << "1.414213562373095";
+
+    // Matrices up to the size bound, and the multiplication that carries the
+    // bound on matrix products.
+    QTest::newRow("matrix result leaves the output") << "eye(100)" << "eye(100)" << untouched;
+    QTest::newRow("element of the largest square") << "eye(100)[99,99]" << "eye(100)[99,99]"
+                                                   << "1";
+    QTest::newRow("element of the longest column") << "ones(10000,1)[9999,0]"
+                                                    << "ones(10000,1)[9999,0]" << "1";
+    QTest::newRow("largest matrix product") << "(ones(100,1)*ones(1,100))[99,99]"
+                                            << "(ones(100,1)*ones(1,100))[99,99]" << "1";
+    QTest::newRow("matrix times number") << "(eye(2)*3)[1,1]" << "(eye(2)*3)[1,1]" << "3";
+    QTest::newRow("precedence of the multiplication") << "2+3*4^2" << "2+3*4^2" << "50";
 }
 
 void TestFormulaEval::evaluate()
@@ -200,9 +216,44 @@ void TestFormulaEval::errorReport_data()
         << "zz@S1|K7" << "zz@S1&#124;K7" << "_null_"
         << "Undefined token \"_null_\" found at position 0." << int(mup::ecUNASSIGNABLE_TOKEN);
     QTest::newRow("number where a text is needed inside an own function")
-        << "isnull(val@N7)" << "isnull(val@N7)" << "isnull(2.5)" << QString() << -1;
+        << "isnull(val@N7)" << "isnull(val@N7)" << "isnull(2.5)" << QString() << anyCode;
     QTest::newRow("incomplete expression")
-        << "val@N7 && " << "val@N7 ' " << "2.5&&" << QString() << -1;
+        << "val@N7 && " << "val@N7 ' " << "2.5&&" << QString() << anyCode;
+
+    // Matrices above 10000 elements are refused before they are allocated
+    // (eye(100000) used to end the process with std::bad_alloc, zeros(1e12)
+    // with std::length_error, eye(30000) took gigabytes).
+    QTest::newRow("huge unit matrix")
+        << "eye(100000)" << "eye(100000)" << "eye(100000)"
+        << "eye() would create a matrix of 1e+10 elements, at most 10000 are allowed."
+        << int(mup::ecDOMAIN_ERROR);
+    QTest::newRow("large unit matrix")
+        << "EYE(30000)" << "EYE(30000)" << "eye(30000)"
+        << "eye() would create a matrix of 9e+08 elements, at most 10000 are allowed."
+        << int(mup::ecDOMAIN_ERROR);
+    QTest::newRow("zeros beyond any vector")
+        << "zeros(1e12)" << "zeros(1e12)" << "zeros(1e12)"
+        << "zeros() would create a matrix of 1e+24 elements, at most 10000 are allowed."
+        << int(mup::ecDOMAIN_ERROR);
+    QTest::newRow("one element too many")
+        << "ones(10001,1)" << "ones(10001,1)" << "ones(10001,1)"
+        << "ones() would create a matrix of 10001 elements, at most 10000 are allowed."
+        << int(mup::ecDOMAIN_ERROR);
+    QTest::newRow("negative sizes count by magnitude")
+        << "ones(-200,-200)" << "ones(-200,-200)" << "ones(-200,-200)"
+        << "ones() would create a matrix of 40000 elements, at most 10000 are allowed."
+        << int(mup::ecDOMAIN_ERROR);
+    QTest::newRow("column times row")
+        << "ones(10000,1)*ones(1,10000)" << "ones(10000,1)*ones(1,10000)"
+        << "ones(10000,1)*ones(1,10000)"
+        << "The matrix product would create a matrix of 1e+08 elements, at most 10000 are "
+           "allowed."
+        << int(mup::ecDOMAIN_ERROR);
+
+    // An exception of the library that is no parser error (here
+    // std::length_error) is reported the same way, with the code -1.
+    QTest::newRow("library exception")
+        << "ones(-1,5)" << "ones(-1,5)" << "ones(-1,5)" << QString() << -1;
 }
 
 void TestFormulaEval::errorReport()
@@ -225,12 +276,20 @@ void TestFormulaEval::errorReport()
     QCOMPARE(lines.size(), 5); // three lines, an empty one, and the end
     QCOMPARE(lines.at(0), QStringLiteral("Equation before: ") + prepared);
     QCOMPARE(lines.at(1), QStringLiteral("and after value-insert: ") + equation);
-    QVERIFY2(lines.at(2).contains(QRegularExpression(QStringLiteral(".+ \\(Errc: \\d+\\)$"))),
+    QVERIFY2(lines.at(2).contains(QRegularExpression(QStringLiteral(".+ \\(Errc: -?\\d+\\)$"))),
              qPrintable(lines.at(2)));
+    if (code != anyCode)
+        QVERIFY2(lines.at(2).endsWith(QStringLiteral(" (Errc: %1)").arg(code)),
+                 qPrintable(lines.at(2)));
     if (!message.isEmpty())
         QCOMPARE(lines.at(2), message + QStringLiteral(" (Errc: %1)").arg(code));
     QVERIFY(lines.at(3).isEmpty());
     QVERIFY(lines.at(4).isEmpty());
+
+    // The parser serves the next evaluation as before.
+    QString nextResult;
+    QCOMPARE(evaluateFormula(QStringLiteral("val@N7*2"), gotEquation, nextResult, &net), 0);
+    QCOMPARE(nextResult, QStringLiteral("5"));
 }
 
 void TestFormulaEval::ownFunctions()
@@ -250,6 +309,12 @@ void TestFormulaEval::ownFunctions()
     QCOMPARE(other->Eval().GetFloat(), 8.0);
     other->SetExpr("isnull(\"_null_\")");
     QVERIFY(other->Eval().GetBool());
+    // Its matrices are bounded too.
+    QVERIFY_EXCEPTION_THROWN((other->SetExpr("eye(101)"), other->Eval()), mup::ParserError);
+    QVERIFY_EXCEPTION_THROWN((other->SetExpr("ones(10000,1)*ones(1,2)"), other->Eval()),
+                             mup::ParserError);
+    other->SetExpr("2*3");
+    QCOMPARE(other->Eval().GetInteger(), mup::int_type(6));
     other->~ParserX();
 }
 

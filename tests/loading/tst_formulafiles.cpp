@@ -26,16 +26,6 @@ QStringList dump(const FormulaMap &map)
     return out;
 }
 
-// The information messages (TARVO_BATCH: logged at information level).
-QStringList infoLines(const LogCapture &log)
-{
-    QStringList out;
-    for (const LogCapture::Line &l : log.lines)
-        if (l.type == QtInfoMsg)
-            out << l.text;
-    return out;
-}
-
 // A message fragment as the log shows it (information lines are logged
 // quoted, with escaped line ends).
 QString logged(const QString &fragment)
@@ -157,7 +147,7 @@ void TestFormulaFiles::parse()
              result);
     QCOMPARE(dump(map), records);
 
-    const QStringList infos = infoLines(log);
+    const QStringList infos = log.texts(QtInfoMsg);
     if (message.isEmpty()) {
         QVERIFY2(infos.isEmpty(), qPrintable(infos.join(QLatin1Char('\n'))));
     } else {
@@ -233,7 +223,7 @@ void TestFormulaFiles::templateRenaming()
                                      toReplace, replacing, nameMap.isEmpty() ? nullptr : &names),
              0);
     QCOMPARE(dump(map), records);
-    QVERIFY(infoLines(log).isEmpty());
+    QVERIFY(log.texts(QtInfoMsg).isEmpty());
 }
 
 void TestFormulaFiles::entities_data()
@@ -295,7 +285,7 @@ void TestFormulaFiles::readFile()
     QCOMPARE(Formulas::readFormulasFile(false, &map, path, QString(), QString(), nullptr), 2);
     QCOMPARE(dump(map), (QStringList{"p@K1 => scenario|K1|p|q@K2*2|a0000000000,p@K1||",
                                      "q@K2 => results|K2|q|3|a0000000001,q@K2||"}));
-    const QStringList infos = infoLines(log);
+    const QStringList infos = log.texts(QtInfoMsg);
     QCOMPARE(infos.size(), 1);
     QVERIFY2(infos.first().contains(logged(path + QStringLiteral("\nnot correct (<4 entries)"))),
              qPrintable(infos.first()));

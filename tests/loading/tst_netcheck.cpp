@@ -80,16 +80,6 @@ QStringList dump(const NetData &net)
     return out;
 }
 
-// Console lines without their time stamp.
-QStringList consoleTexts(const LogCapture &log)
-{
-    static const QRegularExpression stamp(QStringLiteral("^<i>[^<]*</i>"));
-    QStringList out;
-    for (QString line : log.console)
-        out << line.remove(stamp);
-    return out;
-}
-
 QStringList boxes(const LogCapture &log)
 {
     QStringList out;
@@ -138,7 +128,7 @@ void TestNetCheck::fixtures()
     QCOMPARE(checkNetData(net), checkResult);
     repairNetData(net);
 
-    const QStringList console = consoleTexts(log);
+    const QStringList console = log.consoleTexts();
     QCOMPARE(console, readLines(fixtureDir + name + QStringLiteral(".console")));
     QCOMPARE(dump(net), readLines(fixtureDir + name + QStringLiteral(".after")));
 

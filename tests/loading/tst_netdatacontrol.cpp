@@ -2,12 +2,14 @@
 // model, clearing of the formula tables and the loading of the workspace's
 // formula and constraint files.
 
+#include "elementfixtures.h"
 #include "logcapture.h"
 #include "netdata.h"
 #include "netdatacontrol.h"
 #include "subassembler.h"
 #include "tarvocase.h"
 #include "tarvoworkspace.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,27 +17,22 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(text);
-}
-
-element makeElement(std::initializer_list<std::pair<const char *, const char *>> props)
-{
-    element e;
-    for (const auto &p : props)
-        e.insertUnique(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
-    return e;
-}
-
 FormulaRecord record(const QString &expression)
 {
     FormulaRecord r;
     r.category = QStringLiteral("all");
     r.expression = expression;
     return r;
+}
+
+// One record in each formula and constraint table, and one dependency.
+void fillTables(NetDataControl &control)
+{
+    control.formulas.fileFormulas[QStringLiteral("p@A")] = record(QStringLiteral("1"));
+    control.formulas.templateFormulas[QStringLiteral("p@S|A")] = record(QStringLiteral("2"));
+    control.constraints.fileConstraints[QStringLiteral("c0,p@A")] = record(QStringLiteral("3"));
+    control.constraints.templateConstraints[QStringLiteral("c0,p@S|A")] = record(QStringLiteral("4"));
+    control.formulas.dependencies[QStringLiteral("q@b")].insert(QStringLiteral("p@a"));
 }
 
 // A workspace root with case "c1" (geometry "net.geom") and scenario "s1",
@@ -55,21 +52,6 @@ struct WorkspaceTree
     }
     QString root() const { return dir.path(); }
 };
-
-// True while formula files are not read at all (placeholder reader).
-bool formulaFilesRead()
-{
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/probe.formulas");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("results;K1;p;1\n");
-    f.close();
-    FormulaMap map;
-    return Formulas::readFormulasFile(false, &map, path, QString(), QString(), nullptr) == 0
-           && map.size() == 1;
-}
 
 } // namespace
 
@@ -179,11 +161,7 @@ void TestNetDataControl::clearFormulas()
 
     NetData net;
     NetDataControl control(&net, QString());
-    control.formulas.fileFormulas[QStringLiteral("p@A")] = record(QStringLiteral("1"));
-    control.formulas.templateFormulas[QStringLiteral("p@S|A")] = record(QStringLiteral("2"));
-    control.constraints.fileConstraints[QStringLiteral("c0,p@A")] = record(QStringLiteral("3"));
-    control.constraints.templateConstraints[QStringLiteral("c0,p@S|A")] = record(QStringLiteral("4"));
-    control.formulas.dependencies[QStringLiteral("q@b")].insert(QStringLiteral("p@a"));
+    fillTables(control);
     control.formulas.scannedFormulaCount = 2;
     control.formulas.topologyFormulaFile = QStringLiteral("/t.formulas");
     control.constraints.constraintFile = QStringLiteral("/new_constraints.csv");
@@ -224,11 +202,7 @@ void TestNetDataControl::loadWithoutFiles()
     WorkspaceTree tree;
     NetData net;
     NetDataControl control(&net, QString());
-    control.formulas.fileFormulas[QStringLiteral("p@A")] = record(QStringLiteral("1"));
-    control.formulas.templateFormulas[QStringLiteral("p@S|A")] = record(QStringLiteral("2"));
-    control.constraints.fileConstraints[QStringLiteral("c0,p@A")] = record(QStringLiteral("3"));
-    control.constraints.templateConstraints[QStringLiteral("c0,p@S|A")] = record(QStringLiteral("4"));
-    control.formulas.dependencies[QStringLiteral("q@b")].insert(QStringLiteral("p@a"));
+    fillTables(control);
 
     LogCapture log;
     control.loadFormulasAndConstraints(tree.workspace);
@@ -247,7 +221,7 @@ void TestNetDataControl::loadWithoutFiles()
 void TestNetDataControl::loadConstraintsAlwaysAnnounced()
 {
     WorkspaceTree tree;
-    writeFile(tree.root() + QStringLiteral("/c1/s1/new_constraints.csv"), "limits;K7;p;1;2;3\n");
+    QVERIFY(writeFile(tree.root() + QStringLiteral("/c1/s1/new_constraints.csv"), "limits;K7;p;1;2;3\n"));
     NetData net;
     NetDataControl control(&net, QString());
     LogCapture log;
@@ -258,11 +232,9 @@ void TestNetDataControl::loadConstraintsAlwaysAnnounced()
 
 void TestNetDataControl::loadWorkspaceFormulaWins()
 {
-    if (!formulaFilesRead())
-        QSKIP("formula files are not read in this build");
     WorkspaceTree tree;
-    writeFile(tree.root() + QStringLiteral("/workspace.formulas"), "results;K7;p;1\n");
-    writeFile(tree.root() + QStringLiteral("/c1/net.formulas"), "results;k7;P;2\nresults;K8;p;3\n");
+    QVERIFY(writeFile(tree.root() + QStringLiteral("/workspace.formulas"), "results;K7;p;1\n"));
+    QVERIFY(writeFile(tree.root() + QStringLiteral("/c1/net.formulas"), "results;k7;P;2\nresults;K8;p;3\n"));
     NetData net;
     NetDataControl control(&net, QString());
     LogCapture log;
@@ -275,18 +247,29 @@ void TestNetDataControl::loadWorkspaceFormulaWins()
 
 void TestNetDataControl::loadFaultyThirdLine()
 {
-    if (!formulaFilesRead())
-        QSKIP("formula files are not read in this build");
     WorkspaceTree tree;
-    writeFile(tree.root() + QStringLiteral("/workspace.formulas"),
-              "results;K1;p;1\nresults;K2;p;2\nresults;K3;p\nresults;K4;p;4\n");
+    QVERIFY(writeFile(tree.root() + QStringLiteral("/workspace.formulas"),
+                      "results;K1;p;1\nresults;K2;p;2\nresults;K3;p\nresults;K4;p;4\n"));
     NetData net;
+    for (const char *name : {"K1", "K2", "K3", "K4"})
+        net.addElement(makeElement({{"name", name}, {"type", "n"}}));
     NetDataControl control(&net, QString());
     LogCapture log;
     control.loadFormulasAndConstraints(tree.workspace);
     QCOMPARE(control.formulas.fileFormulas.size(), size_t(2));
     QCOMPARE(log.consoleCount(QStringLiteral("Workspace formulas read and applied!")), 0);
     QCOMPARE(log.consoleCount(QStringLiteral("Applying formulas of category")), 0);
+    for (const char *name : {"K1", "K2", "K3", "K4"})
+        QVERIFY2(!findPtr(net.nodes.at(QString::fromLatin1(name)), QStringLiteral("p")), name);
+
+    // The two formulas read take effect at the next application of their
+    // category; the lines from the faulty one on stay without effect.
+    control.formulas.applyFormulas(QStringLiteral("results"), true, false, QStringList());
+    QCOMPARE(log.consoleCount(QStringLiteral("Done applying 2 formulas")), 1);
+    checkProperties(net.nodes.at(QStringLiteral("K1")), {QStringLiteral("p=1")});
+    checkProperties(net.nodes.at(QStringLiteral("K2")), {QStringLiteral("p=2")});
+    checkProperties(net.nodes.at(QStringLiteral("K3")), {QStringLiteral("!p")});
+    checkProperties(net.nodes.at(QStringLiteral("K4")), {QStringLiteral("!p")});
 }
 
 QTEST_GUILESS_MAIN(TestNetDataControl)

@@ -30,17 +30,6 @@ QStringList dump(const NetData &net)
     return out;
 }
 
-// Console lines without their time stamp.
-QStringList consoleTexts(const LogCapture &log)
-{
-    QStringList out;
-    for (const QString &line : log.console) {
-        const int end = line.indexOf(QLatin1String("</i>"));
-        out << (end < 0 ? line : line.mid(end + 4));
-    }
-    return out;
-}
-
 QString erased(const QString &type, const QString &name)
 {
     return QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
@@ -179,7 +168,7 @@ void TestNetlistReader::read()
     readNetlist(net, device.data(), incTypes, incProps);
 
     QCOMPARE(dump(net), expected);
-    QCOMPARE(consoleTexts(log), console);
+    QCOMPARE(log.consoleTexts(), console);
 }
 
 void TestNetlistReader::leavesDeviceOpen()

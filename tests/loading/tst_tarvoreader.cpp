@@ -2,6 +2,7 @@
 // files, the road through the companion files with its console lines, broken
 // inputs, and the demo workspace.
 
+#include "elementfixtures.h"
 #include "logcapture.h"
 #include "netdata.h"
 #include "tarvocase.h"
@@ -55,22 +56,6 @@ const elements *containerNamed(const NetData &model, const QString &name)
         if (c->name() == name)
             return c;
     return nullptr;
-}
-
-// Checks "key=value" (the value text, exactly) and "!key" (absent) entries.
-void checkProperties(const element &ele, const QStringList &expected)
-{
-    for (const QString &e : expected) {
-        if (e.startsWith(QLatin1Char('!'))) {
-            QVERIFY2(!findPtr(ele, e.mid(1)), qPrintable(e));
-            continue;
-        }
-        const int eq = e.indexOf(QLatin1Char('='));
-        const QString key = e.left(eq);
-        const QString *value = findPtr(ele, key);
-        QVERIFY2(value, qPrintable(QStringLiteral("missing key ") + key));
-        QCOMPARE(*value, e.mid(eq + 1));
-    }
 }
 
 QStringList propertyList(const element &ele)

@@ -3,6 +3,7 @@
 // the companion files, the BRESK conversion, and the equivalence with the
 // text flavour (generated network and demo workspace).
 
+#include "elementfixtures.h"
 #include "jsonline.h"
 #include "logcapture.h"
 #include "netdata.h"
@@ -11,6 +12,7 @@
 #include "tarvoreader.h"
 #include "tarvoscenario.h"
 #include "tarvoworkspace.h"
+#include "testfiles.h"
 #include "units.h"
 
 #include <QBuffer>
@@ -30,13 +32,6 @@ namespace {
 QString dataDir()
 {
     return QStringLiteral(TARVO_TEST_DATA);
-}
-
-bool writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
 void readGeomJsnText(NetData &model, const QString &text, const QString &incTypes = QString(),
@@ -65,22 +60,6 @@ const char *const baseGeom = "{\n"
                              ",\"B1\": {\"obj_type\": \"tBox\"}\n"
                              ",\"S1\": {\"obj_type\": \"sub\"}\n"
                              "}\n";
-
-// Checks "key=value" (the value text, exactly) and "!key" (absent) entries.
-void checkProperties(const element &ele, const QStringList &expected)
-{
-    for (const QString &e : expected) {
-        if (e.startsWith(QLatin1Char('!'))) {
-            QVERIFY2(!findPtr(ele, e.mid(1)), qPrintable(e));
-            continue;
-        }
-        const int eq = e.indexOf(QLatin1Char('='));
-        const QString key = e.left(eq);
-        const QString *value = findPtr(ele, key);
-        QVERIFY2(value, qPrintable(QStringLiteral("missing key ") + key));
-        QCOMPARE(*value, e.mid(eq + 1));
-    }
-}
 
 const element *anyElement(const NetData &model, const QString &name)
 {

@@ -6,6 +6,7 @@
 #include "netdata.h"
 #include "templatecache.h"
 #include "templatecacheset.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,31 +31,6 @@ struct CountingLoader
         return {key.toUtf8(), true};
     }
 };
-
-QStringList debugLines(const LogCapture &log, const QString &fragment)
-{
-    QStringList out;
-    for (const LogCapture::Line &l : log.lines)
-        if (l.type == QtDebugMsg && l.text.contains(fragment))
-            out << l.text;
-    return out;
-}
-
-QStringList consoleTexts(const LogCapture &log)
-{
-    QStringList out;
-    for (const QString &line : log.console) {
-        const int end = line.indexOf(QLatin1String("</i>"));
-        out << (end < 0 ? line : line.mid(end + 4));
-    }
-    return out;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
 
 } // namespace
 
@@ -94,17 +70,17 @@ void TestTemplateCache::hitsEntriesAndLogLines()
     QByteArray &a = cache.get(QStringLiteral("a"));
     QCOMPARE(a, QByteArray("a"));
     QCOMPARE(cache.hits, 0u);
-    QCOMPARE(debugLines(log, "adding new entry"),
+    QCOMPARE(log.texts(QtDebugMsg, "adding new entry"),
              QStringList{"Counting [0 hits]: adding new entry [1] a"});
 
     QByteArray &again = cache.get(QStringLiteral("a"));
     QCOMPARE(&again, &a);
     QCOMPARE(calls[QStringLiteral("a")], 1);
     QCOMPARE(cache.hits, 1u);
-    QCOMPARE(debugLines(log, "adding new entry").size(), 1);
+    QCOMPARE(log.texts(QtDebugMsg, "adding new entry").size(), 1);
 
     QCOMPARE(cache.get(QStringLiteral("b")), QByteArray("b"));
-    QCOMPARE(debugLines(log, "adding new entry").last(),
+    QCOMPARE(log.texts(QtDebugMsg, "adding new entry").last(),
              QStringLiteral("Counting [1 hits]: adding new entry [2] b"));
     QCOMPARE(int(cache.entries.size()), 2);
     QVERIFY(!cache.lastLoadFailed);
@@ -130,12 +106,12 @@ void TestTemplateCache::failuresAreNotCached()
     QVERIFY(cache.lastLoadFailed);
     QCOMPARE(&cache.get(QStringLiteral("missing2")), &failed);
     QCOMPARE(cache.hits, 0u);
-    QCOMPARE(debugLines(log, "adding new entry").size(), 1);
+    QCOMPARE(log.texts(QtDebugMsg, "adding new entry").size(), 1);
 
     // A success resets the flag; the fallback counts among the entries.
     cache.get(QStringLiteral("c"));
     QVERIFY(!cache.lastLoadFailed);
-    QCOMPARE(debugLines(log, "adding new entry").last(),
+    QCOMPARE(log.texts(QtDebugMsg, "adding new entry").last(),
              QStringLiteral("Counting [0 hits]: adding new entry [3] c"));
 
     // A hit resets it as well.
@@ -199,7 +175,7 @@ void TestTemplateCache::moveConstructor()
     LogCapture log;
     QCOMPARE(moved.get(QStringLiteral("b")), QByteArray("b"));
     QCOMPARE(calls[QStringLiteral("b")], 1);
-    QCOMPARE(debugLines(log, "adding new entry"),
+    QCOMPARE(log.texts(QtDebugMsg, "adding new entry"),
              QStringList{"Source [1 hits]: adding new entry [3] b"});
 }
 
@@ -255,7 +231,7 @@ void TestTemplateCache::geometryTemplates()
     QCOMPARE(int(net.edges.size()), 1);
     QCOMPARE(int(net.assembledSubnets.size()), 1);
     QCOMPARE(net.nodes.at(QStringLiteral("OUT")).value(QStringLiteral("x")), QStringLiteral("9"));
-    QCOMPARE(debugLines(log, "adding new entry"),
+    QCOMPARE(log.texts(QtDebugMsg, "adding new entry"),
              QStringList{"TemplateGeomCache    [0 hits]: adding new entry [1] " + geom});
     QCOMPARE(&set.geomCache.get(geom), &net);
     QCOMPARE(set.geomCache.hits, 1u);
@@ -263,7 +239,7 @@ void TestTemplateCache::geometryTemplates()
     const NetData &none = set.geomCache.get(missing);
     QVERIFY(set.geomCache.lastLoadFailed);
     QVERIFY(none.nodes.empty());
-    QCOMPARE(consoleTexts(log),
+    QCOMPARE(log.consoleTexts(),
              QStringList{"Error - could not find subassembly: " + missing});
 
     // Cannot be opened: an information message (a log line in batch mode).
@@ -306,13 +282,13 @@ void TestTemplateCache::textTemplates()
     // Whole contents, read in text mode.
     QCOMPARE(cache.get(file), QByteArray("all;SUB|V1;state;\"on\"\nresults;SUB|V1;q;1\n"));
     QVERIFY(!cache.lastLoadFailed);
-    QCOMPARE(debugLines(log, "adding new entry"),
+    QCOMPARE(log.texts(QtDebugMsg, "adding new entry"),
              QStringList{cache.name + " [0 hits]: adding new entry [1] " + file});
 
     QVERIFY(cache.get(missing).isEmpty());
     QVERIFY(cache.lastLoadFailed);
     // Constraint files are reported with the same words.
-    QCOMPARE(consoleTexts(log),
+    QCOMPARE(log.consoleTexts(),
              QStringList{"### File containing formulas " + missing + " not found!"});
 }
 
@@ -346,7 +322,7 @@ void TestTemplateCache::sharedSubassemblyFolder()
     QCOMPARE(first->useCount, quint64(2));
 
     // Text parts of these debug lines are quoted.
-    const QStringList lines = debugLines(log, "SubAssemblyCache");
+    const QStringList lines = log.texts(QtDebugMsg, "SubAssemblyCache");
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines.at(0), QStringLiteral("\"SubAssemblyCache: 0/3 cached dirs\""));
     QCOMPARE(lines.at(1),
@@ -404,10 +380,10 @@ void TestTemplateCache::eviction()
     QCOMPARE(d->useCount, quint64(0));
     QCOMPARE(int(table.sets().size()), 3);
     QCOMPARE(int(table.sets().count(dirOf(evicted))), 0);
-    QCOMPARE(debugLines(log, "removing"),
+    QCOMPARE(log.texts(QtDebugMsg, "removing"),
              QStringList{QStringLiteral("SubAssemblyCache: removing cache for dir \"%1\"")
                              .arg(dirOf(evicted))});
-    QCOMPARE(debugLines(log, "SubAssemblyCache").first(),
+    QCOMPARE(log.texts(QtDebugMsg, "SubAssemblyCache").first(),
              QStringLiteral("\"SubAssemblyCache: 3/3 cached dirs\""));
 
     // The survivors are the very same sets, uses intact.

@@ -1,38 +1,9 @@
 #include <QtTest>
 
 #include "csvproperties.h"
+#include "logcapture.h"
 
 namespace {
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines(QtMsgType type) const
-    {
-        QStringList out;
-        for (const auto &l : s_lines)
-            if (l.first == type)
-                out << l.second;
-        return out;
-    }
-    int count() const { return s_lines.size(); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        s_lines.append({type, msg});
-    }
-    static QList<QPair<QtMsgType, QString>> s_lines;
-    QtMessageHandler m_previous;
-};
-QList<QPair<QtMsgType, QString>> LogCapture::s_lines;
 
 QString dataFile(const QString &name)
 {
@@ -126,7 +97,7 @@ void tst_csvproperties::logLines()
     LogCapture log;
     const QString path = dataFile("attribute_small.csv");
     { const CSVProperties props(path); }
-    const QStringList info = log.lines(QtInfoMsg);
+    const QStringList info = log.texts(QtInfoMsg);
     QCOMPARE(info.size(), 3);
     QCOMPARE(info.at(0), "CSVProperties: using " + path + " as source");
     QCOMPARE(info.at(1), QString("CSVProperties: reading 12 lines"));
@@ -239,7 +210,7 @@ void tst_csvproperties::unreadableFile()
     LogCapture log;
     const QString path = QStringLiteral("/nonexistent-folder/Attribute.csv");
     const CSVProperties props(path);
-    QCOMPARE(log.lines(QtCriticalMsg),
+    QCOMPARE(log.texts(QtCriticalMsg),
              QStringList("\"CSVProperties: " + path + " cannot be opened!\""));
     QVERIFY(props.getSource().isEmpty());
     QCOMPARE(props.rowCount(), 0);
@@ -247,7 +218,7 @@ void tst_csvproperties::unreadableFile()
     QVERIFY(!props.isResultParm("P"));
     QVERIFY(props.isPropOfType("n", "anything"));
     QVERIFY(props.getField("P", CSVProperties::DESCRIPTION).isEmpty());
-    const QStringList info = log.lines(QtInfoMsg);
+    const QStringList info = log.texts(QtInfoMsg);
     QCOMPARE(info.size(), 1);
     QVERIFY(info.at(0).startsWith("CSVProperties: init in "));
 }
@@ -268,7 +239,7 @@ void tst_csvproperties::fileWithoutRows()
     QVERIFY(props.getGeomParms().isEmpty());
     QVERIFY(props.getResultParms().isEmpty());
     QVERIFY(props.isPropOfType("n", "name"));
-    QVERIFY(log.lines(QtInfoMsg).contains("CSVProperties: reading 0 lines"));
+    QVERIFY(log.texts(QtInfoMsg).contains("CSVProperties: reading 0 lines"));
 }
 
 void tst_csvproperties::shortRows()

@@ -2,7 +2,9 @@
 #include <QtConcurrent>
 
 #include "element.h"
+#include "elementfixtures.h"
 #include "keys.h"
+#include "logcapture.h"
 
 #include <functional>
 
@@ -10,44 +12,6 @@ using Thrower = std::function<void()>;
 Q_DECLARE_METATYPE(Thrower)
 
 namespace {
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList debugLines() const
-    {
-        QStringList out;
-        for (const auto &l : s_lines)
-            if (l.first == QtDebugMsg)
-                out << l.second;
-        return out;
-    }
-    int count() const { return s_lines.size(); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        s_lines.append({type, msg});
-    }
-    static QList<QPair<QtMsgType, QString>> s_lines;
-    QtMessageHandler m_previous;
-};
-QList<QPair<QtMsgType, QString>> LogCapture::s_lines;
-
-element makeElement(std::initializer_list<std::pair<const char *, const char *>> entries)
-{
-    element e;
-    for (const auto &kv : entries)
-        e[QString::fromUtf8(kv.first)] = QString::fromUtf8(kv.second);
-    return e;
-}
 
 int sign(int v)
 {
@@ -317,7 +281,7 @@ void tst_element::exceptionMessages()
         caught = QString::fromUtf8(ex.what());
     }
     QCOMPARE(caught, message);
-    QCOMPARE(log.debugLines(), debugLines);
+    QCOMPARE(log.texts(QtDebugMsg), debugLines);
     QCOMPARE(log.count(), debugLines.size());
 }
 

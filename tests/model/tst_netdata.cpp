@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include "element.h"
+#include "elementfixtures.h"
 #include "keys.h"
+#include "logcapture.h"
 #include "netdata.h"
 #include "netmetadata.h"
 
@@ -9,39 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-
-    static QList<QPair<QtMsgType, QString>> &lines()
-    {
-        static QList<QPair<QtMsgType, QString>> all;
-        return all;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        lines().append({type, msg});
-    }
-    QtMessageHandler m_previous;
-};
-
-element makeElement(std::initializer_list<std::pair<const char *, const char *>> entries)
-{
-    element e;
-    for (const auto &kv : entries)
-        e[QString::fromUtf8(kv.first)] = QString::fromUtf8(kv.second);
-    return e;
-}
 
 QStringList namesOf(const elements &container)
 {
@@ -176,11 +145,11 @@ void tst_netdata::addElement()
             QVERIFY(*e == ele);
         }
         if (warning.isEmpty()) {
-            QVERIFY2(LogCapture::lines().isEmpty(), qPrintable(LogCapture::lines().value(0).second));
+            QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.value(0).text));
         } else {
-            QCOMPARE(LogCapture::lines().size(), 1);
-            QCOMPARE(LogCapture::lines().at(0).first, QtWarningMsg);
-            QCOMPARE(LogCapture::lines().at(0).second, warning);
+            QCOMPARE(log.lines.size(), 1);
+            QCOMPARE(log.lines.at(0).type, QtWarningMsg);
+            QCOMPARE(log.lines.at(0).text, warning);
         }
     }
 }
@@ -213,12 +182,12 @@ void tst_netdata::addElementDuplicate()
     QVERIFY(*first == expected);
 
     // The exception's debug line, then the warning.
-    const auto &lines = LogCapture::lines();
+    const auto &lines = log.lines;
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0).first, QtDebugMsg);
-    QVERIFY(lines.at(0).second.contains(QLatin1String("n1")));
-    QCOMPARE(lines.at(1).first, QtWarningMsg);
-    QCOMPARE(lines.at(1).second, QStringLiteral("Overwriting existing element \"n1\""));
+    QCOMPARE(lines.at(0).type, QtDebugMsg);
+    QVERIFY(lines.at(0).text.contains(QLatin1String("n1")));
+    QCOMPARE(lines.at(1).type, QtWarningMsg);
+    QCOMPARE(lines.at(1).text, QStringLiteral("Overwriting existing element \"n1\""));
 
     // Same name in another kind is no duplicate.
     QCOMPARE(net.addElement(makeElement({{"name", "N1"}, {"type", "n"}})), NetData::Node);

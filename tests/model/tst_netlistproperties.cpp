@@ -1,32 +1,11 @@
 #include <QtTest>
 
+#include "logcapture.h"
 #include "netlistproperties.h"
 
 #include <memory>
 
 namespace {
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QList<QPair<QtMsgType, QString>> lines() const { return s_lines; }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        s_lines.append({type, msg});
-    }
-    static QList<QPair<QtMsgType, QString>> s_lines;
-    QtMessageHandler m_previous;
-};
-QList<QPair<QtMsgType, QString>> LogCapture::s_lines;
 
 QStringList keysOf(const element &e)
 {
@@ -63,14 +42,14 @@ private slots:
 
 private:
     std::unique_ptr<NetListProperties> props;
-    QList<QPair<QtMsgType, QString>> constructionLines;
+    QList<LogCapture::Line> constructionLines;
 };
 
 void tst_netlistproperties::initTestCase()
 {
     LogCapture log;
     props = std::make_unique<NetListProperties>();
-    constructionLines = log.lines();
+    constructionLines = log.lines;
     props->initUserPropMaps();
 }
 
@@ -79,15 +58,15 @@ void tst_netlistproperties::constructionLog()
     // Without user files: one warning for the missing templates file, then
     // the timing line.
     QCOMPARE(constructionLines.size(), 2);
-    QCOMPARE(constructionLines[0].first, QtWarningMsg);
-    QVERIFY2(constructionLines[0].second.startsWith("NetListProperties: File with element templates ")
-                 && constructionLines[0].second.endsWith("netlist_templates.csv not found!"),
-             qPrintable(constructionLines[0].second));
-    QCOMPARE(constructionLines[1].first, QtDebugMsg);
+    QCOMPARE(constructionLines[0].type, QtWarningMsg);
+    QVERIFY2(constructionLines[0].text.startsWith("NetListProperties: File with element templates ")
+                 && constructionLines[0].text.endsWith("netlist_templates.csv not found!"),
+             qPrintable(constructionLines[0].text));
+    QCOMPARE(constructionLines[1].type, QtDebugMsg);
     QVERIFY2(QRegularExpression("^NetListProperties: init in \\d+ms$")
-                 .match(constructionLines[1].second)
+                 .match(constructionLines[1].text)
                  .hasMatch(),
-             qPrintable(constructionLines[1].second));
+             qPrintable(constructionLines[1].text));
 }
 
 // ---------------------------------------------------------------------------
@@ -164,10 +143,10 @@ void tst_netlistproperties::unknownTypeLongName()
 {
     LogCapture log;
     QCOMPARE(props->getTypeLongName("zz"), QString());
-    const auto lines = log.lines();
+    const auto lines = log.lines;
     QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines[0].first, QtCriticalMsg);
-    QCOMPARE(lines[0].second, QString("The type \"zz\" is not a valid shortname"));
+    QCOMPARE(lines[0].type, QtCriticalMsg);
+    QCOMPARE(lines[0].text, QString("The type \"zz\" is not a valid shortname"));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "csvproperties.h"
+#include "logcapture.h"
 #include "netmetadata.h"
 
 #include <atomic>
@@ -11,17 +12,13 @@
 
 namespace {
 
-QList<QPair<QtMsgType, QString>> g_log;
-
-void captureHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    g_log.append({type, msg});
-}
+// What was logged while the catalogue was built.
+QList<LogCapture::Line> g_log;
 
 int indexOf(const QString &start, int from = 0)
 {
     for (int i = from; i < g_log.size(); ++i)
-        if (g_log.at(i).second.startsWith(start))
+        if (g_log.at(i).text.startsWith(start))
             return i;
     return -1;
 }
@@ -30,8 +27,8 @@ QStringList linesStarting(const QString &start, QtMsgType type)
 {
     QStringList out;
     for (const auto &l : g_log)
-        if (l.first == type && l.second.startsWith(start))
-            out << l.second;
+        if (l.type == type && l.text.startsWith(start))
+            out << l.text;
     return out;
 }
 
@@ -90,18 +87,23 @@ private:
 
 void tst_netmetadata::initTestCase()
 {
-    QtMessageHandler previous = qInstallMessageHandler(&captureHandler);
-    m_meta = NetMetaData::instance();
-    qInstallMessageHandler(previous);
+    {
+        LogCapture log;
+        m_meta = NetMetaData::instance();
+        g_log = log.lines;
+    }
     QVERIFY(m_meta);
 }
 
 void tst_netmetadata::buildsOnce()
 {
-    QtMessageHandler previous = qInstallMessageHandler(&captureHandler);
     const int before = g_log.size();
-    NetMetaData *again = NetMetaData::instance();
-    qInstallMessageHandler(previous);
+    NetMetaData *again = nullptr;
+    {
+        LogCapture log;
+        again = NetMetaData::instance();
+        g_log += log.lines;
+    }
     QCOMPARE(again, m_meta);
     QCOMPARE(g_log.size(), before);
     QCOMPARE(linesStarting("CSVProperties: using", QtInfoMsg),
@@ -126,19 +128,19 @@ void tst_netmetadata::constructionLog()
     // Every result line before every geometry line, the timing line last.
     QVERIFY(indexOf("INFO: adding missing result parameter", firstGeom) < 0);
     QCOMPARE(timing, g_log.size() - 1);
-    QCOMPARE(g_log.at(timing).first, QtDebugMsg);
-    QVERIFY2(QRegularExpression("^\"NetMetaData: init in [0-9.e+-]+s\"$").match(g_log.at(timing).second).hasMatch(),
-             qPrintable(g_log.at(timing).second));
+    QCOMPARE(g_log.at(timing).type, QtDebugMsg);
+    QVERIFY2(QRegularExpression("^\"NetMetaData: init in [0-9.e+-]+s\"$").match(g_log.at(timing).text).hasMatch(),
+             qPrintable(g_log.at(timing).text));
 
     // Without user files the one other warning is the missing templates file.
     QStringList otherWarnings;
     for (const auto &l : g_log)
-        if (l.first == QtWarningMsg && !l.second.startsWith("WARNING: fallback"))
-            otherWarnings << l.second;
+        if (l.type == QtWarningMsg && !l.text.startsWith("WARNING: fallback"))
+            otherWarnings << l.text;
     QCOMPARE(otherWarnings,
              QStringList("NetListProperties: File with element templates :/user/netlist_templates.csv not found!"));
     for (const auto &l : g_log)
-        QVERIFY2(l.first != QtCriticalMsg, qPrintable(l.second));
+        QVERIFY2(l.type != QtCriticalMsg, qPrintable(l.text));
 }
 
 void tst_netmetadata::fallbackWarnings()

@@ -1,8 +1,10 @@
 #include <QtTest>
 
+#include "logcapture.h"
 #include "netlistproperties.h"
 #include "netlistuserfiles.h"
 #include "netmetadata.h"
+#include "testfiles.h"
 
 // The catalogue in a process whose user folder holds its own "Attribute.csv"
 // (without any result property), "netlist_templates.csv" and
@@ -10,33 +12,15 @@
 
 namespace {
 
-QList<QPair<QtMsgType, QString>> g_log;
-
-void captureHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    g_log.append({type, msg});
-}
-
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        g_log.clear();
-        m_previous = qInstallMessageHandler(&captureHandler);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-
-private:
-    QtMessageHandler m_previous;
-};
+// The lines the checks look at.
+QList<LogCapture::Line> g_log;
 
 QStringList lines(QtMsgType type, const QString &start = QString())
 {
     QStringList out;
     for (const auto &l : g_log)
-        if (l.first == type && l.second.startsWith(start))
-            out << l.second;
+        if (l.type == type && l.text.startsWith(start))
+            out << l.text;
     return out;
 }
 
@@ -46,7 +30,7 @@ QString dataFile(const QString &name)
 }
 
 QString g_userDir;
-QList<QPair<QtMsgType, QString>> g_constructionLog;
+QList<LogCapture::Line> g_constructionLog;
 
 } // namespace
 
@@ -75,9 +59,9 @@ private slots:
 
 void tst_netmetadata_userfiles::initTestCase()
 {
-    QtMessageHandler previous = qInstallMessageHandler(&captureHandler);
+    LogCapture log;
     NetMetaData::instance();
-    qInstallMessageHandler(previous);
+    g_log = log.lines;
     g_constructionLog = g_log;
 }
 
@@ -218,10 +202,7 @@ void tst_netmetadata_userfiles::invalidTemplateLine()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath("netlist_templates.csv");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    QVERIFY(writeFile(path, content));
 
     NetListProperties props;
     try {
@@ -251,6 +232,7 @@ void tst_netmetadata_userfiles::brokenCustomTypesFile()
     {
         LogCapture log;
         readCustomTypes(path, props);
+        g_log = log.lines;
     }
     const QStringList warnings = lines(QtWarningMsg);
     QCOMPARE(warnings.size(), 1);
@@ -275,16 +257,14 @@ void tst_netmetadata_userfiles::customTypesWithoutArray()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath("TestNewTarvoTypes.json");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    QVERIFY(writeFile(path, content));
 
     NetListProperties props;
     const auto edgeTypes = props.edgeTypes;
     {
         LogCapture log;
         readCustomTypes(path, props);
+        g_log = log.lines;
     }
     QVERIFY(g_log.isEmpty());
     QVERIFY(props.edgeTypes == edgeTypes);

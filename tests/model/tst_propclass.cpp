@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "keys.h"
+#include "logcapture.h"
 #include "netmetadata.h"
 #include "propclass.h"
 
@@ -13,29 +14,6 @@
 // a private home and restore the defaults afterwards.
 
 namespace {
-
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QList<QPair<QtMsgType, QString>> &lines()
-    {
-        static QList<QPair<QtMsgType, QString>> all;
-        return all;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        lines().append({type, msg});
-    }
-    QtMessageHandler m_previous;
-};
 
 using PropMap = std::map<QString, QStringList>;
 
@@ -430,13 +408,13 @@ void tst_propclass::reader()
         QCOMPARE(mapText(*r.map), expected);
         if (invalid) {
             const QString path = m_home.path() + QStringLiteral("/user/") + QLatin1String(r.file);
-            QCOMPARE(LogCapture::lines().size(), 1);
-            QCOMPARE(LogCapture::lines().at(0).first, QtCriticalMsg);
-            QCOMPARE(LogCapture::lines().at(0).second,
+            QCOMPARE(log.lines.size(), 1);
+            QCOMPARE(log.lines.at(0).type, QtCriticalMsg);
+            QCOMPARE(log.lines.at(0).text,
                      QLatin1Char('"') + QLatin1String(r.prefix) + path
                          + QStringLiteral(" contains at least one invalid line! Data not used!\""));
         } else {
-            QVERIFY(LogCapture::lines().isEmpty());
+            QVERIFY(log.lines.isEmpty());
         }
     }
 
@@ -463,9 +441,9 @@ void tst_propclass::readerMissingFile()
     LogCapture log;
     readTypeKeyFile(QStringLiteral("nosuchlist.txt"), map, QStringLiteral("Favorites file "));
     QVERIFY(map.empty());
-    QCOMPARE(LogCapture::lines().size(), 1);
-    QCOMPARE(LogCapture::lines().at(0).first, QtWarningMsg);
-    QCOMPARE(LogCapture::lines().at(0).second,
+    QCOMPARE(log.lines.size(), 1);
+    QCOMPARE(log.lines.at(0).type, QtWarningMsg);
+    QCOMPARE(log.lines.at(0).text,
              QStringLiteral("\"Favorites file :/user/nosuchlist.txt not found!\""));
 }
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "keys.h"
+#include "logcapture.h"
 #include "netmetadata.h"
 #include "propclass.h"
 
@@ -20,16 +21,8 @@ private slots:
 
 private:
     QTemporaryDir m_home;
-    QList<QPair<QtMsgType, QString>> m_log;
+    QList<LogCapture::Line> m_log;
 };
-
-namespace {
-QList<QPair<QtMsgType, QString>> *g_log = nullptr;
-void collect(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    g_log->append({type, msg});
-}
-} // namespace
 
 void tst_propclass_emptylists::initTestCase()
 {
@@ -47,11 +40,11 @@ void tst_propclass_emptylists::initTestCase()
         f.write("n;pset\r\nALL;p.l\r\nn;qset;mset\r\nn;tset\r\n");
     }
 
-    g_log = &m_log;
-    const QtMessageHandler previous = qInstallMessageHandler(&collect);
-    NetMetaData::instance();
-    qInstallMessageHandler(previous);
-    g_log = nullptr;
+    {
+        LogCapture log;
+        NetMetaData::instance();
+        m_log = log.lines;
+    }
 
     QVERIFY(favoriteProps.empty());
     QVERIFY(scenarioProps.empty());

@@ -7,7 +7,11 @@
 // breaks written as \n) for the crash notice, which it closes itself, and
 // "OPEN-URL:" for the request to open the crash log, which it captures so
 // that no desktop program is started.
+//
+// A crash mode with the suffix "-in-report" ("segv-in-report", ...) also makes
+// the crash report itself fault once it has begun.
 
+#include "platformapi.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -70,6 +74,24 @@ __attribute__((noinline)) int recurseForever(int depth)
 }
 #pragma GCC diagnostic pop
 
+// Makes the crash report fault right after its "SymInit:" line: the system
+// version query dereferences a null pointer inside the fatal handler.
+bool faultingOsVersion(OsVersionInfo *)
+{
+    volatile int *volatile p = nullptr;
+    *p = 1;
+    return false;
+}
+
+PlatformApi g_faultingApi;
+
+void makeReportFault()
+{
+    g_faultingApi = platformApi();
+    g_faultingApi.osVersion = faultingOsVersion;
+    setPlatformApi(&g_faultingApi);
+}
+
 void onWorker(void (*body)())
 {
     std::thread worker([body] {
@@ -87,6 +109,7 @@ int main(int argc, char *argv[])
     struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
 
+    ensureStandardStreamsOpen(); // as the viewer's main() does
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("normal");
 
@@ -118,19 +141,29 @@ int main(int argc, char *argv[])
     std::cout << "cout line 4" << std::endl;
     std::fprintf(stderr, "TARVOHOME=%s\n", qgetenv("TARVOHOME").constData());
 
-    if (mode == QLatin1String("segv"))
+    QString crash = mode;
+    if (crash.endsWith(QLatin1String("-in-report"))) {
+        crash.chop(int(sizeof("-in-report")) - 1);
+        makeReportFault();
+    }
+    if (crash == QLatin1String("segv"))
         crashWithSegv();
-    else if (mode == QLatin1String("fpe"))
+    else if (crash == QLatin1String("fpe"))
         crashWithFpe();
-    else if (mode == QLatin1String("throw"))
+    else if (crash == QLatin1String("throw"))
         crashWithThrow();
-    else if (mode == QLatin1String("overflow"))
+    else if (crash == QLatin1String("overflow"))
         recurseForever(0);
-    else if (mode == QLatin1String("thread-segv"))
+    else if (crash == QLatin1String("thread-segv"))
         onWorker(crashWithSegv);
-    else if (mode == QLatin1String("thread-overflow"))
+    else if (crash == QLatin1String("thread-overflow"))
         onWorker([] { recurseForever(0); });
-    return 0;
+
+    // One round through the event loop: the posted quit wakes the loop
+    // through Qt's own descriptor, which must not be one of the streams now
+    // writing into the log.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
 }
 
 #include "crashdriver_startup.moc"

@@ -8,6 +8,9 @@
 #include "tarvogeneralprops.h"
 #include "tarvoenv.h"
 
+#include "logcapture.h"
+#include "testfiles.h"
+
 #include <QtTest>
 
 #include <QDir>
@@ -20,43 +23,6 @@
 namespace gp = tarvoGeneralProps;
 
 namespace {
-
-// Collects the Qt message log while alive.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-
-    static QStringList lines(QtMsgType type)
-    {
-        QStringList out;
-        for (const auto &l : s_lines)
-            if (l.first == type)
-                out << l.second;
-        return out;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        s_lines.append(qMakePair(type, msg));
-    }
-    static QVector<QPair<QtMsgType, QString>> s_lines;
-    QtMessageHandler m_previous;
-};
-QVector<QPair<QtMsgType, QString>> LogCapture::s_lines;
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(content);
-}
 
 const gp::BuiltinSetting *findBuiltin(const QString &name)
 {
@@ -260,10 +226,10 @@ private slots:
     {
         LogCapture log;
         gp::load(QString(), QString());
-        QCOMPARE(log.lines(QtInfoMsg),
+        QCOMPARE(log.texts(QtInfoMsg),
                  QStringList({"Trying to (re)load general settings file :/user/generalsettings.csv ...",
                               "Loaded 142 settings from general settings file."}));
-        QVERIFY(log.lines(QtDebugMsg).isEmpty());
+        QVERIFY(log.texts(QtDebugMsg).isEmpty());
         QCOMPARE(int(gp::values().size()), 143);
         // Default-value fields of the file replace the registered ones.
         QCOMPARE(column(gp::defaultValues(), "properties to be ignored while checking net"), QString());
@@ -278,11 +244,11 @@ private slots:
     {
         QVERIFY(QDir(m_home.path()).mkpath("user"));
         const QString path = m_home.path() + "/user/generalsettings.csv";
-        writeFile(path, "pixtest delay;zooming;string;33;;\n");
+        QVERIFY(writeFile(path, "pixtest delay;zooming;string;33;;\n"));
         LogCapture log;
         gp::load(QString(), QString());
         QFile::remove(path);
-        QCOMPARE(log.lines(QtInfoMsg).value(0),
+        QCOMPARE(log.texts(QtInfoMsg).value(0),
                  "Trying to (re)load general settings file " + path + " ...");
         QCOMPARE(gp::get("pixtest delay"), QString("33"));
         QCOMPARE(gp::get("smooth zoom steps"), QString("10")); // built-in, not the embedded file
@@ -291,7 +257,7 @@ private slots:
 
     void explicitFileName()
     {
-        writeFile(m_workspace.path() + "/other.csv", "smooth zoom steps;zooming;string;4;;\n");
+        QVERIFY(writeFile(m_workspace.path() + "/other.csv", "smooth zoom steps;zooming;string;4;;\n"));
         gp::set("pixtest delay", "1");
         gp::load(QString(), m_workspace.path() + "/other.csv");
         QCOMPARE(gp::get("smooth zoom steps"), QString("4"));
@@ -305,11 +271,11 @@ private slots:
         gp::registerDefaults();
         QCOMPARE(gp::get("never stored"), QString());
         QCOMPARE(int(gp::values().size()), 136);
-        writeFile(perUserFile(), "never stored;general;string;1;;\n");
+        QVERIFY(writeFile(perUserFile(), "never stored;general;string;1;;\n"));
         LogCapture log;
         gp::load(m_workspace.path(), QString());
         QCOMPARE(gp::get("never stored"), QString());
-        QCOMPARE(log.lines(QtDebugMsg),
+        QCOMPARE(log.texts(QtDebugMsg),
                  QStringList("tarvoGeneralProps: WARNING skipping unknown property \"never stored\""));
     }
 
@@ -431,7 +397,7 @@ private slots:
         QFETCH(QStringList, debugLines);
 
         gp::registerDefaults();
-        writeFile(perUserFile(), content);
+        QVERIFY(writeFile(perUserFile(), content));
         LogCapture log;
         gp::load(m_workspace.path(), "ignored.csv");
 
@@ -439,8 +405,8 @@ private slots:
         expectedInfo << "Trying to (re)load general settings file " + perUserFile() + " ..."
                      << infoLines
                      << QString("Loaded %1 settings from general settings file.").arg(loaded);
-        QCOMPARE(log.lines(QtInfoMsg), expectedInfo);
-        QCOMPARE(log.lines(QtDebugMsg), debugLines);
+        QCOMPARE(log.texts(QtInfoMsg), expectedInfo);
+        QCOMPARE(log.texts(QtDebugMsg), debugLines);
 
         const QStringList actual{column(gp::values(), name), column(gp::categories(), name),
                                  column(gp::types(), name), column(gp::defaultValues(), name),
@@ -453,7 +419,7 @@ private slots:
         gp::registerDefaults();
         gp::set("earlier key", "e", "user keys", "", "", "");
         gp::set("smooth zoom", "0");
-        writeFile(perUserFile(), "pixtest delay;zooming;string;42;;\nlater key;user keys;;l;;\n");
+        QVERIFY(writeFile(perUserFile(), "pixtest delay;zooming;string;42;;\nlater key;user keys;;l;;\n"));
         gp::load(m_workspace.path(), QString());
         QCOMPARE(gp::get("pixtest delay"), QString("42"));
         QCOMPARE(gp::get("later key"), QString("l"));
@@ -484,7 +450,7 @@ private slots:
         {
             LogCapture log;
             gp::load(m_workspace.path(), QString());
-            QCOMPARE(log.lines(QtInfoMsg),
+            QCOMPARE(log.texts(QtInfoMsg),
                      QStringList({"Trying to (re)load general settings file " + perUserFile() + " ...",
                                   "General settings file " + perUserFile() + " not found!"}));
         }
@@ -496,9 +462,9 @@ private slots:
         {
             LogCapture log;
             gp::load(m_workspace.path(), QString());
-            QCOMPARE(log.lines(QtInfoMsg).value(1),
+            QCOMPARE(log.texts(QtInfoMsg).value(1),
                      "Cannot open General settings file " + perUserFile() + "!");
-            QCOMPARE(log.lines(QtInfoMsg).size(), 2);
+            QCOMPARE(log.texts(QtInfoMsg).size(), 2);
         }
         QVERIFY(QDir(m_workspace.path()).rmdir("generalsettings_anna.csv"));
         QVERIFY(gp::values() == before);
@@ -507,7 +473,7 @@ private slots:
         {
             LogCapture log;
             gp::load(QString(), m_workspace.path() + "/missing.csv");
-            QCOMPARE(log.lines(QtInfoMsg).value(1),
+            QCOMPARE(log.texts(QtInfoMsg).value(1),
                      "General settings file " + m_workspace.path() + "/missing.csv not found!");
         }
         QCOMPARE(gp::get("pixtest delay"), QString("100"));

@@ -4,6 +4,7 @@
 #include "linuxplatform.h"
 #include "platformapi.h"
 #include "stackwalker.h"
+#include "stderrcapture.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -296,38 +297,6 @@ CallstackEntry makeEntry(uint64_t offset, const char *name, const char *bare, co
     qstrncpy(e.moduleName, module, sizeof e.moduleName);
     return e;
 }
-
-// Captures what is written to file descriptor 2 while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved >= 0) {
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-        }
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 } // namespace
 
@@ -940,6 +909,9 @@ private slots:
     void crashReport()
     {
         QFETCH(QString, mode);
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the crash driver replaces the C allocator, which AddressSanitizer owns");
+#endif
         const QStringList lines = runDriver(mode);
         QVERIFY(lines.size() > 10);
         QCOMPARE(lines.at(0), QString("crashdriver: fatal signal"));
@@ -1002,6 +974,9 @@ private slots:
     // identical frames, and nothing after them.
     void crashInRecursion()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the crash driver replaces the C allocator, which AddressSanitizer owns");
+#endif
         const QStringList lines = runDriver("recurse");
         const int first = indexContaining(lines, "crashdriver::recurse(int)", 0);
         QVERIFY2(first > 0, qPrintable(lines.join('\n')));

@@ -6,8 +6,11 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <csignal>
 
 namespace {
 
@@ -46,6 +49,13 @@ int findLine(const QStringList &lines, const QString &needle, int from = 0)
     return -1;
 }
 
+// The lines of a stack trace: module lines (image path, module name) and
+// frame lines (source form or address form; the function is the last group).
+const QRegularExpression kModuleLine(QStringLiteral(
+    R"(^(.+):([^:]+) \(0x[0-9a-f]+\), size: \d+ \(result: -?\d+\), SymType: '[^']*', PDB: '[^']*'(, fileVersion: \d+\.\d+\.\d+\.\d+)?$)"));
+const QRegularExpression kFrameLine(QStringLiteral(
+    R"(^(?:.+ \(\d+\)|0x[0-9a-f]+ \(.+\): \(filename not available\)): (.+)$)"));
+
 } // namespace
 
 class tst_startup : public QObject
@@ -63,7 +73,9 @@ private:
     QString crashLogPath(const QTemporaryDir &h) const { return dataDir(h) + QStringLiteral("/TarvoViewerCrash.log"); }
     QString markerPath(const QTemporaryDir &h) const { return dataDir(h) + QStringLiteral("/crash"); }
 
-    Run runDriver(const QTemporaryDir &home, const QString &mode)
+    // `closedStreams`: shell redirections that close standard descriptors of
+    // the driver before it starts ("1>&- 2>&-"); QProcess cannot do that.
+    Run runDriver(const QTemporaryDir &home, const QString &mode, const QString &closedStreams = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,7 +85,11 @@ private:
         env.insert(QStringLiteral("TARVOHOME"), QStringLiteral("/inherited/value"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(driver(), {mode});
+        if (closedStreams.isEmpty())
+            p.start(driver(), {mode});
+        else
+            p.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1\" ") + closedStreams, driver(), mode});
         Run r;
         if (!p.waitForStarted(30000) || !p.waitForFinished(240000)) {
             p.kill();
@@ -124,22 +140,57 @@ private slots:
         QVERIFY(!readText(logPath(home)).contains(QStringLiteral("left from the last run")));
     }
 
+    // Closed standard descriptors at the start must not let the log or Qt's
+    // own descriptors take their place: every line still reaches the log.
+    void closedStandardStreamsStillLog_data()
+    {
+        QTest::addColumn<QString>("closed");
+        QTest::newRow("output and error closed") << "1>&- 2>&-";
+        QTest::newRow("all three closed") << "0<&- 1>&- 2>&-";
+    }
+
+    void closedStandardStreamsStillLog()
+    {
+        QFETCH(QString, closed);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const Run r = runDriver(home, QStringLiteral("normal"), closed);
+        QCOMPARE(r.exitStatus, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 0);
+
+        const QString log = readText(logPath(home));
+        const QStringList lines = log.split(QLatin1Char('\n'));
+        const QStringList expected = {QStringLiteral("stdout line 1"), QStringLiteral("stderr line 2"),
+                                      QStringLiteral("qdebug line 3"), QStringLiteral("cout line 4"),
+                                      QStringLiteral("TARVOHOME=") + QFileInfo(driver()).absolutePath()};
+        int at = 0;
+        for (const QString &e : expected) {
+            const int i = lines.indexOf(e, at);
+            QVERIFY2(i >= 0, qPrintable(e + QStringLiteral(" missing in:\n") + log));
+            at = i + 1;
+        }
+        // Nothing but text: no wake-up counter of the event loop in the log.
+        for (const QChar c : log)
+            QVERIFY2(c == QLatin1Char('\n') || c.isPrint(), qPrintable(log.toUtf8().toHex()));
+    }
+
     void fatalEndLeavesMarkerAndTrace_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<int>("status"); // -1: aborted
+        QTest::addColumn<int>("status"); // -1: aborted (SIGABRT)
         QTest::addColumn<QString>("header");
-        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("function"); // demangled, as a frame line names it
+                                               // (an optimiser's clone suffix may follow)
 
         const QString segv = kHeaderPrefix + QStringLiteral("11");
-        QTest::newRow("segmentation fault") << "segv" << 11 << segv << "crashWithSegv";
+        QTest::newRow("segmentation fault") << "segv" << 11 << segv << "crashWithSegv()";
         QTest::newRow("integer division by zero") << "fpe" << 8 << kHeaderPrefix + QStringLiteral("8")
-                                                  << "crashWithFpe";
-        QTest::newRow("uncaught exception") << "throw" << -1 << "terminate called" << "crashWithThrow";
-        QTest::newRow("stack overflow") << "overflow" << 11 << segv << "recurseForever";
-        QTest::newRow("fault on a worker thread") << "thread-segv" << 11 << segv << "crashWithSegv";
+                                                  << "crashWithFpe()";
+        QTest::newRow("uncaught exception") << "throw" << -1 << "terminate called" << "crashWithThrow()";
+        QTest::newRow("stack overflow") << "overflow" << 11 << segv << "recurseForever(int)";
+        QTest::newRow("fault on a worker thread") << "thread-segv" << 11 << segv << "crashWithSegv()";
         QTest::newRow("stack overflow on a worker thread") << "thread-overflow" << 11 << segv
-                                                           << "recurseForever";
+                                                           << "recurseForever(int)";
     }
 
     void fatalEndLeavesMarkerAndTrace()
@@ -153,7 +204,10 @@ private slots:
         QVERIFY(home.isValid());
         const Run r = runDriver(home, mode);
         if (status < 0) {
+            // terminate ends in abort: death by SIGABRT, which QProcess
+            // reports as the exit code of a crash.
             QCOMPARE(r.exitStatus, QProcess::CrashExit);
+            QCOMPARE(r.exitCode, int(SIGABRT));
         } else {
             // The status itself, not death by a signal.
             QCOMPARE(r.exitStatus, QProcess::NormalExit);
@@ -171,10 +225,38 @@ private slots:
         QVERIFY2(symInit > h, qPrintable(log.right(4000)));
         const int os = findLine(lines, QStringLiteral("OS-Version: "), symInit);
         QVERIFY2(os > symInit, qPrintable(log.right(4000)));
-        const QString exeName = QFileInfo(driver()).fileName();
-        QVERIFY2(findLine(lines, QStringLiteral(":") + exeName + QStringLiteral(" ("), os) > os,
-                 qPrintable(log.right(4000)));
-        QVERIFY2(findLine(lines, function, os) > os, qPrintable(log.right(4000)));
+        QCOMPARE(symInit, h + 1);
+        QCOMPARE(os, h + 2);
+
+        // Then one line per module, then one line per frame, and nothing
+        // after the trace (the log ends with the last frame line).
+        QVERIFY(log.endsWith(QLatin1Char('\n')));
+        const QStringList trace = lines.mid(os + 1, lines.size() - os - 2);
+        int i = 0;
+        bool driverModule = false;
+        bool libcModule = false;
+        for (; i < trace.size(); ++i) {
+            const QRegularExpressionMatch m = kModuleLine.match(trace.at(i));
+            if (!m.hasMatch())
+                break;
+            driverModule = driverModule
+                || (m.captured(2) == QFileInfo(driver()).fileName()
+                    && QFileInfo(m.captured(1)).canonicalFilePath() == QFileInfo(driver()).canonicalFilePath());
+            libcModule = libcModule || m.captured(2).startsWith(QLatin1String("libc.so"));
+        }
+        QVERIFY2(driverModule, qPrintable(trace.mid(0, i).join(QLatin1Char('\n'))));
+        QVERIFY2(libcModule, qPrintable(trace.mid(0, i).join(QLatin1Char('\n'))));
+        QVERIFY2(i < trace.size(), "no frame lines after the module lines");
+        const QRegularExpression driverFunction(QStringLiteral("(?:^|::)")
+                                                + QRegularExpression::escape(function)
+                                                + QStringLiteral(R"((?: \[clone [^\]]+\])*$)"));
+        bool named = false;
+        for (; i < trace.size(); ++i) {
+            const QRegularExpressionMatch m = kFrameLine.match(trace.at(i));
+            QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("not a frame line: ") + trace.at(i)));
+            named = named || driverFunction.match(m.captured(1)).hasMatch();
+        }
+        QVERIFY2(named, qPrintable(function + QStringLiteral(" missing in:\n") + log.right(4000)));
 
         // The next start: one notice naming the crash log, the opening
         // request for it, the marker gone and a fresh log.
@@ -194,6 +276,49 @@ private slots:
         // A marker causes exactly one notice.
         const Run third = runDriver(home, QStringLiteral("normal"));
         QVERIFY(third.out.isEmpty());
+    }
+
+    // A fault inside the crash report itself (here in the system version
+    // query, right after the "SymInit:" line) ends the process the way the
+    // report would have: with the signal number as status, or by abort.
+    void faultInsideReport_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("status"); // -1: aborted (SIGABRT)
+        QTest::addColumn<QString>("header");
+
+        QTest::newRow("segmentation fault") << "segv-in-report" << 11 << kHeaderPrefix + QStringLiteral("11");
+        QTest::newRow("integer division by zero") << "fpe-in-report" << 8 << kHeaderPrefix + QStringLiteral("8");
+        QTest::newRow("fault on a worker thread") << "thread-segv-in-report" << 11
+                                                  << kHeaderPrefix + QStringLiteral("11");
+        QTest::newRow("uncaught exception") << "throw-in-report" << -1 << "terminate called";
+    }
+
+    void faultInsideReport()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, status);
+        QFETCH(QString, header);
+
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const Run r = runDriver(home, mode);
+        if (status < 0) {
+            QCOMPARE(r.exitStatus, QProcess::CrashExit);
+            QCOMPARE(r.exitCode, int(SIGABRT));
+        } else {
+            QCOMPARE(r.exitStatus, QProcess::NormalExit);
+            QCOMPARE(r.exitCode, status);
+        }
+        QVERIFY(QFileInfo::exists(markerPath(home)));
+
+        // The report began and stopped at the fault.
+        const QString log = readText(logPath(home));
+        const QStringList lines = log.split(QLatin1Char('\n'));
+        const int h = lines.indexOf(header);
+        QVERIFY2(h >= 0, qPrintable(log.right(4000)));
+        QVERIFY2(lines.value(h + 1).startsWith(QLatin1String("SymInit: Symbol-SearchPath: '")), qPrintable(log));
+        QCOMPARE(findLine(lines, QStringLiteral("OS-Version: "), h), -1);
     }
 
     void crashLogReplacesOlderOne()

@@ -1,12 +1,16 @@
 #include "tarvoenv.h"
 #include "tarvomsg.h"
 
+#include "logcapture.h"
+#include "stderrcapture.h"
+
 #include <QtTest>
 #include <QApplication>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 // Messages with boxes suppressed (TARVO_BATCH=1 in this process), console and
@@ -18,61 +22,7 @@ using namespace TarvoMsg;
 
 namespace {
 
-struct LogLine
-{
-    QtMsgType type;
-    QString text;
-};
-
-QMutex g_logMutex;
-QList<LogLine> g_log;
-
-void captureHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    QMutexLocker lock(&g_logMutex);
-    g_log.append({type, msg});
-}
-
-QList<LogLine> takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    QList<LogLine> lines = g_log;
-    g_log.clear();
-    return lines;
-}
-
-// Collects what is written to standard error (the file descriptor) while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    QByteArray take()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
+using LogLine = LogCapture::Line;
 
 void setOrUnset(const char* name, const QVariant& value)
 {
@@ -115,7 +65,7 @@ class tst_tarvomsg : public QObject
     Q_OBJECT
 
     QByteArray m_batch;
-    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<LogCapture> m_log;
     QTimer m_boxGuard;
     int m_unexpectedBoxes = 0;
 
@@ -164,13 +114,12 @@ void tst_tarvomsg::initTestCase()
 void tst_tarvomsg::init()
 {
     m_unexpectedBoxes = 0;
-    takeLog();
-    m_previous = qInstallMessageHandler(captureHandler);
+    m_log = std::make_unique<LogCapture>();
 }
 
 void tst_tarvomsg::cleanup()
 {
-    qInstallMessageHandler(m_previous);
+    m_log.reset();
     qputenv("TARVO_BATCH", m_batch);
     qunsetenv("TARVO_CUSTOM");
     setQuietMode(false);
@@ -257,7 +206,7 @@ void tst_tarvomsg::suppressedMessage()
     const QByteArray written = err.take();
     QCOMPARE(result, 0);
     QCOMPARE(written, stderrText);
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     if (logType < 0) {
         QCOMPARE(log.size(), 0);
     } else {
@@ -292,7 +241,7 @@ void tst_tarvomsg::suppressedByEachReason()
     StderrCapture err;
     QCOMPARE(message(MsgQuestion, QStringLiteral("q?")), 0);
     QCOMPARE(err.take(), QByteArray("q?\n"));
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     QCOMPARE(log.size(), 2);
     QCOMPARE(log.at(0).type, QtWarningMsg);
     QCOMPARE(log.at(0).text, QStringLiteral("\"w\""));
@@ -311,7 +260,7 @@ void tst_tarvomsg::suppressedFromWorker()
     QVERIFY(worker->wait(30000));
     delete worker;
     QCOMPARE(result.load(), 0);
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).type, QtCriticalMsg);
     QCOMPARE(log.at(0).text, QStringLiteral("\"from worker\""));
@@ -320,7 +269,7 @@ void tst_tarvomsg::suppressedFromWorker()
 void tst_tarvomsg::infoLine()
 {
     TarvoMsg::info(QStringLiteral("loaded \"x\""));
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).type, QtInfoMsg);
     QCOMPARE(log.at(0).text, QStringLiteral("\"loaded \\\"x\\\"\""));
@@ -344,7 +293,7 @@ void tst_tarvomsg::consoleLine()
     QVERIFY(stamp >= before.addMSecs(-before.time().msec()));
     QVERIFY(stamp <= after);
 
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).type, QtInfoMsg);
     QCOMPARE(log.at(0).text, QStringLiteral("reading \"a.geom\"")); // unquoted, no stamp
@@ -356,7 +305,7 @@ void tst_tarvomsg::consoleRawLine()
     consoleRaw(QStringLiteral("  42% \"scen\"\t"));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("  42% \"scen\"\t"));
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).type, QtInfoMsg);
     QCOMPARE(log.at(0).text, QStringLiteral("  42% \"scen\"\t"));
@@ -367,7 +316,7 @@ void tst_tarvomsg::debugLine()
     QSignalSpy spy(logger(), &TarvoLogger::msgConsole);
     TarvoMsg::debug(QStringLiteral("took \"12\" ms"));
     QCOMPARE(spy.count(), 0);
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).type, QtDebugMsg);
     QCOMPARE(log.at(0).text, QStringLiteral("took \"12\" ms"));

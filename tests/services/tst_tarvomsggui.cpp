@@ -1,11 +1,14 @@
 #include "tarvoenv.h"
 #include "tarvomsg.h"
 
+#include "logcapture.h"
+
 #include <QtTest>
 #include <QtWidgets>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 // Message boxes and the small input dialogs, shown for real (no TARVO_BATCH).
 // Every box is inspected and closed from a timer on the GUI thread.
@@ -16,31 +19,7 @@ namespace {
 
 const char kLogo[] = ":/iconsVORN/icons VORN/logo_tarvo_blatt_noBack.png";
 
-struct LogLine
-{
-    QtMsgType type;
-    QString text;
-};
-
-QMutex g_logMutex;
-QList<LogLine> g_log;
-
-void captureHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    // The offscreen platform's own remark on every shown window.
-    if (msg == QLatin1String("This plugin does not support propagateSizeHints()"))
-        return;
-    QMutexLocker lock(&g_logMutex);
-    g_log.append({type, msg});
-}
-
-QList<LogLine> takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    QList<LogLine> lines = g_log;
-    g_log.clear();
-    return lines;
-}
+using LogLine = LogCapture::Line;
 
 // Calls act with the next modal widget as soon as one is shown.
 void whenModal(std::function<void(QWidget*)> act)
@@ -127,7 +106,7 @@ class tst_tarvomsggui : public QObject
 {
     Q_OBJECT
 
-    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<LogCapture> m_log;
 
 private slots:
     void initTestCase();
@@ -164,13 +143,14 @@ void tst_tarvomsggui::initTestCase()
 
 void tst_tarvomsggui::init()
 {
-    takeLog();
-    m_previous = qInstallMessageHandler(captureHandler);
+    m_log = std::make_unique<LogCapture>();
+    // The offscreen platform's own remark on every shown window.
+    m_log->ignore(QStringLiteral("This plugin does not support propagateSizeHints()"));
 }
 
 void tst_tarvomsggui::cleanup()
 {
-    qInstallMessageHandler(m_previous);
+    m_log.reset();
     qunsetenv("TARVO_BATCH");
     qunsetenv("TARVO_CUSTOM");
     setQuietMode(false);
@@ -247,7 +227,7 @@ void tst_tarvomsggui::messageBox()
     // The box is gone after the call.
     QCOMPARE(parent.findChildren<QMessageBox*>().size(), 0);
 
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     if (logType < 0) {
         QVERIFY2(log.isEmpty(), log.isEmpty() ? "" : qPrintable(log.first().text));
     } else {
@@ -280,7 +260,7 @@ void tst_tarvomsggui::unknownKindShowsNothing()
     guard.start();
     QCOMPARE(message(kind, QStringLiteral("odd")), 0);
     QVERIFY(!shown);
-    QCOMPARE(takeLog().size(), 0);
+    QCOMPARE(m_log->take().size(), 0);
 }
 
 void tst_tarvomsggui::batchOtherThanOneShowsBox_data()
@@ -310,7 +290,7 @@ void tst_tarvomsggui::batchOtherThanOneShowsBox()
     QCOMPARE(message(MsgWarning, QStringLiteral("look out")), 0);
     QVERIFY(seen.shown);
     QCOMPARE(seen.title, QStringLiteral("Warning"));
-    const QList<LogLine> log = takeLog();
+    const QList<LogLine> log = m_log->take();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).type, QtWarningMsg);
     QCOMPARE(log.at(0).text, QStringLiteral("look out"));

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 
 #include "element.h"
+#include "elementfixtures.h"
+#include "logcapture.h"
 #include "netdata.h"
 #include "tarvomsg.h"
 #include "unitconversion.h"
@@ -16,47 +18,17 @@
 
 namespace {
 
-struct Logged {
-    QtMsgType type;
-    QString text;
-};
-
-class LogCapture
+// Texts of the information lines (the messages), quotes removed.
+QStringList infos(const LogCapture &log)
 {
-public:
-    LogCapture()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    QStringList out;
+    for (QString t : log.texts(QtInfoMsg)) {
+        if (t.size() >= 2 && t.startsWith('"') && t.endsWith('"'))
+            t = t.mid(1, t.size() - 2);
+        out << t;
     }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QList<Logged> &lines()
-    {
-        static QList<Logged> all;
-        return all;
-    }
-    // Texts of the information lines (the messages), quotes removed.
-    static QStringList infos()
-    {
-        QStringList out;
-        for (const Logged &l : lines()) {
-            if (l.type != QtInfoMsg)
-                continue;
-            QString t = l.text;
-            if (t.size() >= 2 && t.startsWith('"') && t.endsWith('"'))
-                t = t.mid(1, t.size() - 2);
-            out << t;
-        }
-        return out;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        lines().append({type, msg});
-    }
-    QtMessageHandler m_previous;
-};
+    return out;
+}
 
 // Answers the modal prompts that open while it lives, in order: a null
 // answer cancels the prompt.  Records each prompt's title and label.
@@ -95,14 +67,6 @@ private:
     QStringList m_answers;
     QTimer m_timer;
 };
-
-element makeElement(std::initializer_list<std::pair<const char *, const char *>> entries)
-{
-    element e;
-    for (const auto &kv : entries)
-        e[QString::fromUtf8(kv.first)] = QString::fromUtf8(kv.second);
-    return e;
-}
 
 const QString askH = QStringLiteral("Enter Hm*muinv|Hm*muinv [MJ/kg]: ");
 const QString askCV = QStringLiteral("Enter CV|CV [kWh/m^3]: ");
@@ -252,7 +216,7 @@ void tst_unitconversion::convertText()
     PromptAnswerer noPrompt({});
     QCOMPARE(convertValueText(value, from, to, H, CV), expected);
     QCOMPARE(noPrompt.asked, QStringList());
-    QCOMPARE(LogCapture::infos(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(infos(log), message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 void tst_unitconversion::convertValuePair()
@@ -270,7 +234,7 @@ void tst_unitconversion::convertValuePair()
     const auto noFormula = convertValue(7.5, QStringLiteral("t/h"), QStringLiteral("GW"), 1, 1);
     QCOMPARE(noFormula.first, 7.5);
     QVERIFY(!noFormula.second);
-    QCOMPARE(LogCapture::infos().size(), 2);
+    QCOMPARE(infos(log).size(), 2);
 }
 
 void tst_unitconversion::prompts_data()
@@ -329,7 +293,7 @@ void tst_unitconversion::prompts()
         PromptAnswerer answerer(answers);
         QCOMPARE(convertValueText(QStringLiteral("2"), from, to, H, CV), expected);
         QCOMPARE(answerer.asked, asked);
-        QCOMPARE(LogCapture::infos(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(infos(log), message.isEmpty() ? QStringList() : QStringList{message});
     }
 }
 
@@ -401,16 +365,13 @@ void tst_unitconversion::convention()
                                 {"t.degc", "20"}, {"t.degc.source", "x"}}));
 
     LogCapture log;
-    QStringList console;
-    const auto connection = QObject::connect(TarvoMsg::logger(), &TarvoMsg::TarvoLogger::msgConsole,
-                                             [&](const QString &line) { console << line; });
     QCOMPARE(convertUnitConvention(name, direction, net), 0);
-    QObject::disconnect(connection);
 
+    const QStringList &console = log.console;
     QCOMPARE(console.size(), 2);
     QVERIFY(console.at(0).endsWith(QStringLiteral(": </i>") + consoleWord));
     QVERIFY(console.at(1).endsWith(QLatin1String(": </i>Conversion finished!")));
-    QCOMPARE(LogCapture::infos(), (QStringList{consoleWord, "Conversion finished!"}));
+    QCOMPARE(infos(log), (QStringList{consoleWord, "Conversion finished!"}));
 
     for (const QString &item : expected) {
         const QString eleName = item.section(':', 0, 0);
@@ -429,9 +390,9 @@ void tst_unitconversion::conventionRefusals()
 
     LogCapture log;
     QCOMPARE(convertUnitConvention(QStringLiteral("other"), QStringLiteral("from"), net), -1);
-    QVERIFY(LogCapture::lines().isEmpty());
+    QVERIFY(log.lines.isEmpty());
     QCOMPARE(convertUnitConvention(QStringLiteral("bresk"), QStringLiteral("sideways"), net), 1);
-    QCOMPARE(LogCapture::infos(), QStringList{QStringLiteral("Direction sideways not known!")});
+    QCOMPARE(infos(log), QStringList{QStringLiteral("Direction sideways not known!")});
     QCOMPARE(net.nodes.at(QStringLiteral("N1")).value(QStringLiteral("pset")), QStringLiteral("5"));
 
     NetData empty;

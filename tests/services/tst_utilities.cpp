@@ -1,6 +1,7 @@
 #include "utilities.h"
 
 #include "element.h"
+#include "logcapture.h"
 #include "netdata.h"
 #include "tarvogeneralprops.h"
 
@@ -17,32 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Collects the messages of one kind while it lives.
-class MessageCatcher
-{
-public:
-    explicit MessageCatcher(QtMsgType type)
-    {
-        s_type = type;
-        s_messages.clear();
-        m_previous = qInstallMessageHandler(&MessageCatcher::handler);
-    }
-    ~MessageCatcher() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const { return s_messages; }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        if (type == s_type)
-            s_messages.append(msg);
-    }
-    static QtMsgType s_type;
-    static QStringList s_messages;
-    QtMessageHandler m_previous;
-};
-QtMsgType MessageCatcher::s_type = QtDebugMsg;
-QStringList MessageCatcher::s_messages;
 
 class UrlCatcher : public QObject
 {
@@ -203,9 +178,9 @@ private slots:
             model.addElement(e);
             QVERIFY(model.getElement(t));
         }
-        MessageCatcher catcher(QtWarningMsg);
+        LogCapture catcher;
         QCOMPARE(::uniqueCopyName(model, name), expected);
-        QCOMPARE(catcher.messages().count(QStringLiteral("Name is empty or contains forbidden characters!")),
+        QCOMPARE(catcher.texts(QtWarningMsg).count(QStringLiteral("Name is empty or contains forbidden characters!")),
                  warnings);
     }
 
@@ -263,20 +238,20 @@ private slots:
 
         {
             // The nearer folder wins over a higher one; asking again logs nothing.
-            MessageCatcher info(QtInfoMsg);
+            LogCapture info;
             QCOMPARE(::findSubassembliesDir(root + "/a/b/c"), nearer);
             QCOMPARE(::findSubassembliesDir(root + "/a/b/c"), nearer);
             QCOMPARE(::findSubassembliesDir(root + "/a/b/c/"), nearer);
-            QCOMPARE(info.messages(),
+            QCOMPARE(info.texts(QtInfoMsg),
                      QStringList{QStringLiteral("net_subassemblies found, using \"%1\"").arg(nearer)});
         }
         // Three levels up at most.
         QCOMPARE(::findSubassembliesDir(root + "/a/b/c/d"), nearer);
         {
-            MessageCatcher warn(QtWarningMsg);
+            LogCapture warn;
             const QString far = root + "/x/y/z/w";
             QCOMPARE(::findSubassembliesDir(far), far);
-            QCOMPARE(warn.messages(), QStringList{QStringLiteral("Could not find net_subassemblies folder!")});
+            QCOMPARE(warn.texts(QtWarningMsg), QStringList{QStringLiteral("Could not find net_subassemblies folder!")});
         }
         // A new question after another one is answered afresh.
         QCOMPARE(::findSubassembliesDir(root + "/a/b/c"), nearer);
@@ -307,12 +282,12 @@ private slots:
             otherCase.move(500, 500);
             fresh.setWindowTitle(QStringLiteral("Char 4"));
             fresh.move(0, 0);
-            MessageCatcher debug(QtDebugMsg);
+            LogCapture debug;
             ::cascadeWindow(&fresh, false, offset);
             QCOMPARE(fresh.pos(), QPoint(182, 52));
-            QCOMPARE(debug.messages().size(), 2);
-            QVERIFY(debug.messages().at(0).startsWith(QStringLiteral("moving from")));
-            QVERIFY(debug.messages().at(1).startsWith(QStringLiteral("to")));
+            QCOMPARE(debug.texts(QtDebugMsg).size(), 2);
+            QVERIFY(debug.texts(QtDebugMsg).at(0).startsWith(QStringLiteral("moving from")));
+            QVERIFY(debug.texts(QtDebugMsg).at(1).startsWith(QStringLiteral("to")));
         }
     }
 

@@ -1,0 +1,74 @@
+#include "readerhelpers.h"
+
+#include "netdata.h"
+#include "tarvomsg.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileDevice>
+#include <QTextStream>
+
+namespace ReaderHelpers {
+
+QString deviceName(QIODevice *device)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(device))
+        return file->fileName();
+    return QString();
+}
+
+void reportFailures(const QString &what, const std::vector<ParallelLines::RangeError> &errors)
+{
+    for (const ParallelLines::RangeError &e : errors) {
+        const QString text = QStringLiteral("ERROR: %1: reading stopped in a part of the file: %2")
+                                 .arg(what, e.what);
+        qWarning().noquote() << text;
+        TarvoMsg::consoleRaw(text);
+    }
+}
+
+void reportFailures(const QString &what, const QStringList &failures)
+{
+    for (const QString &f : failures) {
+        const QString text =
+            QStringLiteral("ERROR: %1: values of a part of the file were not stored: %2").arg(what, f);
+        qWarning().noquote() << text;
+        TarvoMsg::consoleRaw(text);
+    }
+}
+
+int readScenarioPath(const QString &path, const std::function<void(QTextStream *)> &read)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TarvoMsg::console(QStringLiteral(" ==> reading scenario files: cannot read file ") + path);
+        return 0;
+    }
+    QTextStream stream(&file);
+    read(&stream);
+    file.close();
+    return 1;
+}
+
+element *findAnyElement(NetData &model, QStringView name)
+{
+    element *target = findPtr(model.nodes, name);
+    if (!target)
+        target = findPtr(model.edges, name);
+    if (!target)
+        target = findPtr(model.assembledSubnets, name);
+    if (!target)
+        target = findPtr(model.tBoxes, name);
+    return target;
+}
+
+bool accepted(std::unique_ptr<QRegExp> &re, const QString &pattern, const QString &text)
+{
+    if (pattern.isEmpty())
+        return true;
+    if (!re)
+        re = std::make_unique<QRegExp>(pattern, Qt::CaseInsensitive, QRegExp::RegExp);
+    return text.indexOf(*re) != -1;
+}
+
+} // namespace ReaderHelpers
