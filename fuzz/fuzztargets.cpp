@@ -375,14 +375,15 @@ void runFormulaApply(const QByteArray &input)
 // A workspace opened as the main window opens it (openWorkspace): topology,
 // sub-network template, expansion, formulas, network check and repair.
 // Parts: the topology "case1/net.geom", the template "net_subassemblies/tpl.geom",
-// its formulas "tpl.formulas", its constraints "tpl.geom.csv" and the
-// scenario "case1/s1/s1.scen" (no scenario when empty).  Template files are
+// its formulas "tpl.formulas", its constraints "tpl.geom.csv", the
+// scenario "case1/s1/s1.scen" (no scenario when empty) and a second template
+// "net_subassemblies/tpl2.geom" (templates that use each other).  Template files are
 // cached by path for the life of the process, so every run gets a workspace
 // directory of its own (removed afterwards).
 void runWorkspace(const QByteArray &input)
 {
     static quint64 run = 0;
-    const QList<QByteArray> parts = split(input, 5);
+    const QList<QByteArray> parts = split(input, 6);
     const QString ws = QStringLiteral("ws%1").arg(++run);
     const QString geom = writeFile(ws + QStringLiteral("/case1/net.geom"), parts.at(0));
     const bool withScenario = !parts.at(4).isEmpty();
@@ -391,6 +392,8 @@ void runWorkspace(const QByteArray &input)
     writeFile(ws + QStringLiteral("/net_subassemblies/tpl.geom"), parts.at(1));
     writeFile(ws + QStringLiteral("/net_subassemblies/tpl.formulas"), parts.at(2));
     writeFile(ws + QStringLiteral("/net_subassemblies/tpl.geom.csv"), parts.at(3));
+    if (!parts.at(5).isEmpty())
+        writeFile(ws + QStringLiteral("/net_subassemblies/tpl2.geom"), parts.at(5));
     QString opened = geom;
     if (withScenario) {
         opened = writeFile(ws + QStringLiteral("/case1/s1/s1.scen"), parts.at(4));

@@ -246,13 +246,27 @@ void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, V
     QStringView line = raw.trimmed();
     if (line.isEmpty())
         return;
-    if (!scenario)
-        line = stripQuotes(line);
-    Prepared prepared;
-    if (!prepare(line, scenario ? TrailingComma::Blank : TrailingComma::Remove, prepared))
-        return;
+    // Gas-percentage lines lose a quote at each end first, as files written
+    // with whole quoted lines need.  A plain member line such as
+    // "N1": {...} would lose its name's opening quote that way and be lost
+    // with it, so a line that no longer parses is read again as it stands.
+    const QStringView stripped = scenario ? line : stripQuotes(line);
+    const TrailingComma comma = scenario ? TrailingComma::Blank : TrailingComma::Remove;
     JsonLine &json = lineParser();
-    const JsonLine::Result result = json.parse(prepared.body);
+    Prepared prepared;
+    JsonLine::Result result = JsonLine::Invalid;
+    const bool prepared1 = prepare(stripped, comma, prepared);
+    if (prepared1)
+        result = json.parse(prepared.body);
+    if (result == JsonLine::Invalid && stripped.size() != line.size()) {
+        Prepared asWritten;
+        if (prepare(line, comma, asWritten) && json.parse(asWritten.body) != JsonLine::Invalid) {
+            prepared = asWritten;
+            result = json.parse(prepared.body);
+        }
+    }
+    if (!prepared1 && result == JsonLine::Invalid)
+        return;
     if (result == JsonLine::Invalid) {
         batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.wrapped()});
         return;

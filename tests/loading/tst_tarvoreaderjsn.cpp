@@ -508,7 +508,10 @@ void TestTarvoReaderJsn::gasParamLines_data()
     QTest::addColumn<QString>("logged");
 
     QTest::newRow("leading comma") << ",\"N1\": {\"x_methane\": 0.9}" << QStringList{"x_methane=0.9"} << 0 << "";
-    QTest::newRow("trailing comma removed") << "\"N1\": {\"x_ethane\": 0.1}," << QStringList() << 1 << "";
+    // Lines without a leading comma no longer parse once their quotes are
+    // stripped; they are read as written instead of being lost.
+    QTest::newRow("trailing comma removed") << "\"N1\": {\"x_ethane\": 0.1}," << QStringList{"x_ethane=0.1"} << 0 << "";
+    QTest::newRow("plain layout") << "{\n\"N1\": {\"a\": 1},\n\"N2\": {\"a\": 2}\n}" << QStringList{"a=1"} << 0 << "";
     QTest::newRow("header line skipped") << "{\"gaspar\": {\"unit\": \"x\"}\n,\"N1\": {\"a\": 1}"
                                          << QStringList{"a=1", "!unit"} << 0 << "";
     QTest::newRow("quoted whole line") << "\",\"N1\": {\"a\": 2}\"" << QStringList{"a=2"} << 0 << "";
