@@ -1,15 +1,20 @@
 #include "keys.h"
 
-#include <QReadWriteLock>
 #include <QSet>
+
+#include <mutex>
+#include <shared_mutex>
 
 std::map<QString, QStringList> favoriteProps;
 std::map<QString, QStringList> scenarioProps;
 
 namespace {
 
+// The readers' workers intern keys concurrently.  A standard shared mutex
+// (a pthread read-write lock) rather than QReadWriteLock: the thread
+// sanitizer sees its ordering, which Qt's uninstrumented lock hides.
 struct KeyPool {
-    QReadWriteLock lock;
+    std::shared_mutex lock;
     QSet<QString> keys;
 };
 
@@ -25,12 +30,12 @@ QString internKey(const QString &key)
 {
     KeyPool &pool = keyPool();
     {
-        QReadLocker read(&pool.lock);
+        std::shared_lock<std::shared_mutex> read(pool.lock);
         const auto it = pool.keys.constFind(key);
         if (it != pool.keys.constEnd())
             return *it;
     }
-    QWriteLocker write(&pool.lock);
+    std::unique_lock<std::shared_mutex> write(pool.lock);
     const auto it = pool.keys.constFind(key);
     if (it != pool.keys.constEnd())
         return *it;

@@ -1,6 +1,6 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the build needs
 # when any is missing (with sudo when not root).
-TARVO_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev libqt5svg5-dev libqwt-qt5-dev libmuparserx-dev xvfb xauth libiberty-dev"
+TARVO_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev libqt5svg5-dev libqt5opengl5-dev libqwt-qt5-dev libmuparserx-dev xvfb xauth libiberty-dev"
 _missing=""
 for _p in $TARVO_PACKAGES; do
   dpkg-query -W -f='${Status}' "$_p" 2>/dev/null | grep -q "install ok installed" || _missing="$_missing $_p"
