@@ -227,11 +227,19 @@ bool isFavoriteProp(const QString &type, const QString &key)
     NetMetaData::instance();
 
     if (type.compare(typeAll, Qt::CaseInsensitive) == 0) {
+        // The expression follows the favourites as they are now.  Compiling
+        // it costs far more than building its text, so each thread keeps the
+        // last one it compiled and reuses it while the text is the same.
         const QString pattern = favoritesPattern();
         if (pattern.isEmpty())
             return false;
-        const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
-        return re.match(key).hasMatch();
+        thread_local QString lastPattern;
+        thread_local QRegularExpression lastExpression;
+        if (pattern != lastPattern) {
+            lastExpression = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+            lastPattern = pattern;
+        }
+        return lastExpression.match(key).hasMatch();
     }
     return listHolds(favoriteProps, typeAll, key) || listHolds(favoriteProps, type, key);
 }

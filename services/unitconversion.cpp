@@ -6,6 +6,7 @@
 
 #include <QLatin1String>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -212,9 +213,10 @@ std::pair<double, bool> convertValue(double value, const QString &fromUnit, cons
         const FlowFormula *formula = flowFormula(fromUnit, toUnit);
         if (!formula)
             return notSupported(c, value, fromUnit, toUnit);
-        // A parameter the formula uses must be positive (a cancelled prompt
-        // gives 0); one it does not use is ignored.
-        if ((formula->needsH && !(Hmmuinv > 0)) || (formula->needsCV && !(CV > 0))) {
+        // A parameter the formula uses must be a positive finite number (a
+        // cancelled prompt gives 0); one it does not use is ignored.
+        const auto usable = [](double p) { return p > 0 && std::isfinite(p); };
+        if ((formula->needsH && !usable(Hmmuinv)) || (formula->needsCV && !usable(CV))) {
             TarvoMsg::info(QStringLiteral("Flow: val= ") + num6(value)
                            + QStringLiteral("; Invalid Hm*muinv %1 or CV %2 submitted!")
                                  .arg(num6(Hmmuinv), num6(CV)));

@@ -28,7 +28,7 @@ QRegularExpression temperatureUnitRegExp(); // K, C
 // (converted value, true), or (value, false) when nothing was converted:
 // empty or equal units (silently), an unknown unit, a pair of different
 // classes or without formula, or a flow parameter that the pair needs and
-// that is not positive (each reported).  A negative parameter means "not
+// that is not a positive finite number (each reported).  A negative parameter means "not
 // known" and is asked for when the pair needs it.
 std::pair<double, bool> convertValue(double value, const QString &fromUnit, const QString &toUnit,
                                      double Hmmuinv = -1, double CV = -1);

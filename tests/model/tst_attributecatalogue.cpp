@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "csvproperties.h"
+#include "units.h"
 
 #include <QTextCodec>
 
@@ -124,6 +125,9 @@ private slots:
     void tellingRows_data();
     void tellingRows();
     void textDecoding();
+    void unitsAgreeWithUnitTables();
+    void physicalRows_data();
+    void physicalRows();
 };
 
 void tst_attributecatalogue::headerAndLineEnds()
@@ -296,6 +300,65 @@ void tst_attributecatalogue::textDecoding()
     const CSVProperties props(embeddedFile);
     QVERIFY(props.getField("Eig", CSVProperties::DESCRIPTION).contains(QString::fromUtf8("Eigent\xc3\xbcmer")));
     QCOMPARE(props.getField("GeoLat", CSVProperties::UNIT), QString(QChar(0xB0)));
+}
+
+void tst_attributecatalogue::unitsAgreeWithUnitTables()
+{
+    // The unit column states a value as the network files give it: wherever
+    // the unit tables know the key, that is the key's convention unit, and a
+    // dimensionless key has no unit or "-".
+    initUnitTables();
+    // htc carries its unit in the description (its unit column is empty), W
+    // is the Wobbe index of a node (the tables' "w" is a machine's specific
+    // work), cpA to cpC are polynomial coefficients with their own units.
+    const QStringList ownUnits = {"htc", "W", "cpA", "cpB", "cpC"};
+    const Table t = dataRows();
+    QStringList mismatches;
+    for (int i = 0; i < t.names.size(); ++i) {
+        const QString &name = t.names.at(i);
+        const QString convention = conventionUnitName(name);
+        if (convention.isEmpty() || ownUnits.contains(name))
+            continue;
+        const QString unit = t.rows.at(i).at(CSVProperties::UNIT);
+        const bool agrees = convention == QLatin1String("1") ? (unit.isEmpty() || unit == QLatin1String("-"))
+                                                             : unit == convention;
+        if (!agrees)
+            mismatches << name + ": " + unit + " / " + convention;
+    }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join("; ")));
+}
+
+void tst_attributecatalogue::physicalRows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("word"); // the description names the quantity
+
+    // Hm times muinv is the heating value per mass that the flow conversion uses.
+    QTest::newRow("Hm") << "Hm" << "MJ/mol" << "heating value";
+    QTest::newRow("muinv") << "muinv" << "mol/kg" << "molar mass";
+    QTest::newRow("cv") << "cv" << "kWh/m^3" << "calorific value";
+    QTest::newRow("D") << "D" << "m" << "diameter";
+    QTest::newRow("l") << "l" << "m" << "length";
+    QTest::newRow("k") << "k" << "mm" << "roughness";
+    QTest::newRow("pslope") << "pslope" << "bar" << "pressure drop";
+    QTest::newRow("pslope_per_l") << "pslope_per_l" << "bar/km" << "length";
+    QTest::newRow("power") << "power" << "MW" << "power";
+    QTest::newRow("Qvol") << "Qvol" << "m^3/s" << "operating volume flow";
+    QTest::newRow("T") << "T" << "K" << "temperature";
+    QTest::newRow("TSET") << "TSET" << "C" << "temperature";
+    QTest::newRow("htc") << "htc" << "" << "W/(m^2 K)";
+}
+
+void tst_attributecatalogue::physicalRows()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QFETCH(QString, word);
+    const CSVProperties props(embeddedFile);
+    QCOMPARE(props.getField(name, CSVProperties::UNIT), unit);
+    const QString description = props.getField(name, CSVProperties::DESCRIPTION);
+    QVERIFY2(description.contains(word, Qt::CaseInsensitive), qPrintable(description));
 }
 
 QTEST_GUILESS_MAIN(tst_attributecatalogue)

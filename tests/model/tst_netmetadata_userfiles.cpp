@@ -46,6 +46,8 @@ private slots:
     void overriddenTemplates();
     void customTypes();
     void customTypeLogLines();
+    void userFileCombinations_data();
+    void userFileCombinations();
 
     // The readers on their own.
     void missingFiles();
@@ -167,6 +169,72 @@ void tst_netmetadata_userfiles::customTypeLogLines()
              qPrintable(debug.at(1)));
     QVERIFY2(debug.at(2).startsWith("\"NetListProperties: type note boxhas no template\""),
              qPrintable(debug.at(2)));
+}
+
+void tst_netmetadata_userfiles::userFileCombinations_data()
+{
+    QTest::addColumn<QByteArray>("templates");   // null: the user's own file
+    QTest::addColumn<bool>("customTypes");       // whether the custom types file is there
+    QTest::addColumn<QString>("warning");        // after "NetListProperties: "; %USER the user folder
+    QTest::addColumn<QString>("pipeDiameter");   // template value of p / D
+    QTest::addColumn<bool>("customTypeRead");
+
+    QTest::newRow("templates without custom types")
+        << QByteArray() << false
+        // The path as the user-file lookup gives it: the embedded folder, where there is none.
+        << "File with Custom element Types ':/user/TestNewTarvoTypes.json' not found!"
+        << "0.8" << false;
+    QTest::newRow("invalid templates line stops before the custom types")
+        << QByteArray("p;D;0.7\np;k\np;D;0.6\n") << true
+        << "File with element templates %USER/netlist_templates.csv contains at least one invalid line! Stopped!"
+        << "0.7" << false;
+}
+
+void tst_netmetadata_userfiles::userFileCombinations()
+{
+    QFETCH(QByteArray, templates);
+    QFETCH(bool, customTypes);
+    QFETCH(QString, warning);
+    QFETCH(QString, pipeDiameter);
+    QFETCH(bool, customTypeRead);
+
+    // The user folder is changed for this case and put back afterwards.
+    const QString templatesPath = g_userDir + QStringLiteral("/netlist_templates.csv");
+    const QString typesPath = g_userDir + QStringLiteral("/TestNewTarvoTypes.json");
+    struct Restore {
+        ~Restore()
+        {
+            writeFile(g_userDir + QStringLiteral("/netlist_templates.csv"), templates);
+            writeFile(g_userDir + QStringLiteral("/TestNewTarvoTypes.json"), types);
+        }
+        QByteArray templates;
+        QByteArray types;
+    } restore;
+    {
+        QFile t(templatesPath), c(typesPath);
+        QVERIFY(t.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+        restore.templates = t.readAll();
+        restore.types = c.readAll();
+    }
+    if (!templates.isNull())
+        QVERIFY(writeFile(templatesPath, templates));
+    if (!customTypes)
+        QVERIFY(QFile::remove(typesPath));
+
+    QList<LogCapture::Line> log;
+    {
+        LogCapture capture;
+        NetListProperties props;
+        log = capture.lines;
+        QCOMPARE(props.templates.at("p").value("D"), pipeDiameter);
+        QCOMPARE(props.isEdgeType("hx"), customTypeRead);
+        QCOMPARE(props.templates.count("hx") == 1, customTypeRead);
+    }
+    QStringList warnings;
+    for (const auto &l : log)
+        if (l.type == QtWarningMsg)
+            warnings << l.text;
+    QCOMPARE(warnings, QStringList("NetListProperties: " + warning.replace("%USER", g_userDir)));
 }
 
 void tst_netmetadata_userfiles::missingFiles()

@@ -173,6 +173,10 @@ void tst_unitconversion::convertText_data()
     row("zero Hm*muinv", "1", "kg/s", "MW", 0, -1, "1",
         "Flow: val= 1; Invalid Hm*muinv 0 or CV 1 submitted!");
     row("zero CV", "1", "kW", "Nm^3/h", -1, 0, "1", "Flow: val= 1; Invalid Hm*muinv 1 or CV 0 submitted!");
+    row("infinite Hm*muinv", "1", "kg/s", "MW", qInf(), -1, "1",
+        "Flow: val= 1; Invalid Hm*muinv inf or CV 1 submitted!");
+    row("not-a-number CV", "1", "MW", "Nm^3/h", -1, qQNaN(), "1",
+        "Flow: val= 1; Invalid Hm*muinv 1 or CV nan submitted!");
     row("negative given is asked", "1", "kg/s", "t/h", -5, -7, "3.6");
     // Unsupported.
     row("t/h to MW", "1", "t/h", "MW", 50, 10, "1",
@@ -268,6 +272,9 @@ void tst_unitconversion::prompts_data()
     QTest::newRow("answer that is no number")
         << "MW" << "kg/s" << -1.0 << -1.0 << QStringList{"fifty"} << QStringList{askH} << "2"
         << "Flow: val= 2; Invalid Hm*muinv 0 or CV 1 submitted!";
+    QTest::newRow("infinite answer")
+        << "kg/s" << "GW" << -1.0 << -1.0 << QStringList{"inf"} << QStringList{askH} << "2"
+        << "Flow: val= 2; Invalid Hm*muinv inf or CV 1 submitted!";
     QTest::newRow("zero CV answer")
         << "Nm^3/h" << "kg/s" << -1.0 << -1.0 << QStringList{"50", "0"} << QStringList{askH, askCV} << "2"
         << "Flow: val= 2; Invalid Hm*muinv 50 or CV 0 submitted!";
