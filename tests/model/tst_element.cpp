@@ -6,10 +6,51 @@
 #include "keys.h"
 #include "logcapture.h"
 
+#include <cstdlib>
 #include <functional>
 
 using Thrower = std::function<void()>;
 Q_DECLARE_METATYPE(Thrower)
+using Lookup = Thrower;
+
+// Heap calls of the current thread are counted by wrapping the C library's
+// allocator; Qt's texts and the standard containers all allocate through it.
+// Only with the GNU C library and without a sanitizer, which brings its own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define TST_COUNT_HEAP_CALLS 1
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)                          \
+    || __has_feature(memory_sanitizer)
+#undef TST_COUNT_HEAP_CALLS
+#endif
+#endif
+#endif
+
+#ifdef TST_COUNT_HEAP_CALLS
+extern "C" void *__libc_malloc(size_t size);
+extern "C" void *__libc_calloc(size_t count, size_t size);
+extern "C" void *__libc_realloc(void *ptr, size_t size);
+
+namespace {
+thread_local long heapCalls = 0;
+} // namespace
+
+extern "C" void *malloc(size_t size)
+{
+    ++heapCalls;
+    return __libc_malloc(size);
+}
+extern "C" void *calloc(size_t count, size_t size)
+{
+    ++heapCalls;
+    return __libc_calloc(count, size);
+}
+extern "C" void *realloc(void *ptr, size_t size)
+{
+    ++heapCalls;
+    return __libc_realloc(ptr, size);
+}
+#endif
 
 namespace {
 
@@ -45,6 +86,17 @@ private slots:
     void elementAtStep();
     void keyConstants();
     void internKeyShares();
+    void lookupsDoNotAllocate_data();
+    void lookupsDoNotAllocate();
+
+private:
+    const element &props() const { return m_props; }
+
+    // Fixture of lookupsDoNotAllocate, alive while its rows run.
+    element m_props;
+    elements m_nodes{QStringLiteral("nodes")};
+    std::map<qint32, elements> m_steps;
+    QString m_line;
 };
 
 // ---------------------------------------------------------------------------
@@ -401,9 +453,16 @@ void tst_element::keyConstants()
     QCOMPARE(netSymbolIconPath.size(), 43);
     QCOMPARE(netSymbolIconPath + "n" + ".svg",
              QString(":/iconsNetSymbols/svg VORN/network_symbols/n.svg"));
-    QCOMPARE(reservedKeys.size(), 17);
-    QCOMPARE(hiddenProps.size(), 7);
-    QCOMPARE(internalProps.size(), 16);
+    QCOMPARE(reservedKeys,
+             QStringList({"name", "type", "node1", "node2", "x", "y", "vis.ele", "pSymbol",
+                          "pLabel", "pArrow", "pLine", "isSearchResult", "favorites", "geometry",
+                          "scenario", "results", "extra"}));
+    QCOMPARE(hiddenProps, QStringList({"type", "vis.ele", "pSymbol", "pLabel", "pArrow", "pLine",
+                                       "isSearchResult"}));
+    QCOMPARE(internalProps,
+             QStringList({"vis.ele", "type", "pSymbol", "pLabel", "pArrow", "pLine", "CONN",
+                          "passivityStatus", "res_f", "res_dx", "score", "NLEN", "CMP_NODES",
+                          "CMP_EDGES", "CMP_SUBS", "isSearchResult"}));
     QCOMPARE(plotItemKeys, QStringList({"pSymbol", "pLabel", "pArrow", "pLine"}));
     QCOMPARE(derivedResultPrefixes, QStringList({"diff_", "WT_", "Wtrans_"}));
     QCOMPARE(derivedResultSuffixes, QStringList({"_prev", ".fromSolver"}));
@@ -457,6 +516,86 @@ void tst_element::internKeyShares()
     });
     for (int i = 0; i < keys.size(); ++i)
         QCOMPARE(keys[i].second.constData(), keys[i % 50].second.constData());
+
+    // elements filled with an interned key hold one text between them
+    element e1, e2;
+    e1[internKey(QString("pressure") + "_x")] = "1";
+    e2[internKey(QString("pressure_") + "x")] = "2";
+    QCOMPARE(e1.begin()->first.constData(), e2.begin()->first.constData());
+    QCOMPARE(e1.begin()->first.constData(), a.constData());
+}
+
+// ---------------------------------------------------------------------------
+
+void tst_element::lookupsDoNotAllocate_data()
+{
+    QTest::addColumn<Lookup>("lookup");
+    QTest::addColumn<bool>("allocates");
+
+    for (int i = 0; i < 40; ++i)
+        m_props[internKey(QString("key%1").arg(i))] = QString::number(i * 1.5);
+    m_props["act.key3"] = "9";
+    m_props["act"] = "s";
+    m_props["type"] = "n";
+    m_nodes["N1"] = m_props;
+    m_steps[1] = m_nodes;
+    m_line = "a;KEY5;b";
+
+    static volatile quintptr sink = 0;
+    const QString hit = "KEY17", miss = "nokey", plain = "key3", name = "n1";
+    auto row = [](const char *label, const Lookup &lookup, bool allocates = false) {
+        QTest::addRow("%s", label) << lookup << allocates;
+    };
+    row("element::at", [this, hit] { sink = sink + quintptr(&m_props.at(hit)); });
+    row("element::at const", [this, hit] { sink = sink + quintptr(&props().at(hit)); });
+    row("findPtr hit", [this, hit] { sink = sink + quintptr(findPtr(props(), hit)); });
+    row("findPtr miss", [this, miss] { sink = sink + quintptr(findPtr(props(), miss)); });
+    row("findPtr part of a line", [this] {
+        sink = sink + quintptr(findPtr(props(), QStringView(m_line).mid(2, 4)));
+    });
+    row("find literal", [this] {
+        sink = sink + quintptr(props().count("KEY3") + props().count(QLatin1String("x")));
+    });
+    row("value hit", [this, hit, miss] { sink = sink + quintptr(props().value(hit, miss).size()); });
+    row("value miss", [this, hit, miss] { sink = sink + quintptr(props().value(miss, hit).size()); });
+    row("getDouble hit", [this, hit] { sink = sink + quintptr(props().getDouble(hit, 1.0)); });
+    row("getDouble miss", [this, miss] { sink = sink + quintptr(props().getDouble(miss, 1.0)); });
+    row("actValue with act. key",
+        [this, plain] { sink = sink + quintptr(::actValue(props(), plain).size()); });
+    row("actValue without act. key",
+        [this, hit] { sink = sink + quintptr(::actValue(props(), hit).size()); });
+    row("activeType and hasAct",
+        [this] { sink = sink + quintptr(activeType(props()).size() + hasAct(props())); });
+    row("elements::at", [this, name] { sink = sink + quintptr(&m_nodes.at(name)); });
+    row("findPtr elements hit and miss", [this, name, miss] {
+        sink = sink + quintptr(findPtr(m_nodes, name)) + quintptr(findPtr(m_nodes, miss));
+    });
+    row("elementAtStep hit and misses", [this, name, miss] {
+        sink = sink + quintptr(::elementAtStep(m_steps, 1, name))
+               + quintptr(::elementAtStep(m_steps, 2, name))
+               + quintptr(::elementAtStep(m_steps, 1, miss));
+    });
+    // shows that the counter sees Qt's texts
+    row("control: building a text",
+        [] { sink = sink + quintptr(QString::number(sink + 12345).size()); }, true);
+}
+
+void tst_element::lookupsDoNotAllocate()
+{
+#ifndef TST_COUNT_HEAP_CALLS
+    QSKIP("heap calls are counted with the GNU C library and without sanitizers only");
+#else
+    QFETCH(Lookup, lookup);
+    QFETCH(bool, allocates);
+    const long before = heapCalls;
+    for (int i = 0; i < 10; ++i)
+        lookup();
+    const long calls = heapCalls - before;
+    if (allocates)
+        QVERIFY(calls > 0);
+    else
+        QCOMPARE(calls, 0L);
+#endif
 }
 
 QTEST_MAIN(tst_element)
