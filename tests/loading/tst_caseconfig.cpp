@@ -19,13 +19,20 @@ namespace {
 
 const char *const unset = "<unset>";
 
+// The first test function runs its unset rows before any row sets the mode,
+// so they see a store without the setting. Later unset rows empty the value,
+// which the readers see the same way: get() gives the empty text for both.
 void setMode(const QString &mode)
 {
-    if (mode == QLatin1String(unset))
-        QVERIFY2(tarvoGeneralProps::get("BRESK mode").isEmpty(),
-                 "the unset rows must run before any row sets the mode");
-    else
+    static bool everSet = false;
+    if (mode == QLatin1String(unset)) {
+        if (everSet)
+            tarvoGeneralProps::set("BRESK mode", QString());
+        QVERIFY(tarvoGeneralProps::get("BRESK mode").isEmpty());
+    } else {
+        everSet = true;
         tarvoGeneralProps::set("BRESK mode", mode);
+    }
 }
 
 bool isOff(const QString &mode)
@@ -216,7 +223,7 @@ void TestCaseConfig::directoryCorrections_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("match");
-    for (const char *mode : {"off", "OFF", "on", "yes"}) {
+    for (const char *mode : {unset, "off", "OFF", "on", "yes"}) {
         for (const char *kind : {"case", "legacy", "one-line", "unified"}) {
             QTest::addRow("%s %s mismatch", kind, mode) << QString(mode) << QString(kind) << false;
             QTest::addRow("%s %s match", kind, mode) << QString(mode) << QString(kind) << true;
@@ -479,6 +486,13 @@ void TestCaseConfig::legacyMultiLine_data()
     QStringList noEq = legacyLines();
     noEq << "a=1" << "no equals sign" << "b=2";
     QTest::newRow("item without = ends the items") << noEq << QStringList{"props.a=1", "props.b=<none>"} << false;
+
+    QStringList blanks = legacyLines();
+    blanks[1] = " s.scen ";
+    blanks[16] = "  line16";
+    blanks[29] = "log.log\t";
+    QTest::newRow("lines are not trimmed") << blanks
+        << QStringList{"workDir=S1", "scenFile= s.scen ", "legacyLine16=  line16", "logFile=log.log\t"} << false;
 
     QTest::newRow("only line 0") << QStringList{"S1"}
         << QStringList{"workDir=S1", "scenFile=test.scen", "ntype_gasLaw=1", "tsoil=283.15"} << false;
