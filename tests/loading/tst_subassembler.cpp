@@ -104,7 +104,9 @@ private slots:
     void failures();
     void retryLeavesNoConstraints();
     void erasedInstance();
+    void noWorkingDirectory();
     void nested();
+    void nestedInTemplateWithoutExtent();
     void selfNesting_data();
     void selfNesting();
     void templateFormulas();
@@ -445,6 +447,27 @@ void TestSubAssembler::erasedInstance()
     QCOMPARE(summaryCount(log, 0, 1), 1);
 }
 
+// A view without a working directory has no template folder: its instances
+// fail like those of a missing template, and nothing dereferences a cache.
+void TestSubAssembler::noWorkingDirectory()
+{
+    Bench b{QString()};
+    b.node(QStringLiteral("A"), 0, 0);
+    b.node(QStringLiteral("B"), 10, 0);
+    b.sub(QStringLiteral("S1"), QStringLiteral("pq"), QStringLiteral("A;B"));
+
+    LogCapture log;
+    QSignalSpy inserted(&b.assembler, &SubAssembler::elementInserted);
+    b.assembler.createElesOfAssembledSubnets(true);
+
+    QVERIFY(!b.subOf(QStringLiteral("S1")));
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(log.consoleCount(QStringLiteral("Error - could not find subassembly: pq.geom")), 1);
+    QCOMPARE(log.consoleCount(QStringLiteral("Problem with assembled subnet S1! It will be erased!")),
+             1);
+    QCOMPARE(summaryCount(log, 0, 1), 1);
+}
+
 // Template outer holds an instance N of pq between its nodes X and Y.
 void TestSubAssembler::nested()
 {
@@ -484,6 +507,52 @@ void TestSubAssembler::nested()
 
     // Outer: X, Y, L, R; nested: C, E.  Nested instances send no signal.
     QCOMPARE(inserted.count(), 6);
+}
+
+// Template point has all its nodes on one point, so it is not scaled (scale
+// 1); its nested instance N of pq, without pins in the network, is placed at
+// the outer origin plus its own offset (1, 2) and is the origin of its own
+// expansion.  Projected coordinates keep all their digits on the way.
+void TestSubAssembler::nestedInTemplateWithoutExtent()
+{
+    Bench b(templateDir);
+    b.node(QStringLiteral("A"), 4512340.5, 5612345.25);
+    b.node(QStringLiteral("B"), 4512350.5, 5612345.25);
+    b.sub(QStringLiteral("S5"), QStringLiteral("point"), QStringLiteral("A;B"));
+
+    LogCapture log;
+    b.assembler.createElesOfAssembledSubnets(true);
+
+    const element *s5 = b.subOf(QStringLiteral("S5"));
+    QCOMPARE(val(s5, QStringLiteral("x")), QStringLiteral("4512345.5"));
+    QCOMPARE(val(s5, QStringLiteral("width")), QStringLiteral("10"));
+
+    const element *n = b.subOf(QStringLiteral("S5|N"));
+    QVERIFY(n);
+    QCOMPARE(val(n, QStringLiteral("x")), QStringLiteral("4512346.5"));
+    QCOMPARE(val(n, QStringLiteral("y")), QStringLiteral("5612347.25"));
+    QCOMPARE(val(n, QStringLiteral("width")), QStringLiteral("2"));
+    QCOMPARE(val(n, QStringLiteral("rotation")), QStringLiteral("0"));
+    QCOMPARE(val(n, QStringLiteral("pins")), QStringLiteral("S5|N|P;S5|N|Q"));
+
+    // pq scaled by 1 around the nested origin, pin centre (1, 0).
+    const struct
+    {
+        const char *name;
+        const char *x;
+        const char *y;
+    } expected[] = {{"S5|N|C", "4512346.5", "5612348.25"},
+                    {"S5|N|P", "4512345.5", "5612347.25"},
+                    {"S5|N|Q", "4512347.5", "5612347.25"}};
+    for (const auto &row : expected) {
+        const element *node = b.nodeOf(QString::fromLatin1(row.name));
+        QVERIFY2(node, row.name);
+        QCOMPARE(val(node, QStringLiteral("x")), QString::fromLatin1(row.x));
+        QCOMPARE(val(node, QStringLiteral("y")), QString::fromLatin1(row.y));
+    }
+    QCOMPARE(log.consoleCount(QStringLiteral("pinList contains non-net nodes: S5|N|P;S5|N|Q")), 1);
+    QCOMPARE(log.count(QtWarningMsg, pinWarning), 1);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("assembled subnets had to be")), 0);
 }
 
 // A template that contains itself, directly or through another: the inner
