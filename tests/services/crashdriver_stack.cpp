@@ -5,6 +5,8 @@
 //   crashdriver_stack segv      null-pointer write three calls deep
 //   crashdriver_stack recurse   the same after a recursion 1500 calls deep
 //   crashdriver_stack unprepared  like segv, without preparing the walker
+//   crashdriver_stack heap      like segv, after wrecking the allocator's
+//                               bookkeeping (the next allocation would abort)
 
 #include "stackwalker.h"
 
@@ -123,6 +125,13 @@ __attribute__((noinline)) int recurse(int depth)
     return recurse(depth - 1) + 1;
 }
 
+// Overwrites the header of a fresh block and the top chunk behind it.
+__attribute__((noinline)) void corruptHeap()
+{
+    char *block = static_cast<char *>(__libc_malloc(64));
+    memset(block - 16, 0xa5, 16 + 64 + 32);
+}
+
 void installHandler(bool prepare)
 {
     static char alternateStack[1 << 20];
@@ -152,6 +161,12 @@ int main(int argc, char **argv)
     crashdriver::installHandler(strcmp(mode, "unprepared") != 0);
     if (strcmp(mode, "recurse") == 0)
         return crashdriver::recurse(1500);
+    if (strcmp(mode, "heap") == 0)
+        crashdriver::corruptHeap();
+    if (strcmp(mode, "heap-probe") == 0) {
+        crashdriver::corruptHeap();
+        free(malloc(100000)); // shows that the corruption is fatal to the allocator
+    }
     crashdriver::outerFunction(mode);
     return 0;
 }

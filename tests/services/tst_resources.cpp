@@ -31,6 +31,10 @@ const char *const toolBarIcons[] = {
     "actions/fileimport.png", "actions/window_fullscreen.png", "devices/file_doc.png",
     "mimetypes/spreadsheet_document.png", "mimetypes/kchart_chrt.png"};
 
+// Bundle 6: the default user files, the fallback of userFile().
+const char *const userDefaults[] = {"generalsettings.csv", "Attribute.csv", "favorites.txt", "scenprops.txt",
+                                    "stylesheet.qss", "tsoil_tamb.txt", "propsettings.csv"};
+
 const QString branchClosed =
     QStringLiteral(":/iconsStyleSheet/icons stylesheet/stylesheet-branch-closed.png");
 const QString branchOpen =
@@ -73,6 +77,21 @@ int pixelsOfColour(const QImage &img, QRgb colour)
             const QRgb p = img.pixel(x, y);
             if (qAbs(qRed(p) - qRed(colour)) <= 12 && qAbs(qGreen(p) - qGreen(colour)) <= 12
                 && qAbs(qBlue(p) - qBlue(colour)) <= 12)
+                ++n;
+        }
+    return n;
+}
+
+// Number of pixels in which two images of one size clearly differ.
+int clearlyDifferingPixels(const QImage &a, const QImage &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q))
+                    + qAbs(qAlpha(p) - qAlpha(q))
+                > 96)
                 ++n;
         }
     return n;
@@ -124,9 +143,12 @@ private slots:
     void namedPathsResolve_data();
     void namedPathsResolve();
     void symbolFolderHoldsTheSymbols();
+    void userFolderHoldsTheDefaults();
     void symbolRenders_data();
     void symbolRenders();
     void symbolsAreDistinct();
+    void stateSymbolsDiffer_data();
+    void stateSymbolsDiffer();
     void imagesLoad_data();
     void imagesLoad();
     void filesWithoutDefaultDoNotExist_data();
@@ -157,11 +179,11 @@ void tst_resources::namedPathsResolve_data()
         branchOpen,
         QStringLiteral(":/report/style.css"),
         QStringLiteral(":/report/sections.js"),
-        QStringLiteral(":/user/stylesheet.qss"),
-        QStringLiteral(":/user/tsoil_tamb.txt"),
     };
     for (const QString &p : others)
         QTest::newRow(qPrintable(p)) << p;
+    for (const char *name : userDefaults)
+        QTest::addRow("user %s", name) << QStringLiteral(":/user/") + QLatin1String(name);
 }
 
 void tst_resources::namedPathsResolve()
@@ -190,6 +212,17 @@ void tst_resources::symbolFolderHoldsTheSymbols()
     QCOMPARE(actual.size(), 62);
     // The folder path is used with names appended directly.
     QCOMPARE(symbolDir.size(), 43);
+}
+
+void tst_resources::userFolderHoldsTheDefaults()
+{
+    QStringList expected;
+    for (const char *name : userDefaults)
+        expected << QLatin1String(name);
+    QStringList actual = QDir(QStringLiteral(":/user")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    expected.sort();
+    actual.sort();
+    QCOMPARE(actual, expected);
 }
 
 void tst_resources::symbolRenders_data()
@@ -224,6 +257,20 @@ void tst_resources::symbolsAreDistinct()
         seen.insert(bits, QLatin1String(name));
     }
 
+    // Not merely different bits: any two symbols differ clearly in a dozen
+    // pixels at least (a letter marks the smallest differences, P/S/M).
+    QVector<QImage> images;
+    for (const char *name : symbolNames)
+        images << renderSvg(symbolDir + QLatin1String(name) + QLatin1String(".svg"), 32);
+    for (int i = 0; i < images.size(); ++i)
+        for (int j = i + 1; j < images.size(); ++j) {
+            const int differing = clearlyDifferingPixels(images.at(i), images.at(j));
+            QVERIFY2(differing >= 12, qPrintable(QStringLiteral("%1 and %2 differ in %3 pixels only")
+                                                     .arg(QLatin1String(symbolNames[i]),
+                                                          QLatin1String(symbolNames[j]))
+                                                     .arg(differing)));
+        }
+
     // The states of a valve differ at a glance: an open valve is hollow, a
     // closed one filled.
     const QImage open = renderSvg(symbolDir + QStringLiteral("v_on.svg"), 32);
@@ -233,6 +280,31 @@ void tst_resources::symbolsAreDistinct()
     QVERIFY(qRed(centreClosedLeft) > 150 && qGreen(centreClosedLeft) < 80);
     QVERIFY(pixelsOfColour(open, qRgb(255, 255, 255)) > 30);
     QCOMPARE(pixelsOfColour(closed, qRgb(255, 255, 255)), 0);
+}
+
+void tst_resources::stateSymbolsDiffer_data()
+{
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<QString>("off");
+    QTest::newRow("valve") << "v_on" << "v_off";
+    QTest::newRow("valve, short names") << "von" << "voff";
+    QTest::newRow("compressor") << "c_on" << "c_off";
+    QTest::newRow("cooler") << "k_on" << "k_off";
+    QTest::newRow("heater") << "w_on" << "w_off";
+    QTest::newRow("flap trap") << "t_on" << "t_off";
+    QTest::newRow("heat exchanger") << "hc_on" << "hc_off";
+}
+
+// The working and the idle state of an element differ at a glance: in more
+// than a tenth of a 32 x 32 symbol.
+void tst_resources::stateSymbolsDiffer()
+{
+    QFETCH(QString, on);
+    QFETCH(QString, off);
+    const QImage a = renderSvg(symbolDir + on + QLatin1String(".svg"), 32);
+    const QImage b = renderSvg(symbolDir + off + QLatin1String(".svg"), 32);
+    const int differing = clearlyDifferingPixels(a, b);
+    QVERIFY2(differing > 32 * 32 / 10, qPrintable(QString::number(differing)));
 }
 
 void tst_resources::imagesLoad_data()

@@ -904,6 +904,7 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::newRow("prepared") << "segv";
         QTest::newRow("not prepared") << "unprepared";
+        QTest::newRow("heap corrupted") << "heap";
     }
 
     void crashReport()
@@ -912,6 +913,14 @@ private slots:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the crash driver replaces the C allocator, which AddressSanitizer owns");
 #endif
+        if (mode == QLatin1String("heap")) {
+            // The fixture is sound: after the same corruption the next
+            // allocation ends the process.
+            QProcess probe;
+            probe.start(CRASHDRIVER_STACK_PATH, {QStringLiteral("heap-probe")});
+            QVERIFY(probe.waitForFinished(120000));
+            QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+        }
         const QStringList lines = runDriver(mode);
         QVERIFY(lines.size() > 10);
         QCOMPARE(lines.at(0), QString("crashdriver: fatal signal"));
