@@ -232,7 +232,9 @@ bool installThreadSignalStack()
 
 QString makeAppDataDir()
 {
-    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // DataLocation: deprecated name of AppLocalDataLocation (the local, not
+    // the roaming, per-user data directory where the two differ).
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir dir(location);
     if (!dir.exists())
         dir.mkpath(QStringLiteral("."));

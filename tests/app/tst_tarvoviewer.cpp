@@ -5,6 +5,7 @@
 
 #include "logcapture.h"
 #include "tarvogeneralprops.h"
+#include "tarvomsg.h"
 #include "testfiles.h"
 #include "units.h"
 
@@ -12,7 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -39,6 +42,15 @@ class tst_tarvoviewer : public QObject
     std::unique_ptr<TarvoViewer> m_window;
     QStringList m_constructionWarnings;
 
+    // What the window looked like when it began to read the general settings.
+    struct AtSettings
+    {
+        int reads = 0;
+        bool windowVisible = false;
+        QString statusMessage;
+        bool unitsEmpty = false;
+    } m_atSettings;
+
 private slots:
     void initTestCase()
     {
@@ -54,17 +66,44 @@ private slots:
         qputenv("TARVOHOME", QFile::encodeName(m_home.path()));
 
         QVERIFY(defaultUnit(QStringLiteral("pset")).isEmpty());
+        const QMetaObject::Connection watch = QObject::connect(
+            TarvoMsg::logger(), &TarvoMsg::TarvoLogger::msgConsole, [this](const QString &line) {
+                if (!line.contains(QStringLiteral("Trying to (re)load general settings file")))
+                    return;
+                ++m_atSettings.reads;
+                const QWidgetList tops = QApplication::topLevelWidgets();
+                for (QWidget *w : tops) {
+                    if (auto *viewer = qobject_cast<TarvoViewer *>(w)) {
+                        m_atSettings.windowVisible = viewer->isVisible();
+                        m_atSettings.statusMessage = viewer->statusBar()->currentMessage();
+                    }
+                }
+                m_atSettings.unitsEmpty = defaultUnits().empty();
+            });
         LogCapture log;
         m_window = std::make_unique<TarvoViewer>();
         m_constructionWarnings = log.texts(QtWarningMsg);
+        QObject::disconnect(watch);
     }
 
     void cleanupTestCase() { m_window.reset(); }
+
+    // The window is on screen with its status before the slower steps; the
+    // settings are read once, before the unit tables are filled.
+    void constructionOrder()
+    {
+        QCOMPARE(m_atSettings.reads, 1);
+        QVERIFY(m_atSettings.windowVisible);
+        QCOMPARE(m_atSettings.statusMessage, QStringLiteral("No Workspace loaded"));
+        QVERIFY(m_atSettings.unitsEmpty);
+    }
 
     void windowIsShownWithItsStatus()
     {
         QVERIFY(m_window->isVisible());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Tarvo Reader"));
+        QCOMPARE(m_window->size(), QSize(1200, 900));
+        QVERIFY(!m_window->windowIcon().isNull());
         QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("No Workspace loaded"));
         QVERIFY(m_window->acceptDrops());
 
@@ -96,6 +135,68 @@ private slots:
         QVERIFY(search);
         QVERIFY(m_window->actions().contains(search));
         QCOMPARE(search->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    }
+
+    // The form's actions, with their embedded icons found.
+    void formActions_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("toolTip"); // empty: the text serves as tool tip
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<bool>("hasIcon");
+
+        QTest::newRow("search") << "actionSearchElements" << "SearchElements" << "" << "Ctrl+F" << true;
+        QTest::newRow("metadata") << "actionMetadataTable" << "Metadata Table" << "" << "" << false;
+        QTest::newRow("about") << "actionAboutTarvo" << "Get TARVO-G !" << "Get Tarvo-G" << "" << true;
+        QTest::newRow("open") << "actionOpen" << "Open Geom or Scen" << "Open Geom or Scen File"
+                              << "Ctrl+O" << true;
+        QTest::newRow("exit") << "actionExit" << "Exit" << "" << "" << true;
+        QTest::newRow("element table") << "actionElement_Table" << "Element Table" << "" << "" << false;
+    }
+
+    void formActions()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, text);
+        QFETCH(QString, toolTip);
+        QFETCH(QString, shortcut);
+        QFETCH(bool, hasIcon);
+
+        auto *action = m_window->findChild<QAction *>(object);
+        QVERIFY(action);
+        QCOMPARE(action->text(), text);
+        if (!toolTip.isEmpty())
+            QCOMPARE(action->toolTip(), toolTip);
+        QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+        QCOMPARE(!action->icon().isNull(), hasIcon);
+        if (hasIcon)
+            QVERIFY(!action->icon().pixmap(QSize(16, 16)).isNull());
+    }
+
+    void menus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("actions"); // "-" for a separator
+
+        QTest::newRow("File") << "menuFile" << QStringList{"actionOpen", "actionExit"};
+        QTest::newRow("View") << "menuView" << QStringList{};
+        QTest::newRow("Info") << "menuInfo"
+                              << QStringList{"actionElement_Table", "actionMetadataTable", "-",
+                                             "actionAboutTarvo"};
+    }
+
+    void menus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, actions);
+        auto *m = m_window->findChild<QMenu *>(menu);
+        QVERIFY(m);
+        QStringList names;
+        const QList<QAction *> inMenu = m->actions();
+        for (QAction *a : inMenu)
+            names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        QCOMPARE(names, actions);
     }
 
     void styleAndStyleSheetApplied()
