@@ -5,8 +5,8 @@
 #include "tarvomsg.h"
 
 #include <QDebug>
-#include <QSet>
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -29,15 +29,19 @@ bool isDriveType(const QString &type)
     return type.compare(QLatin1String("d"), Qt::CaseInsensitive) == 0;
 }
 
+// "drive", "driven", "entry" or "exit", without regard to case.
 bool isReferenceKey(const QString &key)
 {
-    const int n = key.size();
-    if (n < 4 || n > 6)
+    switch (key.size()) {
+    case 4:
+        return compareKeys(key, "exit") == 0;
+    case 5:
+        return compareKeys(key, "drive") == 0 || compareKeys(key, "entry") == 0;
+    case 6:
+        return compareKeys(key, "driven") == 0;
+    default:
         return false;
-    return key.compare(QLatin1String("drive"), Qt::CaseInsensitive) == 0
-        || key.compare(QLatin1String("driven"), Qt::CaseInsensitive) == 0
-        || key.compare(QLatin1String("entry"), Qt::CaseInsensitive) == 0
-        || key.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0;
+    }
 }
 
 // The key is empty or white space only.
@@ -113,8 +117,10 @@ bool checkNetData(NetData &netData)
         for (auto &entry : *container) {
             const QString &id = entry.first;
             element &ele = entry.second;
-            const QString name = insertingValue(ele, keyName);
-            const QString type = insertingValue(ele, keyType);
+            // References stay valid: only blank keys are erased, after the
+            // last use.
+            const QString &name = insertingValue(ele, keyName);
+            const QString &type = insertingValue(ele, keyType);
 
             if (id.isEmpty() || name.isEmpty())
                 findings += QStringLiteral("ID or name-property empty: ") + id + QStringLiteral(", ")
@@ -158,8 +164,20 @@ bool checkNetData(NetData &netData)
     return ok;
 }
 
-bool checkNode(element &node)
+namespace {
+
+// Nodes of one repair that passed the node check, each with whether it is a
+// drive.  Until the repair removes it, such a node passes every further node
+// check without a line: the check only completes coordinates it found
+// missing, and nothing else changes the node during the repair.  Keeping
+// them spares the lookups of the node check for the second and later edges
+// at a node and for the node pass.
+using PassedNodes = std::unordered_map<const element *, bool>;
+
+// checkNode; on success also tells whether the node is a drive.
+bool checkNodeImpl(element &node, bool &isDrive)
 {
+    isDrive = false;
     const QString name = insertingValue(node, keyName);
     if (name.isEmpty()) {
         TarvoMsg::console(QStringLiteral("Error for node: ") + propertyList(node));
@@ -167,8 +185,10 @@ bool checkNode(element &node)
             "ERROR for current node: Could not find property name! Node will be erased!"));
         return false;
     }
-    if (isDriveType(insertingValue(node, keyType)))
+    if (isDriveType(insertingValue(node, keyType))) {
+        isDrive = true;
         return true;
+    }
     if (!findPtr(node, keyX)) {
         node.try_emplace(keyX, QStringLiteral("0"));
         TarvoMsg::console(QStringLiteral("Node %1 did not possess x-value. Set to 0.").arg(name));
@@ -180,7 +200,21 @@ bool checkNode(element &node)
     return true;
 }
 
-bool checkEdge(element &edge, NetData &netData)
+// The node check, skipped for a node in `passed` (null: no record kept).
+bool checkNodeOnce(element &node, PassedNodes *passed)
+{
+    if (passed && passed->find(&node) != passed->end())
+        return true;
+    bool isDrive = false;
+    if (!checkNodeImpl(node, isDrive))
+        return false;
+    if (passed)
+        passed->emplace(&node, isDrive);
+    return true;
+}
+
+// checkEdge, with the record of passed end nodes (may be null).
+bool checkEdgeImpl(element &edge, NetData &netData, PassedNodes *passed)
 {
     const QString name = insertingValue(edge, keyName);
     if (name.isEmpty()) {
@@ -214,8 +248,8 @@ bool checkEdge(element &edge, NetData &netData)
         return false;
     }
 
-    const bool ok1 = checkNode(it1->second);
-    const bool ok2 = checkNode(it2->second);
+    const bool ok1 = checkNodeOnce(it1->second, passed);
+    const bool ok2 = checkNodeOnce(it2->second, passed);
     if (!ok1)
         TarvoMsg::console(QStringLiteral("ERROR for edge %1: Node1 %2 not ok! Edge will be erased!")
                               .arg(name, *node1));
@@ -223,6 +257,19 @@ bool checkEdge(element &edge, NetData &netData)
         TarvoMsg::console(QStringLiteral("ERROR for edge %1: Node2 %2 not ok! Edge will be erased!")
                               .arg(name, *node2));
     return ok1 && ok2;
+}
+
+} // namespace
+
+bool checkNode(element &node)
+{
+    bool isDrive = false;
+    return checkNodeImpl(node, isDrive);
+}
+
+bool checkEdge(element &edge, NetData &netData)
+{
+    return checkEdgeImpl(edge, netData, nullptr);
 }
 
 bool checkDrive(element &drive, NetData &netData)
@@ -280,8 +327,11 @@ void repairNetData(NetData &netData)
     int removedNodes = 0;
     int removedEdges = 0;
 
+    PassedNodes passed;
+    passed.reserve(netData.nodes.size());
+
     for (auto it = netData.edges.begin(); it != netData.edges.end();) {
-        if (checkEdge(it->second, netData)) {
+        if (checkEdgeImpl(it->second, netData, &passed)) {
             ++it;
             continue;
         }
@@ -290,8 +340,20 @@ void repairNetData(NetData &netData)
         ++removedEdges;
     }
 
+    // The node pass notes the drives among the nodes it keeps, in key order,
+    // for the drive pass.
+    std::vector<elements::iterator> drives;
     for (auto it = netData.nodes.begin(); it != netData.nodes.end();) {
-        if (checkNode(it->second)) {
+        bool isDrive = false;
+        bool ok = true;
+        const auto known = passed.find(&it->second);
+        if (known != passed.end())
+            isDrive = known->second;
+        else
+            ok = checkNodeImpl(it->second, isDrive);
+        if (ok) {
+            if (isDrive)
+                drives.push_back(it);
             ++it;
             continue;
         }
@@ -299,17 +361,16 @@ void repairNetData(NetData &netData)
         it = netData.nodes.erase(it);
         ++removedNodes;
     }
+    PassedNodes().swap(passed);
 
     // Removed drives, by key without regard to case (as the node lookup).
     elements removedDrives;
-    for (auto it = netData.nodes.begin(); it != netData.nodes.end();) {
-        if (!isDriveType(it->second.value(keyType)) || checkDrive(it->second, netData)) {
-            ++it;
+    for (const auto &it : drives) {
+        if (checkDrive(it->second, netData))
             continue;
-        }
         TarvoMsg::console(QStringLiteral("... drive was: ") + it->first);
         removedDrives.try_emplace(it->first);
-        it = netData.nodes.erase(it);
+        netData.nodes.erase(it);
         ++removedNodes;
     }
 

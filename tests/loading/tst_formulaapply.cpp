@@ -148,6 +148,7 @@ private slots:
     void longDependencies();
 
     void initGraphAppliesAll();
+    void demoWorkspaceFormulas_data();
     void demoWorkspaceFormulas();
 };
 
@@ -604,14 +605,23 @@ void TestFormulaApply::initGraphAppliesAll()
     QCOMPARE(spy.at(0).at(0).toBool(), false);
 }
 
+void TestFormulaApply::demoWorkspaceFormulas_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("text") << QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/scen1/scen1.scen");
+    QTest::newRow("json lines")
+        << QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/scen1/scen1.scen.jsn");
+}
+
 void TestFormulaApply::demoWorkspaceFormulas()
 {
+    QFETCH(QString, file);
+
     NetData net;
     NetDataControl control(&net, QString());
     TarvoWorkspace workspace;
     LogCapture log;
-    QVERIFY(openWorkspace(QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/scen1/scen1.scen"),
-                          workspace, control));
+    QVERIFY(openWorkspace(file, workspace, control));
     QCOMPARE(log.consoleCount(QStringLiteral("Workspace formulas read and applied!")), 1);
     QCOMPARE(log.consoleCount(QStringLiteral("Topology formulas read and applied!")), 1);
     QCOMPARE(log.consoleCount(QStringLiteral("Applying formulas of category results now ...")), 1);
@@ -628,6 +638,15 @@ void TestFormulaApply::demoWorkspaceFormulas()
     QCOMPARE(number("P_T01", "L_km"), number("P_T01", "L") / 1000);
     QCOMPARE(number("City2", "qset_day"), number("City2", "qset") * 24);
     QVERIFY(number("C_main", "dp") > -1e20);
+    QCOMPARE(number("P_T01", "L_km"), 5.44);
+    QCOMPARE(number("City2", "qset_day"), 2160.0);
+
+    // The template's formulas, renamed to the instance: "SUB" is the
+    // sub-network itself, its pins the network's nodes it is joined to.
+    QCOMPARE(number("CS2", "pdiff"), number("N_cs2_out", "p") - number("N_cs2_in", "p"));
+    QVERIFY(number("CS2", "pdiff") > 1);
+    QCOMPARE(number("CS2|C_A", "dp"), number("CS2|A2", "p") - number("CS2|A1", "p"));
+    QCOMPARE(number("CS2|C_B", "dp"), number("CS2|B2", "p") - number("CS2|B1", "p"));
 }
 
 QTEST_GUILESS_MAIN(TestFormulaApply)

@@ -114,6 +114,7 @@ void TestNetCheck::fixtures_data()
     QTest::newRow("drives") << "drives" << false;
     QTest::newRow("edges at excluded drive") << "dangling" << true;
     QTest::newRow("removal counts") << "counts" << false;
+    QTest::newRow("nodes at several edges") << "shared" << false;
 }
 
 void TestNetCheck::fixtures()
