@@ -118,9 +118,11 @@ bool readValues(const QString &path, Model &model, long long *properties)
 // The comparison program: the same files read by the reference reader or by
 // TarvoReader, one reader per process, with the same figures.
 //
-// Usage: reference_reader [--tarvo] [--files topo-res|all] [--verbose]
+// Usage: reference_reader [--tarvo [--json]] [--files topo-res|all] [--verbose]
 //                         <geometry file> [<scenario file>]
 //   --tarvo    read with TarvoReader instead of the reference reader
+//   --json     with --tarvo: read the JSON-lines flavour of the same files
+//              (the paths given are those of the text flavour)
 //   --files    topo-res: topology and the ".res" file (default);
 //              all: topology, scenario, ".fix", ".gaspar", ".res", ".res.sub"
 //   --verbose  keep TarvoReader's debug and information log lines
@@ -137,6 +139,7 @@ bool readValues(const QString &path, Model &model, long long *properties)
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -163,7 +166,7 @@ long long countProperties(const Map &container)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: reference_reader [--tarvo] [--files topo-res|all] [--verbose] "
+    std::fprintf(stderr, "usage: reference_reader [--tarvo [--json]] [--files topo-res|all] [--verbose] "
                          "<geometry file> [<scenario file>]\n");
     return 2;
 }
@@ -177,6 +180,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(quietHandler);
 
     bool reference = true;
+    bool json = false;
     bool allFiles = false;
     QStringList paths;
     const QStringList args = app.arguments();
@@ -184,6 +188,8 @@ int main(int argc, char **argv)
         const QString &a = args.at(i);
         if (a == QLatin1String("--tarvo"))
             reference = false;
+        else if (a == QLatin1String("--json"))
+            json = true;
         else if (a == QLatin1String("--verbose"))
             verboseLog = true;
         else if (a == QLatin1String("--files") && i + 1 < args.size())
@@ -193,7 +199,7 @@ int main(int argc, char **argv)
         else
             return usage();
     }
-    if (paths.isEmpty() || paths.size() > 2)
+    if (paths.isEmpty() || paths.size() > 2 || (json && reference))
         return usage();
     const QString geomPath = paths.at(0);
     const QString scenPath = paths.value(1);
@@ -253,18 +259,26 @@ int main(int argc, char **argv)
     NetData model; // builds the catalogue before the heap is measured
     const double before = heapInUseMb();
     {
-        TarvoReader reader(&model, nullptr, nullptr, true, false, false, true);
+        TarvoReader reader(&model, nullptr, nullptr, true, false, json, true);
         const bool geomOk = timed("geom", [&] {
-            QFile file(geomPath);
+            QFile file(json ? geomPath + QStringLiteral(".jsn") : geomPath);
             if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
                 return false;
-            reader.readGeom(&file, QString(), QString());
+            if (json)
+                reader.readGeomJsn(&file, QString(), QString());
+            else
+                reader.readGeom(&file, QString(), QString());
             return true;
         });
         if (!geomOk)
             return 1;
-        for (const Phase &p : phases)
-            timed(p.name, [&] { return reader.readScenariofileByPath(p.path) == 1; });
+        for (const Phase &p : phases) {
+            // The JSON-lines gas percentages have a reader of their own.
+            if (json && std::strcmp(p.name, "gaspar") == 0)
+                timed(p.name, [&] { return reader.readGasParamsJsn(p.path + QStringLiteral(".jsn")) == 1; });
+            else
+                timed(p.name, [&] { return reader.readScenariofileByPath(p.path) == 1; });
+        }
     }
     modelMb = heapInUseMb() - before;
     nodes = (long long)model.nodes.size();
@@ -272,7 +286,7 @@ int main(int argc, char **argv)
     others = (long long)(model.tBoxes.size() + model.assembledSubnets.size());
     properties = countProperties(model.nodes) + countProperties(model.edges)
                  + countProperties(model.tBoxes) + countProperties(model.assembledSubnets);
-    std::printf("reader: tarvo\n");
+    std::printf(json ? "reader: tarvo-json\n" : "reader: tarvo\n");
     for (const auto &t : times)
         std::printf("%s: %.1f\n", t.first.c_str(), t.second);
     std::printf("read_ms: %.1f\nmodel_mb: %.1f\nrss_mb: %.1f\npeak_rss_mb: %.1f\n", total, modelMb,

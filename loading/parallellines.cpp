@@ -40,6 +40,18 @@ inline int ownerOf(const element *e, int team)
     return int((h >> 32) % quint64(team));
 }
 
+// Records a failure inside a parallel region.  Never throws, so that no
+// exception can leave the region from a handler: when even the message
+// cannot be built, a static text (no allocation) takes its place.
+void recordFailure(QString &slot, const char *what) noexcept
+{
+    try {
+        slot = QString::fromUtf8(what);
+    } catch (...) {
+        slot = QStringLiteral("out of memory");
+    }
+}
+
 // Characters taken from the stream at a time: small enough to be served from
 // the heap and reused, so that reading adds no fresh pages per block.
 constexpr int readPiece = 1 << 15;
@@ -140,9 +152,11 @@ int runRanges(qsizetype count, qsizetype ranges, int threads,
             try {
                 work(r, begin, end);
             } catch (const std::exception &e) {
-                errors[size_t(r)] = RangeError{-1, QString::fromUtf8(e.what())};
+                errors[size_t(r)].line = -1;
+                recordFailure(errors[size_t(r)].what, e.what());
             } catch (...) {
-                errors[size_t(r)] = RangeError{-1, QStringLiteral("unknown exception")};
+                errors[size_t(r)].line = -1;
+                recordFailure(errors[size_t(r)].what, "unknown exception");
             }
         }
     }
@@ -163,7 +177,10 @@ const QString &KeyCache::get(QStringView spelling)
         m_hint = it.value() + 1;
         return m_keys[it.value()];
     }
-    m_keys.push_back(internKey(spelling.toString()));
+    // A text of this cache's own: copies of it are made by the one thread
+    // that fills the batch, so its reference count is never fought over by
+    // two threads (a key shared by all workers would be).
+    m_keys.push_back(spelling.toString());
     // The view refers to the shared text, which does not move with the vector.
     m_index.insert(QStringView(m_keys.back()), n);
     m_hint = n + 1;
@@ -248,14 +265,16 @@ QStringList applyPropertyBatches(std::vector<PropertyBatch> &batches, int thread
                         PropertyUpdate &u = batch.updates[k];
                         if (u.checkEmpty)
                             continue;
-                        storeProperty(ele, u.key, std::move(u.value));
+                        // Moved: a key inserted here costs no reference
+                        // count shared with the other workers.
+                        storeProperty(ele, std::move(u.key), std::move(u.value));
                     }
                 }
             }
         } catch (const std::exception &e) {
-            failures[size_t(me)] = QString::fromUtf8(e.what());
+            recordFailure(failures[size_t(me)], e.what());
         } catch (...) {
-            failures[size_t(me)] = QStringLiteral("unknown exception");
+            recordFailure(failures[size_t(me)], "unknown exception");
         }
     }
     QStringList out;

@@ -132,7 +132,8 @@ int parseLines(const std::vector<QStringView> &lines, int threads, std::vector<B
 
 // Gives one shared QString per distinct key spelling, so that a key repeated
 // over many elements costs a pointer.  One cache per batch (single thread);
-// unknown spellings are taken from the process-wide pool (internKey).
+// each cache holds texts of its own, so that the workers never update the
+// reference count of one text at the same time.
 class KeyCache
 {
 public:
@@ -208,6 +209,15 @@ inline void storeProperty(element &ele, const QString &key, QString &&value)
         pos->second = std::move(value);
     else
         ele.emplace_hint(pos, key, std::move(value));
+}
+// The same, taking the key text over when it is inserted.
+inline void storeProperty(element &ele, QString &&key, QString &&value)
+{
+    const auto pos = ele.lower_bound(key);
+    if (pos != ele.end() && !ele.key_comp()(key, pos->first))
+        pos->second = std::move(value);
+    else
+        ele.emplace_hint(pos, std::move(key), std::move(value));
 }
 
 // Writes one log line at its level, without quotes (calling thread).

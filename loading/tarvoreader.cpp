@@ -128,8 +128,7 @@ void parseGeomLine(QStringView raw, GeomBatch &batch, const IncludePatterns &pat
             continue;
         const QStringView keyView = stripQuotes(k).trimmed();
         const QStringView valueView = stripQuotes(v).trimmed();
-        if (keyView.isEmpty())
-            continue; // a property needs a key
+        // An empty key is kept: the network check reports and removes it.
         const QString &key = fieldKey(keyView, keyProtectedEq, batch.keys);
         if (!accepted(batch.incProps, patterns.props, key))
             continue;
@@ -175,8 +174,6 @@ void parseScenarioLine(QStringView raw, PropertyBatch &batch, NetData &model)
             continue;
         const QStringView keyView = stripQuotes(k);
         const QStringView valueView = stripQuotes(v);
-        if (keyView.isEmpty())
-            continue; // a property needs a key
         if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
             continue;
         batch.add(fieldKey(keyView, keyProtectedEq, batch.keys),

@@ -118,6 +118,10 @@ QStringView protectedKey(QStringView key, QString &converted)
 // strings, everything else empty; optionally unescaped; then stripQuotes.
 QString memberValue(const JsonLine::Member *member, bool unescape)
 {
+    // A number's text (digits, sign, point, exponent) has nothing to unescape
+    // or to strip.
+    if (member && member->kind == JsonLine::Number)
+        return JsonLine::numberText(member->number);
     QString value = member ? JsonLine::valueText(*member) : QString();
     if (unescape && value.contains(QLatin1Char('$')))
         value = unescapeText(value);
@@ -176,31 +180,36 @@ void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const IncludePattern
     ele.emplace(keyType, sharedType);
     ele.emplace(keyName, rec.name);
     ele.emplace(keyVis, valueAuto);
-    QString keyText;
+    // Whether the element's type, as it stands before each member, names a
+    // box; a member "type" changes it for the members after it.
+    bool boxType = sharedType.contains(QLatin1String("box"), Qt::CaseSensitive);
     for (const JsonLine::Member &m : json.members()) {
         if (equalsNoCase(m.key, "obj_type"))
             continue;
         QString value = memberValue(&m, true);
         const QStringView strippedKey = stripQuotes(m.key);
-        commasInParentheses(value);
-        const QString *currentType = findPtr(ele, keyType);
-        if (!(currentType && currentType->contains(QLatin1String("box"), Qt::CaseSensitive)))
-            singleQuotes(value);
+        if (m.kind != JsonLine::Number) { // a number's text holds no parenthesis or quote
+            commasInParentheses(value);
+            if (!boxType)
+                singleQuotes(value);
+        }
         const QString *key;
         if (equalsNoCase(strippedKey, "compressor")) {
             key = &keyDriven;
         } else {
-            const QStringView trimmedKey = strippedKey.trimmed();
-            if (trimmedKey.isEmpty())
-                continue; // a property needs a key
-            key = &batch.keys.get(trimmedKey);
+            // An empty key is kept: the network check reports and removes it.
+            key = &batch.keys.get(strippedKey.trimmed());
         }
         if (!accepted(batch.incProps, patterns.props, *key))
             continue;
-        const QStringView trimmedValue = QStringView(value).trimmed();
-        if (trimmedValue.size() != value.size())
-            value = trimmedValue.toString();
+        if (m.kind != JsonLine::Number) {
+            const QStringView trimmedValue = QStringView(value).trimmed();
+            if (trimmedValue.size() != value.size())
+                value = trimmedValue.toString();
+        }
         storeProperty(ele, *key, std::move(value));
+        if (equalsNoCase(*key, "type"))
+            boxType = findPtr(ele, keyType)->contains(QLatin1String("box"), Qt::CaseSensitive);
     }
     batch.records.push_back(std::move(rec));
 }
@@ -291,6 +300,16 @@ void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, V
     const std::vector<JsonLine::Member> &members = json.members();
     thread_local std::vector<QStringView> pieces;
     bool piecesSplit = false;
+    // A line read in place whose only commas separate its members has a ":"
+    // in every piece: the diagnostic has nothing to find.
+    bool piecesPlain = false;
+    if (scenario && !json.usedDocument()) {
+        const QStringView body = prepared.body;
+        size_t commas = 0;
+        for (const QChar c : body)
+            commas += c.unicode() == ',';
+        piecesPlain = commas + 1 == members.size();
+    }
     QString converted;
     for (size_t index = 0; index < members.size(); ++index) {
         ++batch.counted;
@@ -299,18 +318,19 @@ void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, V
         const QStringView keyView = stripQuotes(rawKey);
         if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
             continue;
-        if (keyView.isEmpty())
-            continue; // a property needs a key
-        if (scenario)
+        if (scenario && !piecesPlain)
             checkPiece(prepared, index, pieces, piecesSplit, batch);
         // A key changed above names another member, usually none.
         const JsonLine::Member *member =
             converted.isNull() ? &members[index] : json.find(rawKey);
         QString value = memberValue(member, scenario);
-        commasInParentheses(value);
+        const bool text = !(member && member->kind == JsonLine::Number);
+        if (text)
+            commasInParentheses(value);
         const QString *key;
         if (scenario) {
-            singleQuotes(value);
+            if (text)
+                singleQuotes(value);
             key = equalsNoCase(keyView, "compressor") ? &keyDriven : &batch.keys.get(keyView);
         } else {
             key = &batch.keys.get(keyView);
@@ -602,8 +622,6 @@ int TarvoReader::readGasJsn(QIODevice *device)
                 setName = value;
                 continue;
             }
-            if (key.isEmpty())
-                continue; // a property needs a key
             props[internKey(key.toString())] = std::move(value);
         }
         if (setName.isEmpty()) {

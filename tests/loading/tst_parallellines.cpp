@@ -146,15 +146,20 @@ void TestParallelLines::sharedKeys()
 {
     KeyCache cache;
     const QString a = QStringLiteral("pressure");
-    const QString b = QStringLiteral("xpressurex").mid(1, 8);
-    const QString &first = cache.get(a);
-    const QString &second = cache.get(QStringView(b));
+    const QString line = QStringLiteral("xpressurex");
+    const QStringView inLine = QStringView(line).mid(1, 8);
+    const QString first = cache.get(inLine);
+    const QString second = cache.get(a);
     QCOMPARE(first, a);
     QCOMPARE(first.constData(), second.constData()); // one shared text
+    QVERIFY(first.constData() != inLine.data());     // a copy: the line is not kept
     const QString upper = cache.get(QStringLiteral("PRESSURE"));
     QCOMPARE(upper, QStringLiteral("PRESSURE")); // the spelling is kept
+    // Every cache (one per batch, one thread at a time) owns its texts, so
+    // that two workers never count references of one text together.
     KeyCache other;
-    QCOMPARE(other.get(a).constData(), internKey(a).constData());
+    QCOMPARE(other.get(a), a);
+    QVERIFY(other.get(a).constData() != first.constData());
 }
 
 void TestParallelLines::applyInFileOrder_data()

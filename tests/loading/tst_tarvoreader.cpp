@@ -210,8 +210,12 @@ void TestTarvoReader::geomLines_data()
     QTest::newRow("short value keeps quote") << "p, name=A, q=\"\"\"" << "A" << "edges"
                                              << QStringList{"q=\""} << "";
     QTest::newRow("empty value") << "p, name=A, a=" << "A" << "edges" << QStringList{"a="} << "";
-    QTest::newRow("ignored fields") << "p, name=A, a=b=c, noval, =5" << "A" << "edges"
+    QTest::newRow("ignored fields") << "p, name=A, a=b=c, noval" << "A" << "edges"
                                     << QStringList{"!a", "!noval", "!"} << "";
+    // The network check reports and removes an empty key later.
+    QTest::newRow("empty key kept") << "p, name=A, =5" << "A" << "edges" << QStringList{"=5"} << "";
+    QTest::newRow("key of quotes only") << "p, name=A, ''=6" << "A" << "edges" << QStringList{"=6"}
+                                        << "";
     QTest::newRow("trimmed twice") << "  p ,  name = ' A ' ,  x = \" 5 \" " << "A" << "edges"
                                    << QStringList{"type=p", "x=5"} << "";
     QTest::newRow("quoted type") << "\"n\", name=N1" << "N1" << "nodes" << QStringList{"type=n"}
@@ -323,6 +327,7 @@ void TestTarvoReader::scenarioLines_data()
     QTest::newRow("protected key") << "name=N1, f(a=1)=2" << "N1" << QStringList{"f(a,1)=2"};
     QTest::newRow("comment marker is no marker") << "# name=N1, p=5" << "N1" << QStringList{"!p"};
     QTest::newRow("one field") << "name=N1" << "N1" << QStringList{"!p"};
+    QTest::newRow("empty key kept") << "name=N1, =5" << "N1" << QStringList{"=5"};
     QTest::newRow("crlf") << "name=N1, p=5\r\nname=N2, p=6\r\n" << "N2" << QStringList{"p=6"};
     QTest::newRow("two lines") << "name=N1, a=1, b=1\nname=N1, b=2, c=2" << "N1"
                                << QStringList{"a=1", "b=2", "c=2"};
@@ -639,7 +644,7 @@ void TestTarvoReader::brokenGeometry()
     QCOMPARE(model.nodes.size(), size_t(2));
     QCOMPARE(model.edges.size(), size_t(1));
     QCOMPARE(propertyList(model.nodes.at(QStringLiteral("N2"))),
-             (QStringList{"curve=f(a=1", "name=N2", "tail=x)", "type=n", "vis=AUTO"}));
+             (QStringList{"=5", "curve=f(a=1", "name=N2", "tail=x)", "type=n", "vis=AUTO"}));
     // The second P1 replaced the first.
     QCOMPARE(propertyList(model.edges.at(QStringLiteral("P1"))),
              (QStringList{"D=0.7", "name=P1", "type=p", "vis=AUTO"}));
@@ -658,6 +663,7 @@ void TestTarvoReader::brokenScenario()
     QCOMPARE(reader.readScenariofileByPath(dataDir() + QStringLiteral("/bad/reader_broken.scen")), 1);
     element expected = before;
     expected[QStringLiteral("ok")] = QStringLiteral("1");
+    expected[QString()] = QStringLiteral("6"); // an empty key is kept for the network check
     QCOMPARE(propertyList(model.nodes.at(QStringLiteral("N1"))), propertyList(expected));
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("name not found, is no valid node or element: Unknown")), 1);
     QCOMPARE(log.consoleCount(QStringLiteral("s for 4 properties")), 1);

@@ -151,6 +151,7 @@ private slots:
     void lineParser_data();
     void lineParser();
     void lineParserNumbers();
+    void numberTextAsQt();
 
     void geomLines_data();
     void geomLines();
@@ -280,6 +281,36 @@ void TestTarvoReaderJsn::lineParserNumbers()
     }
 }
 
+// Numbers as the files hold them (decimal texts of every length and
+// magnitude, values next to powers of ten, halves at the 16th digit) are
+// written as QString::number(v, 'g', 16) writes them.
+void TestTarvoReaderJsn::numberTextAsQt()
+{
+    std::mt19937_64 rng(11);
+    QVector<double> values;
+    for (int i = 0; i < 60000; ++i) {
+        const int digits = 1 + int(rng() % 17);
+        QString mantissa = QString::number(rng() % 9 + 1);
+        for (int k = 1; k < digits; ++k)
+            mantissa += QChar(u'0' + int(rng() % 10));
+        const int exponent = int(rng() % 36) - 18;
+        const QString text = mantissa.left(1) + QLatin1Char('.') + mantissa.mid(1)
+                             + QStringLiteral("e%1").arg(exponent);
+        const double v = text.toDouble();
+        values << v << -v << std::nextafter(v, 0.0) << std::nextafter(v, 1e300);
+    }
+    for (int e = -13; e <= 17; ++e) {
+        const double p = std::pow(10.0, e);
+        values << p << std::nextafter(p, 0.0) << std::nextafter(p, 1e300) << p * (1 - 1e-16)
+               << p * 9.999999999999999 << p * 9.9999999999999995;
+    }
+    for (int i = 0; i < 2000; ++i) // xxxxxxxxxxxxxxx.5 and the like
+        values << (double(rng() % 1000000000000000ULL) + 0.5) * std::pow(10.0, int(rng() % 30) - 25);
+    values << 9.3 << 0.1 << 1e15 << 123456789012.0 << 5e-324 << 1.7976931348623157e308;
+    for (const double v : values)
+        QCOMPARE(JsonLine::numberText(v), QString::number(v, 'g', 16));
+}
+
 // ---------------------------------------------------------------------------
 // Topology
 
@@ -323,6 +354,8 @@ void TestTarvoReaderJsn::geomLines_data()
                                              << "nodes" << "N1" << QStringList{"type=n", "k=v"} << 0;
     QTest::newRow("keys of two cases: the later value") << "\"N1\": {\"obj_type\": \"n\", \"p\": 1, \"P\": 2}"
                                                          << "nodes" << "N1" << QStringList{"P=1"} << 0;
+    QTest::newRow("key of blanks kept empty") << "\"N1\": {\"obj_type\": \"n\", \" \": 5}" << "nodes"
+                                              << "N1" << QStringList{"=5"} << 0;
     QTest::newRow("name as written") << "\" N1 \": {\"obj_type\": \"n\"}" << "nodes" << " N1 "
                                      << QStringList{"name= N1 "} << 0;
     QTest::newRow("braces and short lines skipped") << "{\n,\n}\n\"N1\": {\"obj_type\": \"n\"}" << "nodes"
@@ -425,6 +458,7 @@ void TestTarvoReaderJsn::scenarioLines_data()
     QTest::newRow("values trimmed, then unquoted") << "\"N1\": {\"k\": \" v \", \"m\": \"' v '\"}" << "N1"
                                                    << QStringList{"k=v", "m= v "};
     QTest::newRow("name quotes stripped") << "\"'N1'\": {\"k\": 1}" << "N1" << QStringList{"k=1"};
+    QTest::newRow("empty key kept") << "\"N1\": {\"\": 5, \"''\": 6}" << "N1" << QStringList{"=6"};
 }
 
 void TestTarvoReaderJsn::scenarioLines()
@@ -570,6 +604,7 @@ void TestTarvoReaderJsn::gasLines_data()
     QTest::newRow("later line replaces") << "\"G1\": {\"a\": 1}\n,\"G1\": {\"b\": 2}"
                                          << QStringList{"G1:b=2;!a"} << 0 << 0;
     QTest::newRow("empty name") << "\"G1\": {\"name\": \"\", \"a\": 1}" << QStringList() << 1 << 0;
+    QTest::newRow("empty key kept") << "\"G1\": {\"\": 1}" << QStringList{"G1:=1"} << 0 << 0;
     QTest::newRow("invalid lines") << "\"G1\": {\"a\": 1},\n\"G2\": {\"a\" 1}\n,\"G3\": {\"a\": 3}"
                                    << QStringList{"G3:a=3"} << 0 << 2;
 }
