@@ -5,6 +5,7 @@
 #include "elementfixtures.h"
 #include "logcapture.h"
 #include "netdata.h"
+#include "readerfixture.h"
 #include "tarvocase.h"
 #include "tarvoreader.h"
 #include "tarvoscenario.h"
@@ -521,18 +522,8 @@ void TestTarvoReader::wholeRoad()
 
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), dataDir() + QStringLiteral("/reader/scen/net.scen.cfg.jsn"));
-    QCOMPARE(model.nodes.size(), size_t(3));
-    QCOMPARE(model.edges.size(), size_t(3));
-    QCOMPARE(model.tBoxes.size(), size_t(1));
-    QCOMPARE(model.assembledSubnets.size(), size_t(1));
     // scenario, then fixes, gas percentages, results, sub-network results
-    checkProperties(model.nodes.at(QStringLiteral("N1")),
-                    {"pset=60", "qset=6", "p=59.5", "x_methane=0.95", "x=0", "H=10"});
-    checkProperties(model.edges.at(QStringLiteral("V1")), {"state=off", "state.comment=closed"});
-    checkProperties(model.edges.at(QStringLiteral("C1")), {"spo=70", "mode=po"});
-    checkProperties(model.assembledSubnets.at(QStringLiteral("S1")), {"power=3"});
-    QCOMPARE(table.size(), size_t(2));
-    QCOMPARE(table.at(QStringLiteral("north")).at(QStringLiteral("x_ethane")), QStringLiteral("0.03"));
+    checkReaderFixtureModel(model, table);
 
     const QStringList expectedConsole = {
         "Fixes for scenario are loaded!",

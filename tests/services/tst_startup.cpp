@@ -49,6 +49,20 @@ int findLine(const QStringList &lines, const QString &needle, int from = 0)
     return -1;
 }
 
+// How a crashed driver ended: `status` >= 0 is the exit status itself (not
+// death by a signal); -1 is std::terminate's abort, death by SIGABRT, which
+// QProcess reports as the exit code of a crash.
+void checkEnd(const Run &r, int status)
+{
+    if (status < 0) {
+        QCOMPARE(r.exitStatus, QProcess::CrashExit);
+        QCOMPARE(r.exitCode, int(SIGABRT));
+    } else {
+        QCOMPARE(r.exitStatus, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, status);
+    }
+}
+
 // The lines of a stack trace: module lines (image path, module name) and
 // frame lines (source form or address form; the function is the last group).
 const QRegularExpression kModuleLine(QStringLiteral(
@@ -203,16 +217,9 @@ private slots:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const Run r = runDriver(home, mode);
-        if (status < 0) {
-            // terminate ends in abort: death by SIGABRT, which QProcess
-            // reports as the exit code of a crash.
-            QCOMPARE(r.exitStatus, QProcess::CrashExit);
-            QCOMPARE(r.exitCode, int(SIGABRT));
-        } else {
-            // The status itself, not death by a signal.
-            QCOMPARE(r.exitStatus, QProcess::NormalExit);
-            QCOMPARE(r.exitCode, status);
-        }
+        checkEnd(r, status);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QFileInfo::exists(markerPath(home)));
 
         // The log ends with the header line and the stack trace.
@@ -303,13 +310,9 @@ private slots:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const Run r = runDriver(home, mode);
-        if (status < 0) {
-            QCOMPARE(r.exitStatus, QProcess::CrashExit);
-            QCOMPARE(r.exitCode, int(SIGABRT));
-        } else {
-            QCOMPARE(r.exitStatus, QProcess::NormalExit);
-            QCOMPARE(r.exitCode, status);
-        }
+        checkEnd(r, status);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QFileInfo::exists(markerPath(home)));
 
         // The report began and stopped at the fault.
