@@ -212,7 +212,7 @@ private:
 
 // The library's multiplication, refused for a product of two matrices whose
 // result would be too large (a column of 10000 times a row of 10000 would
-// make 10^8 elements).
+// make 10^8 elements) or where one of them is empty.
 class BoundedMul : public mup::IOprtBin
 {
 public:
@@ -225,6 +225,12 @@ public:
     void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int argc) override
     {
         if (argc == 2 && arg[0]->GetType() == 'm' && arg[1]->GetType() == 'm') {
+            // The library's product of two matrices reads past the end of
+            // one without rows or columns (an assertion ends the process).
+            if (arg[0]->GetRows() == 0 || arg[0]->GetCols() == 0 || arg[1]->GetRows() == 0
+                || arg[1]->GetCols() == 0)
+                throw mup::ParserError("The matrix product of an empty matrix is not defined.",
+                                       mup::ecDOMAIN_ERROR);
             const double elements = std::fabs(double(arg[0]->GetRows()))
                                     * std::fabs(double(arg[1]->GetCols()));
             if (!(elements <= maxMatrixElements))

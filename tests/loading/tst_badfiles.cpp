@@ -1,6 +1,7 @@
 // Every broken input of tests/data/bad/ goes through its reader, which must
 // report the fault (an information, warning or critical log line, which is
-// also what a message box leaves in batch mode) and go on without crashing.
+// also what a message box leaves in batch mode, or a text written straight to
+// standard error, which is the log in the viewer) and go on without crashing.
 //
 // The reader of a file is the name of its folder, tests/data/bad/<reader>/,
 // one of the readers of fuzz/fuzztargets.h (the libFuzzer harnesses run the
@@ -12,6 +13,7 @@
 #include "../../fuzz/fuzztargets.h"
 
 #include "netdata.h"
+#include "stderrcapture.h"
 #include "tarvogeneralprops.h"
 
 #include <QDir>
@@ -137,9 +139,13 @@ void TestBadFiles::reportsAndGoesOn()
     Report report;
     currentReport = &report;
     const QtMessageHandler previous = qInstallMessageHandler(collect);
+    StderrCapture direct;
     reader->run(input);
+    const QByteArray written = direct.take();
     qInstallMessageHandler(previous);
     currentReport = nullptr;
+    if (!written.trimmed().isEmpty())
+        ++report.count;
 
     QVERIFY2(report.count > 0, "the broken input was read without any report");
 }

@@ -250,6 +250,17 @@ void TestFormulaEval::errorReport_data()
            "allowed."
         << int(mup::ecDOMAIN_ERROR);
 
+    // A product with an empty matrix made the library fail an assertion,
+    // which ends the process.
+    QTest::newRow("product with an empty unit matrix")
+        << "eye(1)*eye(0)" << "eye(1)*eye(0)" << "eye(1)*eye(0)"
+        << "The matrix product of an empty matrix is not defined."
+        << int(mup::ecDOMAIN_ERROR);
+    QTest::newRow("product of empty matrices")
+        << "zeros(2,0)*zeros(0,2)+1" << "zeros(2,0)*zeros(0,2)+1" << "zeros(2,0)*zeros(0,2)+1"
+        << "The matrix product of an empty matrix is not defined."
+        << int(mup::ecDOMAIN_ERROR);
+
     // An exception of the library that is no parser error (here
     // std::length_error) is reported the same way, with the code -1.
     QTest::newRow("library exception")
