@@ -10,6 +10,7 @@
 #include "netmetadata.h"
 
 #include <muparserx/mpOprtCmplx.h>
+#include <muparserx/mpOprtPostfixCommon.h>
 #include <muparserx/mpParser.h>
 
 #include <QLatin1String>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -266,6 +268,38 @@ void boundMatrixSizes(mup::ParserX *parser)
     }
 }
 
+// The library's factorial multiplies its way up to the argument, so that
+// 1e12! runs for hours.  Above 170 the result is beyond the largest double,
+// infinity, which is what the library's loop would end with; it is given at
+// once.  Everything else (negative, fractional, non-numbers) stays with the
+// library and its errors.
+class BoundedFact : public mup::IOprtPostfix
+{
+public:
+    BoundedFact() : mup::IOprtPostfix("!"), m_library(new mup::OprtFact) {}
+    mup::IToken *Clone() const override { return new BoundedFact(*this); }
+    void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int argc) override
+    {
+        if (argc == 1 && arg[0]->IsInteger() && arg[0]->GetFloat() > 170) {
+            *ret = std::numeric_limits<mup::float_type>::infinity();
+            return;
+        }
+        m_library->Eval(ret, arg, argc);
+    }
+    const mup::char_type *GetDesc() const override { return m_library->GetDesc(); }
+
+private:
+    mup::TokenPtr<mup::IOprtPostfix> m_library;
+};
+
+void boundFactorial(mup::ParserX *parser)
+{
+    if (!parser->IsPostfixOprtDefined("!"))
+        return;
+    parser->RemovePostfixOprt("!");
+    parser->DefinePostfixOprt(mup::TokenPtr<mup::IOprtPostfix>(new BoundedFact));
+}
+
 // Hands `fun` to the parser unless the library already has a function of
 // that name (the library's own one is kept).
 void defineUnlessPresent(mup::ParserX *parser, mup::ICallback *fun)
@@ -381,6 +415,7 @@ void createFormulaParser(mup::ParserX *parser)
     defineUnlessPresent(parser, new MySgn);
     defineUnlessPresent(parser, new MyNodeType);
     boundMatrixSizes(parser);
+    boundFactorial(parser);
 }
 
 mup::ParserX *formulaParser()

@@ -183,6 +183,13 @@ void TestFormulaEval::evaluate_data()
                                             << "(ones(100,1)*ones(1,100))[99,99]" << "1";
     QTest::newRow("matrix times number") << "(eye(2)*3)[1,1]" << "(eye(2)*3)[1,1]" << "3";
     QTest::newRow("precedence of the multiplication") << "2+3*4^2" << "2+3*4^2" << "50";
+
+    // The factorial, whose loop is cut short where the result can only be
+    // infinite (1e12! used to run for hours).
+    QTest::newRow("factorial") << "5!" << "5!" << "120";
+    QTest::newRow("largest finite factorial") << "170!" << "170!" << "7.257415615307994e+306";
+    QTest::newRow("factorial beyond doubles") << "171!" << "171!" << "inf";
+    QTest::newRow("factorial of a huge number") << "-9223372775808!" << "-9223372775808!" << "-inf";
 }
 
 void TestFormulaEval::evaluate()
@@ -248,6 +255,11 @@ void TestFormulaEval::errorReport_data()
         << "ones(10000,1)*ones(1,10000)"
         << "The matrix product would create a matrix of 1e+08 elements, at most 10000 are "
            "allowed."
+        << int(mup::ecDOMAIN_ERROR);
+
+    QTest::newRow("factorial of a negative number")
+        << "(-3)!" << "(-3)!" << "(-3)!"
+        << "The value passed as argument to function/operator \"!\" is not part of its domain."
         << int(mup::ecDOMAIN_ERROR);
 
     // A product with an empty matrix made the library fail an assertion,
