@@ -280,9 +280,17 @@ public:
     mup::IToken *Clone() const override { return new BoundedFact(*this); }
     void Eval(mup::ptr_val_type &ret, const mup::ptr_val_type *arg, int argc) override
     {
-        if (argc == 1 && arg[0]->IsInteger() && arg[0]->GetFloat() > 170) {
-            *ret = std::numeric_limits<mup::float_type>::infinity();
-            return;
+        if (argc == 1) {
+            const mup::char_type type = arg[0]->GetType();
+            // Compared as a double: the library's own integer test converts
+            // to a 64-bit integer, which is undefined beyond its range.
+            if (type == 'i' || type == 'f') {
+                const double v = arg[0]->GetFloat();
+                if (v > 170 && v == std::floor(v)) {
+                    *ret = std::numeric_limits<mup::float_type>::infinity();
+                    return;
+                }
+            }
         }
         m_library->Eval(ret, arg, argc);
     }

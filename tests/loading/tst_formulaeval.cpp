@@ -190,6 +190,7 @@ void TestFormulaEval::evaluate_data()
     QTest::newRow("largest finite factorial") << "170!" << "170!" << "7.257415615307994e+306";
     QTest::newRow("factorial beyond doubles") << "171!" << "171!" << "inf";
     QTest::newRow("factorial of a huge number") << "-9223372775808!" << "-9223372775808!" << "-inf";
+    QTest::newRow("factorial beyond 64-bit integers") << "-1e3!-1e33!" << "-1e3!-1e33!" << "-inf";
 }
 
 void TestFormulaEval::evaluate()
