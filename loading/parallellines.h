@@ -19,6 +19,7 @@
 
 #include "element.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -125,6 +126,27 @@ int parseLines(const std::vector<QStringView> &lines, int threads, std::vector<B
         if (!e.what.isNull())
             errors.push_back(std::move(e));
     return team;
+}
+
+// Reads the stream block by block: the lines of each block are parsed as by
+// parseLines, then apply(team, errors) takes the block's batches on the
+// calling thread.  Returns the nanoseconds spent parsing and applying; the
+// reader times the reading itself.
+template <class Batch, class ParseFn, class ApplyFn>
+qint64 parseBlocks(LineBlockReader &reader, int threads, std::vector<Batch> &batches, ParseFn parse,
+                   ApplyFn apply)
+{
+    std::vector<QStringView> lines;
+    QElapsedTimer timer;
+    qint64 ns = 0;
+    while (reader.next(lines)) {
+        timer.start();
+        std::vector<RangeError> errors;
+        const int team = parseLines(lines, threads, batches, errors, parse);
+        apply(team, errors);
+        ns += timer.nsecsElapsed();
+    }
+    return ns;
 }
 
 // ---------------------------------------------------------------------------

@@ -298,22 +298,15 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
 {
     const IncludePatterns patterns{incTypes, incProps};
     qDebug() << "started reading geom file" << deviceName(device);
-    QElapsedTimer timer;
-    timer.start();
-    qint64 parseNs = 0;
 
     QTextStream stream(device);
     LineBlockReader reader(&stream);
-    std::vector<QStringView> lines;
     std::vector<GeomBatch> batches;
-    while (reader.next(lines)) {
-        QElapsedTimer parseTimer;
-        parseTimer.start();
-        std::vector<RangeError> errors;
-        parseLines(lines, readerThreads, batches, errors,
-                   [&patterns](qsizetype, QStringView line, GeomBatch &batch) {
-                       parseGeomLine(line, batch, patterns);
-                   });
+    const auto parse = [&patterns](qsizetype, QStringView line, GeomBatch &batch) {
+        parseGeomLine(line, batch, patterns);
+    };
+    const qint64 parseNs = parseBlocks(
+        reader, readerThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
         reportFailures(deviceName(device), errors);
         // Inserted in file order on this thread: a later line of the same
         // name replaces an earlier one, as in a serial reading.
@@ -327,8 +320,7 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
                             .arg(rec.typeText.toString(), name));
             }
         }
-        parseNs += parseTimer.nsecsElapsed();
-    }
+    });
     device->close();
     TarvoMsg::debug(QStringLiteral("### To read elements of geom file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));
@@ -376,22 +368,17 @@ int TarvoReader::readScenariofileByPath(const QString &path)
 int TarvoReader::readScenariofile(QTextStream *stream)
 {
     const QString what = deviceName(stream->device());
-    QElapsedTimer parseTimer;
-    qint64 parseNs = 0;
     qint64 counted = 0;
     bool first = true;
 
     LineBlockReader reader(stream);
-    std::vector<QStringView> lines;
     std::vector<PropertyBatch> batches;
     NetData &model = *m_model;
-    while (reader.next(lines)) {
-        parseTimer.start();
-        std::vector<RangeError> errors;
-        const int team = parseLines(lines, readerThreads, batches, errors,
-                                    [&model](qsizetype, QStringView line, PropertyBatch &batch) {
-                                        parseScenarioLine(line, batch, model);
-                                    });
+    const auto parse = [&model](qsizetype, QStringView line, PropertyBatch &batch) {
+        parseScenarioLine(line, batch, model);
+    };
+    const qint64 parseNs = parseBlocks(
+        reader, readerThreads, batches, parse, [&](int team, const std::vector<RangeError> &errors) {
         if (first) {
             qDebug().noquote() << QStringLiteral("TarvoReader::readScenariofile [%1 threads]").arg(team);
             first = false;
@@ -401,8 +388,7 @@ int TarvoReader::readScenariofile(QTextStream *stream)
         resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
         reportFailures(what, applyPropertyBatches(batches, readerThreads));
         counted += countedProperties(batches);
-        parseNs += parseTimer.nsecsElapsed();
-    }
+    });
     TarvoMsg::debug(QStringLiteral("### To read elements of scenario file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));
     TarvoMsg::consoleRaw(QStringLiteral("### To read elements of scenario buffer took %1s for %2 properties")

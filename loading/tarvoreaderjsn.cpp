@@ -372,20 +372,15 @@ ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
     const QString what = deviceName(stream->device());
     const int threads = scenario ? jsnThreads : defaultTeam;
     ValuesResult out;
-    QElapsedTimer parseTimer;
-    qint64 parseNs = 0;
     bool first = true;
 
     LineBlockReader reader(stream);
-    std::vector<QStringView> lines;
     std::vector<PropertyBatch> batches;
-    while (reader.next(lines)) {
-        parseTimer.start();
-        std::vector<RangeError> errors;
-        const int team = parseLines(lines, threads, batches, errors,
-                                    [&model, kind](qsizetype, QStringView line, PropertyBatch &batch) {
-                                        parseValuesJsnLine(line, batch, model, kind);
-                                    });
+    const auto parse = [&model, kind](qsizetype, QStringView line, PropertyBatch &batch) {
+        parseValuesJsnLine(line, batch, model, kind);
+    };
+    const qint64 parseNs = parseBlocks(
+        reader, threads, batches, parse, [&](int team, const std::vector<RangeError> &errors) {
         if (first) {
             qDebug().noquote() << (scenario ? QStringLiteral("TarvoReader::readScenariofileJsn [%1 threads]")
                                             : QStringLiteral("TarvoReader::readGasParmsJsn [%1 threads]"))
@@ -398,8 +393,7 @@ ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
             resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
         reportFailures(what, applyPropertyBatches(batches, threads));
         out.counted += countedProperties(batches);
-        parseNs += parseTimer.nsecsElapsed();
-    }
+    });
     out.readMs = reader.readMs();
     out.parseMs = parseNs * 1e-6;
     return out;
@@ -436,21 +430,16 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
     const IncludePatterns patterns{incTypes, incProps};
     qDebug().nospace() << "starting readGeomJsn with incTypes=" << incTypes
                        << " and incProps=" << incProps;
-    qint64 parseNs = 0;
     bool reported = false;
 
     QTextStream stream(device);
     LineBlockReader reader(&stream);
-    std::vector<QStringView> lines;
     std::vector<GeomJsnBatch> batches;
-    while (reader.next(lines)) {
-        QElapsedTimer parseTimer;
-        parseTimer.start();
-        std::vector<RangeError> errors;
-        parseLines(lines, jsnThreads, batches, errors,
-                   [&patterns](qsizetype, QStringView line, GeomJsnBatch &batch) {
-                       parseGeomJsnLine(line, batch, patterns);
-                   });
+    const auto parse = [&patterns](qsizetype, QStringView line, GeomJsnBatch &batch) {
+        parseGeomJsnLine(line, batch, patterns);
+    };
+    const qint64 parseNs = parseBlocks(
+        reader, jsnThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
         reportFailures(deviceName(device), errors);
         // In file order on this thread: a later element of the same name
         // replaces an earlier one.
@@ -477,8 +466,7 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
                 }
             }
         }
-        parseNs += parseTimer.nsecsElapsed();
-    }
+    });
     device->close();
     TarvoMsg::debug(QStringLiteral("### To read elements of geom.jsn file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));
