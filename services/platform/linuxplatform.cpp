@@ -32,20 +32,6 @@ namespace {
 
 // ---- small text helpers -------------------------------------------------------------------
 
-size_t copyText(char *dst, size_t size, const char *src)
-{
-    if (!dst || size == 0)
-        return 0;
-    size_t n = 0;
-    if (src)
-        while (n + 1 < size && src[n]) {
-            dst[n] = src[n];
-            ++n;
-        }
-    dst[n] = 0;
-    return n;
-}
-
 // Copies only when the whole text fits.
 bool copyWhole(char *dst, size_t size, const char *src)
 {
@@ -263,7 +249,7 @@ uint32_t imageSymType(const char *path)
 
 bool symInitialize(pid_t, const char *searchPath, bool)
 {
-    copyText(g_searchPath, sizeof g_searchPath, searchPath);
+    copyCString(g_searchPath, sizeof g_searchPath, searchPath);
     g_moduleCount = 0;
     g_pathPoolUsed = 0;
     return true;
@@ -294,7 +280,7 @@ bool symGetSearchPath(pid_t, char *buffer, uint32_t size)
         setPlatformLastError(ErrorInvalidParameter);
         return false;
     }
-    copyText(buffer, size, g_searchPath);
+    copyCString(buffer, size, g_searchPath);
     return true;
 }
 
@@ -334,9 +320,9 @@ bool symGetModuleInfo64(pid_t, uint64_t address, SymModuleInfo *info)
     info->baseOfImage = record->base;
     info->imageSize = uint32_t(record->size);
     info->symType = record->symType;
-    copyText(info->moduleName, sizeof info->moduleName, baseName(path));
-    copyText(info->imageName, sizeof info->imageName, path);
-    copyText(info->loadedImageName, sizeof info->loadedImageName, path);
+    copyCString(info->moduleName, sizeof info->moduleName, baseName(path));
+    copyCString(info->imageName, sizeof info->imageName, path);
+    copyCString(info->loadedImageName, sizeof info->loadedImageName, path);
     if (info->sizeOfStruct == SymModuleInfoLargeSize)
         info->loadedPdbName[0] = 0; // debug information is read from the image itself
     return true;
@@ -406,7 +392,7 @@ bool symGetLineFromAddr64(pid_t, uint64_t address, uint32_t *displacement, SymLi
     }
     line->address = address;
     line->lineNumber = uint32_t(result.line);
-    copyText(line->fileName, sizeof line->fileName, result.file);
+    copyCString(line->fileName, sizeof line->fileName, result.file);
     if (displacement)
         *displacement = 0;
     return true;
@@ -456,7 +442,7 @@ bool symGetSymFromAddr64(pid_t, uint64_t address, uint64_t *displacement, SymSym
     // A local alias the compiler made for calls within the module names the
     // same function: drop its suffix.
     static const char kAlias[] = ".localalias";
-    size_t length = copyText(symbol->name, room, name);
+    size_t length = copyCString(symbol->name, room, name);
     const size_t aliasLength = sizeof kAlias - 1;
     if (length > aliasLength && strcmp(symbol->name + length - aliasLength, kAlias) == 0)
         symbol->name[length - aliasLength] = 0;
@@ -525,12 +511,12 @@ uint32_t unDecorateSymbolName(const char *name, char *out, uint32_t outSize, uin
             g_demangleLength = length;
             if (flags & UndNameNameOnly)
                 stripParameters(result);
-            return uint32_t(copyText(out, outSize, result));
+            return uint32_t(copyCString(out, outSize, result));
         }
 #endif
     }
     // Not mangled, or not understood: the name as it is.
-    return uint32_t(copyText(out, outSize, name));
+    return uint32_t(copyCString(out, outSize, name));
 }
 
 // ---- module lists --------------------------------------------------------------------------
@@ -752,7 +738,7 @@ bool osVersion(OsVersionInfo *info)
     info->majorVersion = leadingNumber(p);
     info->minorVersion = *p == '.' ? leadingNumber(++p) : 0;
     info->buildNumber = *p == '.' ? leadingNumber(++p) : 0;
-    copyText(info->servicePack, sizeof info->servicePack, uts->version);
+    copyCString(info->servicePack, sizeof info->servicePack, uts->version);
     info->suiteMask = 0;
     info->productType = 0;
     return true;
@@ -939,4 +925,18 @@ void LinuxPlatform::prepare()
     dladdr(reinterpret_cast<void *>(&captureContext), &info);
     dl_iterate_phdr([](struct dl_phdr_info *, size_t, void *) { return 1; }, nullptr);
     p.done = true;
+}
+
+size_t copyCString(char *dst, size_t size, const char *src)
+{
+    if (!dst || size == 0)
+        return 0;
+    size_t n = 0;
+    if (src)
+        while (n + 1 < size && src[n]) {
+            dst[n] = src[n];
+            ++n;
+        }
+    dst[n] = 0;
+    return n;
 }

@@ -21,3 +21,8 @@ public:
     // Room for captured frames.
     static constexpr uint32_t MaxFrames = 2048;
 };
+
+// Copies the C string src (null: empty) into dst of `size` bytes, cut to fit
+// and always terminated when size > 0; returns the characters copied.  Safe in
+// a signal handler.
+size_t copyCString(char *dst, size_t size, const char *src);

@@ -28,18 +28,6 @@ const char *symTypeName(uint32_t type)
     return type < sizeof kSymTypeNames / sizeof kSymTypeNames[0] ? kSymTypeNames[type] : nullptr;
 }
 
-size_t copyText(char *dst, size_t size, const char *src)
-{
-    size_t n = 0;
-    if (src)
-        while (n + 1 < size && src[n]) {
-            dst[n] = src[n];
-            ++n;
-        }
-    dst[n] = 0;
-    return n;
-}
-
 // The symbol search path under construction: entries that do not fit whole
 // are left out.
 struct PathBuilder
@@ -182,7 +170,7 @@ bool StackWalkerPrivate::Init(const char *szSymPath)
 
     m_szSymPath = nullptr;
     if (szSymPath) {
-        copyText(m_symPathCopy, sizeof m_symPathCopy, szSymPath);
+        copyCString(m_symPathCopy, sizeof m_symPathCopy, szSymPath);
         m_szSymPath = m_symPathCopy;
     }
     if (!lib->SymInitialize(m_hProcess, m_szSymPath, false))
@@ -248,8 +236,8 @@ uint32_t StackWalkerPrivate::loadModule(pid_t hProcess, const char *img, const c
                                         uint32_t size)
 {
     uint32_t result = 0;
-    copyText(m_imageCopy, sizeof m_imageCopy, img);
-    copyText(m_moduleCopy, sizeof m_moduleCopy, mod);
+    copyCString(m_imageCopy, sizeof m_imageCopy, img);
+    copyCString(m_moduleCopy, sizeof m_moduleCopy, mod);
     if (m_hDbhHelp->SymLoadModule64(hProcess, m_imageCopy, m_moduleCopy, baseAddr, size) == 0)
         result = platformLastError();
 
@@ -384,7 +372,7 @@ bool StackWalker::LoadModules()
                 && strlen(temp) + sizeof "\\websymbols" <= tempLen) {
                 snprintf(cache, sizeof m_sw->m_temp2, "%s\\websymbols", temp);
             } else {
-                copyText(cache, sizeof m_sw->m_temp2, "c:\\websymbols");
+                copyCString(cache, sizeof m_sw->m_temp2, "c:\\websymbols");
             }
             snprintf(temp, tempLen, "SRV*%s*%s", cache, kSymbolServer);
             path.add(temp);
@@ -476,7 +464,7 @@ bool StackWalker::ShowCallstack(pid_t thread, const ThreadContext *context,
             pSym->maxNameLength = sizeof pSym->name;
             uint64_t offsetFromSymbol = 0;
             if (lib.SymGetSymFromAddr64(m_hProcess, s.addrPC, &offsetFromSymbol, pSym)) {
-                copyText(csEntry.name, sizeof csEntry.name, pSym->name);
+                copyCString(csEntry.name, sizeof csEntry.name, pSym->name);
                 lib.UnDecorateSymbolName(pSym->name, csEntry.undName, sizeof csEntry.undName, UndNameNameOnly);
                 lib.UnDecorateSymbolName(pSym->name, csEntry.undFullName, sizeof csEntry.undFullName,
                                          UndNameComplete);
@@ -489,7 +477,7 @@ bool StackWalker::ShowCallstack(pid_t thread, const ThreadContext *context,
                 uint32_t offsetFromLine = 0;
                 if (lib.SymGetLineFromAddr64(m_hProcess, s.addrPC, &offsetFromLine, line)) {
                     csEntry.lineNumber = line->lineNumber;
-                    copyText(csEntry.lineFileName, sizeof csEntry.lineFileName, line->fileName);
+                    copyCString(csEntry.lineFileName, sizeof csEntry.lineFileName, line->fileName);
                 } else {
                     OnDbgHelpErr("SymGetLineFromAddr64", platformLastError(), s.addrPC);
                 }
@@ -497,7 +485,7 @@ bool StackWalker::ShowCallstack(pid_t thread, const ThreadContext *context,
 
             if (m_sw->moduleInfo(m_hProcess, s.addrPC, module)) {
                 csEntry.symTypeString = symTypeName(module->symType);
-                copyText(csEntry.moduleName, sizeof csEntry.moduleName, module->moduleName);
+                copyCString(csEntry.moduleName, sizeof csEntry.moduleName, module->moduleName);
             } else {
                 OnDbgHelpErr("SymGetModuleInfo64", platformLastError(), s.addrPC);
             }
