@@ -24,74 +24,77 @@ void appendEntryLines(QString &text, const element &ele)
 // ---------------------------------------------------------------------------
 // Exceptions
 
-element_out_of_range::element_out_of_range(const element &ele, const QString &key)
+namespace {
+
+QString missingKeyText(const element &ele, const QString &key)
 {
     QString text = QLatin1String("element has no key \"") + key
                    + QLatin1String("\". Contents are:\n");
     appendEntryLines(text, ele);
-    m_message = text.toStdString();
-    qDebug().noquote() << "Constructed an element_out_of_range exception with the following message:";
-    qDebug().noquote() << text;
+    return text;
 }
 
-element_out_of_range::~element_out_of_range() = default;
-
-const char *element_out_of_range::what() const noexcept
-{
-    return m_message.c_str();
-}
-
-element_insert_exception::element_insert_exception(const element &ele, const QString &key,
-                                                   const QString &value)
+QString existingKeyText(const element &ele, const QString &key, const QString &value)
 {
     QString text = QLatin1String("tried to insert pair (") + key + QLatin1String(", ") + value
                    + QLatin1String(") with already existing key:\n");
     appendEntryLines(text, ele);
-    m_message = text.toStdString();
-    qDebug().noquote() << "Constructed an element_insert_exception with the following message:";
-    qDebug().noquote() << text;
+    return text;
 }
 
-element_insert_exception::~element_insert_exception() = default;
-
-const char *element_insert_exception::what() const noexcept
-{
-    return m_message.c_str();
-}
-
-elements_out_of_range::elements_out_of_range(const QString &containerName, const QString &name)
-{
-    const QString text = QLatin1String("map ") + containerName + QLatin1String(" has no key \"")
-                         + name + QLatin1String("\".\n");
-    m_message = text.toStdString();
-}
-
-elements_out_of_range::~elements_out_of_range() = default;
-
-const char *elements_out_of_range::what() const noexcept
-{
-    return m_message.c_str();
-}
-
-elements_insert_exception::elements_insert_exception(const QString &containerName,
-                                                     const QString &name,
-                                                     const element &newElement,
-                                                     const element &existingElement)
+QString existingElementText(const QString &containerName, const QString &name,
+                            const element &newElement, const element &existingElement)
 {
     QString text = QLatin1String("tried to insert already existing element ") + name
                    + QLatin1String(" into ") + containerName + QLatin1String(":\n");
     appendEntryLines(text, newElement);
     text += QLatin1String("Existing element contents:\n");
     appendEntryLines(text, existingElement);
-    m_message = text.toStdString();
-    qDebug().noquote() << text;
+    return text;
 }
 
-elements_insert_exception::~elements_insert_exception() = default;
+} // namespace
 
-const char *elements_insert_exception::what() const noexcept
+model_exception::model_exception(const QString &message)
+    : m_message(message.toStdString())
+{
+}
+
+model_exception::~model_exception() = default;
+
+const char *model_exception::what() const noexcept
 {
     return m_message.c_str();
+}
+
+element_out_of_range::element_out_of_range(const element &ele, const QString &key)
+    : model_exception(missingKeyText(ele, key))
+{
+    qDebug().noquote() << "Constructed an element_out_of_range exception with the following message:";
+    qDebug().noquote() << QString::fromUtf8(what());
+}
+
+element_insert_exception::element_insert_exception(const element &ele, const QString &key,
+                                                   const QString &value)
+    : model_exception(existingKeyText(ele, key, value))
+{
+    qDebug().noquote() << "Constructed an element_insert_exception with the following message:";
+    qDebug().noquote() << QString::fromUtf8(what());
+}
+
+elements_out_of_range::elements_out_of_range(const QString &containerName, const QString &name)
+    : model_exception(QLatin1String("map ") + containerName + QLatin1String(" has no key \"") + name
+                      + QLatin1String("\".\n"))
+{
+}
+
+elements_insert_exception::elements_insert_exception(const QString &containerName,
+                                                     const QString &name,
+                                                     const element &newElement,
+                                                     const element &existingElement)
+    : model_exception(existingElementText(containerName, name, newElement, existingElement))
+{
+    qDebug().noquote() << QString::fromUtf8(what());
 }
 
 // ---------------------------------------------------------------------------

@@ -109,55 +109,48 @@ class elements;
 // Data-model exceptions.  Each carries one UTF-8 message built in its
 // constructor.
 
-class element_out_of_range : public std::exception
+class model_exception : public std::exception
+{
+public:
+    ~model_exception() override;
+    const char *what() const noexcept override;
+
+protected:
+    explicit model_exception(const QString &message);
+
+private:
+    std::string m_message;
+};
+
+class element_out_of_range : public model_exception
 {
 public:
     // Logs "Constructed an element_out_of_range exception with the following
     // message:" and the message at debug level.
     element_out_of_range(const element &ele, const QString &key);
-    ~element_out_of_range() override;
-    const char *what() const noexcept override;
-
-private:
-    std::string m_message;
 };
 
-class element_insert_exception : public std::exception
+class element_insert_exception : public model_exception
 {
 public:
     // Logs "Constructed an element_insert_exception with the following
     // message:" and the message at debug level.
     element_insert_exception(const element &ele, const QString &key, const QString &value);
-    ~element_insert_exception() override;
-    const char *what() const noexcept override;
-
-private:
-    std::string m_message;
 };
 
-class elements_out_of_range : public std::exception
+class elements_out_of_range : public model_exception
 {
 public:
     // Logs nothing.
     elements_out_of_range(const QString &containerName, const QString &name);
-    ~elements_out_of_range() override;
-    const char *what() const noexcept override;
-
-private:
-    std::string m_message;
 };
 
-class elements_insert_exception : public std::exception
+class elements_insert_exception : public model_exception
 {
 public:
     // Logs the message as one debug line.
     elements_insert_exception(const QString &containerName, const QString &name,
                               const element &newElement, const element &existingElement);
-    ~elements_insert_exception() override;
-    const char *what() const noexcept override;
-
-private:
-    std::string m_message;
 };
 
 // ---------------------------------------------------------------------------
