@@ -24,17 +24,7 @@ JOBS=${JOBS:-$(nproc)}
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 
 source ./tools/ensure-packages.sh
-_missing=""
-for _p in clang libomp-dev libclang-rt-dev; do
-  dpkg-query -W -f='${Status}' "$_p" 2>/dev/null | grep -q "install ok installed" || _missing="$_missing $_p"
-done
-if [ -n "$_missing" ]; then
-  echo "Installing missing packages:$_missing"
-  _sudo=""
-  [ "$(id -u)" -ne 0 ] && _sudo="sudo"
-  $_sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $_sudo apt-get install -y -qq --no-install-recommends $_missing
-fi
+tarvo_install_missing clang libomp-dev libclang-rt-dev
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DTARVO_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,15 +1,21 @@
-# Sourced by run.sh and test.sh: installs the Debian packages the build needs
-# when any is missing (with sudo when not root).
+# Sourced by run.sh, test.sh and the opt-in fuzz and sanitizer scripts:
+# installs the Debian packages the build needs when any is missing (with sudo
+# when not root).
 TARVO_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev libqt5svg5-dev libqt5opengl5-dev libqwt-qt5-dev libmuparserx-dev xvfb xauth libiberty-dev"
-_missing=""
-for _p in $TARVO_PACKAGES; do
-  dpkg-query -W -f='${Status}' "$_p" 2>/dev/null | grep -q "install ok installed" || _missing="$_missing $_p"
-done
-if [ -n "$_missing" ]; then
-  echo "Installing missing packages:$_missing"
-  _sudo=""
-  [ "$(id -u)" -ne 0 ] && _sudo="sudo"
-  $_sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $_sudo apt-get install -y -qq --no-install-recommends $_missing
-fi
-unset _missing _p _sudo
+
+# tarvo_install_missing PACKAGE...: installs those of the packages that are not
+# installed yet.
+tarvo_install_missing() {
+  local missing="" p as_root=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  done
+  [ -n "$missing" ] || return 0
+  echo "Installing missing packages:$missing"
+  if [ "$(id -u)" -ne 0 ]; then as_root="sudo"; fi
+  $as_root apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing
+}
+
+# shellcheck disable=SC2086
+tarvo_install_missing $TARVO_PACKAGES

@@ -37,16 +37,7 @@ asan)
     ctest --output-on-failure -j "$JOBS" "$@"
   ;;
 tsan)
-  _missing=""
-  for _p in clang libomp-dev libclang-rt-dev; do
-    dpkg-query -W -f='${Status}' "$_p" 2>/dev/null | grep -q "install ok installed" || _missing="$_missing $_p"
-  done
-  if [ -n "$_missing" ]; then
-    _sudo=""
-    [ "$(id -u)" -ne 0 ] && _sudo="sudo"
-    $_sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $_sudo apt-get install -y -qq --no-install-recommends $_missing
-  fi
+  tarvo_install_missing clang libomp-dev libclang-rt-dev
   B=${BUILD_DIR:-build-tsan}
   CC=clang CXX=clang++ cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_TSAN=ON >/dev/null
   targets=$(echo "$TSAN_TESTS" | tr '|' '\n' | while read -r t; do
