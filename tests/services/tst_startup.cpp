@@ -118,6 +118,30 @@ private:
 
     void makeDataDir(const QTemporaryDir &home) { QVERIFY(QDir().mkpath(dataDir(home))); }
 
+    struct CrashLog
+    {
+        QString text;
+        QStringList lines;
+        int header = -1; // index of the handler's header line
+    };
+
+    // Runs the driver in `mode` to its fatal end and reads the log; fails the
+    // test unless the driver ended with `status`, left the marker and logged
+    // the line `header`.
+    void runToCrash(const QTemporaryDir &home, const QString &mode, int status, const QString &header,
+                    CrashLog &c)
+    {
+        const Run r = runDriver(home, mode);
+        checkEnd(r, status);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFileInfo::exists(markerPath(home)));
+        c.text = readText(logPath(home));
+        c.lines = c.text.split(QLatin1Char('\n'));
+        c.header = c.lines.indexOf(header);
+        QVERIFY2(c.header >= 0, qPrintable(c.text.right(4000)));
+    }
+
 private slots:
     void firstStartCreatesLog()
     {
@@ -216,17 +240,15 @@ private slots:
 
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        const Run r = runDriver(home, mode);
-        checkEnd(r, status);
+        CrashLog c;
+        runToCrash(home, mode, status, header, c);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QFileInfo::exists(markerPath(home)));
+        const QString &log = c.text;
+        const QStringList &lines = c.lines;
+        const int h = c.header;
 
         // The log ends with the header line and the stack trace.
-        const QString log = readText(logPath(home));
-        const QStringList lines = log.split(QLatin1Char('\n'));
-        const int h = lines.indexOf(header);
-        QVERIFY2(h >= 0, qPrintable(log.right(4000)));
         QCOMPARE(findLine(lines, QStringLiteral("cout line 4")) < h, true);
         const int symInit = findLine(lines, QStringLiteral("SymInit: Symbol-SearchPath: '"), h);
         QVERIFY2(symInit > h, qPrintable(log.right(4000)));
@@ -309,17 +331,15 @@ private slots:
 
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        const Run r = runDriver(home, mode);
-        checkEnd(r, status);
+        CrashLog c;
+        runToCrash(home, mode, status, header, c);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QFileInfo::exists(markerPath(home)));
+        const QString &log = c.text;
+        const QStringList &lines = c.lines;
+        const int h = c.header;
 
         // The report began and stopped at the fault.
-        const QString log = readText(logPath(home));
-        const QStringList lines = log.split(QLatin1Char('\n'));
-        const int h = lines.indexOf(header);
-        QVERIFY2(h >= 0, qPrintable(log.right(4000)));
         QVERIFY2(lines.value(h + 1).startsWith(QLatin1String("SymInit: Symbol-SearchPath: '")), qPrintable(log));
         QCOMPARE(findLine(lines, QStringLiteral("OS-Version: "), h), -1);
     }
