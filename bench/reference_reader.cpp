@@ -75,12 +75,11 @@ bool readGeom(const QString &path, Model &model)
     return true;
 }
 
-bool readValues(const QString &path, Model &model, long long *properties)
+bool readValues(const QString &path, Model &model)
 {
     QStringList lines;
     if (!readLines(path, lines))
         return false;
-    long long count = 0;
     for (const QString &raw : lines) {
         const QStringList fields = raw.trimmed().split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (fields.size() < 2)
@@ -100,15 +99,12 @@ bool readValues(const QString &path, Model &model, long long *properties)
         if (!ele)
             continue;
         for (int i = 1; i < fields.size(); ++i) {
-            ++count;
             const QStringList kv = fields.at(i).split(QLatin1Char('='));
             if (kv.size() != 2)
                 continue;
             (*ele)[stripQuotes(kv.at(0))] = stripQuotes(kv.at(1));
         }
     }
-    if (properties)
-        *properties += count;
     return true;
 }
 
@@ -226,26 +222,15 @@ int main(int argc, char **argv)
         total += ms;
         times.emplace_back(std::string(name) + "_ms", ms);
         if (!ok)
-            std::fprintf(stderr, "tarvo_load: %s not read\n", name);
+            std::fprintf(stderr, "reference_reader: %s not read\n", name);
         return ok;
     };
 
-    long long nodes = 0, edges = 0, others = 0, properties = 0;
-    double modelMb = 0;
-    if (reference) {
-        Reference::Model model;
-        const double before = heapInUseMb();
-        if (!timed("geom", [&] { return Reference::readGeom(geomPath, model); }))
-            return 1;
-        for (const Phase &p : phases)
-            timed(p.name, [&] { return Reference::readValues(p.path, model); });
-        modelMb = heapInUseMb() - before;
-        nodes = (long long)model.nodes.size();
-        edges = (long long)model.edges.size();
-        others = (long long)model.others.size();
-        properties = countProperties(model.nodes) + countProperties(model.edges)
-                     + countProperties(model.others);
-        std::printf("reader: reference\n");
+    // Prints the figures and ends the process: the maps are not taken apart,
+    // that is not loading.
+    auto report = [&](const char *reader, double modelMb, long long nodes, long long edges,
+                      long long others, long long properties) {
+        std::printf("reader: %s\n", reader);
         for (const auto &t : times)
             std::printf("%s: %.1f\n", t.first.c_str(), t.second);
         std::printf("read_ms: %.1f\nmodel_mb: %.1f\nrss_mb: %.1f\npeak_rss_mb: %.1f\n", total,
@@ -253,7 +238,20 @@ int main(int argc, char **argv)
         std::printf("nodes: %lld\nedges: %lld\nothers: %lld\nproperties: %lld\n", nodes, edges,
                     others, properties);
         std::fflush(stdout);
-        std::_Exit(0); // the maps are not taken apart: that is not loading
+        std::_Exit(0);
+    };
+
+    if (reference) {
+        Reference::Model model;
+        const double before = heapInUseMb();
+        if (!timed("geom", [&] { return Reference::readGeom(geomPath, model); }))
+            return 1;
+        for (const Phase &p : phases)
+            timed(p.name, [&] { return Reference::readValues(p.path, model); });
+        report("reference", heapInUseMb() - before, (long long)model.nodes.size(),
+               (long long)model.edges.size(), (long long)model.others.size(),
+               countProperties(model.nodes) + countProperties(model.edges)
+                   + countProperties(model.others));
     }
 
     NetData model; // builds the catalogue before the heap is measured
@@ -280,19 +278,10 @@ int main(int argc, char **argv)
                 timed(p.name, [&] { return reader.readScenariofileByPath(p.path) == 1; });
         }
     }
-    modelMb = heapInUseMb() - before;
-    nodes = (long long)model.nodes.size();
-    edges = (long long)model.edges.size();
-    others = (long long)(model.tBoxes.size() + model.assembledSubnets.size());
-    properties = countProperties(model.nodes) + countProperties(model.edges)
-                 + countProperties(model.tBoxes) + countProperties(model.assembledSubnets);
-    std::printf(json ? "reader: tarvo-json\n" : "reader: tarvo\n");
-    for (const auto &t : times)
-        std::printf("%s: %.1f\n", t.first.c_str(), t.second);
-    std::printf("read_ms: %.1f\nmodel_mb: %.1f\nrss_mb: %.1f\npeak_rss_mb: %.1f\n", total, modelMb,
-                rssMb(), peakRssMb());
-    std::printf("nodes: %lld\nedges: %lld\nothers: %lld\nproperties: %lld\n", nodes, edges, others,
-                properties);
-    std::fflush(stdout);
-    std::_Exit(0);
+    report(json ? "tarvo-json" : "tarvo", heapInUseMb() - before, (long long)model.nodes.size(),
+           (long long)model.edges.size(),
+           (long long)(model.tBoxes.size() + model.assembledSubnets.size()),
+           countProperties(model.nodes) + countProperties(model.edges)
+               + countProperties(model.tBoxes) + countProperties(model.assembledSubnets));
+    return 0;
 }

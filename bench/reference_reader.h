@@ -35,6 +35,6 @@ struct Model
 bool readGeom(const QString &path, Model &model);
 
 // Scenario-like file: "name=<element>, key=value, ..." for existing elements.
-bool readValues(const QString &path, Model &model, long long *properties = nullptr);
+bool readValues(const QString &path, Model &model);
 
 } // namespace Reference

@@ -352,7 +352,7 @@ QString referenceValue(const QStringList &pieces, QChar before, QChar after, Net
     QString name = pieces.at(1).trimmed();
     Formulas::decodeOperators(name);
 
-    const element *ele = model ? model->getElement(name) : nullptr;
+    const element *ele = model->getElement(name);
     const QString *value = ele ? findPtr(*ele, key) : nullptr;
     if (value && !value->isEmpty())
         return *value;
@@ -363,7 +363,7 @@ QString referenceValue(const QStringList &pieces, QChar before, QChar after, Net
     if (!before.isNull() && before != quote)
         return QStringLiteral("0");
 
-    NetMetaData *meta = model && model->metaData ? model->metaData : NetMetaData::instance();
+    NetMetaData *meta = model->metaData ? model->metaData : NetMetaData::instance();
     if (!value) {
         if (meta && meta->isResultParm(key))
             return QStringLiteral("0");

@@ -58,7 +58,7 @@ public:
     // "{" + line + "}", for messages.
     static QString wrapped(QStringView line);
 
-    // Whether the last parse() took the document way (for tests).
+    // Whether the last parse() took the document way.
     bool usedDocument() const { return m_usedDocument; }
 
 private:

@@ -11,9 +11,6 @@
 
 namespace {
 
-const QString keyGasnode = QStringLiteral("gasnode");
-const QString keyDriven = QStringLiteral("driven");
-
 // How many lines of the findings the warning box shows; the console line
 // always carries all of them.
 constexpr int boxFindingLines = 12;

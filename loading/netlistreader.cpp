@@ -1,6 +1,7 @@
 #include "netlistreader.h"
 
 #include "element.h"
+#include "keys.h"
 #include "netdata.h"
 #include "tarvomsg.h"
 #include "utilities.h"
@@ -28,9 +29,6 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
     QTextStream stream(device);
     const QRegExp typePattern(incTypes, Qt::CaseInsensitive, QRegExp::RegExp);
     const QRegExp propPattern(incProps, Qt::CaseInsensitive, QRegExp::RegExp);
-    const QString typeKey = QStringLiteral("type");
-    const QString visKey = QStringLiteral("vis");
-    const QString autoValue = QStringLiteral("AUTO");
 
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
@@ -50,8 +48,8 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
             continue;
 
         element ele;
-        ele[typeKey] = type;
-        ele[visKey] = autoValue;
+        ele[keyType] = type;
+        ele[keyVis] = valueAuto;
 
         for (int i = 1; i < fields.size(); ++i) {
             QString field = fields.at(i);
@@ -65,7 +63,7 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
             cleanCsvField(value);
             replaceInParentheses(value, QLatin1Char(','), QLatin1Char('='));
             if (key.compare(QLatin1String("compressor"), Qt::CaseInsensitive) == 0)
-                key = QStringLiteral("driven");
+                key = keyDriven;
             key = key.trimmed();
             if (accepts(propPattern, key))
                 ele[key] = value.trimmed();

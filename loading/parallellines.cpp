@@ -56,6 +56,12 @@ void recordFailure(QString &slot, const char *what) noexcept
 // the heap and reused, so that reading adds no fresh pages per block.
 constexpr int readPiece = 1 << 15;
 
+// The workers a team of `threads` has (0: the OpenMP default team).
+int teamSize(int threads)
+{
+    return threads > 0 ? threads : std::max(1, omp_get_max_threads());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -129,7 +135,7 @@ qsizetype rangeCount(qsizetype lines, int threads)
 {
     if (lines <= 0)
         return 0;
-    const int team = threads > 0 ? threads : std::max(1, omp_get_max_threads());
+    const int team = teamSize(threads);
     const qsizetype byLines = std::max<qsizetype>(1, lines / 64);
     return std::min<qsizetype>(byLines, qsizetype(team) * 8);
 }
@@ -138,7 +144,7 @@ int runRanges(qsizetype count, qsizetype ranges, int threads,
               const std::function<void(qsizetype, qsizetype, qsizetype)> &work,
               std::vector<RangeError> &errors)
 {
-    const int wanted = threads > 0 ? threads : std::max(1, omp_get_max_threads());
+    const int wanted = teamSize(threads);
     int team = 1;
 #pragma omp parallel num_threads(wanted)
     {
@@ -248,7 +254,7 @@ void resolveEmptyValues(std::vector<PropertyBatch> &batches,
 
 QStringList applyPropertyBatches(std::vector<PropertyBatch> &batches, int threads)
 {
-    const int wanted = threads > 0 ? threads : std::max(1, omp_get_max_threads());
+    const int wanted = teamSize(threads);
     std::vector<QString> failures(static_cast<size_t>(wanted));
 #pragma omp parallel num_threads(wanted)
     {
@@ -267,7 +273,7 @@ QStringList applyPropertyBatches(std::vector<PropertyBatch> &batches, int thread
                             continue;
                         // Moved: a key inserted here costs no reference
                         // count shared with the other workers.
-                        storeProperty(ele, std::move(u.key), std::move(u.value));
+                        ele[std::move(u.key)] = std::move(u.value);
                     }
                 }
             }

@@ -222,26 +222,6 @@ struct PropertyBatch
     }
 };
 
-// Stores `value` under `key`: an existing key (any letter case) gets the new
-// value and keeps its spelling, a missing key is inserted.
-inline void storeProperty(element &ele, const QString &key, QString &&value)
-{
-    const auto pos = ele.lower_bound(key);
-    if (pos != ele.end() && !ele.key_comp()(key, pos->first))
-        pos->second = std::move(value);
-    else
-        ele.emplace_hint(pos, key, std::move(value));
-}
-// The same, taking the key text over when it is inserted.
-inline void storeProperty(element &ele, QString &&key, QString &&value)
-{
-    const auto pos = ele.lower_bound(key);
-    if (pos != ele.end() && !ele.key_comp()(key, pos->first))
-        pos->second = std::move(value);
-    else
-        ele.emplace_hint(pos, std::move(key), std::move(value));
-}
-
 // Writes one log line at its level, without quotes (calling thread).
 void writeLogLine(const LogLine &line);
 

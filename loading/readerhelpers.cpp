@@ -37,6 +37,14 @@ void reportFailures(const QString &what, const QStringList &failures)
     }
 }
 
+void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &lines)
+{
+    qDebug() << "started reading gasfile" << deviceName(device);
+    QTextStream stream(device);
+    ParallelLines::readAllLines(&stream, text, lines);
+    device->close();
+}
+
 int readScenarioPath(const QString &path, const std::function<void(QTextStream *)> &read)
 {
     QFile file(path);

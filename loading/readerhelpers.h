@@ -3,6 +3,7 @@
 // (tarvoreader.cpp, tarvoreaderjsn.cpp).  Internal to the readers.
 
 #include "element.h"
+#include "keys.h"
 #include "parallellines.h"
 
 #include <QRegExp>
@@ -19,12 +20,6 @@ class QIODevice;
 class QTextStream;
 
 namespace ReaderHelpers {
-
-// Property every read element gets, with its value.
-inline const QString keyVis = QStringLiteral("vis");
-inline const QString valueAuto = QStringLiteral("AUTO");
-// The key a "compressor" property is stored under.
-inline const QString keyDriven = QStringLiteral("driven");
 
 inline bool equalsNoCase(QStringView a, const char *literal)
 {
@@ -45,6 +40,10 @@ inline void singleQuotes(QString &value)
 // each (log and console).
 void reportFailures(const QString &what, const std::vector<ParallelLines::RangeError> &errors);
 void reportFailures(const QString &what, const QStringList &failures);
+
+// Reads a gas file whole: its text into `text`, the lines into `lines`
+// (views into `text`); closes the device.
+void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &lines);
 
 // Opens a scenario-like file and hands its stream to `read`: 1 read, 0 not
 // readable (told on the console).

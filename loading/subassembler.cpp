@@ -22,15 +22,8 @@ const QString keyVariant = QStringLiteral("variant");
 const QString keyWidth = QStringLiteral("width");
 const QString keyRotation = QStringLiteral("rotation");
 const QString keyDoSave = QStringLiteral("doSave");
-const QString keyVis = QStringLiteral("vis");
-const QString valueAuto = QStringLiteral("AUTO");
 const QString valueFalse = QStringLiteral("false");
 const QString templateSelf = QStringLiteral("SUB");
-
-bool sameText(const QString &a, const QString &b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
 
 bool containsText(const QStringList &list, const QString &text)
 {
@@ -129,7 +122,7 @@ void SubAssembler::createElesOfAssembledSubnets(bool applyDefaults)
     // removed: the instances are collected by name and looked up again.
     QStringList names;
     for (const auto &entry : *assembledSubnets)
-        if (!sameText(entry.first, templateSelf))
+        if (compareKeys(entry.first, templateSelf) != 0)
             names << entry.first;
     const int count = names.size();
     emit updateProgress(QStringLiteral("Creating Subnets"), 0, 0, count);
@@ -285,7 +278,7 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
         pinMap[prefix + templatePins.at(i)] = pins.at(i);
 
     for (auto &property : instance) {
-        if (sameText(property.first, keyName))
+        if (compareKeys(property.first, keyName) == 0)
             continue;
         const auto it = pinMap.find(prefix + property.second);
         if (it != pinMap.end())
@@ -385,8 +378,7 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
                                 templateSelf + QLatin1Char('|'), prefix, &pinMap);
 
     // Nodes of the template.
-    static const QStringList renamedNodeKeys = {keyName, QStringLiteral("gasnode"),
-                                                QStringLiteral("driven")};
+    static const QStringList renamedNodeKeys = {keyName, keyGasnode, keyDriven};
     for (const auto &entry : tmpl.nodes) {
         const QString &t = entry.first;
         const element &e = entry.second;
@@ -399,7 +391,7 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
             const QString &key = property.first;
             if (containsText(renamedNodeKeys, key))
                 node[key] = mappedName(pinMap, prefix, property.second);
-            else if (!sameText(key, keyVisSize) && !isPlotItemKey(key))
+            else if (compareKeys(key, keyVisSize) != 0 && !isPlotItemKey(key))
                 node[key] = property.second;
         }
 
@@ -422,7 +414,7 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
                 const QString &key = property.first;
                 if (skippedInMerge(key))
                     continue;
-                if (sameText(key, keyX) || sameText(key, keyY)) {
+                if (compareKeys(key, keyX) == 0 || compareKeys(key, keyY) == 0) {
                     (*existing)[key] = property.second;
                 } else {
                     QString *old = findPtr(*existing, key);

@@ -9,7 +9,6 @@
 #include "utilities.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -134,7 +133,7 @@ void parseGeomLine(QStringView raw, GeomBatch &batch, const IncludePatterns &pat
             continue;
         QString value(valueView.data(), int(valueView.size()));
         singleQuotes(value);
-        storeProperty(ele, key, std::move(value));
+        ele[key] = std::move(value);
     }
     batch.records.push_back(std::move(rec));
 }
@@ -203,16 +202,6 @@ void stripQuotes(QString &text)
     if (stripped.size() == text.size())
         return;
     text = stripped.toString();
-}
-
-void insertUniqueProperty(element &ele, const QString &key, const QString &value)
-{
-    ele.insertUnique(key, value);
-}
-
-void insertUniqueProperty(element &ele, const std::pair<QString, QString> &keyValue)
-{
-    ele.insertUnique(keyValue);
 }
 
 bool splitPropertyField(QStringView field, QStringView &key, QStringView &value,
@@ -287,7 +276,6 @@ int TarvoReader::readTopoAndScen(const QString &geomPath, const QString &scenPat
             return 0;
         }
         readGeom(&file, QString(), QString());
-        file.close();
     }
     if (!scenPath.isEmpty())
         readScen(scenPath, gasPath);
@@ -340,7 +328,6 @@ int TarvoReader::readScen(const QString &scenPath, const QString &gasPath)
             TarvoMsg::info(QStringLiteral("readScen: cannot read gas file ") + gasPath);
         } else {
             readGas(&gasFile);
-            gasFile.close();
         }
     }
 
@@ -401,12 +388,9 @@ int TarvoReader::readGas(QIODevice *device)
 {
     if (!m_gasTable)
         return -1;
-    qDebug() << "started reading gasfile" << deviceName(device);
-    QTextStream stream(device);
     QString text;
     std::vector<QStringView> lines;
-    readAllLines(&stream, text, lines);
-    device->close();
+    readGasDevice(device, text, lines);
     m_gasTable->clear();
 
     Fields fields;
@@ -431,7 +415,7 @@ int TarvoReader::readGas(QIODevice *device)
                 continue;
             }
             try {
-                insertUniqueProperty(props, internKey(key.toString()), value.toString());
+                props.insertUnique(internKey(key.toString()), value.toString());
             } catch (const element_insert_exception &) {
                 // A key given twice: the line is malformed.
                 repeatedKey = true;

@@ -17,7 +17,6 @@
 #include <QStringView>
 
 #include <map>
-#include <utility>
 
 class NetData;
 class QIODevice;
@@ -95,11 +94,6 @@ private:
 // again.
 void stripQuotes(QString &text);
 QStringView stripQuotes(QStringView text);
-
-// Inserts a property that the element must not hold yet (any letter case);
-// throws element_insert_exception otherwise.
-void insertUniqueProperty(element &ele, const QString &key, const QString &value);
-void insertUniqueProperty(element &ele, const std::pair<QString, QString> &keyValue);
 
 // Splits a key=value field at its one "=" outside parentheses ("(" opens a
 // protected stretch, the next ")" closes it, no nesting).  False when the

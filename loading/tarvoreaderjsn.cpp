@@ -24,7 +24,6 @@
 #include "utilities.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -168,8 +167,7 @@ void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const IncludePattern
     }
 
     const JsonLine::Member *typeMember = json.find(u"obj_type");
-    QString typeText = typeMember ? JsonLine::valueText(*typeMember) : QString();
-    stripQuotes(typeText);
+    const QString typeText = memberValue(typeMember, false);
     const QStringView type = QStringView(typeText).trimmed();
     const QString &sharedType = batch.types.get(type);
     if (!accepted(batch.incTypes, patterns.types, sharedType))
@@ -207,7 +205,7 @@ void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const IncludePattern
             if (trimmedValue.size() != value.size())
                 value = trimmedValue.toString();
         }
-        storeProperty(ele, *key, std::move(value));
+        ele[*key] = std::move(value);
         if (equalsNoCase(*key, "type"))
             boxType = findPtr(ele, keyType)->contains(QLatin1String("box"), Qt::CaseSensitive);
     }
@@ -269,9 +267,12 @@ void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, V
         result = json.parse(prepared.body);
     if (result == JsonLine::Invalid && stripped.size() != line.size()) {
         Prepared asWritten;
-        if (prepare(line, comma, asWritten) && json.parse(asWritten.body) != JsonLine::Invalid) {
-            prepared = asWritten;
-            result = json.parse(prepared.body);
+        if (prepare(line, comma, asWritten)) {
+            const JsonLine::Result again = json.parse(asWritten.body);
+            if (again != JsonLine::Invalid) {
+                prepared = asWritten;
+                result = again;
+            }
         }
     }
     if (!prepared1 && result == JsonLine::Invalid)
@@ -416,7 +417,6 @@ int TarvoReader::readTopoAndScenJsn(const QString &geomPath, const QString &scen
             return 0;
         }
         readGeomJsn(&file, QString(), QString());
-        file.close();
     }
     if (!scenPath.isEmpty())
         readScenarioJsn(scenPath, gasPath);
@@ -493,7 +493,6 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
         QFile jsonGas(gasPath + QStringLiteral(".jsn"));
         if (jsonGas.open(QIODevice::ReadOnly | QIODevice::Text)) {
             readGasJsn(&jsonGas);
-            jsonGas.close();
         } else {
             QFile plainGas(gasPath);
             const bool opened = plainGas.open(QIODevice::ReadOnly | QIODevice::Text);
@@ -570,12 +569,9 @@ int TarvoReader::readGasJsn(QIODevice *device)
 {
     if (!m_gasTable)
         return -1;
-    qDebug() << "started reading gasfile" << deviceName(device);
-    QTextStream stream(device);
     QString text;
     std::vector<QStringView> lines;
-    readAllLines(&stream, text, lines);
-    device->close();
+    readGasDevice(device, text, lines);
     m_gasTable->clear();
 
     JsonLine &json = lineParser();

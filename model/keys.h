@@ -21,6 +21,12 @@ inline const QString keyVisSize = QStringLiteral("vis.size");
 inline const QString keyVisSymbol = QStringLiteral("vis.symbol");
 inline const QString keyVisTemplate = QStringLiteral("vis.template");
 inline const QString keyVisLayerHidden = QStringLiteral("vis.layerhidden");
+// Visibility every read or generated element gets, with its value.
+inline const QString keyVis = QStringLiteral("vis");
+inline const QString valueAuto = QStringLiteral("AUTO");
+// The key a "compressor" property is stored under, and a drive's gas node.
+inline const QString keyDriven = QStringLiteral("driven");
+inline const QString keyGasnode = QStringLiteral("gasnode");
 
 // Node roles
 inline const QString rolePset = QStringLiteral("pset");

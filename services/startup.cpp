@@ -283,7 +283,6 @@ void startupCrashCheck()
         QDesktopServices::openUrl(QUrl::fromLocalFile(crashLog));
     }
 
-    ensureStandardStreamsOpen(); // main() did so already; cheap when nothing is closed
     redirectStreamsToLog();
 
     prepareMarkerPath();

@@ -13,7 +13,8 @@
 void ensureStandardStreamsOpen();
 
 // Run once by main() right after the application object exists, on the GUI
-// thread and before any other thread is started.
+// thread and before any other thread is started; ensureStandardStreamsOpen()
+// has run before.
 void startupCrashCheck();
 
 // The per-user application data directory (absolute), fixed by the first call.
