@@ -41,6 +41,13 @@ void patternsOf(const QByteArray &input, QString &incTypes, QString &incProps)
     }
 }
 
+// Opens `buffer` for reading `input` as text.
+void openInput(QBuffer &buffer, const QByteArray &input)
+{
+    buffer.setData(input);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+}
+
 element makeElement(std::initializer_list<std::pair<const char *, const char *>> props)
 {
     element e;
@@ -196,24 +203,31 @@ void runNetlist(const QByteArray &input)
 {
     QString incTypes, incProps;
     patternsOf(input, incTypes, incProps);
-    QByteArray bytes = input;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QBuffer buffer;
+    openInput(buffer, input);
     NetData net;
     readNetlist(net, &buffer, incTypes, incProps);
 }
 
-// A text topology through TarvoReader::readGeom.
-void runGeom(const QByteArray &input)
+// A topology through TarvoReader::readGeom, or in JSON-lines form through
+// readGeomJsn.
+void readTopology(const QByteArray &input, bool json)
 {
     QString incTypes, incProps;
     patternsOf(input, incTypes, incProps);
-    QByteArray bytes = input;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QBuffer buffer;
+    openInput(buffer, input);
     NetData net;
-    TarvoReader reader(&net, nullptr);
-    reader.readGeom(&buffer, incTypes, incProps);
+    TarvoReader reader(&net, nullptr, nullptr, true, false, json);
+    if (json)
+        reader.readGeomJsn(&buffer, incTypes, incProps);
+    else
+        reader.readGeom(&buffer, incTypes, incProps);
+}
+
+void runGeom(const QByteArray &input)
+{
+    readTopology(input, false);
 }
 
 // A text topology with its scenario through TarvoReader::readTopoAndScen;
@@ -247,29 +261,29 @@ void runScen(const QByteArray &input)
     readTopoAndScenario(input, false);
 }
 
-// A text gas file through TarvoReader::readGas.
-void runGas(const QByteArray &input)
+// A gas file through TarvoReader::readGas, or in JSON-lines form through
+// readGasJsn.
+void readGasTable(const QByteArray &input, bool json)
 {
-    QByteArray bytes = input;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QBuffer buffer;
+    openInput(buffer, input);
     NetData net;
     GasTable gas;
-    TarvoReader reader(&net, &gas);
-    reader.readGas(&buffer);
+    TarvoReader reader(&net, &gas, nullptr, true, false, json);
+    if (json)
+        reader.readGasJsn(&buffer);
+    else
+        reader.readGas(&buffer);
 }
 
-// A JSON-lines topology through TarvoReader::readGeomJsn.
+void runGas(const QByteArray &input)
+{
+    readGasTable(input, false);
+}
+
 void runGeomJsn(const QByteArray &input)
 {
-    QString incTypes, incProps;
-    patternsOf(input, incTypes, incProps);
-    QByteArray bytes = input;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-    NetData net;
-    TarvoReader reader(&net, nullptr, nullptr, true, false, true);
-    reader.readGeomJsn(&buffer, incTypes, incProps);
+    readTopology(input, true);
 }
 
 // The JSON-lines form of runScen (".jsn" files; parts as there).
@@ -278,16 +292,9 @@ void runScenJsn(const QByteArray &input)
     readTopoAndScenario(input, true);
 }
 
-// A JSON-lines gas file through TarvoReader::readGasJsn.
 void runGasJsn(const QByteArray &input)
 {
-    QByteArray bytes = input;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-    NetData net;
-    GasTable gas;
-    TarvoReader reader(&net, &gas, nullptr, true, false, true);
-    reader.readGasJsn(&buffer);
+    readGasTable(input, true);
 }
 
 // ".gaspar.jsn" through TarvoReader::readGasParamsJsn, after a small

@@ -4,6 +4,8 @@
 // that reaches the running viewer leaves the marker, the header line and the
 // trace with the signal number as exit status.
 
+#include "testfiles.h"
+
 #include <QtTest>
 
 #include <QFileInfo>
@@ -19,14 +21,6 @@ namespace {
 
 const QString kFirstFile = QStringLiteral("/no/such/ws/case/first.geom");
 const QString kSecondFile = QStringLiteral("/no/such/ws/case/second.geom");
-
-QString readText(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
-}
 
 // Index of the first line at or after `from` that starts with `prefix`, or -1.
 int findLine(const QStringList &lines, const QString &prefix, int from = 0)
@@ -66,10 +60,10 @@ private slots:
 
         // The constructor has returned once the command-line file was handed on.
         const QString openLine = QStringLiteral("openFile: ");
-        QTRY_VERIFY_WITH_TIMEOUT(readText(logPath).contains(openLine), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(readFile(logPath)).contains(openLine), 120000);
         QCOMPARE(p.state(), QProcess::Running);
 
-        const QStringList lines = readText(logPath).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(readFile(logPath)).split(QLatin1Char('\n'));
         // The catalogue, the settings and the opening request all reach the log.
         const int catalogue = findLine(lines, QStringLiteral("CSVProperties: "));
         const int trying = findLine(lines, QStringLiteral("Trying to (re)load general settings file "));
@@ -83,7 +77,7 @@ private slots:
         QVERIFY2(loaded < opened, qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(lines.at(opened).contains(QLatin1Char('"') + kFirstFile + QLatin1Char('"')));
         QCOMPARE(findLine(lines, openLine, opened + 1), -1);
-        QVERIFY(!readText(logPath).contains(kSecondFile));
+        QVERIFY(!QString::fromUtf8(readFile(logPath)).contains(kSecondFile));
         QVERIFY(!QFileInfo::exists(dataDir + QStringLiteral("/crash")));
 
         // A fault delivered to the running viewer.
@@ -92,7 +86,7 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 11);
         QVERIFY(QFileInfo::exists(dataDir + QStringLiteral("/crash")));
-        const QStringList after = readText(logPath).split(QLatin1Char('\n'));
+        const QStringList after = QString::fromUtf8(readFile(logPath)).split(QLatin1Char('\n'));
         const int header = after.indexOf(QStringLiteral("signalHandler detected signal 11"));
         QVERIFY2(header > opened, qPrintable(after.join(QLatin1Char('\n'))));
         QVERIFY(after.value(header + 1).startsWith(QStringLiteral("SymInit: ")));

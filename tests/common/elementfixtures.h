@@ -1,7 +1,8 @@
 #pragma once
-// Building and checking elements in tests.
+// Building, finding and checking elements in tests.
 
 #include "element.h"
+#include "netdata.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,4 +35,14 @@ inline void checkProperties(const element &ele, const QStringList &expected)
         QVERIFY2(value, qPrintable(QStringLiteral("missing key ") + key));
         QCOMPARE(*value, e.mid(eq + 1));
     }
+}
+
+// The container of `model` with the given name ("nodes", "edges", "tBoxes",
+// "assembledSubnets"), or null.
+inline const elements *containerNamed(const NetData &model, const QString &name)
+{
+    for (const elements *c : {&model.nodes, &model.edges, &model.tBoxes, &model.assembledSubnets})
+        if (c->name() == name)
+            return c;
+    return nullptr;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Writing fixture files in tests.
+// Writing and reading fixture files in tests.
 
 #include <QByteArray>
 #include <QDir>
@@ -14,4 +14,11 @@ inline bool writeFile(const QString &path, const QByteArray &content)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// The whole content of the file at `path`; empty when it cannot be read.
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -12,13 +12,14 @@
 #include "../../fuzz/fuzzcommon.h"
 #include "../../fuzz/fuzztargets.h"
 
+#include "logcapture.h"
 #include "netdata.h"
 #include "stderrcapture.h"
 #include "tarvogeneralprops.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -45,30 +46,6 @@ const NamedFile namedFiles[] = {
     {"reader_", ".scen", "scen", "reader/net.geom"},
     {"gas_", ".txt", "gas", nullptr},
 };
-
-struct Report
-{
-    int count = 0;
-    QStringList lines;
-};
-Report *currentReport = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (!currentReport || type == QtDebugMsg)
-        return;
-    ++currentReport->count;
-    if (currentReport->lines.size() < 5)
-        currentReport->lines << text;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 
 } // namespace
 
@@ -109,7 +86,7 @@ void TestBadFiles::reportsAndGoesOn_data()
         const QString relative = QDir(badDir).relativeFilePath(path);
         const QString name = QFileInfo(path).fileName();
         QString target;
-        QByteArray input = readAll(path);
+        QByteArray input = readFile(path);
         if (relative.contains(QLatin1Char('/'))) {
             target = relative.section(QLatin1Char('/'), 0, 0);
         } else {
@@ -117,7 +94,7 @@ void TestBadFiles::reportsAndGoesOn_data()
                 if (name.startsWith(QLatin1String(f.prefix)) && name.endsWith(QLatin1String(f.suffix))) {
                     target = QLatin1String(f.target);
                     if (f.before)
-                        input = readAll(QStringLiteral(TARVO_TEST_DATA "/") + QLatin1String(f.before))
+                        input = readFile(QStringLiteral(TARVO_TEST_DATA "/") + QLatin1String(f.before))
                                 + Fuzz::separator + input;
                     break;
                 }
@@ -136,18 +113,18 @@ void TestBadFiles::reportsAndGoesOn()
     const Fuzz::Target *reader = Fuzz::findTarget(target);
     QVERIFY2(reader, qPrintable(QStringLiteral("no reader for this file (\"%1\")").arg(target)));
 
-    Report report;
-    currentReport = &report;
-    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    LogCapture log;
     StderrCapture direct;
     reader->run(input);
     const QByteArray written = direct.take();
-    qInstallMessageHandler(previous);
-    currentReport = nullptr;
+    int reports = 0;
+    for (const LogCapture::Line &line : log.lines)
+        if (line.type != QtDebugMsg)
+            ++reports;
     if (!written.trimmed().isEmpty())
-        ++report.count;
+        ++reports;
 
-    QVERIFY2(report.count > 0, "the broken input was read without any report");
+    QVERIFY2(reports > 0, "the broken input was read without any report");
 }
 
 QTEST_MAIN(TestBadFiles)

@@ -9,6 +9,7 @@
 #include "openworkspace.h"
 #include "tarvogeneralprops.h"
 #include "tarvoworkspace.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -58,14 +59,6 @@ QString prop(NetData &net, const QString &name, const QString &key)
         return QStringLiteral("<no element>");
     const QString *v = findPtr(*e, key);
     return v ? *v : QStringLiteral("<absent>");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
 }
 
 // Tarjan's algorithm in its recursive form, as a reference for the order of
@@ -436,11 +429,7 @@ void TestFormulaApply::cycles()
     Formulas f(&net);
     f.topologyFormulaFile = dir.path() + QStringLiteral("/net.formulas"); // need not exist
     const QString dumpPath = dir.path() + QStringLiteral("/dump_formula_cycles.txt");
-    {
-        QFile old(dumpPath);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("an earlier dump that is much longer than the new one ......................\n");
-    }
+    QVERIFY(writeFile(dumpPath, "an earlier dump that is much longer than the new one ......................\n"));
 
     // Cycle a <-> b, with the side branch a -> f -> g.
     addFormula(f.fileFormulas, "results", "X", "A", "b@X+1");
@@ -463,7 +452,7 @@ void TestFormulaApply::cycles()
              1);
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("Tarjan time:")), 1);
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("number of SCCs: 2")), 1);
-    QCOMPARE(readAll(dumpPath), dump);
+    QCOMPARE(readFile(dumpPath), dump);
 }
 
 void TestFormulaApply::noCycle()
@@ -545,7 +534,7 @@ void TestFormulaApply::cycleOrderMatchesRecursiveSearch()
     if (expected.isEmpty())
         QVERIFY(!QFile::exists(dumpPath));
     else
-        QCOMPARE(QString::fromUtf8(readAll(dumpPath)), expected);
+        QCOMPARE(QString::fromUtf8(readFile(dumpPath)), expected);
 }
 
 void TestFormulaApply::longDependencies_data()
@@ -582,7 +571,7 @@ void TestFormulaApply::longDependencies()
         QCOMPARE(f.collectDependentFormulas({QStringLiteral("p@n000000")}).size(), n - 1);
         return;
     }
-    const QList<QByteArray> lines = readAll(dumpPath).split('\n');
+    const QList<QByteArray> lines = readFile(dumpPath).split('\n');
     QCOMPARE(lines.size(), n + 3); // header, members, empty line, end
     QCOMPARE(lines.at(0), QByteArray("Strongly Connected Component 1"));
     QCOMPARE(lines.at(1), QByteArray("p@n099999"));

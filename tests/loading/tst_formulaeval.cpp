@@ -2,61 +2,35 @@
 // insertion, the result text per result type, and the error report.
 
 #include "element.h"
+#include "elementfixtures.h"
 #include "formulaeval.h"
 #include "netdata.h"
 #include "netmetadata.h"
+#include "stderrcapture.h"
 
 #include <muparserx/mpParser.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
-#include <limits>
 #include <iostream>
-#include <unistd.h>
+#include <limits>
 
 namespace {
 
 const QString untouched = QStringLiteral("<untouched>");
 
-element makeElement(std::initializer_list<std::pair<const char *, const char *>> props)
-{
-    element e;
-    for (const auto &p : props)
-        e.insertUnique(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
-    return e;
-}
-
 // Error code not checked (the row's message depends on the library).
 const int anyCode = std::numeric_limits<int>::min();
 
-// Runs one evaluation with standard error sent to a file; returns what was
-// written there.
+// Runs one evaluation with standard error captured; returns what was written
+// there.
 QString evaluateCapturingStderr(const QString &expression, QString &equation, QString &result,
                                 NetData *model, int &rc)
 {
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/stderr.txt");
-    std::cerr.flush();
-    fflush(stderr);
-    const int saved = dup(2);
-    FILE *capture = fopen(path.toLocal8Bit().constData(), "w");
-    dup2(fileno(capture), 2);
-
+    StderrCapture capture;
     rc = evaluateFormula(expression, equation, result, model);
-
     std::cerr.flush();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    fclose(capture);
-
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read captured stderr");
-    return QString::fromUtf8(f.readAll());
+    return capture.text();
 }
 
 } // namespace

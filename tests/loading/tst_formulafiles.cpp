@@ -5,8 +5,8 @@
 
 #include "formulas.h"
 #include "logcapture.h"
+#include "testfiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -275,11 +275,7 @@ void TestFormulaFiles::readFile()
 
     // An existing file with Windows line ends; messages name its path.
     const QString path = dir.path() + QStringLiteral("/workspace.formulas");
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("scenario;K1;p;q@K2*2\r\nresults;K2;q;3\r\nresults;K3\r\n");
-    }
+    QVERIFY(writeFile(path, "scenario;K1;p;q@K2*2\r\nresults;K2;q;3\r\nresults;K3\r\n"));
     LogCapture log;
     FormulaMap map;
     QCOMPARE(Formulas::readFormulasFile(false, &map, path, QString(), QString(), nullptr), 2);

@@ -80,15 +80,6 @@ QStringList dump(const NetData &net)
     return out;
 }
 
-QStringList boxes(const LogCapture &log)
-{
-    QStringList out;
-    for (const LogCapture::Line &l : log.lines)
-        if (l.type == QtWarningMsg && l.text.contains(QLatin1String("Check with findings!")))
-            out << l.text;
-    return out;
-}
-
 } // namespace
 
 class TestNetCheck : public QObject
@@ -135,7 +126,7 @@ void TestNetCheck::fixtures()
 
     // One box exactly when the check found something; it starts with the
     // first finding.
-    const QStringList shown = boxes(log);
+    const QStringList shown = log.texts(QtWarningMsg, QStringLiteral("Check with findings!"));
     QCOMPARE(shown.size(), checkResult ? 0 : 1);
     if (!checkResult) {
         QVERIFY(shown.first().contains(QLatin1String("Check with findings! See log! Beginning:")));
@@ -159,7 +150,7 @@ void TestNetCheck::boxShowsBeginning()
     }
     LogCapture log;
     QVERIFY(!checkNetData(net));
-    const QStringList shown = boxes(log);
+    const QStringList shown = log.texts(QtWarningMsg, QStringLiteral("Check with findings!"));
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.first().contains(QLatin1String("not identical: N00, n00")));
     QVERIFY(!shown.first().contains(QLatin1String("N39")));

@@ -8,6 +8,7 @@
 #include "tarvoenv.h"
 #include "tarvogeneralprops.h"
 #include "tarvoworkspace.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,10 +186,8 @@ void TestOpenRoad::perUserSettings()
 {
     QTemporaryDir dir;
     QVERIFY(copyTree(fixtureRoot + QStringLiteral("/caseA"), dir.path() + QStringLiteral("/caseA")));
-    QFile settings(dir.path() + QStringLiteral("/generalsettings_") + userName() + QStringLiteral(".csv"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("road probe;user keys;text;42;;\n");
-    settings.close();
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/generalsettings_") + userName() + QStringLiteral(".csv"),
+                      "road probe;user keys;text;42;;\n"));
 
     NetData net;
     NetDataControl control(&net, QString());

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <initializer_list>
+
 namespace {
 
 const QString templateDir = QStringLiteral(TARVO_TEST_DATA "/subassembly/net_subassemblies");
@@ -57,6 +59,16 @@ struct Bench
         return net.assembledSubnets.at(name);
     }
 
+    // The nodes A (0, 0) and B (10, 0) and the instance `name` of `variant`
+    // on them.
+    element &subOnAB(const QString &name, const QString &variant,
+                     const std::map<QString, QString> &more = {})
+    {
+        node(QStringLiteral("A"), 0, 0);
+        node(QStringLiteral("B"), 10, 0);
+        return sub(name, variant, QStringLiteral("A;B"), more);
+    }
+
     const element *nodeOf(const QString &name) const { return findPtr(net.nodes, name); }
     const element *edgeOf(const QString &name) const { return findPtr(net.edges, name); }
     const element *subOf(const QString &name) const { return findPtr(net.assembledSubnets, name); }
@@ -65,6 +77,25 @@ struct Bench
 QString val(const element *e, const QString &key)
 {
     return e ? e->value(key, QStringLiteral("<none>")) : QStringLiteral("<no element>");
+}
+
+// Where a generated node lies.
+struct NodePosition
+{
+    const char *name;
+    const char *x;
+    const char *y;
+};
+
+// Fails unless each node exists at its position.
+void checkPositions(const Bench &b, std::initializer_list<NodePosition> expected)
+{
+    for (const NodePosition &row : expected) {
+        const element *node = b.nodeOf(QString::fromLatin1(row.name));
+        QVERIFY2(node, row.name);
+        QCOMPARE(val(node, QStringLiteral("x")), QString::fromLatin1(row.x));
+        QCOMPARE(val(node, QStringLiteral("y")), QString::fromLatin1(row.y));
+    }
 }
 
 const QString pinWarning = QStringLiteral("Pin nodes have been added to net! Save manually!");
@@ -202,10 +233,8 @@ void TestSubAssembler::placement()
 void TestSubAssembler::pinMapping()
 {
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
+    b.subOnAB(QStringLiteral("S1"), QStringLiteral("pq"));
     b.net.nodes.at(QStringLiteral("A"))[QStringLiteral("doSave")] = QStringLiteral("true");
-    b.sub(QStringLiteral("S1"), QStringLiteral("pq"), QStringLiteral("A;B"));
 
     LogCapture log;
     QSignalSpy inserted(&b.assembler, &SubAssembler::elementInserted);
@@ -321,11 +350,9 @@ void TestSubAssembler::templateProperties()
     QFETCH(QString, ownPset);
 
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    element &s = b.sub(QStringLiteral("S1"), QStringLiteral("pq"), QStringLiteral("A;B"),
-                       {{QStringLiteral("h"), QStringLiteral("1")},
-                        {QStringLiteral("constraints"), QStringLiteral("mine.csv")}});
+    element &s = b.subOnAB(QStringLiteral("S1"), QStringLiteral("pq"),
+                           {{QStringLiteral("h"), QStringLiteral("1")},
+                            {QStringLiteral("constraints"), QStringLiteral("mine.csv")}});
     if (!ownPset.isNull())
         s[QStringLiteral("pset")] = ownPset;
     b.assembler.createElesOfAssembledSubnets(applyDefaults);
@@ -348,9 +375,7 @@ void TestSubAssembler::templateProperties()
 void TestSubAssembler::instanceNamedSub()
 {
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    element &stored = b.sub(QStringLiteral("SUB"), QStringLiteral("pq"), QStringLiteral("A;B"));
+    element &stored = b.subOnAB(QStringLiteral("SUB"), QStringLiteral("pq"));
     b.assembler.createElesOfAssembledSubnets(true);
     QCOMPARE(b.net.edges.size(), std::size_t(0));
 
@@ -390,9 +415,7 @@ void TestSubAssembler::failures()
     QFETCH(QString, console);
 
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    b.sub(name, variant, QStringLiteral("A;B"));
+    b.subOnAB(name, variant);
 
     LogCapture log;
     b.assembler.createElesOfAssembledSubnets(true);
@@ -412,9 +435,7 @@ void TestSubAssembler::failures()
 void TestSubAssembler::retryLeavesNoConstraints()
 {
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    b.sub(QStringLiteral("S1"), QStringLiteral("nopins"), QStringLiteral("A;B"));
+    b.subOnAB(QStringLiteral("S1"), QStringLiteral("nopins"));
     b.assembler.createElesOfAssembledSubnets(true);
 
     QVERIFY(b.constraints.templateConstraints.empty());
@@ -429,9 +450,7 @@ void TestSubAssembler::retryLeavesNoConstraints()
 void TestSubAssembler::erasedInstance()
 {
     Bench b(plainDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    b.sub(QStringLiteral("GONE"), QStringLiteral("missing"), QStringLiteral("A;B"));
+    b.subOnAB(QStringLiteral("GONE"), QStringLiteral("missing"));
     b.sub(QStringLiteral("KEPT"), QStringLiteral("solo"), QStringLiteral("A;B"));
 
     LogCapture log;
@@ -452,9 +471,7 @@ void TestSubAssembler::erasedInstance()
 void TestSubAssembler::noWorkingDirectory()
 {
     Bench b{QString()};
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    b.sub(QStringLiteral("S1"), QStringLiteral("pq"), QStringLiteral("A;B"));
+    b.subOnAB(QStringLiteral("S1"), QStringLiteral("pq"));
 
     LogCapture log;
     QSignalSpy inserted(&b.assembler, &SubAssembler::elementInserted);
@@ -472,9 +489,7 @@ void TestSubAssembler::noWorkingDirectory()
 void TestSubAssembler::nested()
 {
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    b.sub(QStringLiteral("S2"), QStringLiteral("outer"), QStringLiteral("A;B"));
+    b.subOnAB(QStringLiteral("S2"), QStringLiteral("outer"));
 
     QSignalSpy inserted(&b.assembler, &SubAssembler::elementInserted);
     b.assembler.createElesOfAssembledSubnets(true);
@@ -536,20 +551,11 @@ void TestSubAssembler::nestedInTemplateWithoutExtent()
     QCOMPARE(val(n, QStringLiteral("pins")), QStringLiteral("S5|N|P;S5|N|Q"));
 
     // pq scaled by 1 around the nested origin, pin centre (1, 0).
-    const struct
-    {
-        const char *name;
-        const char *x;
-        const char *y;
-    } expected[] = {{"S5|N|C", "4512346.5", "5612348.25"},
-                    {"S5|N|P", "4512345.5", "5612347.25"},
-                    {"S5|N|Q", "4512347.5", "5612347.25"}};
-    for (const auto &row : expected) {
-        const element *node = b.nodeOf(QString::fromLatin1(row.name));
-        QVERIFY2(node, row.name);
-        QCOMPARE(val(node, QStringLiteral("x")), QString::fromLatin1(row.x));
-        QCOMPARE(val(node, QStringLiteral("y")), QString::fromLatin1(row.y));
-    }
+    checkPositions(b, {{"S5|N|C", "4512346.5", "5612348.25"},
+                       {"S5|N|P", "4512345.5", "5612347.25"},
+                       {"S5|N|Q", "4512347.5", "5612347.25"}});
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(log.consoleCount(QStringLiteral("pinList contains non-net nodes: S5|N|P;S5|N|Q")), 1);
     QCOMPARE(log.count(QtWarningMsg, pinWarning), 1);
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("assembled subnets had to be")), 0);
@@ -576,9 +582,7 @@ void TestSubAssembler::selfNesting()
     QFETCH(QString, refused);
 
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    b.sub(QStringLiteral("S3"), variant, QStringLiteral("A;B"));
+    b.subOnAB(QStringLiteral("S3"), variant);
 
     LogCapture log;
     b.assembler.createElesOfAssembledSubnets(true);
@@ -605,9 +609,7 @@ void TestSubAssembler::selfNesting()
 void TestSubAssembler::templateFormulas()
 {
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    b.sub(QStringLiteral("F1"), QStringLiteral("form"), QStringLiteral("A;B"));
+    b.subOnAB(QStringLiteral("F1"), QStringLiteral("form"));
     b.assembler.createElesOfAssembledSubnets(true);
 
     const element *f1 = b.subOf(QStringLiteral("F1"));
@@ -635,9 +637,7 @@ void TestSubAssembler::templateFormulas()
 void TestSubAssembler::expandTwice()
 {
     Bench b(templateDir);
-    b.node(QStringLiteral("A"), 0, 0);
-    b.node(QStringLiteral("B"), 10, 0);
-    b.sub(QStringLiteral("S1"), QStringLiteral("pq"), QStringLiteral("A;B"));
+    b.subOnAB(QStringLiteral("S1"), QStringLiteral("pq"));
     b.sub(QStringLiteral("S2"), QStringLiteral("outer"), QStringLiteral("A;B"));
     b.assembler.createElesOfAssembledSubnets(true);
 
@@ -728,22 +728,13 @@ void TestSubAssembler::demoStation()
              QStringLiteral("pdiff@CS2;dp@CS2|C_A;dp@CS2|C_B"));
 
     // Template scale 20 around the pin centre (50, 0).
-    const struct
-    {
-        const char *name;
-        const char *x;
-        const char *y;
-    } expected[] = {{"CS2|H1", "41300", "12000"}, {"CS2|A1", "41700", "12300"},
-                    {"CS2|A2", "42100", "12300"}, {"CS2|B1", "41700", "11700"},
-                    {"CS2|B2", "42100", "11700"}, {"CS2|H2", "42400", "12000"},
-                    {"CS2|H3", "42700", "12000"}, {"CS2|DA", "41900", "12600"},
-                    {"CS2|DB", "41900", "11400"}};
-    for (const auto &row : expected) {
-        const element *n = b.nodeOf(QString::fromLatin1(row.name));
-        QVERIFY2(n, row.name);
-        QCOMPARE(val(n, QStringLiteral("x")), QString::fromLatin1(row.x));
-        QCOMPARE(val(n, QStringLiteral("y")), QString::fromLatin1(row.y));
-    }
+    checkPositions(b, {{"CS2|H1", "41300", "12000"}, {"CS2|A1", "41700", "12300"},
+                       {"CS2|A2", "42100", "12300"}, {"CS2|B1", "41700", "11700"},
+                       {"CS2|B2", "42100", "11700"}, {"CS2|H2", "42400", "12000"},
+                       {"CS2|H3", "42700", "12000"}, {"CS2|DA", "41900", "12600"},
+                       {"CS2|DB", "41900", "11400"}});
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(b.net.nodes.size(), nodesBefore + 9);
     QVERIFY(!b.nodeOf(QStringLiteral("CS2|IN")));
     QCOMPARE(val(b.nodeOf(QStringLiteral("CS2|DA")), QStringLiteral("gasnode")),

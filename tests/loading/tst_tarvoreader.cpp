@@ -51,14 +51,6 @@ const char *const baseGeom = "n, name=N1, x=1, y=2\n"
                              "tBox, name=B1\n"
                              "sub, name=S1\n";
 
-const elements *containerNamed(const NetData &model, const QString &name)
-{
-    for (const elements *c : {&model.nodes, &model.edges, &model.tBoxes, &model.assembledSubnets})
-        if (c->name() == name)
-            return c;
-    return nullptr;
-}
-
 QStringList propertyList(const element &ele)
 {
     QStringList out;

@@ -46,6 +46,14 @@ void readGeomJsnText(NetData &model, const QString &text, const QString &incType
     QVERIFY(!buffer.isOpen());
 }
 
+// Writes the JSON-lines topology "<geom>.jsn" with the node N1 and the
+// scenario "<scen>.jsn" that gives it p=1; false when a file was not written.
+bool writeNodeN1(const QString &geom, const QString &scen)
+{
+    return writeFile(geom + QStringLiteral(".jsn"), "\"N1\": {\"obj_type\": \"n\"}\n")
+           && writeFile(scen + QStringLiteral(".jsn"), "\"N1\": {\"p\": 1}\n");
+}
+
 void readScenJsnText(NetData &model, QString text)
 {
     QTextStream stream(&text, QIODevice::ReadOnly);
@@ -378,10 +386,7 @@ void TestTarvoReaderJsn::geomLines()
     NetData model;
     LogCapture log;
     readGeomJsnText(model, lines);
-    const elements *c = nullptr;
-    for (const elements *e : {&model.nodes, &model.edges, &model.tBoxes, &model.assembledSubnets})
-        if (e->name() == container)
-            c = e;
+    const elements *c = containerNamed(model, container);
     QVERIFY(c);
     const element *ele = findPtr(*c, name);
     if (expected.isEmpty()) {
@@ -695,8 +700,7 @@ void TestTarvoReaderJsn::roadMissingFiles()
     QTemporaryDir dir;
     const QString geom = dir.filePath(QStringLiteral("net.geom"));
     const QString scen = dir.filePath(QStringLiteral("s/net.scen"));
-    QVERIFY(writeFile(geom + QStringLiteral(".jsn"), "\"N1\": {\"obj_type\": \"n\"}\n"));
-    QVERIFY(writeFile(scen + QStringLiteral(".jsn"), "\"N1\": {\"p\": 1}\n"));
+    QVERIFY(writeNodeN1(geom, scen));
     NetData model;
     LogCapture log;
     TarvoReader reader(&model, nullptr, nullptr, true, false, true, true);
@@ -735,8 +739,7 @@ void TestTarvoReaderJsn::roadGasFallback()
     QTemporaryDir dir;
     const QString geom = dir.filePath(QStringLiteral("net.geom"));
     const QString scen = dir.filePath(QStringLiteral("net.scen"));
-    QVERIFY(writeFile(geom + QStringLiteral(".jsn"), "\"N1\": {\"obj_type\": \"n\"}\n"));
-    QVERIFY(writeFile(scen + QStringLiteral(".jsn"), "\"N1\": {\"p\": 1}\n"));
+    QVERIFY(writeNodeN1(geom, scen));
     const QString plain = dir.filePath(QStringLiteral("plain.txt"));
     QVERIFY(writeFile(plain, "name=G1, a=1\n"));
 

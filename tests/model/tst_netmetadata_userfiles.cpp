@@ -221,19 +221,15 @@ void tst_netmetadata_userfiles::userFileCombinations()
     if (!customTypes)
         QVERIFY(QFile::remove(typesPath));
 
-    QList<LogCapture::Line> log;
+    QStringList warnings;
     {
         LogCapture capture;
         NetListProperties props;
-        log = capture.lines;
+        warnings = capture.texts(QtWarningMsg);
         QCOMPARE(props.templates.at("p").value("D"), pipeDiameter);
         QCOMPARE(props.isEdgeType("hx"), customTypeRead);
         QCOMPARE(props.templates.count("hx") == 1, customTypeRead);
     }
-    QStringList warnings;
-    for (const auto &l : log)
-        if (l.type == QtWarningMsg)
-            warnings << l.text;
     QCOMPARE(warnings, QStringList("NetListProperties: " + warning.replace("%USER", g_userDir)));
 }
 

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "netmetadata.h"
 #include "propclass.h"
+#include "testfiles.h"
 
 #include <atomic>
 #include <thread>
@@ -23,14 +24,6 @@ QString mapText(const PropMap &map)
     for (const auto &entry : map)
         parts << entry.first + QLatin1Char('=') + entry.second.join(QLatin1Char(','));
     return parts.join(QLatin1Char(' '));
-}
-
-QByteArray resourceBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
 }
 
 // Everything the scenario readers' workers and the tables ask about a key,
@@ -110,17 +103,15 @@ void tst_propclass::cleanup()
 
 void tst_propclass::writeUserFile(const QString &name, const QByteArray &content)
 {
-    QFile f(m_home.path() + QStringLiteral("/user/") + name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
+    QVERIFY(writeFile(m_home.path() + QStringLiteral("/user/") + name, content));
 }
 
 void tst_propclass::defaultFiles()
 {
     const QByteArray head = "# Format: <element type>;<property>\r\n# ALL for all element types\r\n"
                             "# Example: \r\n# c;cchar\r\n# ALL;my_comment         \r\n#\r\n";
-    const QByteArray fav = resourceBytes(QStringLiteral(":/user/favorites.txt"));
-    const QByteArray scen = resourceBytes(QStringLiteral(":/user/scenprops.txt"));
+    const QByteArray fav = readFile(QStringLiteral(":/user/favorites.txt"));
+    const QByteArray scen = readFile(QStringLiteral(":/user/scenprops.txt"));
     QVERIFY(fav.startsWith(head));
     QVERIFY(scen.startsWith(head));
     QVERIFY(fav.endsWith("# heater\r\nw;Q\r\nw;CVTO"));

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "netmetadata.h"
 #include "propclass.h"
+#include "testfiles.h"
 
 // The catalogue is built with a user "favorites.txt" that holds no data line
 // and a user "scenprops.txt" that is dropped for an invalid line.  The
@@ -29,16 +30,10 @@ void tst_propclass_emptylists::initTestCase()
     QVERIFY(m_home.isValid());
     qputenv("TARVOHOME", m_home.path().toUtf8());
     QVERIFY(QDir(m_home.path()).mkdir(QStringLiteral("user")));
-    {
-        QFile f(m_home.path() + QStringLiteral("/user/favorites.txt"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("# Format: <element type>;<property>\r\n#\r\n\r\n");
-    }
-    {
-        QFile f(m_home.path() + QStringLiteral("/user/scenprops.txt"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("n;pset\r\nALL;p.l\r\nn;qset;mset\r\nn;tset\r\n");
-    }
+    QVERIFY(writeFile(m_home.path() + QStringLiteral("/user/favorites.txt"),
+                      "# Format: <element type>;<property>\r\n#\r\n\r\n"));
+    QVERIFY(writeFile(m_home.path() + QStringLiteral("/user/scenprops.txt"),
+                      "n;pset\r\nALL;p.l\r\nn;qset;mset\r\nn;tset\r\n"));
 
     {
         LogCapture log;

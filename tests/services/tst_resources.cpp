@@ -1,6 +1,9 @@
 // The embedded resource bundles: every path the program names resolves, the
 // network symbols render and are told apart, the default user files hold what
 // the program expects, and the bundles are registered in their order.
+#include "logcapture.h"
+#include "testfiles.h"
+
 #include <QtTest>
 #include <QApplication>
 #include <QDir>
@@ -39,14 +42,6 @@ const QString branchClosed =
     QStringLiteral(":/iconsStyleSheet/icons stylesheet/stylesheet-branch-closed.png");
 const QString branchOpen =
     QStringLiteral(":/iconsStyleSheet/icons stylesheet/stylesheet-branch-open.png");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
 
 QImage renderSvg(const QString &path, int size)
 {
@@ -127,13 +122,6 @@ public:
     using QResource::isDir;
 };
 
-QStringList styleSheetWarnings;
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        styleSheetWarnings << msg;
-}
-
 } // namespace
 
 class tst_resources : public QObject
@@ -192,7 +180,7 @@ void tst_resources::namedPathsResolve()
     QVERIFY2(QFile::exists(path), qPrintable(path));
     QFileInfo fi(path);
     QVERIFY(fi.isFile());
-    QVERIFY(!readAll(path).isEmpty());
+    QVERIFY(!readFile(path).isEmpty());
     // Resources are read-only.
     QFile f(path);
     QVERIFY(!f.open(QIODevice::WriteOnly));
@@ -374,7 +362,7 @@ void tst_resources::soilTemperatureTable()
                                 "  0.0 ; 6.0\r\n"
                                 " 10.0 ; 10.0\r\n"
                                 " 20.0 ; 18.0\r\n";
-    QCOMPARE(readAll(QStringLiteral(":/user/tsoil_tamb.txt")), expected);
+    QCOMPARE(readFile(QStringLiteral(":/user/tsoil_tamb.txt")), expected);
 
     // Read as text line by line, the reader gets twelve lines.
     QFile f(QStringLiteral(":/user/tsoil_tamb.txt"));
@@ -428,7 +416,7 @@ void tst_resources::styleSheetRules()
 {
     QFETCH(QString, selector);
     QFETCH(QStringList, settings);
-    const QString sheet = QString::fromUtf8(readAll(QStringLiteral(":/user/stylesheet.qss")));
+    const QString sheet = QString::fromUtf8(readFile(QStringLiteral(":/user/stylesheet.qss")));
     // The rule body that follows the selector exactly (a selector line of its own).
     const QRegularExpression rule(QStringLiteral("(?:^|\\n)") + QRegularExpression::escape(selector)
                                   + QStringLiteral("\\s*\\{([^}]*)\\}"));
@@ -444,7 +432,7 @@ void tst_resources::styleSheetRules()
 
 void tst_resources::styleSheetImagesResolve()
 {
-    const QString sheet = QString::fromUtf8(readAll(QStringLiteral(":/user/stylesheet.qss")));
+    const QString sheet = QString::fromUtf8(readFile(QStringLiteral(":/user/stylesheet.qss")));
     const QRegularExpression url(QStringLiteral("url\\(\"([^\"]*)\"\\)"));
     int n = 0;
     for (auto it = url.globalMatch(sheet); it.hasNext(); ++n) {
@@ -456,7 +444,7 @@ void tst_resources::styleSheetImagesResolve()
 
 void tst_resources::styleSheetAppliesWithBranchImages()
 {
-    const QString sheet = QString::fromUtf8(readAll(QStringLiteral(":/user/stylesheet.qss")));
+    const QString sheet = QString::fromUtf8(readFile(QStringLiteral(":/user/stylesheet.qss")));
     const QRgb arrow = mainColour(QImage(branchClosed));
     QCOMPARE(mainColour(QImage(branchOpen)), arrow);
 
@@ -467,15 +455,19 @@ void tst_resources::styleSheetAppliesWithBranchImages()
     tree.resize(200, 120);
     QCOMPARE(pixelsOfColour(tree.grab().toImage(), arrow), 0);
 
-    styleSheetWarnings.clear();
-    const QtMessageHandler old = qInstallMessageHandler(collectWarnings);
-    qApp->setStyleSheet(sheet);
-    tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
-    const QImage closed = tree.grab().toImage();
-    tree.expandItem(parent);
-    const QImage open = tree.grab().toImage();
-    qInstallMessageHandler(old);
+    QStringList styleSheetWarnings;
+    QImage closed;
+    QImage open;
+    {
+        LogCapture log;
+        qApp->setStyleSheet(sheet);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        closed = tree.grab().toImage();
+        tree.expandItem(parent);
+        open = tree.grab().toImage();
+        styleSheetWarnings = log.texts(QtWarningMsg) + log.texts(QtCriticalMsg);
+    }
     qApp->setStyleSheet(QString());
 
     QVERIFY2(styleSheetWarnings.isEmpty(), qPrintable(styleSheetWarnings.join(QLatin1Char('\n'))));

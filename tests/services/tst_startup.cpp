@@ -2,6 +2,8 @@
 // crashdriver_startup in its own application data directory and looks at
 // the log, the crash log, the marker and what the next start shows.
 
+#include "testfiles.h"
+
 #include <QtTest>
 
 #include <QFileInfo>
@@ -25,19 +27,17 @@ struct Run
     QStringList out; // the driver's own standard output (before the redirection)
 };
 
-QString readText(const QString &path)
+// Fails unless the lines of `log` hold each of `expected`, whole and in this
+// order.
+void checkLinesInOrder(const QString &log, const QStringList &expected)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
-}
-
-void writeText(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
+    const QStringList lines = log.split(QLatin1Char('\n'));
+    int at = 0;
+    for (const QString &e : expected) {
+        const int i = lines.indexOf(e, at);
+        QVERIFY2(i >= 0, qPrintable(e + QStringLiteral(" missing in:\n") + log));
+        at = i + 1;
+    }
 }
 
 // Index of the first line at or after `from` that contains `needle`, or -1.
@@ -126,17 +126,18 @@ private:
     };
 
     // Runs the driver in `mode` to its fatal end and reads the log; fails the
-    // test unless the driver ended with `status`, left the marker and logged
-    // the line `header`.
+    // test unless `home` is usable, the driver ended with `status`, left the
+    // marker and logged the line `header`.
     void runToCrash(const QTemporaryDir &home, const QString &mode, int status, const QString &header,
                     CrashLog &c)
     {
+        QVERIFY(home.isValid());
         const Run r = runDriver(home, mode);
         checkEnd(r, status);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(QFileInfo::exists(markerPath(home)));
-        c.text = readText(logPath(home));
+        c.text = QString::fromUtf8(readFile(logPath(home)));
         c.lines = c.text.split(QLatin1Char('\n'));
         c.header = c.lines.indexOf(header);
         QVERIFY2(c.header >= 0, qPrintable(c.text.right(4000)));
@@ -158,24 +159,21 @@ private slots:
         QVERIFY(!QFileInfo::exists(markerPath(home)));
 
         // Both streams share the log: every line is there, whole and in order.
-        const QStringList lines = readText(logPath(home)).split(QLatin1Char('\n'));
-        const QStringList expected = {QStringLiteral("stdout line 1"), QStringLiteral("stderr line 2"),
-                                      QStringLiteral("qdebug line 3"), QStringLiteral("cout line 4")};
-        int at = 0;
-        for (const QString &e : expected) {
-            const int i = lines.indexOf(e, at);
-            QVERIFY2(i >= 0, qPrintable(e + QStringLiteral(" missing in:\n") + lines.join(QLatin1Char('\n'))));
-            at = i + 1;
-        }
+        const QString log = QString::fromUtf8(readFile(logPath(home)));
+        checkLinesInOrder(log, {QStringLiteral("stdout line 1"), QStringLiteral("stderr line 2"),
+                                QStringLiteral("qdebug line 3"), QStringLiteral("cout line 4")});
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList lines = log.split(QLatin1Char('\n'));
         // TARVOHOME names the program's directory, not the inherited value.
         QVERIFY(lines.contains(QStringLiteral("TARVOHOME=") + QFileInfo(driver()).absolutePath()));
 
         // A second normal start shows no notice and truncates the log.
-        writeText(logPath(home), "left from the last run\n");
+        QVERIFY(writeFile(logPath(home), "left from the last run\n"));
         const Run again = runDriver(home, QStringLiteral("normal"));
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.out.isEmpty());
-        QVERIFY(!readText(logPath(home)).contains(QStringLiteral("left from the last run")));
+        QVERIFY(!QString::fromUtf8(readFile(logPath(home))).contains(QStringLiteral("left from the last run")));
     }
 
     // Closed standard descriptors at the start must not let the log or Qt's
@@ -196,17 +194,12 @@ private slots:
         QCOMPARE(r.exitStatus, QProcess::NormalExit);
         QCOMPARE(r.exitCode, 0);
 
-        const QString log = readText(logPath(home));
-        const QStringList lines = log.split(QLatin1Char('\n'));
-        const QStringList expected = {QStringLiteral("stdout line 1"), QStringLiteral("stderr line 2"),
-                                      QStringLiteral("qdebug line 3"), QStringLiteral("cout line 4"),
-                                      QStringLiteral("TARVOHOME=") + QFileInfo(driver()).absolutePath()};
-        int at = 0;
-        for (const QString &e : expected) {
-            const int i = lines.indexOf(e, at);
-            QVERIFY2(i >= 0, qPrintable(e + QStringLiteral(" missing in:\n") + log));
-            at = i + 1;
-        }
+        const QString log = QString::fromUtf8(readFile(logPath(home)));
+        checkLinesInOrder(log, {QStringLiteral("stdout line 1"), QStringLiteral("stderr line 2"),
+                                QStringLiteral("qdebug line 3"), QStringLiteral("cout line 4"),
+                                QStringLiteral("TARVOHOME=") + QFileInfo(driver()).absolutePath()});
+        if (QTest::currentTestFailed())
+            return;
         // Nothing but text: no wake-up counter of the event loop in the log.
         for (const QChar c : log)
             QVERIFY2(c == QLatin1Char('\n') || c.isPrint(), qPrintable(log.toUtf8().toHex()));
@@ -239,7 +232,6 @@ private slots:
         QFETCH(QString, function);
 
         QTemporaryDir home;
-        QVERIFY(home.isValid());
         CrashLog c;
         runToCrash(home, mode, status, header, c);
         if (QTest::currentTestFailed())
@@ -297,8 +289,8 @@ private slots:
         QVERIFY(next.out.contains(QStringLiteral("OPEN-URL:")
                                   + QUrl::fromLocalFile(crashLogPath(home)).toString()));
         QVERIFY(!QFileInfo::exists(markerPath(home)));
-        QVERIFY(readText(crashLogPath(home)).split(QLatin1Char('\n')).contains(header));
-        const QString fresh = readText(logPath(home));
+        QVERIFY(QString::fromUtf8(readFile(crashLogPath(home))).split(QLatin1Char('\n')).contains(header));
+        const QString fresh = QString::fromUtf8(readFile(logPath(home)));
         QVERIFY(fresh.contains(QStringLiteral("stdout line 1")));
         QVERIFY(!fresh.contains(header));
 
@@ -330,7 +322,6 @@ private slots:
         QFETCH(QString, header);
 
         QTemporaryDir home;
-        QVERIFY(home.isValid());
         CrashLog c;
         runToCrash(home, mode, status, header, c);
         if (QTest::currentTestFailed())
@@ -348,14 +339,14 @@ private slots:
     {
         QTemporaryDir home;
         makeDataDir(home);
-        writeText(markerPath(home), "");
-        writeText(logPath(home), "log of the crashed run\n");
-        writeText(crashLogPath(home), "log of an earlier crash\n");
+        QVERIFY(writeFile(markerPath(home), ""));
+        QVERIFY(writeFile(logPath(home), "log of the crashed run\n"));
+        QVERIFY(writeFile(crashLogPath(home), "log of an earlier crash\n"));
 
         const Run r = runDriver(home, QStringLiteral("normal"));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.filter(QStringLiteral("NOTICE-TITLE:")).size(), 1);
-        QCOMPARE(readText(crashLogPath(home)), QStringLiteral("log of the crashed run\n"));
+        QCOMPARE(QString::fromUtf8(readFile(crashLogPath(home))), QStringLiteral("log of the crashed run\n"));
         QVERIFY(!QFileInfo::exists(markerPath(home)));
     }
 
@@ -363,15 +354,15 @@ private slots:
     {
         QTemporaryDir home;
         makeDataDir(home);
-        writeText(markerPath(home), "");
-        writeText(crashLogPath(home), "log of an earlier crash\n");
+        QVERIFY(writeFile(markerPath(home), ""));
+        QVERIFY(writeFile(crashLogPath(home), "log of an earlier crash\n"));
 
         const Run r = runDriver(home, QStringLiteral("normal"));
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QStringLiteral("NOTICE-TEXT:") + kNoticeText + crashLogPath(home)));
         QVERIFY(r.out.contains(QStringLiteral("OPEN-URL:") + QUrl::fromLocalFile(crashLogPath(home)).toString()));
-        QCOMPARE(readText(crashLogPath(home)), QStringLiteral("log of an earlier crash\n"));
-        QVERIFY(readText(logPath(home)).contains(QStringLiteral("stdout line 1")));
+        QCOMPARE(QString::fromUtf8(readFile(crashLogPath(home))), QStringLiteral("log of an earlier crash\n"));
+        QVERIFY(QString::fromUtf8(readFile(logPath(home))).contains(QStringLiteral("stdout line 1")));
     }
 };
 
