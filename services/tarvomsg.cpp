@@ -195,8 +195,32 @@ void runInThread(std::function<void()> f, QThread* thread)
     delete trigger;
 }
 
+namespace {
+
+Answerer& currentAnswerer()
+{
+    static Answerer answerer;
+    return answerer;
+}
+
+} // namespace
+
+AnswererGuard::AnswererGuard(Answerer answerer) : m_previous(std::move(currentAnswerer()))
+{
+    currentAnswerer() = std::move(answerer);
+}
+
+AnswererGuard::~AnswererGuard()
+{
+    currentAnswerer() = std::move(m_previous);
+}
+
 QString getItem(QWidget* parent, QString title, QString label, QStringList items, QString preset)
 {
+    if (const Answerer& answer = currentAnswerer()) {
+        const Answer a = answer({Question::Item, title, label, items, preset});
+        return a.accepted ? a.text : QString();
+    }
     QDialog* dlg = new QDialog(parent);
     dlg->setWindowIcon(logoIcon());
     dlg->setWindowTitle(title);
@@ -223,6 +247,8 @@ QString getItem(QWidget* parent, QString title, QString label, QStringList items
 
 bool askYesNo(QWidget* parent, QString text)
 {
+    if (const Answerer& answer = currentAnswerer())
+        return answer({Question::YesNo, QStringLiteral("Question"), text, {}, {}}).accepted;
     QMessageBox* box = new QMessageBox(parent);
     box->setWindowTitle(QStringLiteral("Question"));
     box->setWindowIcon(logoIcon());
@@ -237,6 +263,10 @@ bool askYesNo(QWidget* parent, QString text)
 
 QString getText(QWidget* parent, QString title, QString label, QString preset, QString hint)
 {
+    if (const Answerer& answer = currentAnswerer()) {
+        const Answer a = answer({Question::Text, title, label, {}, preset});
+        return a.accepted ? a.text : QString();
+    }
     QDialog* dlg = new QDialog(parent);
     dlg->setWindowIcon(logoIcon());
     dlg->setWindowTitle(title);
@@ -263,6 +293,10 @@ QString getText(QWidget* parent, QString title, QString label, QString preset, Q
 
 QString getMultiLineText(QWidget* parent, QString title, QString label, QString preset)
 {
+    if (const Answerer& answer = currentAnswerer()) {
+        const Answer a = answer({Question::MultiLineText, title, label, {}, preset});
+        return a.accepted ? a.text : preset;
+    }
     QDialog* dlg = new QDialog(parent);
     dlg->setWindowIcon(logoIcon());
     dlg->setWindowTitle(title);

@@ -73,6 +73,41 @@ QString getText(QWidget* parent, QString title, QString label, QString preset = 
 QString getMultiLineText(QWidget* parent, QString title, QString label,
                          QString preset = QString());
 
+// --- answering the always-shown dialogs without a person -------------------
+
+// One request of askYesNo, getItem, getText or getMultiLineText.
+struct Question
+{
+    enum Kind { YesNo, Item, Text, MultiLineText };
+    Kind kind;
+    QString title; // askYesNo: "Question"
+    QString label; // askYesNo: its text
+    QStringList items; // getItem only
+    QString preset;
+};
+// What the dialog would have returned: accepted false is Cancel (or No);
+// text is the chosen item or the typed text.
+struct Answer
+{
+    bool accepted = false;
+    QString text;
+};
+using Answerer = std::function<Answer(const Question&)>;
+
+// While a guard lives, the four dialogs ask its answerer instead of a person
+// (GUI thread only). Guards nest; the innermost answers. Meant for tests.
+class AnswererGuard
+{
+public:
+    explicit AnswererGuard(Answerer answerer);
+    ~AnswererGuard();
+    AnswererGuard(const AnswererGuard&) = delete;
+    AnswererGuard& operator=(const AnswererGuard&) = delete;
+
+private:
+    Answerer m_previous;
+};
+
 } // namespace TarvoMsg
 
 #endif // TARVOMSG_H

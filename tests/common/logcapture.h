@@ -6,6 +6,7 @@
 // handler that was installed before.
 
 #include "tarvomsg.h"
+#include "wiringcheck.h"
 
 #include <QList>
 #include <QMutex>
@@ -136,6 +137,7 @@ private:
     }
     static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
     {
+        WiringCheck::note(msg);
         QMutexLocker lock(&mutex());
         LogCapture *c = current();
         if (c && !c->m_ignored.contains(msg))
