@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "services/startup.h"
 #include "tarvoviewer.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "tarvoviewer.h"
 #include "ui_tarvoviewer.h"
 
-#include "tarvoenv.h"
-#include "tarvogeneralprops.h"
-#include "units.h"
+#include "services/tarvoenv.h"
+#include "services/tarvogeneralprops.h"
+#include "services/units.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -4,8 +4,8 @@
 // workspace, carries the menus and the status bar, and opens the file named
 // on the command line.
 
-#include "netdata.h"
-#include "tarvoworkspace.h"
+#include "model/netdata.h"
+#include "loading/tarvoworkspace.h"
 
 #include <QList>
 #include <QMainWindow>

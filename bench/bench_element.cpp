@@ -2,8 +2,8 @@
 // properties, for the lookup forms the readers and the plot use.
 // Usage: bench_element [rounds]
 
-#include "element.h"
-#include "keys.h"
+#include "model/element.h"
+#include "model/keys.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

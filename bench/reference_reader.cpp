@@ -128,8 +128,8 @@ bool readValues(const QString &path, Model &model)
 // peak_rss_mb, nodes, edges, others, properties.
 
 #include "benchsupport.h"
-#include "netdata.h"
-#include "tarvoreader.h"
+#include "model/netdata.h"
+#include "loading/tarvoreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -16,13 +16,13 @@
 // and status 1.
 
 #include "benchsupport.h"
-#include "netdata.h"
-#include "netdatacontrol.h"
-#include "openworkspace.h"
-#include "tarvogeneralprops.h"
-#include "tarvomsg.h"
-#include "tarvoworkspace.h"
-#include "units.h"
+#include "model/netdata.h"
+#include "loading/netdatacontrol.h"
+#include "loading/openworkspace.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
+#include "loading/tarvoworkspace.h"
+#include "services/units.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -2,11 +2,11 @@
 // search for dependency cycles.
 #include "formulas.h"
 
-#include "element.h"
+#include "model/element.h"
 #include "formulaeval.h"
-#include "netdata.h"
-#include "tarvogeneralprops.h"
-#include "tarvomsg.h"
+#include "model/netdata.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

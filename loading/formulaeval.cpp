@@ -4,10 +4,10 @@
 // functions (isnull, isnotnull, nonull, pow, atan, sgn, nodetype).
 #include "formulaeval.h"
 
-#include "element.h"
+#include "model/element.h"
 #include "formulas.h"
-#include "netdata.h"
-#include "netmetadata.h"
+#include "model/netdata.h"
+#include "model/netmetadata.h"
 
 #include <muparserx/mpOprtCmplx.h>
 #include <muparserx/mpOprtPostfixCommon.h>

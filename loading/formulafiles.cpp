@@ -3,7 +3,7 @@
 // entity convention for element names inside expressions.
 #include "formulas.h"
 
-#include "tarvomsg.h"
+#include "services/tarvomsg.h"
 
 #include <QFile>
 #include <QRegularExpression>

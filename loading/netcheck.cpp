@@ -1,8 +1,8 @@
 #include "netcheck.h"
 
-#include "keys.h"
-#include "netdata.h"
-#include "tarvomsg.h"
+#include "model/keys.h"
+#include "model/netdata.h"
+#include "services/tarvomsg.h"
 
 #include <QDebug>
 

@@ -1,10 +1,10 @@
 #include "netdatacontrol.h"
 
 #include "netcheck.h"
-#include "netdata.h"
+#include "model/netdata.h"
 #include "subassembler.h"
 #include "tarvocase.h"
-#include "tarvomsg.h"
+#include "services/tarvomsg.h"
 #include "tarvoworkspace.h"
 
 #include <QDebug>

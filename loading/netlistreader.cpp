@@ -1,10 +1,10 @@
 #include "netlistreader.h"
 
-#include "element.h"
-#include "keys.h"
-#include "netdata.h"
-#include "tarvomsg.h"
-#include "utilities.h"
+#include "model/element.h"
+#include "model/keys.h"
+#include "model/netdata.h"
+#include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QIODevice>
 #include <QRegExp>

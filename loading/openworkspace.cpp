@@ -3,7 +3,7 @@
 #include "netdatacontrol.h"
 #include "tarvocase.h"
 #include "tarvogasparams.h"
-#include "tarvogeneralprops.h"
+#include "services/tarvogeneralprops.h"
 #include "tarvoreader.h"
 #include "tarvoscenario.h"
 #include "tarvoworkspace.h"

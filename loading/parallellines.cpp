@@ -1,8 +1,8 @@
 #include "parallellines.h"
 
-#include "startup.h"
+#include "services/startup.h"
 
-#include "keys.h"
+#include "model/keys.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

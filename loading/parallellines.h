@@ -17,7 +17,7 @@
 //  Everything that has to talk to the user, the catalogue or the log is done
 //  on the calling thread between these steps.
 
-#include "element.h"
+#include "model/element.h"
 
 #include <QElapsedTimer>
 #include <QHash>

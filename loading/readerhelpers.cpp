@@ -1,7 +1,7 @@
 #include "readerhelpers.h"
 
-#include "netdata.h"
-#include "tarvomsg.h"
+#include "model/netdata.h"
+#include "services/tarvomsg.h"
 
 #include <QDebug>
 #include <QFile>

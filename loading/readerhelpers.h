@@ -2,8 +2,8 @@
 // Helpers shared by the text and the JSON-lines flavours of TarvoReader
 // (tarvoreader.cpp, tarvoreaderjsn.cpp).  Internal to the readers.
 
-#include "element.h"
-#include "keys.h"
+#include "model/element.h"
+#include "model/keys.h"
 #include "parallellines.h"
 
 #include <QRegExp>

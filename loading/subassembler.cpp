@@ -1,12 +1,12 @@
 #include "subassembler.h"
 
 #include "formulas.h"
-#include "keys.h"
-#include "netdata.h"
-#include "propclass.h"
-#include "tarvomsg.h"
+#include "model/keys.h"
+#include "model/netdata.h"
+#include "model/propclass.h"
+#include "services/tarvomsg.h"
 #include "templatecacheset.h"
-#include "utilities.h"
+#include "services/utilities.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -9,7 +9,7 @@
 //
 // GUI thread only.
 
-#include "element.h"
+#include "model/element.h"
 
 #include <QObject>
 #include <QString>

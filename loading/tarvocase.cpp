@@ -1,8 +1,8 @@
 #include "tarvocase.h"
 
 #include "tarvogasparams.h"
-#include "tarvogeneralprops.h"
-#include "tarvomsg.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
 #include "tarvoscenario.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "tarvogasparams.h"
 
-#include "tarvoenv.h"
-#include "tarvomsg.h"
+#include "services/tarvoenv.h"
+#include "services/tarvomsg.h"
 
 #include <QDebug>
 #include <QFile>

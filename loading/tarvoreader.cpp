@@ -1,12 +1,12 @@
 #include "tarvoreader.h"
 
-#include "keys.h"
-#include "netdata.h"
+#include "model/keys.h"
+#include "model/netdata.h"
 #include "parallellines.h"
-#include "propclass.h"
+#include "model/propclass.h"
 #include "readerhelpers.h"
-#include "tarvomsg.h"
-#include "utilities.h"
+#include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QFile>

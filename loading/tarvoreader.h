@@ -10,7 +10,7 @@
 // each element by one worker (see parallellines.h).  All messages are written
 // by the calling thread.
 
-#include "element.h"
+#include "model/element.h"
 
 #include <QObject>
 #include <QString>

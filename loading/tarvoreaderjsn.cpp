@@ -14,14 +14,14 @@
 #include "tarvoreader.h"
 
 #include "jsonline.h"
-#include "keys.h"
-#include "netdata.h"
+#include "model/keys.h"
+#include "model/netdata.h"
 #include "parallellines.h"
 #include "readerhelpers.h"
-#include "tarvogeneralprops.h"
-#include "tarvomsg.h"
-#include "unitconversion.h"
-#include "utilities.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
+#include "services/unitconversion.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "templatecacheset.h"
 
 #include "netlistreader.h"
-#include "tarvomsg.h"
-#include "utilities.h"
+#include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QFile>

@@ -9,7 +9,7 @@
 //
 // GUI thread only; nothing is locked.
 
-#include "netdata.h"
+#include "model/netdata.h"
 #include "templatecache.h"
 
 #include <QByteArray>

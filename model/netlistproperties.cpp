@@ -1,7 +1,7 @@
 #include "netlistproperties.h"
 
 #include "netlistuserfiles.h"
-#include "tarvoenv.h"
+#include "services/tarvoenv.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "netmetadata.h"
 
 #include "propclass.h"
-#include "tarvoenv.h"
+#include "services/tarvoenv.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "keys.h"
 #include "netmetadata.h"
-#include "tarvoenv.h"
+#include "services/tarvoenv.h"
 
 #include <QDebug>
 #include <QFile>

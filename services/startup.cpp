@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "stackwalker.h"
+#include "services/platform/stackwalker.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "unitconversion.h"
 
-#include "netdata.h"
+#include "model/netdata.h"
 #include "tarvomsg.h"
 #include "units.h"
 

@@ -1,6 +1,6 @@
 #include "utilities.h"
 
-#include "netdata.h"
+#include "model/netdata.h"
 #include "tarvoenv.h"
 #include "tarvogeneralprops.h"
 

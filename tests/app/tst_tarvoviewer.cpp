@@ -1,13 +1,13 @@
 // The main window as the start-up builds it, before any workspace is opened.
 // The application gets two file arguments: only the first is opened.
 
-#include "tarvoviewer.h"
+#include "app/tarvoviewer.h"
 
 #include "logcapture.h"
-#include "tarvogeneralprops.h"
-#include "tarvomsg.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
 #include "testfiles.h"
-#include "units.h"
+#include "services/units.h"
 
 #include <QtTest>
 

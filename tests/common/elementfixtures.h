@@ -1,8 +1,8 @@
 #pragma once
 // Building, finding and checking elements in tests.
 
-#include "element.h"
-#include "netdata.h"
+#include "model/element.h"
+#include "model/netdata.h"
 
 #include <QString>
 #include <QStringList>

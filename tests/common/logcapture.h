@@ -5,7 +5,7 @@
 // Lines may come from any thread.  The lines are not passed on to the
 // handler that was installed before.
 
-#include "tarvomsg.h"
+#include "services/tarvomsg.h"
 #include "wiringcheck.h"
 
 #include <QList>

@@ -4,8 +4,8 @@
 // topology, scenario, fixes, gas percentages, results and sub-network results.
 
 #include "elementfixtures.h"
-#include "netdata.h"
-#include "tarvoreader.h"
+#include "model/netdata.h"
+#include "loading/tarvoreader.h"
 
 #include <QtTest>
 

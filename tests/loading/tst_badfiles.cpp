@@ -13,9 +13,9 @@
 #include "../../fuzz/fuzztargets.h"
 
 #include "logcapture.h"
-#include "netdata.h"
+#include "model/netdata.h"
 #include "stderrcapture.h"
-#include "tarvogeneralprops.h"
+#include "services/tarvogeneralprops.h"
 #include "testfiles.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // read, what they correct and how they report under the "BRESK mode" values.
 
 #include "logcapture.h"
-#include "tarvogasparams.h"
-#include "tarvogeneralprops.h"
-#include "tarvoworkspace.h"
+#include "loading/tarvogasparams.h"
+#include "services/tarvogeneralprops.h"
+#include "loading/tarvoworkspace.h"
 #include "testfiles.h"
 
 #include <QDir>

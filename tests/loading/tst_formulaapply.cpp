@@ -4,11 +4,11 @@
 
 #include "elementfixtures.h"
 #include "logcapture.h"
-#include "netdata.h"
-#include "netdatacontrol.h"
-#include "openworkspace.h"
-#include "tarvogeneralprops.h"
-#include "tarvoworkspace.h"
+#include "model/netdata.h"
+#include "loading/netdatacontrol.h"
+#include "loading/openworkspace.h"
+#include "services/tarvogeneralprops.h"
+#include "loading/tarvoworkspace.h"
 #include "testfiles.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 // Evaluation of expressions over a tiny network: the equation after value
 // insertion, the result text per result type, and the error report.
 
-#include "element.h"
+#include "model/element.h"
 #include "elementfixtures.h"
-#include "formulaeval.h"
-#include "netdata.h"
-#include "netmetadata.h"
+#include "loading/formulaeval.h"
+#include "model/netdata.h"
+#include "model/netmetadata.h"
 #include "stderrcapture.h"
 
 #include <muparserx/mpParser.h>

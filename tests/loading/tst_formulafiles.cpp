@@ -3,7 +3,7 @@
 // expressions to the names of a sub-network instance, and the entity
 // convention for element names.
 
-#include "formulas.h"
+#include "loading/formulas.h"
 #include "logcapture.h"
 #include "testfiles.h"
 

@@ -2,8 +2,8 @@
 // ("tsoil_tamb.txt", built in or from the user folder).
 
 #include "logcapture.h"
-#include "tarvoenv.h"
-#include "tarvogasparams.h"
+#include "services/tarvoenv.h"
+#include "loading/tarvogasparams.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // (<name>.console) and the network they must leave (<name>.after).
 
 #include "logcapture.h"
-#include "netcheck.h"
-#include "netdata.h"
+#include "loading/netcheck.h"
+#include "model/netdata.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -4,11 +4,11 @@
 
 #include "elementfixtures.h"
 #include "logcapture.h"
-#include "netdata.h"
-#include "netdatacontrol.h"
-#include "subassembler.h"
-#include "tarvocase.h"
-#include "tarvoworkspace.h"
+#include "model/netdata.h"
+#include "loading/netdatacontrol.h"
+#include "loading/subassembler.h"
+#include "loading/tarvocase.h"
+#include "loading/tarvoworkspace.h"
 #include "testfiles.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 
 #include "logcapture.h"
 
-#include "element.h"
-#include "netdata.h"
-#include "netlistreader.h"
+#include "model/element.h"
+#include "model/netdata.h"
+#include "loading/netlistreader.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,12 +2,12 @@
 // against the demo workspace and small fixture trees.
 
 #include "logcapture.h"
-#include "netdata.h"
-#include "netdatacontrol.h"
-#include "openworkspace.h"
-#include "tarvoenv.h"
-#include "tarvogeneralprops.h"
-#include "tarvoworkspace.h"
+#include "model/netdata.h"
+#include "loading/netdatacontrol.h"
+#include "loading/openworkspace.h"
+#include "services/tarvoenv.h"
+#include "services/tarvogeneralprops.h"
+#include "loading/tarvoworkspace.h"
 #include "testfiles.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // lines, parsing ranges of lines with failures kept inside the region, shared
 // keys, and applying updates in file order.
 
-#include "keys.h"
-#include "parallellines.h"
+#include "model/keys.h"
+#include "loading/parallellines.h"
 
 #include <QTextStream>
 #include <QtTest>

@@ -2,8 +2,8 @@
 // same elements, with new keys appearing all along, read 50 times; every
 // reading must give the model of a plain serial reading.
 
-#include "netdata.h"
-#include "tarvoreader.h"
+#include "model/netdata.h"
+#include "loading/tarvoreader.h"
 
 #include <QBuffer>
 #include <QFile>

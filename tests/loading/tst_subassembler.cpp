@@ -5,12 +5,12 @@
 
 #include "logcapture.h"
 
-#include "element.h"
-#include "formulas.h"
-#include "netdata.h"
-#include "netdatacontrol.h"
-#include "netlistreader.h"
-#include "subassembler.h"
+#include "model/element.h"
+#include "loading/formulas.h"
+#include "model/netdata.h"
+#include "loading/netdatacontrol.h"
+#include "loading/netlistreader.h"
+#include "loading/subassembler.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -4,12 +4,12 @@
 
 #include "elementfixtures.h"
 #include "logcapture.h"
-#include "netdata.h"
+#include "model/netdata.h"
 #include "readerfixture.h"
-#include "tarvocase.h"
-#include "tarvoreader.h"
-#include "tarvoscenario.h"
-#include "tarvoworkspace.h"
+#include "loading/tarvocase.h"
+#include "loading/tarvoreader.h"
+#include "loading/tarvoscenario.h"
+#include "loading/tarvoworkspace.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,17 +4,17 @@
 // text flavour (generated network and demo workspace).
 
 #include "elementfixtures.h"
-#include "jsonline.h"
+#include "loading/jsonline.h"
 #include "logcapture.h"
-#include "netdata.h"
+#include "model/netdata.h"
 #include "readerfixture.h"
-#include "tarvocase.h"
-#include "tarvogeneralprops.h"
-#include "tarvoreader.h"
-#include "tarvoscenario.h"
-#include "tarvoworkspace.h"
+#include "loading/tarvocase.h"
+#include "services/tarvogeneralprops.h"
+#include "loading/tarvoreader.h"
+#include "loading/tarvoscenario.h"
+#include "loading/tarvoworkspace.h"
 #include "testfiles.h"
-#include "units.h"
+#include "services/units.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,9 +3,9 @@
 
 #include "logcapture.h"
 
-#include "netdata.h"
-#include "templatecache.h"
-#include "templatecacheset.h"
+#include "model/netdata.h"
+#include "loading/templatecache.h"
+#include "loading/templatecacheset.h"
 #include "testfiles.h"
 
 #include <QDir>

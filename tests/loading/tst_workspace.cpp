@@ -2,8 +2,8 @@
 // defaults and path operations; the demo workspace in both forms.
 
 #include "logcapture.h"
-#include "tarvogasparams.h"
-#include "tarvoworkspace.h"
+#include "loading/tarvogasparams.h"
+#include "loading/tarvoworkspace.h"
 
 #include <QDir>
 #include <QFile>

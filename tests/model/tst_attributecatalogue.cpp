@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "csvproperties.h"
-#include "units.h"
+#include "model/csvproperties.h"
+#include "services/units.h"
 
 #include <QTextCodec>
 

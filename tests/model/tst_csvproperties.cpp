@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "csvproperties.h"
+#include "model/csvproperties.h"
 #include "logcapture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <QtTest>
 #include <QtConcurrent>
 
-#include "element.h"
+#include "model/element.h"
 #include "elementfixtures.h"
-#include "keys.h"
+#include "model/keys.h"
 #include "logcapture.h"
 
 #include <cstdlib>

@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "element.h"
+#include "model/element.h"
 #include "elementfixtures.h"
-#include "keys.h"
+#include "model/keys.h"
 #include "logcapture.h"
-#include "netdata.h"
-#include "netmetadata.h"
+#include "model/netdata.h"
+#include "model/netmetadata.h"
 
 #include <functional>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "logcapture.h"
-#include "netlistproperties.h"
+#include "model/netlistproperties.h"
 
 #include <memory>
 

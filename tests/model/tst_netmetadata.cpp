@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "csvproperties.h"
+#include "model/csvproperties.h"
 #include "logcapture.h"
-#include "netmetadata.h"
+#include "model/netmetadata.h"
 
 #include <atomic>
 #include <thread>

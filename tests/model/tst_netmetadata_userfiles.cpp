@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "logcapture.h"
-#include "netlistproperties.h"
-#include "netlistuserfiles.h"
-#include "netmetadata.h"
+#include "model/netlistproperties.h"
+#include "model/netlistuserfiles.h"
+#include "model/netmetadata.h"
 #include "testfiles.h"
 
 // The catalogue in a process whose user folder holds its own "Attribute.csv"

@@ -1,9 +1,9 @@
 #include <QtTest>
 
-#include "keys.h"
+#include "model/keys.h"
 #include "logcapture.h"
-#include "netmetadata.h"
-#include "propclass.h"
+#include "model/netmetadata.h"
+#include "model/propclass.h"
 #include "testfiles.h"
 
 #include <atomic>

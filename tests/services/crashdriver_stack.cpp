@@ -8,7 +8,7 @@
 //   crashdriver_stack heap      like segv, after wrecking the allocator's
 //                               bookkeeping (the next allocation would abort)
 
-#include "stackwalker.h"
+#include "services/platform/stackwalker.h"
 
 #include <csignal>
 #include <cstddef>

@@ -11,8 +11,8 @@
 // A crash mode with the suffix "-in-report" ("segv-in-report", ...) also makes
 // the crash report itself fault once it has begun.
 
-#include "platformapi.h"
-#include "startup.h"
+#include "services/platform/platformapi.h"
+#include "services/startup.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -5,8 +5,8 @@
 // (so the embedded default file is used unless a test puts a file into its
 // user folder) and the user name is "anna".
 
-#include "tarvogeneralprops.h"
-#include "tarvoenv.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvoenv.h"
 
 #include "logcapture.h"
 #include "testfiles.h"

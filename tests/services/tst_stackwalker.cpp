@@ -1,9 +1,9 @@
 // The stack walker: line formats, cuts and limits against a fake platform,
 // the Linux platform layer in this process, and a real crash in a driver.
 
-#include "linuxplatform.h"
-#include "platformapi.h"
-#include "stackwalker.h"
+#include "services/platform/linuxplatform.h"
+#include "services/platform/platformapi.h"
+#include "services/platform/stackwalker.h"
 #include "stderrcapture.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "tarvoenv.h"
+#include "services/tarvoenv.h"
 
 #include <QtTest>
 

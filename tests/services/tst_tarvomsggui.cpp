@@ -1,5 +1,5 @@
-#include "tarvoenv.h"
-#include "tarvomsg.h"
+#include "services/tarvoenv.h"
+#include "services/tarvomsg.h"
 
 #include "logcapture.h"
 

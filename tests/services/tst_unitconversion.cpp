@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "element.h"
+#include "model/element.h"
 #include "elementfixtures.h"
 #include "logcapture.h"
-#include "netdata.h"
-#include "tarvomsg.h"
-#include "unitconversion.h"
-#include "units.h"
+#include "model/netdata.h"
+#include "services/tarvomsg.h"
+#include "services/unitconversion.h"
+#include "services/units.h"
 
 // Unit conversion.  Messages go to the log (no boxes in batch mode); the
 // gas-parameter prompts are always shown and are answered from a timer.

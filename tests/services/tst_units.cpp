@@ -1,6 +1,6 @@
 // The unit tables: their contents and the four lookups with the affix rules.
 
-#include "units.h"
+#include "services/units.h"
 
 #include <QtTest>
 

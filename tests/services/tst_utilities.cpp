@@ -1,9 +1,9 @@
-#include "utilities.h"
+#include "services/utilities.h"
 
-#include "element.h"
+#include "model/element.h"
 #include "logcapture.h"
-#include "netdata.h"
-#include "tarvogeneralprops.h"
+#include "model/netdata.h"
+#include "services/tarvogeneralprops.h"
 
 #include <QtTest>
 
