@@ -177,6 +177,12 @@ QString actValue(const element &ele, QString key)
     return QString();
 }
 
+bool elementPropEquals(const element &ele, const QString &key, const QString &value)
+{
+    const QString *stored = findPtr(ele, key);
+    return stored && stored->compare(value, Qt::CaseInsensitive) == 0;
+}
+
 QString activeType(const element &ele)
 {
     const QString *act = findPtr(ele, keyAct);

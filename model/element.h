@@ -273,6 +273,11 @@ inline element *findPtr(elements &container, const QString &name)
     return findPtr(container, QStringView(name));
 }
 
+// True when the element has `key` (any letter case) and its value equals
+// `value` without regard to case; false when the key is absent.  Never
+// inserts, throws or allocates.
+bool elementPropEquals(const element &ele, const QString &key, const QString &value);
+
 // Changed values and changed types.
 
 // Value of "act.<key>" when present (even empty), else the value of `key`,

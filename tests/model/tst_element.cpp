@@ -83,6 +83,8 @@ private slots:
     void actValue_data();
     void actValue();
     void activeTypeAndHasAct();
+    void propEquals_data();
+    void propEquals();
     void elementAtStep();
     void keyConstants();
     void internKeyShares();
@@ -430,6 +432,39 @@ void tst_element::activeTypeAndHasAct()
     QVERIFY(!hasAct(makeElement({{"act.pset", "1"}})));
 }
 
+void tst_element::propEquals_data()
+{
+    QTest::addColumn<QStringList>("entries"); // key, value, key, value ...
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("expected");
+    QTest::addRow("same text") << QStringList({"vis", "on"}) << "vis" << "on" << true;
+    QTest::addRow("value in capitals") << QStringList({"vis", "ON"}) << "vis" << "on" << true;
+    QTest::addRow("key in capitals") << QStringList({"vis", "On"}) << "VIS" << "oN" << true;
+    QTest::addRow("stored key in capitals") << QStringList({"Vis", "off"}) << "vis" << "OFF" << true;
+    QTest::addRow("other value") << QStringList({"vis", "on"}) << "vis" << "off" << false;
+    QTest::addRow("value is a prefix") << QStringList({"vis", "on"}) << "vis" << "o" << false;
+    QTest::addRow("key absent") << QStringList({"vis.ele", "on"}) << "vis" << "on" << false;
+    QTest::addRow("key absent, empty value") << QStringList({"type", "p"}) << "vis" << "" << false;
+    QTest::addRow("empty value stored") << QStringList({"vis", ""}) << "vis" << "" << true;
+    QTest::addRow("non-ASCII letters") << QStringList({"state", "\u00c4ndern"}) << "STATE"
+                                       << "\u00e4NDERN" << true;
+}
+
+void tst_element::propEquals()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, expected);
+    element e;
+    for (int i = 0; i + 1 < entries.size(); i += 2)
+        e[entries[i]] = entries[i + 1];
+    const element before = e;
+    QCOMPARE(elementPropEquals(e, key, value), expected);
+    QCOMPARE(e, before); // adds nothing
+}
+
 void tst_element::elementAtStep()
 {
     std::map<qint32, elements> steps;
@@ -566,6 +601,11 @@ void tst_element::lookupsDoNotAllocate_data()
         [this, hit] { sink = sink + quintptr(::actValue(props(), hit).size()); });
     row("activeType and hasAct",
         [this] { sink = sink + quintptr(activeType(props()).size() + hasAct(props())); });
+    row("elementPropEquals hit, other value and miss", [this, hit, miss] {
+        sink = sink + quintptr(elementPropEquals(props(), hit, miss))
+               + quintptr(elementPropEquals(props(), QStringLiteral("type"), QStringLiteral("N")))
+               + quintptr(elementPropEquals(props(), miss, hit));
+    });
     row("elements::at", [this, name] { sink = sink + quintptr(&m_nodes.at(name)); });
     row("findPtr elements hit and miss", [this, name, miss] {
         sink = sink + quintptr(findPtr(m_nodes, name)) + quintptr(findPtr(m_nodes, miss));
