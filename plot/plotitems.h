@@ -1,0 +1,174 @@
+#pragma once
+// The registry of a plot's items by element name.
+//
+// Every element of a drawn network has up to five plot items: a curve (an
+// edge's line), a symbol marker (a node's symbol), an SVG marker, a label
+// marker and an arrow marker, kept in one PlotItemRecord per element name
+// together with the element's state "on" or "off".  Names compare without
+// regard to case ("Pipe1" and "PIPE1" are one record); a lookup allocates
+// nothing.  Beside the per-element items the registry owns the
+// selection-highlight curves ("extra items") and the rubber band of the
+// rectangle selection.
+//
+// Items are made with Legend, AutoScale and ScaleInterest off and their z set
+// before they are attached, so attaching and drawing cost no per-item walk of
+// the plot; clear() deletes the items in the plot's item order.
+//
+// Operations by name on an element without a record do nothing and give
+// false or 0; only record(), the get-or-create operations and the two state
+// setters make records.  GUI thread only.
+
+#include <QBrush>
+#include <QHash>
+#include <QList>
+#include <QPen>
+#include <QPointF>
+#include <QString>
+
+#include <cstddef>
+#include <unordered_map>
+
+class NetMarker;
+class NetSVGMarker;
+class QwtPlot;
+class QwtPlotCurve;
+class QwtPlotItem;
+class QwtPlotMarker;
+
+// The items of one element.  The registry owns the items; copying or
+// destroying a record deletes nothing.
+struct PlotItemRecord
+{
+    QwtPlotMarker *symbol = nullptr; // node symbol, z 100
+    QwtPlotMarker *label = nullptr;  // label, z 150 (edges place theirs at 200)
+    NetSVGMarker *svg = nullptr;     // SVG symbol, z 100
+    QwtPlotCurve *curve = nullptr;   // the element's line
+    NetMarker *arrow = nullptr;      // flow arrow of an edge
+    // "on" or "off"; an element whose name contains "|" is drawn only while
+    // its record is "on".
+    QString state = QStringLiteral("on");
+};
+
+class PlotItems
+{
+public:
+    explicit PlotItems(QwtPlot *plot);
+    // Deletes the rubber band, the extra items and every record's items.
+    ~PlotItems();
+    PlotItems(const PlotItems &) = delete;
+    PlotItems &operator=(const PlotItems &) = delete;
+
+    // Attaches the item to `plot`; without a plot the debug line
+    // " !!! warning: plot not known" and nothing is attached.
+    void attach(QwtPlotItem *item);
+
+    // Deletes every item of every record and all records; extra items and
+    // rubber band stay.  Debug line "PlotItems::clear() took" and the
+    // milliseconds.  Always true.
+    bool clear();
+    // Removes the element's record and deletes its items; true when there
+    // was one.
+    bool remove(const QString &name);
+    // The element's record or null.
+    PlotItemRecord *find(const QString &name);
+    const PlotItemRecord *find(const QString &name) const;
+    // The element's record, made (state "on", no items) when missing.
+    PlotItemRecord &record(const QString &name);
+
+    // Get-or-create: an existing item is returned untouched unless `rebuild`
+    // is set, which deletes it first; a new item is made and attached.
+    // Symbol marker: a QwtPlotMarker, z 100, hidden.
+    QwtPlotMarker *symbolMarker(const QString &name, bool rebuild = false);
+    // Label marker at (x, y) with that z, hidden.
+    QwtPlotMarker *labelMarker(const QString &name, double x, double y, double z, bool rebuild);
+    // Label marker at (0, 0) with z 150, hidden.
+    QwtPlotMarker *labelMarker(const QString &name, bool rebuild = false);
+    // SVG marker, z 100, hidden, showing `file` or, when that is empty, the
+    // network symbol of `type` (lower case) among the embedded symbols.
+    NetSVGMarker *svgMarker(const QString &name, const QString &type, bool rebuild = false,
+                            const QString &file = QString());
+    // The element's line, shown.
+    QwtPlotCurve *curve(const QString &name, bool rebuild = false);
+    // Arrow marker, hidden: a black right-pointing triangle size x size
+    // pixels; size -1 gives a marker without symbol that is not attached.
+    NetMarker *arrowMarker(const QString &name, bool rebuild, int size);
+
+    // Delete one item of a record and clear its pointer.
+    void deleteLabel(PlotItemRecord &record);
+    void deleteArrow(PlotItemRecord &record);
+    void deleteSvgMarker(PlotItemRecord &record);
+
+    bool hasLabel(const QString &name) const;
+    // A symbol marker or an SVG marker.
+    bool hasSymbol(const QString &name) const;
+    // A record whose state is "on".
+    bool isOn(const QString &name) const;
+    void setStateOn(const QString &name);
+    void setStateOff(const QString &name);
+
+    // The curve exists and is visible.
+    bool isCurveVisible(const QString &name) const;
+    // The symbol marker, or when there is none the SVG marker, exists and is
+    // visible.
+    bool isSymbolVisible(const QString &name) const;
+    // Shows or hides the symbol marker, or when there is none the SVG
+    // marker; false when there is neither.
+    bool setSymbolVisible(const QString &name, bool on);
+    // Shows or hides the curve; false without curve.
+    bool setCurveVisible(const QString &name, bool on);
+    // Hides label, arrow and symbol marker (or SVG marker); shows the curve
+    // exactly when the state is "on".
+    void hideSymbolsAndLabel(const QString &name);
+    // Hides symbol marker (or SVG marker), label and curve; the arrow stays.
+    void hideElement(const QString &name);
+    // Half-size that keeps labels clear of the symbol, in pixels: 0.7 times
+    // the larger side of the symbol marker's symbol (0 without symbol), else
+    // of the SVG marker's 50 x 50 box (35), else 0.
+    double symbolExtent(const QString &name) const;
+
+    // Selection pen and brush from the general settings "element selection
+    // pen color/alpha" and "element selection brush color/alpha/style".
+    void setSelectionStyle();
+    // A selection-highlight curve with the selection pen and brush, those
+    // samples and that z, attached and appended to extraItems.
+    void addExtraCurve(const double *x, const double *y, int count, double z);
+    // Detaches and deletes every extra item; false when there was none.
+    bool clearExtraItems();
+    void hideExtraItems();
+    // Whether the point (plot coordinates) lies inside the closed outline
+    // of the first five samples of the extra curve at `index`, clockwise or
+    // counter-clockwise; a point on the outline is outside.  False for an
+    // index out of range or an item that is not a curve.
+    bool extraCurveContains(int index, const QPointF &p) const;
+
+    // A new rubber band (red pen, hidden, z 500), replacing an existing one.
+    void createRectCurve();
+    // Gives the rubber band those five samples and shows it.
+    void setRectCurve(const double *x, const double *y);
+    void hideRectCurve();
+
+    // Hash and equality of element names without regard to case; neither
+    // allocates.
+    struct NameHash
+    {
+        std::size_t operator()(const QString &name) const noexcept;
+    };
+    struct NameEqual
+    {
+        bool operator()(const QString &a, const QString &b) const noexcept
+        {
+            return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+        }
+    };
+
+    std::unordered_map<QString, PlotItemRecord, NameHash, NameEqual> records;
+    QwtPlot *plot = nullptr;
+    QList<QwtPlotItem *> extraItems;
+    QwtPlotCurve *rectCurve = nullptr;
+    QPen selectionPen;
+    QBrush selectionBrush;
+
+private:
+    // Deletes the items of one record.
+    static void deleteItems(PlotItemRecord &record);
+};
