@@ -698,7 +698,9 @@ void TestTarvoReader::demoWorkspace()
     checkProperties(model.nodes.at(QStringLiteral("city1")), {"qset=140"});
     checkProperties(model.edges.at(QStringLiteral("V_L1")),
                     {"state=off", "state.comment=ring closed for maintenance"});
-    checkProperties(model.edges.at(QStringLiteral("C_main")), {"type=c", "spo=70", "mode=po"});
+    checkProperties(model.edges.at(QStringLiteral("C_main")),
+                    {"type=c", "spo=70", "mode=po", "CB_info=(prat < pratmin;rev < revmin;)"});
+    checkProperties(model.nodes.at(QStringLiteral("City2")), {"CB_info=p < pmin;t < tmin"});
     checkProperties(model.assembledSubnets.at(QStringLiteral("CS2")),
                     {"variant=compstation", "P_in=64.4404", "state=on"});
     checkProperties(model.tBoxes.at(QStringLiteral("Info_CS1")),

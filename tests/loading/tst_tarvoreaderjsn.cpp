@@ -909,6 +909,9 @@ void TestTarvoReaderJsn::demoWorkspace()
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     checkProperties(json.nodes.at(QStringLiteral("Entry_W")),
                     {"type=n", "x=0", "y=20000", "pset=68", "p=68", "x_methane=0.9382", "gasmix=north"});
+    // Texts of violated bounds, with and without parentheses.
+    checkProperties(json.edges.at(QStringLiteral("C_main")), {"CB_info=(prat < pratmin;rev < revmin;)"});
+    checkProperties(json.nodes.at(QStringLiteral("City2")), {"CB_info=p < pmin;t < tmin"});
 }
 
 QTEST_GUILESS_MAIN(TestTarvoReaderJsn)
