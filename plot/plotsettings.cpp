@@ -1,0 +1,340 @@
+#include "plotsettings.h"
+
+#include "services/tarvomsg.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kGroupMagnitudes = QStringLiteral("magnitudes");
+const QString kGroupColorOptions = QStringLiteral("color_options");
+
+// Conversions of stored values.  A value that does not convert gives 0,
+// false or an invalid colour; a missing key gives the fallback.
+
+int toIntValue(const QVariant &v)
+{
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    return ok ? i : 0;
+}
+
+double toDoubleValue(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+bool toBoolValue(const QVariant &v)
+{
+    if (v.type() == QVariant::Bool)
+        return v.toBool();
+    const QString text = v.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok && d != 0.0;
+}
+
+QColor toColorValue(const QVariant &v)
+{
+    if (v.type() == QVariant::Color)
+        return v.value<QColor>();
+    if (v.type() != QVariant::String)
+        return QColor();
+    const QColor c = v.value<QColor>();
+    return c.isValid() ? c : QColor();
+}
+
+QString readText(const QSettings &s, const QString &key, const QString &fallback)
+{
+    return s.value(key, fallback).toString();
+}
+
+int readInt(const QSettings &s, const QString &key, int fallback)
+{
+    return toIntValue(s.value(key, fallback));
+}
+
+double readDouble(const QSettings &s, const QString &key, double fallback)
+{
+    return toDoubleValue(s.value(key, fallback));
+}
+
+bool readBool(const QSettings &s, const QString &key, bool fallback)
+{
+    return toBoolValue(s.value(key, fallback));
+}
+
+// The integer of a template's size text; 0 when it is no number.
+int sizeFromText(const QString &text)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    const int i = t.toInt(&ok);
+    if (ok)
+        return i;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d <= double(std::numeric_limits<int>::min()) - 1.0
+        || d >= double(std::numeric_limits<int>::max()) + 1.0)
+        return 0;
+    return int(d);
+}
+
+} // namespace
+
+PlotSettings::PlotSettings()
+{
+    setDefaults();
+}
+
+void PlotSettings::setDefaults()
+{
+    edgeShowFlow = QStringLiteral("q");
+    colorFunc = QStringLiteral("x");
+    widthFunc = QStringLiteral("y");
+    nodeColorFunc = QStringLiteral("y");
+    nodeSizeFunc = QStringLiteral("--- fixed ---");
+    colorScalePos = 1;
+    legendPos = 0;
+    nodeMag = 4;
+    minNodeSize = 1;
+    edgeMag = 1.0;
+    edgeConst = 1.0;
+    labelMargin = 30;
+    labelMag = 8;
+    arrowMag = 5;
+    symMag = 20;
+    saturation = 255;
+    lightness = 230;
+    firstColor = 0;
+    lastColor = 240;
+    logFactor = 7.8;
+    bgrColor = QColor(Qt::white);
+    edgeLabelsColor = QColor(Qt::black);
+    nodeLabelsColor = QColor(Qt::black);
+    edgeColorInactive = QColor(Qt::gray);
+    edgeColorNoFlow = QColor(Qt::darkGray);
+    gridMajorColor = QColor(0xC0, 0xC0, 0xC0);
+    gridMinorColor = QColor(0xD3, 0xD3, 0xD3);
+    absColor = false;
+    absWidth = true;
+    absNodeColor = true;
+    absNodeSize = true;
+    logScaleColor = false;
+    logScaleWidth = false;
+    logScaleNodeColor = false;
+    logScaleNodeSize = false;
+    minVal_edgeColor = -1e30;
+    maxVal_edgeColor = 1e30;
+    minVal_nodeColor = -1e30;
+    maxVal_nodeColor = 1e30;
+    minVal_Width = -1e30;
+    maxVal_Width = 1e30;
+    minVal_nodeSize = -1e30;
+    maxVal_nodeSize = 1e30;
+    label_mode = QStringLiteral("selected properties");
+    fixAxesRatio = true;
+    showXYaxes = false;
+    zoomFact = 1.5;
+    minZoomSize = QSizeF(10, 10);
+    fullSize = QSizeF(10000, 10000);
+    alphaSubnet = 100;
+    layerProp = QStringLiteral("vis.layer");
+}
+
+void PlotSettings::clearTemplates()
+{
+    templateContents.clear();
+    templateColor.clear();
+    templateBgrColor.clear();
+    templateBgrAlpha.clear();
+    templateBordColor.clear();
+    templateBordAlpha.clear();
+    templateFont.clear();
+    templateIcon.clear();
+    templateSize.clear();
+    templateRows.clear();
+}
+
+void PlotSettings::readIni(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        TarvoMsg::debug(QStringLiteral("### Plot Settings file ") + path
+                        + QStringLiteral(" not found!"));
+        return;
+    }
+    QSettings s(path, QSettings::IniFormat);
+
+    // Top level: a missing key gives the default, not the current value.
+    colorFunc = readText(s, QStringLiteral("colorFunc"), QStringLiteral("x"));
+    widthFunc = readText(s, QStringLiteral("widthFunc"), QStringLiteral("y"));
+    nodeColorFunc = readText(s, QStringLiteral("nodeColorFunc"), QStringLiteral("y"));
+    nodeSizeFunc = readText(s, QStringLiteral("nodeSizeFunc"), QStringLiteral("--- fixed ---"));
+    colorScalePos = readInt(s, QStringLiteral("colorScalePos"), 1);
+    legendPos = readInt(s, QStringLiteral("legendPos"), 0);
+
+    // Magnitudes: a missing key keeps the current value.
+    s.beginGroup(kGroupMagnitudes);
+    nodeMag = readInt(s, QStringLiteral("nodeMag"), nodeMag);
+    edgeMag = readDouble(s, QStringLiteral("edgeMag"), edgeMag);
+    edgeConst = readDouble(s, QStringLiteral("edgeConst"), edgeConst);
+    labelMargin = readInt(s, QStringLiteral("labelMargin"), labelMargin);
+    labelMag = readInt(s, QStringLiteral("labelMag"), labelMag);
+    arrowMag = readInt(s, QStringLiteral("arrowMag"), arrowMag);
+    symMag = readInt(s, QStringLiteral("symMag"), symMag);
+    s.endGroup();
+
+    // Colour options: read only under their exact name.
+    s.beginGroup(kGroupColorOptions);
+    const QStringList keys = s.childKeys();
+    auto has = [&keys](const char *name) { return keys.contains(QLatin1String(name)); };
+    auto value = [&s](const char *name) { return s.value(QLatin1String(name)); };
+    if (has("saturation"))
+        saturation = toIntValue(value("saturation"));
+    if (has("nodeLabelsColor"))
+        nodeLabelsColor = toColorValue(value("nodeLabelsColor"));
+    if (has("lightness"))
+        lightness = toIntValue(value("lightness"));
+    if (has("edgeLabelsColor"))
+        edgeLabelsColor = toColorValue(value("edgeLabelsColor"));
+    if (has("firstColor"))
+        firstColor = toIntValue(value("firstColor"));
+    if (has("bgrColor"))
+        bgrColor = toColorValue(value("bgrColor"));
+    if (has("lastColor"))
+        lastColor = toIntValue(value("lastColor"));
+    if (has("edgeColorInactive"))
+        edgeColorInactive = toColorValue(value("edgeColorInactive"));
+    if (has("edgeShowFlow"))
+        edgeShowFlow = value("edgeShowFlow").toString();
+    if (has("edgeColorNoFlow"))
+        edgeColorNoFlow = toColorValue(value("edgeColorNoFlow"));
+    s.endGroup();
+
+    // Top level again; a missing grid colour is an invalid colour.
+    gridMajorColor = toColorValue(s.value(QStringLiteral("gridMajorColor")));
+    gridMinorColor = toColorValue(s.value(QStringLiteral("gridMinorColor")));
+    absColor = readBool(s, QStringLiteral("absColor"), false);
+    absWidth = readBool(s, QStringLiteral("absWidth"), true);
+    absNodeColor = readBool(s, QStringLiteral("absNodeColor"), true);
+    absNodeSize = readBool(s, QStringLiteral("absNodeSize"), true);
+    logScaleColor = readBool(s, QStringLiteral("logScaleColor"), false);
+    logScaleWidth = readBool(s, QStringLiteral("logScaleWidth"), false);
+    logScaleNodeColor = readBool(s, QStringLiteral("logScaleNodeColor"), false);
+    logScaleNodeSize = readBool(s, QStringLiteral("logScaleNodeSize"), false);
+    logFactor = readDouble(s, QStringLiteral("logFactor"), 7.8);
+    minVal_edgeColor = readDouble(s, QStringLiteral("minVal_edgeColor"), -1e30);
+    maxVal_edgeColor = readDouble(s, QStringLiteral("maxVal_edgeColor"), 1e30);
+    minVal_nodeColor = readDouble(s, QStringLiteral("minVal_nodeColor"), -1e30);
+    maxVal_nodeColor = readDouble(s, QStringLiteral("maxVal_nodeColor"), 1e30);
+    minVal_nodeSize = readDouble(s, QStringLiteral("minVal_nodeSize"), -1e30);
+    maxVal_nodeSize = readDouble(s, QStringLiteral("maxVal_nodeSize"), 1e30);
+    minVal_Width = readDouble(s, QStringLiteral("minVal_Width"), -1e30);
+    maxVal_Width = readDouble(s, QStringLiteral("maxVal_Width"), 1e30);
+    label_mode = readText(s, QStringLiteral("label_mode"), QStringLiteral("selected properties"));
+    fixAxesRatio = readBool(s, QStringLiteral("fixAxesRatio"), true);
+    showXYaxes = readBool(s, QStringLiteral("showXYaxes"), false);
+    zoomFact = readDouble(s, QStringLiteral("zoomFact"), 1.5);
+    alphaSubnet = readInt(s, QStringLiteral("alphaSubnet"), 100);
+    layerProp = readText(s, QStringLiteral("layerProp"), QStringLiteral("vis.layer"));
+}
+
+void PlotSettings::writeIni(const QString &path) const
+{
+    // QSettings replaces an INI file as a whole through a save file and
+    // keeps the keys it does not set.
+    QSettings s(path, QSettings::IniFormat);
+
+    s.setValue(QStringLiteral("colorFunc"), colorFunc);
+    s.setValue(QStringLiteral("widthFunc"), widthFunc);
+    s.setValue(QStringLiteral("nodeColorFunc"), nodeColorFunc);
+    s.setValue(QStringLiteral("nodeSizeFunc"), nodeSizeFunc);
+    s.setValue(QStringLiteral("colorScalePos"), colorScalePos);
+    s.setValue(QStringLiteral("legendPos"), legendPos);
+
+    s.beginGroup(kGroupMagnitudes);
+    s.setValue(QStringLiteral("nodeMag"), nodeMag);
+    s.setValue(QStringLiteral("edgeMag"), edgeMag);
+    s.setValue(QStringLiteral("edgeConst"), edgeConst);
+    s.setValue(QStringLiteral("labelMargin"), labelMargin);
+    s.setValue(QStringLiteral("labelMag"), labelMag);
+    s.setValue(QStringLiteral("arrowMag"), arrowMag);
+    s.setValue(QStringLiteral("symMag"), symMag);
+    s.endGroup();
+
+    s.beginGroup(kGroupColorOptions);
+    s.setValue(QStringLiteral("saturation"), saturation);
+    s.setValue(QStringLiteral("nodeLabelsColor"), nodeLabelsColor);
+    s.setValue(QStringLiteral("lightness"), lightness);
+    s.setValue(QStringLiteral("edgeLabelsColor"), edgeLabelsColor);
+    s.setValue(QStringLiteral("firstColor"), firstColor);
+    s.setValue(QStringLiteral("bgrColor"), bgrColor);
+    s.setValue(QStringLiteral("lastColor"), lastColor);
+    s.setValue(QStringLiteral("edgeColorInactive"), edgeColorInactive);
+    s.setValue(QStringLiteral("edgeShowFlow"), edgeShowFlow);
+    s.setValue(QStringLiteral("edgeColorNoFlow"), edgeColorNoFlow);
+    s.endGroup();
+
+    s.setValue(QStringLiteral("gridMajorColor"), gridMajorColor);
+    s.setValue(QStringLiteral("gridMinorColor"), gridMinorColor);
+    s.setValue(QStringLiteral("absColor"), false);
+    s.setValue(QStringLiteral("absWidth"), absWidth);
+    s.setValue(QStringLiteral("absNodeColor"), absNodeColor);
+    s.setValue(QStringLiteral("absNodeSize"), absNodeSize);
+    s.setValue(QStringLiteral("logScaleColor"), logScaleColor);
+    s.setValue(QStringLiteral("logScaleWidth"), logScaleWidth);
+    s.setValue(QStringLiteral("logScaleNodeColor"), logScaleNodeColor);
+    s.setValue(QStringLiteral("logScaleNodeSize"), logScaleNodeSize);
+    s.setValue(QStringLiteral("logFactor"), logFactor);
+    s.setValue(QStringLiteral("minVal_edgeColor"), minVal_edgeColor);
+    s.setValue(QStringLiteral("maxVal_edgeColor"), maxVal_edgeColor);
+    s.setValue(QStringLiteral("minVal_nodeColor"), minVal_nodeColor);
+    s.setValue(QStringLiteral("maxVal_nodeColor"), maxVal_nodeColor);
+    s.setValue(QStringLiteral("minVal_nodeSize"), minVal_nodeSize);
+    s.setValue(QStringLiteral("maxVal_nodeSize"), maxVal_nodeSize);
+    s.setValue(QStringLiteral("minVal_Width"), minVal_Width);
+    s.setValue(QStringLiteral("maxVal_Width"), maxVal_Width);
+    s.setValue(QStringLiteral("label_mode"), label_mode);
+    s.setValue(QStringLiteral("fixAxesRatio"), fixAxesRatio);
+    s.setValue(QStringLiteral("showXYaxes"), showXYaxes);
+    s.setValue(QStringLiteral("zoomFact"), zoomFact);
+    s.setValue(QStringLiteral("alphaSubnet"), alphaSubnet);
+    s.setValue(QStringLiteral("layerProp"), layerProp);
+
+    s.sync();
+    if (s.status() == QSettings::AccessError)
+        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write ") + path);
+}
+
+void PlotSettings::setTemplatesSizeLabel(TemplateRows rows, TemplateTexts icons)
+{
+    clearTemplates();
+    templateRows = rows;
+    // The map orders the short names without regard to case.
+    for (const auto &entry : rows) {
+        const QStringList &row = entry.second;
+        if (row.size() != TemplateColumnCount) {
+            TarvoMsg::info(QStringLiteral("Wrong templatesSizeLabel list! Skipped!"));
+            break;
+        }
+        const QString &key = row.at(ColShort);
+        templateSize[key] = sizeFromText(row.at(ColSize));
+        templateContents[key] = row.at(ColContents);
+        templateColor[key] = row.at(ColColor);
+        templateBgrColor[key] = row.at(ColBgrColor);
+        templateBgrAlpha[key] = row.at(ColBgrAlpha);
+        templateBordColor[key] = row.at(ColBordColor);
+        templateBordAlpha[key] = row.at(ColBordAlpha);
+        templateFont[key] = row.at(ColFont);
+        const auto icon = icons.find(key);
+        templateIcon[key] = icon != icons.end() ? icon->second : QString();
+    }
+}

@@ -1,0 +1,501 @@
+// The plot settings record: reading the INI file with its three rules for a
+// missing key, the colour and number conversions, writing (absColor always
+// false, other keys kept, failures reported) and the template maps.
+
+#include "plot/plotsettings.h"
+
+#include "logcapture.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+// The record's fields by name, for the tables below.
+QVariant field(const PlotSettings &s, const QString &name)
+{
+    static const std::map<QString, std::function<QVariant(const PlotSettings &)>> fields{
+        {"edgeShowFlow", [](const PlotSettings &p) { return QVariant(p.edgeShowFlow); }},
+        {"colorFunc", [](const PlotSettings &p) { return QVariant(p.colorFunc); }},
+        {"widthFunc", [](const PlotSettings &p) { return QVariant(p.widthFunc); }},
+        {"nodeColorFunc", [](const PlotSettings &p) { return QVariant(p.nodeColorFunc); }},
+        {"nodeSizeFunc", [](const PlotSettings &p) { return QVariant(p.nodeSizeFunc); }},
+        {"colorScalePos", [](const PlotSettings &p) { return QVariant(p.colorScalePos); }},
+        {"legendPos", [](const PlotSettings &p) { return QVariant(p.legendPos); }},
+        {"nodeMag", [](const PlotSettings &p) { return QVariant(p.nodeMag); }},
+        {"edgeMag", [](const PlotSettings &p) { return QVariant(p.edgeMag); }},
+        {"edgeConst", [](const PlotSettings &p) { return QVariant(p.edgeConst); }},
+        {"symMag", [](const PlotSettings &p) { return QVariant(p.symMag); }},
+        {"saturation", [](const PlotSettings &p) { return QVariant(p.saturation); }},
+        {"lightness", [](const PlotSettings &p) { return QVariant(p.lightness); }},
+        {"firstColor", [](const PlotSettings &p) { return QVariant(p.firstColor); }},
+        {"lastColor", [](const PlotSettings &p) { return QVariant(p.lastColor); }},
+        {"logFactor", [](const PlotSettings &p) { return QVariant(p.logFactor); }},
+        {"bgrColor", [](const PlotSettings &p) { return QVariant(p.bgrColor); }},
+        {"edgeLabelsColor", [](const PlotSettings &p) { return QVariant(p.edgeLabelsColor); }},
+        {"nodeLabelsColor", [](const PlotSettings &p) { return QVariant(p.nodeLabelsColor); }},
+        {"edgeColorInactive", [](const PlotSettings &p) { return QVariant(p.edgeColorInactive); }},
+        {"edgeColorNoFlow", [](const PlotSettings &p) { return QVariant(p.edgeColorNoFlow); }},
+        {"gridMajorColor", [](const PlotSettings &p) { return QVariant(p.gridMajorColor); }},
+        {"gridMinorColor", [](const PlotSettings &p) { return QVariant(p.gridMinorColor); }},
+        {"absColor", [](const PlotSettings &p) { return QVariant(p.absColor); }},
+        {"absWidth", [](const PlotSettings &p) { return QVariant(p.absWidth); }},
+        {"logScaleColor", [](const PlotSettings &p) { return QVariant(p.logScaleColor); }},
+        {"fixAxesRatio", [](const PlotSettings &p) { return QVariant(p.fixAxesRatio); }},
+        {"minVal_edgeColor", [](const PlotSettings &p) { return QVariant(p.minVal_edgeColor); }},
+        {"maxVal_nodeSize", [](const PlotSettings &p) { return QVariant(p.maxVal_nodeSize); }},
+        {"minVal_Width", [](const PlotSettings &p) { return QVariant(p.minVal_Width); }},
+        {"label_mode", [](const PlotSettings &p) { return QVariant(p.label_mode); }},
+        {"zoomFact", [](const PlotSettings &p) { return QVariant(p.zoomFact); }},
+        {"alphaSubnet", [](const PlotSettings &p) { return QVariant(p.alphaSubnet); }},
+    };
+    const auto it = fields.find(name);
+    return it != fields.end() ? it->second(s) : QVariant(QStringLiteral("<unknown field>"));
+}
+
+// The ten colour options set to values that differ from the defaults.
+void changeColorOptions(PlotSettings &p)
+{
+    p.saturation = 11;
+    p.lightness = 12;
+    p.firstColor = 13;
+    p.lastColor = 14;
+    p.edgeShowFlow = "flowflag";
+    p.bgrColor = QColor(1, 2, 3);
+    p.edgeLabelsColor = QColor(4, 5, 6);
+    p.nodeLabelsColor = QColor(7, 8, 9);
+    p.edgeColorInactive = QColor(10, 11, 12);
+    p.edgeColorNoFlow = QColor(13, 14, 15);
+}
+
+const QVariantMap changedColorOptions{
+    {"saturation", 11},
+    {"lightness", 12},
+    {"firstColor", 13},
+    {"lastColor", 14},
+    {"edgeShowFlow", QString("flowflag")},
+    {"bgrColor", QColor(1, 2, 3)},
+    {"edgeLabelsColor", QColor(4, 5, 6)},
+    {"nodeLabelsColor", QColor(7, 8, 9)},
+    {"edgeColorInactive", QColor(10, 11, 12)},
+    {"edgeColorNoFlow", QColor(13, 14, 15)},
+};
+
+using Preset = std::function<void(PlotSettings &)>;
+
+// An 11-text template row.
+QStringList templateRow(const QString &shortName, const QString &size = "12")
+{
+    return {"long " + shortName, shortName, size, "1", "name", "black", "white",
+            "128",               "gray",    "255", "Arial,8"};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Preset)
+Q_DECLARE_METATYPE(PlotSettings::TemplateRows)
+Q_DECLARE_METATYPE(PlotSettings::TemplateTexts)
+
+class tst_plotsettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString iniPath(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void freshRecord()
+    {
+        PlotSettings p;
+        QCOMPARE(p.minVal_edgeColor, -1e30);
+        QCOMPARE(p.maxVal_edgeColor, 1e30);
+        QCOMPARE(p.minVal_nodeColor, -1e30);
+        QCOMPARE(p.maxVal_nodeColor, 1e30);
+        QCOMPARE(p.minVal_Width, -1e30);
+        QCOMPARE(p.maxVal_Width, 1e30);
+        QCOMPARE(p.minVal_nodeSize, -1e30);
+        QCOMPARE(p.maxVal_nodeSize, 1e30);
+        QVERIFY(p.templateRows.empty());
+
+        // setDefaults restores the scalars and leaves the maps alone.
+        p.setTemplatesSizeLabel({{"a", templateRow("a")}}, {});
+        p.colorFunc = "other";
+        p.zoomFact = 3;
+        p.setDefaults();
+        QCOMPARE(p.colorFunc, QString("x"));
+        QCOMPARE(p.zoomFact, 1.5);
+        QCOMPARE(int(p.templateSize.size()), 1);
+        p.clearTemplates();
+        QVERIFY(p.templateSize.empty());
+        QVERIFY(p.templateRows.empty());
+    }
+
+    void readFile_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<Preset>("preset");
+        QTest::addColumn<QVariantMap>("expected");
+
+        const Preset none = [](PlotSettings &) {};
+
+        QTest::newRow("missing top-level text gives the default")
+            << QByteArray("[General]\nwidthFunc=w\n")
+            << Preset([](PlotSettings &p) { p.colorFunc = "before"; })
+            << QVariantMap{{"colorFunc", QString("x")}, {"widthFunc", QString("w")}};
+        QTest::newRow("missing top-level numbers and flags give their defaults")
+            << QByteArray("[General]\ncolorFunc=q\n")
+            << Preset([](PlotSettings &p) {
+                   p.legendPos = 3;
+                   p.absWidth = false;
+                   p.zoomFact = 4;
+                   p.label_mode = "no label";
+                   p.maxVal_nodeSize = 5;
+               })
+            << QVariantMap{{"legendPos", 0},
+                           {"absWidth", true},
+                           {"zoomFact", 1.5},
+                           {"label_mode", QString("selected properties")},
+                           {"maxVal_nodeSize", 1e30}};
+        QTest::newRow("missing magnitude keeps its value")
+            << QByteArray("[magnitudes]\nsymMag=3\n")
+            << Preset([](PlotSettings &p) { p.nodeMag = 9; })
+            << QVariantMap{{"nodeMag", 9}, {"symMag", 3}};
+        QTest::newRow("magnitudes read")
+            << QByteArray("[magnitudes]\nnodeMag=7\nedgeMag=2.5\nedgeConst=0.25\n") << none
+            << QVariantMap{{"nodeMag", 7}, {"edgeMag", 2.5}, {"edgeConst", 0.25}};
+        QTest::newRow("no colour options group keeps all ten")
+            << QByteArray("[General]\ncolorFunc=x\n") << Preset(changeColorOptions)
+            << changedColorOptions;
+        QTest::newRow("colour option in other letter case is not read")
+            << QByteArray("[color_options]\nSaturation=10\nlightness=20\nBGRCOLOR=red\n")
+            << Preset(changeColorOptions)
+            << QVariantMap{{"saturation", 11}, {"lightness", 20}, {"bgrColor", QColor(1, 2, 3)}};
+        QTest::newRow("colour options as names and hex texts")
+            << QByteArray("[color_options]\nbgrColor=red\nedgeColorNoFlow=#102030\nedgeShowFlow=\n")
+            << none
+            << QVariantMap{{"bgrColor", QColor(Qt::red)},
+                           {"edgeColorNoFlow", QColor(0x10, 0x20, 0x30)},
+                           {"edgeShowFlow", QString()}};
+        QTest::newRow("missing grid colour is invalid")
+            << QByteArray("[General]\ngridMinorColor=#123456\n") << none
+            << QVariantMap{{"gridMajorColor", QColor()}, {"gridMinorColor", QColor(0x12, 0x34, 0x56)}};
+        QTest::newRow("malformed numbers give 0")
+            << QByteArray("[General]\ncolorScalePos=abc\nlogFactor=1.2.3\nalphaSubnet=7.5\n"
+                          "[magnitudes]\nedgeMag=x1\nnodeMag=\n")
+            << none
+            << QVariantMap{{"colorScalePos", 0},
+                           {"logFactor", 0.0},
+                           {"alphaSubnet", 0},
+                           {"edgeMag", 0.0},
+                           {"nodeMag", 0}};
+        QTest::newRow("malformed colour is invalid, malformed flag false")
+            << QByteArray("[General]\ngridMajorColor=notacolour\nfixAxesRatio=maybe\n"
+                          "absWidth=false\nlogScaleColor=true\n"
+                          "[color_options]\nbgrColor=#12\n")
+            << none
+            << QVariantMap{{"gridMajorColor", QColor()},
+                           {"fixAxesRatio", false},
+                           {"absWidth", false},
+                           {"logScaleColor", true},
+                           {"bgrColor", QColor()}};
+        QTest::newRow("ranges in the file's order")
+            << QByteArray("[General]\nminVal_edgeColor=-2\nmaxVal_nodeSize=40\nminVal_Width=0.5\n")
+            << none
+            << QVariantMap{{"minVal_edgeColor", -2.0},
+                           {"maxVal_nodeSize", 40.0},
+                           {"minVal_Width", 0.5}};
+    }
+
+    void readFile()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(Preset, preset);
+        QFETCH(QVariantMap, expected);
+
+        const QString path = iniPath(QString("read_%1.ini").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(writeFile(path, ini));
+        PlotSettings p;
+        preset(p);
+        p.readIni(path);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(field(p, it.key()) == it.value(),
+                     qPrintable(it.key() + ": " + field(p, it.key()).toString() + " instead of "
+                                + it.value().toString()));
+    }
+
+    void missingFileLeavesRecord()
+    {
+        const QString path = iniPath("absent/plotsettings.ini");
+        PlotSettings p;
+        p.colorFunc = "before";
+        p.nodeMag = 17;
+        LogCapture log;
+        p.readIni(path);
+        QCOMPARE(p.colorFunc, QString("before"));
+        QCOMPARE(p.nodeMag, 17);
+        QCOMPARE(log.count(QtDebugMsg, "### Plot Settings file " + path + " not found!"), 1);
+    }
+
+    // Every stored field comes back; the fields that are never stored keep
+    // their defaults in the record that reads the file.
+    void writeAndReadBack()
+    {
+        PlotSettings w;
+        w.edgeShowFlow = "qflag";
+        w.colorFunc = "p";
+        w.widthFunc = "q";
+        w.nodeColorFunc = "t";
+        w.nodeSizeFunc = "pset";
+        w.colorScalePos = 3;
+        w.legendPos = 4;
+        w.nodeMag = 6;
+        w.minNodeSize = 3;
+        w.edgeMag = 0.75;
+        w.edgeConst = 2.5;
+        w.labelMargin = 12;
+        w.labelMag = 9;
+        w.arrowMag = 7;
+        w.symMag = 33;
+        w.saturation = 100;
+        w.lightness = 200;
+        w.firstColor = 10;
+        w.lastColor = 300;
+        w.logFactor = -3.25;
+        w.bgrColor = QColor(250, 240, 230);
+        w.edgeLabelsColor = QColor(Qt::blue);
+        w.nodeLabelsColor = QColor(Qt::darkGreen);
+        w.edgeColorInactive = QColor(Qt::yellow);
+        w.edgeColorNoFlow = QColor(1, 2, 3);
+        w.gridMajorColor = QColor(Qt::red);
+        w.gridMinorColor = QColor(Qt::cyan);
+        w.absColor = true;
+        w.absWidth = false;
+        w.absNodeColor = false;
+        w.absNodeSize = false;
+        w.logScaleColor = true;
+        w.logScaleWidth = true;
+        w.logScaleNodeColor = true;
+        w.logScaleNodeSize = true;
+        w.minVal_edgeColor = -1.5;
+        w.maxVal_edgeColor = 2.5;
+        w.minVal_nodeColor = -3.5;
+        w.maxVal_nodeColor = 4.5;
+        w.minVal_Width = -5.5;
+        w.maxVal_Width = 6.5;
+        w.minVal_nodeSize = -7.5;
+        w.maxVal_nodeSize = 0.1 + 0.2;
+        w.label_mode = "name only";
+        w.fixAxesRatio = false;
+        w.showXYaxes = true;
+        w.zoomFact = 2.0;
+        w.minZoomSize = QSizeF(1, 2);
+        w.fullSize = QSizeF(3, 4);
+        w.alphaSubnet = 50;
+        w.layerProp = "my, layer";
+        w.setTemplatesSizeLabel({{"a", templateRow("a")}}, {});
+
+        const QString path = iniPath("roundtrip.ini");
+        LogCapture log;
+        w.writeIni(path);
+        QCOMPARE(log.count(QtWarningMsg, "Could not write"), 0);
+
+        PlotSettings r;
+        r.readIni(path);
+        QCOMPARE(r.edgeShowFlow, w.edgeShowFlow);
+        QCOMPARE(r.colorFunc, w.colorFunc);
+        QCOMPARE(r.widthFunc, w.widthFunc);
+        QCOMPARE(r.nodeColorFunc, w.nodeColorFunc);
+        QCOMPARE(r.nodeSizeFunc, w.nodeSizeFunc);
+        QCOMPARE(r.colorScalePos, w.colorScalePos);
+        QCOMPARE(r.legendPos, w.legendPos);
+        QCOMPARE(r.nodeMag, w.nodeMag);
+        QCOMPARE(r.edgeMag, w.edgeMag);
+        QCOMPARE(r.edgeConst, w.edgeConst);
+        QCOMPARE(r.labelMargin, w.labelMargin);
+        QCOMPARE(r.labelMag, w.labelMag);
+        QCOMPARE(r.arrowMag, w.arrowMag);
+        QCOMPARE(r.symMag, w.symMag);
+        QCOMPARE(r.saturation, w.saturation);
+        QCOMPARE(r.lightness, w.lightness);
+        QCOMPARE(r.firstColor, w.firstColor);
+        QCOMPARE(r.lastColor, w.lastColor);
+        QCOMPARE(r.logFactor, w.logFactor);
+        QCOMPARE(r.bgrColor, w.bgrColor);
+        QCOMPARE(r.edgeLabelsColor, w.edgeLabelsColor);
+        QCOMPARE(r.nodeLabelsColor, w.nodeLabelsColor);
+        QCOMPARE(r.edgeColorInactive, w.edgeColorInactive);
+        QCOMPARE(r.edgeColorNoFlow, w.edgeColorNoFlow);
+        QCOMPARE(r.gridMajorColor, w.gridMajorColor);
+        QCOMPARE(r.gridMinorColor, w.gridMinorColor);
+        QCOMPARE(r.absColor, false); // always written as false
+        QCOMPARE(r.absWidth, w.absWidth);
+        QCOMPARE(r.absNodeColor, w.absNodeColor);
+        QCOMPARE(r.absNodeSize, w.absNodeSize);
+        QCOMPARE(r.logScaleColor, w.logScaleColor);
+        QCOMPARE(r.logScaleWidth, w.logScaleWidth);
+        QCOMPARE(r.logScaleNodeColor, w.logScaleNodeColor);
+        QCOMPARE(r.logScaleNodeSize, w.logScaleNodeSize);
+        // The file holds the ranges in another order than the record.
+        QCOMPARE(r.minVal_edgeColor, w.minVal_edgeColor);
+        QCOMPARE(r.maxVal_edgeColor, w.maxVal_edgeColor);
+        QCOMPARE(r.minVal_nodeColor, w.minVal_nodeColor);
+        QCOMPARE(r.maxVal_nodeColor, w.maxVal_nodeColor);
+        QCOMPARE(r.minVal_Width, w.minVal_Width);
+        QCOMPARE(r.maxVal_Width, w.maxVal_Width);
+        QCOMPARE(r.minVal_nodeSize, w.minVal_nodeSize);
+        QCOMPARE(r.maxVal_nodeSize, w.maxVal_nodeSize);
+        QCOMPARE(r.label_mode, w.label_mode);
+        QCOMPARE(r.fixAxesRatio, w.fixAxesRatio);
+        QCOMPARE(r.showXYaxes, w.showXYaxes);
+        QCOMPARE(r.zoomFact, w.zoomFact);
+        QCOMPARE(r.alphaSubnet, w.alphaSubnet);
+        QCOMPARE(r.layerProp, w.layerProp);
+        // Never stored.
+        QCOMPARE(r.minNodeSize, 1);
+        QCOMPARE(r.minZoomSize, QSizeF(10, 10));
+        QCOMPARE(r.fullSize, QSizeF(10000, 10000));
+        QVERIFY(r.templateRows.empty());
+
+        QSettings file(path, QSettings::IniFormat);
+        QCOMPARE(file.value("absColor").toString(), QString("false"));
+        QCOMPARE(file.value("magnitudes/nodeMag").toString(), QString("6"));
+        QVERIFY(file.value("color_options/bgrColor").type() == QVariant::Color);
+        QVERIFY(!file.contains("minNodeSize"));
+    }
+
+    void writeKeepsOtherKeys()
+    {
+        const QString path = iniPath("keep.ini");
+        QVERIFY(writeFile(path, "[General]\nmyKey=keep me\ncolorFunc=old\n"
+                                "[extra]\nfoo=1\n[magnitudes]\nown=2\n"));
+        PlotSettings p;
+        p.colorFunc = "new";
+        p.writeIni(path);
+        QSettings file(path, QSettings::IniFormat);
+        QCOMPARE(file.value("myKey").toString(), QString("keep me"));
+        QCOMPARE(file.value("extra/foo").toString(), QString("1"));
+        QCOMPARE(file.value("magnitudes/own").toString(), QString("2"));
+        QCOMPARE(file.value("colorFunc").toString(), QString("new"));
+    }
+
+    void writeFailureReported_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString base = dir.filePath("unwritable");
+        QVERIFY(QDir().mkpath(base));
+
+        QVERIFY(writeFile(base + "/afile", "x"));
+        QTest::newRow("folder is a file") << base + "/afile/plotsettings.ini";
+        QVERIFY(QDir().mkpath(base + "/adir/plotsettings.ini"));
+        QTest::newRow("target is a folder") << base + "/adir/plotsettings.ini";
+        // The permission bits bind everyone but the superuser.
+        if (geteuid() != 0) {
+            QVERIFY(QDir().mkpath(base + "/readonly"));
+            QVERIFY(QFile::setPermissions(base + "/readonly",
+                                          QFile::ReadOwner | QFile::ExeOwner));
+            QTest::newRow("read-only folder") << base + "/readonly/plotsettings.ini";
+        }
+    }
+
+    void writeFailureReported()
+    {
+        QFETCH(QString, path);
+        PlotSettings p;
+        LogCapture log;
+        p.writeIni(path);
+        QCOMPARE(log.count(QtWarningMsg, "Could not write " + path), 1);
+    }
+
+    void templates_data()
+    {
+        QTest::addColumn<PlotSettings::TemplateRows>("rows");
+        QTest::addColumn<PlotSettings::TemplateTexts>("icons");
+        QTest::addColumn<QStringList>("mapped");   // short names in the maps
+        QTest::addColumn<QList<int>>("sizes");      // their sizes
+        QTest::addColumn<QStringList>("iconFiles"); // their icons
+        QTest::addColumn<int>("rowCount");          // entries of templateRows
+        QTest::addColumn<int>("messages");
+
+        QStringList shortB = templateRow("b");
+        shortB.removeLast();
+        QTest::newRow("short row stops the rest")
+            << PlotSettings::TemplateRows{{"c", templateRow("c", "3")},
+                                          {"a", templateRow("a", "1")},
+                                          {"b", shortB}}
+            << PlotSettings::TemplateTexts{{"a", "a.svg"}, {"c", "c.svg"}} << QStringList{"a"}
+            << QList<int>{1} << QStringList{"a.svg"} << 3 << 1;
+        QTest::newRow("all rows well formed")
+            << PlotSettings::TemplateRows{{"b", templateRow("b", "3")},
+                                          {"a", templateRow("a", "-2")}}
+            << PlotSettings::TemplateTexts{{"b", "b.svg"}} << QStringList{"a", "b"}
+            << QList<int>{-2, 3} << QStringList{"", "b.svg"} << 2 << 0;
+        QTest::newRow("sizes that are no number give 0")
+            << PlotSettings::TemplateRows{{"a", templateRow("a", "big")},
+                                          {"b", templateRow("b", "")},
+                                          {"c", templateRow("c", " 14 ")}}
+            << PlotSettings::TemplateTexts{} << QStringList{"a", "b", "c"}
+            << QList<int>{0, 0, 14} << QStringList{"", "", ""} << 3 << 0;
+        QTest::newRow("short names differing in case are one key")
+            << PlotSettings::TemplateRows{{"Comp", templateRow("Comp", "5")},
+                                          {"COMP", templateRow("COMP", "6")}}
+            << PlotSettings::TemplateTexts{{"comp", "c.svg"}} << QStringList{"comp"}
+            << QList<int>{5} << QStringList{"c.svg"} << 1 << 0;
+        QTest::newRow("longer row is refused too")
+            << PlotSettings::TemplateRows{{"a", templateRow("a") << "extra"}}
+            << PlotSettings::TemplateTexts{} << QStringList{} << QList<int>{} << QStringList{}
+            << 1 << 1;
+    }
+
+    void templates()
+    {
+        QFETCH(PlotSettings::TemplateRows, rows);
+        QFETCH(PlotSettings::TemplateTexts, icons);
+        QFETCH(QStringList, mapped);
+        QFETCH(QList<int>, sizes);
+        QFETCH(QStringList, iconFiles);
+        QFETCH(int, rowCount);
+        QFETCH(int, messages);
+
+        PlotSettings p;
+        // Entries of an earlier call go.
+        p.setTemplatesSizeLabel({{"old", templateRow("old")}}, {{"old", "old.svg"}});
+        LogCapture log;
+        p.setTemplatesSizeLabel(rows, icons);
+        QCOMPARE(log.count(QtInfoMsg, "Wrong templatesSizeLabel list! Skipped!"), messages);
+        QCOMPARE(int(p.templateRows.size()), rowCount);
+
+        const std::vector<const PlotSettings::TemplateTexts *> texts{
+            &p.templateContents, &p.templateColor,     &p.templateBgrColor, &p.templateBgrAlpha,
+            &p.templateBordColor, &p.templateBordAlpha, &p.templateFont,     &p.templateIcon};
+        for (const auto *m : texts)
+            QCOMPARE(int(m->size()), mapped.size());
+        QCOMPARE(int(p.templateSize.size()), mapped.size());
+        for (int i = 0; i < mapped.size(); ++i) {
+            const QString key = mapped.at(i).toUpper();
+            QVERIFY2(p.templateSize.count(key) == 1, qPrintable(key));
+            QCOMPARE(p.templateSize.at(key), sizes.at(i));
+            QCOMPARE(p.templateIcon.at(key), iconFiles.at(i));
+            QCOMPARE(p.templateContents.at(key), QString("name"));
+            QCOMPARE(p.templateColor.at(key), QString("black"));
+            QCOMPARE(p.templateBgrColor.at(key), QString("white"));
+            QCOMPARE(p.templateBgrAlpha.at(key), QString("128"));
+            QCOMPARE(p.templateBordColor.at(key), QString("gray"));
+            QCOMPARE(p.templateBordAlpha.at(key), QString("255"));
+            QCOMPARE(p.templateFont.at(key), QString("Arial,8"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_plotsettings)
+#include "tst_plotsettings.moc"
