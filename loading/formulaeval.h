@@ -1,5 +1,5 @@
 #pragma once
-// Evaluation of formula expressions against the network model.
+// Role: evaluates one expression against the model (formulas, search, value tables).
 //
 // An expression names properties of elements as key@element (element names
 // with operator characters written as entities, see Formulas::encodeOperators).

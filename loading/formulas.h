@@ -1,5 +1,5 @@
 #pragma once
-// Formulas and constraints of one network view.
+// Role: the formula engine and the constraint records of one network view.
 //
 // A formula line of a formula file (or of a sub-network template) becomes a
 // FormulaRecord in `Formulas`; a constraint line becomes one in

@@ -1,5 +1,7 @@
 #pragma once
-// One line of a JSON-lines network file, parsed as the object "{" + line + "}".
+// Role: parses one line of a JSON-lines network file for the JSON-lines readers.
+//
+// The line is parsed as the object "{" + line + "}".
 //
 // The result is what QJsonDocument::fromJson makes of that object: the first
 // member (in QJsonObject key order) names the element, its value is the

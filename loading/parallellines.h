@@ -1,6 +1,5 @@
 #pragma once
-// Parallel parsing of line-oriented network files, shared by the text and the
-// JSON-lines readers of TarvoReader.
+// Role: the parallel parse-then-apply loop shared by the network file readers.
 //
 // The design is safe by construction:
 //  1. A file is read in blocks of whole lines (LineBlockReader), so that the
