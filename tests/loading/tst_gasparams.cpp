@@ -59,22 +59,38 @@ void TestGasParams::initTestCase()
 void TestGasParams::defaults()
 {
     removeUserTsoil();
+    const auto check = [](const TarvoGasParams &g) {
+        QCOMPARE(g.ntype_gasLaw, 1);
+        QCOMPARE(g.ntype_gasLaw_names, (QStringList{"aga", "dc92", "papay", "", ""}));
+        QCOMPARE(g.ntype_temperature_names, (QStringList{"off", "auto", "fast", "exact"}));
+        QCOMPARE(g.legacyLine23_names, (QStringList{"qust", "isoeuler"}));
+        QVERIFY(!g.ntype_transient && g.ntype_steady);
+        QCOMPARE(g.timeIntegration_end, 3600.0);
+        QCOMPARE(g.REG_PAR_stalled_tol, 1e-10);
+        QCOMPARE(g.REG_PAR_eps2, 1e-6);
+        QCOMPARE(g.tsoil, 283.15);
+        QCOMPARE(g.tamb, 285.15);
+        QCOMPARE(g.legacyLine16, QString("<none>"));
+        QCOMPARE(g.legacyLine27, 15);
+        QCOMPARE(g.solveType, QString("Solve: auto ignore"));
+        QCOMPARE(g.delta_flap, 0.01);
+        QVERIFY(g.source.empty() && g.comment.empty());
+    };
     TarvoGasParams g;
-    QCOMPARE(g.ntype_gasLaw, 1);
-    QCOMPARE(g.ntype_gasLaw_names, (QStringList{"aga", "dc92", "papay", "", ""}));
-    QCOMPARE(g.ntype_temperature_names, (QStringList{"off", "auto", "fast", "exact"}));
-    QCOMPARE(g.legacyLine23_names, (QStringList{"qust", "isoeuler"}));
-    QVERIFY(!g.ntype_transient && g.ntype_steady);
-    QCOMPARE(g.timeIntegration_end, 3600.0);
-    QCOMPARE(g.REG_PAR_stalled_tol, 1e-10);
-    QCOMPARE(g.REG_PAR_eps2, 1e-6);
-    QCOMPARE(g.tsoil, 283.15);
-    QCOMPARE(g.tamb, 285.15);
-    QCOMPARE(g.legacyLine16, QString("<none>"));
-    QCOMPARE(g.legacyLine27, 15);
-    QCOMPARE(g.solveType, QString("Solve: auto ignore"));
-    QCOMPARE(g.delta_flap, 0.01);
-    QVERIFY(g.source.empty() && g.comment.empty());
+    check(g);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A record filled by a reading returns to the same values.
+    g.ntype_gasLaw = 3;
+    g.ntype_gasLaw_names.clear();
+    g.ntype_transient = true;
+    g.tamb = 0;
+    g.legacyLine16 = QStringLiteral("line16");
+    g.solveType.clear();
+    g.source[QStringLiteral("tsoil")] = QStringLiteral("station");
+    g.setDefaults();
+    check(g);
 }
 
 void TestGasParams::builtinSoilTable()
