@@ -204,6 +204,16 @@ void stripQuotes(QString &text)
     text = stripped.toString();
 }
 
+void insertUniqueProperty(element &ele, const QString &key, const QString &value)
+{
+    ele.insertUnique(key, value);
+}
+
+void insertUniqueProperty(element &ele, const std::pair<QString, QString> &keyValue)
+{
+    ele.insertUnique(keyValue);
+}
+
 bool splitPropertyField(QStringView field, QStringView &key, QStringView &value,
                         bool &keyProtectedEq)
 {
@@ -415,7 +425,7 @@ int TarvoReader::readGas(QIODevice *device)
                 continue;
             }
             try {
-                props.insertUnique(internKey(key.toString()), value.toString());
+                insertUniqueProperty(props, internKey(key.toString()), value.toString());
             } catch (const element_insert_exception &) {
                 // A key given twice: the line is malformed.
                 repeatedKey = true;

@@ -17,6 +17,7 @@
 #include <QStringView>
 
 #include <map>
+#include <utility>
 
 class NetData;
 class QIODevice;
@@ -94,6 +95,11 @@ private:
 // again.
 void stripQuotes(QString &text);
 QStringView stripQuotes(QStringView text);
+
+// Adds the property to the element.  A key the element holds already (in any
+// letter case) throws element_insert_exception and changes nothing.
+void insertUniqueProperty(element &ele, const QString &key, const QString &value);
+void insertUniqueProperty(element &ele, const std::pair<QString, QString> &keyValue);
 
 // Splits a key=value field at its one "=" outside parentheses ("(" opens a
 // protected stretch, the next ")" closes it, no nesting).  False when the

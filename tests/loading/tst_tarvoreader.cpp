@@ -72,6 +72,7 @@ private slots:
     void stripQuotesRule();
     void propertyFieldSplit_data();
     void propertyFieldSplit();
+    void insertUniquePropertyRefusesKnownKey();
 
     void geomLines_data();
     void geomLines();
@@ -168,6 +169,23 @@ void TestTarvoReader::propertyFieldSplit()
     QTEST(key.toString(), "key");
     QTEST(value.toString(), "value");
     QTEST(keyProtected, "keyProtected");
+}
+
+void TestTarvoReader::insertUniquePropertyRefusesKnownKey()
+{
+    element ele;
+    insertUniqueProperty(ele, QStringLiteral("pressure"), QStringLiteral("1"));
+    insertUniqueProperty(ele, std::make_pair(QStringLiteral("x"), QStringLiteral("2")));
+    QCOMPARE(ele.value(QStringLiteral("pressure")), QStringLiteral("1"));
+    QCOMPARE(ele.value(QStringLiteral("x")), QStringLiteral("2"));
+    // Another letter case names the same key: refused, the value stays.
+    QVERIFY_EXCEPTION_THROWN(insertUniqueProperty(ele, QStringLiteral("PRESSURE"), QStringLiteral("9")),
+                             element_insert_exception);
+    QVERIFY_EXCEPTION_THROWN(insertUniqueProperty(ele, std::make_pair(QStringLiteral("X"), QStringLiteral("9"))),
+                             element_insert_exception);
+    QCOMPARE(ele.size(), size_t(2));
+    QCOMPARE(ele.value(QStringLiteral("pressure")), QStringLiteral("1"));
+    QCOMPARE(ele.value(QStringLiteral("x")), QStringLiteral("2"));
 }
 
 // ---------------------------------------------------------------------------
