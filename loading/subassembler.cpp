@@ -8,6 +8,7 @@
 #include "templatecacheset.h"
 #include "services/utilities.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -548,4 +549,30 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
         TarvoMsg::message(TarvoMsg::MsgWarning,
                           QStringLiteral("Pin nodes have been added to net! Save manually!"));
     return 0;
+}
+
+QString uniqueCopyName(const NetData &model, const QString &name)
+{
+    static const QString copyTag = QStringLiteral("_Copy");
+    QString base = name;
+    qint64 counter = 0;
+    const QStringList parts = name.split(copyTag, Qt::SkipEmptyParts, Qt::CaseInsensitive);
+    if (parts.size() >= 2) {
+        bool ok = false;
+        const qint64 n = parts.last().toLongLong(&ok, 10);
+        if (ok) {
+            counter = n;
+            base = parts.first();
+        }
+    }
+    for (;;) {
+        QString candidate = counter == 0 ? base : base + copyTag + QString::number(counter);
+        if (candidate.startsWith(QLatin1Char('0')) || isInvalidName(candidate)) {
+            qWarning() << "Name is empty or contains forbidden characters!";
+            candidate = base = QStringLiteral("element");
+        }
+        if (!model.getElement(candidate))
+            return candidate;
+        ++counter;
+    }
 }

@@ -66,3 +66,8 @@ signals:
     // Progress of a run.
     void updateProgress(QString format, int dval = 0, int dmin = 0, int dmax = 0);
 };
+
+// First name not yet used in the model: the name itself, or its base followed
+// by "_Copy" and a counter. Names that are empty, start with "0" or hold a
+// forbidden character are replaced by "element" (with a warning).
+QString uniqueCopyName(const NetData &model, const QString &name);

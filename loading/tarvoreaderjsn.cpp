@@ -21,6 +21,7 @@
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
 #include "services/unitconversion.h"
+#include "unitconvention.h"
 #include "services/utilities.h"
 
 #include <QDebug>

@@ -4,8 +4,7 @@
 // Conversion of property values between units: lengths, flows and powers
 // (through the gas parameters Hm*muinv [MJ/kg] and CV [kWh/m^3], asked from
 // the user when needed and not given), pressures bar <-> barg and
-// temperatures K <-> C; the conversion of a whole model from or to the BRESK
-// convention; and the text unescaping of the JSON-lines readers.
+// temperatures K <-> C; and the text unescaping of the JSON-lines readers.
 //
 // Units compare without regard to case.  Failures are reported through
 // TarvoMsg::info and leave the value unchanged.  The conversions run on the
@@ -15,8 +14,6 @@
 #include <QString>
 
 #include <utility>
-
-class NetData;
 
 // Unit classes; each call returns a new expression (case-insensitive, every
 // unit anchored at both ends).
@@ -42,12 +39,6 @@ QString convertValueText(const QString &value, const QString &fromUnit, const QS
 // needs is asked for (an answer that is no number, or a cancel, gives 0); a
 // negative one it does not need becomes 1.
 void askFlowParameters(double &Hmmuinv, double &CV, const QString &fromUnit, const QString &toUnit);
-
-// Converts, in place, every property of default unit bar or K that has a
-// ".source" companion, from ("from") or to ("to") the BRESK units barg and C.
-// Returns -1 for a name other than "bresk" (nothing done), 1 for an unknown
-// direction (reported), 0 after the conversion.
-int convertUnitConvention(const QString &name, const QString &direction, NetData &net);
 
 // Every "$'" becomes a double quote, then every "$/" a backslash.
 QString unescapeText(const QString &text);

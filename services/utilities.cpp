@@ -1,6 +1,5 @@
 #include "utilities.h"
 
-#include "model/netdata.h"
 #include "tarvoenv.h"
 #include "tarvogeneralprops.h"
 
@@ -52,32 +51,6 @@ bool isInvalidName(const QString &name)
     static const QRegularExpression allowed(
         QStringLiteral("\\A(?:[-A-Za-z0-9\\|_\\+\\*\\^\\/]+)\\z"));
     return !allowed.match(name).hasMatch();
-}
-
-QString uniqueCopyName(const NetData &model, const QString &name)
-{
-    static const QString copyTag = QStringLiteral("_Copy");
-    QString base = name;
-    qint64 counter = 0;
-    const QStringList parts = name.split(copyTag, Qt::SkipEmptyParts, Qt::CaseInsensitive);
-    if (parts.size() >= 2) {
-        bool ok = false;
-        const qint64 n = parts.last().toLongLong(&ok, 10);
-        if (ok) {
-            counter = n;
-            base = parts.first();
-        }
-    }
-    for (;;) {
-        QString candidate = counter == 0 ? base : base + copyTag + QString::number(counter);
-        if (candidate.startsWith(QLatin1Char('0')) || isInvalidName(candidate)) {
-            qWarning() << "Name is empty or contains forbidden characters!";
-            candidate = base = QStringLiteral("element");
-        }
-        if (!model.getElement(candidate))
-            return candidate;
-        ++counter;
-    }
 }
 
 QString findSubassembliesDir(const QString &dir)

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class NetData;
 class QWidget;
 
 // Trims white space, then removes one leading and one trailing quote
@@ -21,11 +20,6 @@ void cleanCsvField(QString &field);
 // Replaces `from` by `to` wherever it stands inside parentheses. "(" opens,
 // ")" closes; there is no nesting count. Safe to call from any thread.
 void replaceInParentheses(QString &text, QChar from, QChar to);
-
-// First name not yet used in the model: the name itself, or its base followed
-// by "_Copy" and a counter. Names that are empty, start with "0" or hold a
-// forbidden character are replaced by "element" (with a warning).
-QString uniqueCopyName(const NetData &model, const QString &name);
 
 // True unless the whole name consists of A-Z, a-z, 0-9 and - | _ + * ^ /.
 bool isInvalidName(const QString &name);

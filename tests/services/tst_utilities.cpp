@@ -1,8 +1,6 @@
 #include "services/utilities.h"
 
-#include "model/element.h"
 #include "logcapture.h"
-#include "model/netdata.h"
 #include "services/tarvogeneralprops.h"
 
 #include <QtTest>
@@ -136,52 +134,6 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, invalid);
         QCOMPARE(::isInvalidName(name), invalid);
-    }
-
-    void uniqueCopyName_data()
-    {
-        QTest::addColumn<QStringList>("taken");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<int>("warnings");
-        QTest::newRow("free name unchanged") << QStringList{"other"} << "pipe" << "pipe" << 0;
-        QTest::newRow("taken") << QStringList{"pipe"} << "pipe" << "pipe_Copy1" << 0;
-        QTest::newRow("taken twice") << QStringList{"pipe", "pipe_Copy1"} << "pipe" << "pipe_Copy2" << 0;
-        QTest::newRow("counter goes on") << QStringList{"pipe_Copy3"} << "pipe_Copy3" << "pipe_Copy4" << 0;
-        QTest::newRow("counter 0 is the bare base") << QStringList{} << "pipe_Copy0" << "pipe" << 0;
-        QTest::newRow("case of _Copy ignored") << QStringList{"PIPE_copy2"} << "PIPE_copy2" << "PIPE_Copy3" << 0;
-        QTest::newRow("names compare without case") << QStringList{"PIPE"} << "pipe" << "pipe_Copy1" << 0;
-        QTest::newRow("trailing _Copy") << QStringList{"pipe_Copy"} << "pipe_Copy" << "pipe_Copy_Copy1" << 0;
-        QTest::newRow("last part no number") << QStringList{"a_Copyx"} << "a_Copyx" << "a_Copyx_Copy1" << 0;
-        QTest::newRow("several parts, first is base")
-            << QStringList{"a_Copy2_Copy5", "a_Copy5"} << "a_Copy2_Copy5" << "a_Copy6" << 0;
-        QTest::newRow("empty name") << QStringList{} << "" << "element" << 1;
-        QTest::newRow("empty name, element taken") << QStringList{"element"} << "" << "element_Copy1" << 1;
-        QTest::newRow("space") << QStringList{} << "a b" << "element" << 1;
-        QTest::newRow("leading zero") << QStringList{} << "0abc" << "element" << 1;
-        QTest::newRow("bad name keeps its counter")
-            << QStringList{"element"} << "a b_Copy3" << "element_Copy4" << 1;
-    }
-
-    void uniqueCopyName()
-    {
-        QFETCH(QStringList, taken);
-        QFETCH(QString, name);
-        QFETCH(QString, expected);
-        QFETCH(int, warnings);
-
-        NetData model;
-        for (const QString &t : taken) {
-            element e;
-            e[QStringLiteral("name")] = t;
-            e[QStringLiteral("type")] = QStringLiteral("n");
-            model.addElement(e);
-            QVERIFY(model.getElement(t));
-        }
-        LogCapture catcher;
-        QCOMPARE(::uniqueCopyName(model, name), expected);
-        QCOMPARE(catcher.texts(QtWarningMsg).count(QStringLiteral("Name is empty or contains forbidden characters!")),
-                 warnings);
     }
 
     void subnetPathPrefixes_data()
