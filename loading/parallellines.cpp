@@ -183,10 +183,7 @@ const QString &KeyCache::get(QStringView spelling)
         m_hint = it.value() + 1;
         return m_keys[it.value()];
     }
-    // A text of this cache's own: copies of it are made by the one thread
-    // that fills the batch, so its reference count is never fought over by
-    // two threads (a key shared by all workers would be).
-    m_keys.push_back(spelling.toString());
+    m_keys.push_back(internKey(spelling.toString()));
     // The view refers to the shared text, which does not move with the vector.
     m_index.insert(QStringView(m_keys.back()), n);
     m_hint = n + 1;

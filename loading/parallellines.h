@@ -151,10 +151,11 @@ qint64 parseBlocks(LineBlockReader &reader, int threads, std::vector<Batch> &bat
 // ---------------------------------------------------------------------------
 // Shared keys
 
-// Gives one shared QString per distinct key spelling, so that a key repeated
-// over many elements costs a pointer.  One cache per batch (single thread);
-// each cache holds texts of its own, so that the workers never update the
-// reference count of one text at the same time.
+// A per-thread front of the process-wide key pool (internKey, model/keys.h).
+// Each batch has one, used by one thread at a time: a spelling seen before is
+// answered from the cache without taking the pool's lock; a new spelling is
+// asked from the pool once and kept.  So every key text in the model is the
+// pool's one shared copy, and the readers have no key mechanism of their own.
 class KeyCache
 {
 public:

@@ -155,11 +155,13 @@ void TestParallelLines::sharedKeys()
     QVERIFY(first.constData() != inLine.data());     // a copy: the line is not kept
     const QString upper = cache.get(QStringLiteral("PRESSURE"));
     QCOMPARE(upper, QStringLiteral("PRESSURE")); // the spelling is kept
-    // Every cache (one per batch, one thread at a time) owns its texts, so
-    // that two workers never count references of one text together.
+    // Every cache (one per batch, one thread at a time) fronts the one
+    // process-wide pool: all of them, and the rest of the program, hand out
+    // the same text for a spelling.
     KeyCache other;
     QCOMPARE(other.get(a), a);
-    QVERIFY(other.get(a).constData() != first.constData());
+    QCOMPARE(other.get(a).constData(), first.constData());
+    QCOMPARE(internKey(a).constData(), first.constData());
 }
 
 void TestParallelLines::applyInFileOrder_data()

@@ -4,6 +4,7 @@
 
 #include "elementfixtures.h"
 #include "logcapture.h"
+#include "model/keys.h"
 #include "model/netdata.h"
 #include "readerfixture.h"
 #include "loading/tarvocase.h"
@@ -79,6 +80,7 @@ private slots:
     void geomLaterLineReplaces();
     void geomIncludePatterns();
     void geomCrLf();
+    void keysShareOneText();
 
     void scenarioLines_data();
     void scenarioLines();
@@ -302,6 +304,24 @@ void TestTarvoReader::geomCrLf()
     readGeomText(model, QStringLiteral("n, name=N1, x=1\r\nn, name=N2, x=2\r\n"));
     QCOMPARE(model.nodes.at(QStringLiteral("N1")).at(QStringLiteral("x")), QStringLiteral("1"));
     QCOMPARE(model.nodes.at(QStringLiteral("N2")).at(QStringLiteral("x")), QStringLiteral("2"));
+}
+
+// A key repeated over many elements costs a pointer: the topology and the
+// scenario readers store the one text of the process-wide key pool.
+void TestTarvoReader::keysShareOneText()
+{
+    NetData model;
+    readGeomText(model, QStringLiteral("n, name=N1, geoKey17=1\nn, name=N2, geoKey17=2\n"));
+    readScenText(model, QStringLiteral("name=N1, scenKey17=1\nname=N2, scenKey17=2\n"));
+    for (const char *key : {"geoKey17", "scenKey17"}) {
+        const QString pooled = internKey(QString::fromLatin1(key));
+        for (const char *name : {"N1", "N2"}) {
+            const element &ele = model.nodes.at(QString::fromLatin1(name));
+            const auto it = ele.find(QString::fromLatin1(key));
+            QVERIFY2(it != ele.end(), key);
+            QVERIFY2(it->first.constData() == pooled.constData(), qPrintable(QStringLiteral("%1 of %2").arg(key, name)));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
