@@ -1,0 +1,142 @@
+#pragma once
+// Characteristic data of one compressor (with the drive that drives it) or of
+// one drive: what the characteristic database holds for it, the
+// least-squares fits made from that, and the evaluators the diagrams call.
+//
+// The constructor fills the record completely; afterwards it is only read.
+// Readers and fits report success as 0 and failure as another code; the
+// constructor turns their results into the two availability flags.
+//
+// Thread safety: built on one thread; afterwards every evaluator only reads
+// the record and may run on any thread.  Their warnings reach the user only
+// on the GUI thread, at most once per record and text; on any other thread
+// an evaluator reports nothing.
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class element;
+class NetData;
+
+class TarvoCharactData
+{
+public:
+    // Database path, source tag ("txtTARVO"), the element whose
+    // characteristics are wanted and the model that holds it.  Reads the
+    // element's "cchar", "echar", "model", "driven", "name" and "type" and the
+    // model's edges; changes neither.
+    TarvoCharactData(const QString &dataFile, const QString &sourceTag, const element &ele,
+                     const NetData &net);
+    ~TarvoCharactData();
+    TarvoCharactData(const TarvoCharactData &) = delete;
+    TarvoCharactData &operator=(const TarvoCharactData &) = delete;
+
+    // The file of the generic models beside `dataFile`: its directory as
+    // written ("." for a bare name) without a final "..", then
+    // "/generic_daten.txt".  Nothing is resolved.
+    static QString genericFilePath(const QString &dataFile);
+
+    // --- readers of the characteristic database -----------------------------
+    // Each looks up the name stored in the record (`cchar` for T and K,
+    // `echar` for drives).
+
+    // T section: 0 found (also when incomplete), 1 no such file, 99 not found.
+    int readTurboCompressor(const QString &path);
+    // K section: 0 found, 1 no such file, 99 not found.
+    int readPistonCompressor(const QString &path);
+    // Drive section P, M, E or S: 0 found with correct rows, else 1.
+    int readDrive(const QString &path);
+    // The line with everything from its first "!" on removed, trimmed, inner
+    // white space runs made one blank.
+    static QString stripComment(const QString &line);
+
+    // --- fits -----------------------------------------------------------------
+    // Head and efficiency polynomials of a T map; 0 or a failure code.
+    int interpolateCompressor();
+    // Head and flow ranges over the map's entries and surge points.
+    void findHeadRange();
+    void findFlowRange();
+    // 0 when at least three surge pairs are complete, else 1.
+    int checkSurgeLine();
+    // Drive value lists, ranges and polynomials; 0 or a failure code.
+    int interpolateDrive();
+
+    // --- evaluators -----------------------------------------------------------
+    // Head [kJ/kg] and efficiency of a fitted T map at speed n [1/min] and
+    // volumetric flow Q [m^3/s].
+    double getHad(double n, double Q) const;
+    double getEff(double n, double Q) const;
+    // Drive power [MW] at speed n [1/min] and ambient temperature T [degree
+    // Celsius]; 1e30 when no drive is available.
+    double getDrivePow(double n, double T) const;
+    // Power [MW] of an S drive with flag "A" for a steam consumption [kW];
+    // 1e30 otherwise.
+    double getDrivePow_fromCons(double cons) const;
+    // Consumption [kW] for a drive power [kW]; 0 when no drive is available.
+    double getDriveCons(double pow) const;
+    // Smallest and largest drive power [MW].
+    void getDrivePowRange(double &min, double &max) const;
+
+    // --- general --------------------------------------------------------------
+    bool compAvailable = false;
+    bool driveAvailable = false;
+    QString dataFile;
+    QString sourceTag;
+    QString cchar;
+    QString echar;
+    QString compType;
+    QString outDir;
+    QString infoText;
+
+    // --- compressor (T and K) -------------------------------------------------
+    double revmin = 0;
+    double revmax = 0;
+    double eff = 0;
+    double vol = 0;
+    double rr = 0;
+    double torque = 0;
+    double ratmax = 0;
+    int numOfRev = 0;
+    int numOfEff = 0;
+    std::vector<double> revs;
+    std::vector<double> surgeHeads;
+    std::vector<double> surgeFlows;
+    std::vector<double> effs;
+    // numOfEff rows of numOfRev values each.
+    std::vector<std::vector<double>> heads;
+    std::vector<std::vector<double>> flows;
+    int nExp = 0;
+    int nDummyEntries = 0;
+    double headMin = 0;
+    double headMax = 0;
+    double flowMin = 0;
+    double flowMax = 0;
+    std::array<double, 9> headCoef{};
+    std::array<double, 9> effCoef{};
+
+    // --- drive ----------------------------------------------------------------
+    QString driveType;
+    QString driveTypeOrig;
+    QString driveFlag;
+    double Fcmin = 0;
+    double Fcstart = 0;
+    std::vector<std::vector<double>> driveRows;
+    std::array<double, 9> powCoef{};
+    std::array<double, 3> consCoef{};
+    double powMin = 0;
+    double powMax = 0;
+    double consMin = 0;
+    double consMax = 0;
+    double rpmMin = 0;
+    double rpmMax = 0;
+    int numOfPow = 0;
+    std::vector<double> powValues;
+    std::vector<double> consValues;
+    int numOfRpm = 0;
+    std::vector<double> rpmValues;
+    int numOfTemp = 0;
+    std::vector<double> tempValues;
+
+};

@@ -1,0 +1,221 @@
+// Building the characteristic record of an element: the names of its
+// characteristics (generic models, drive elements), the generic file beside
+// the database, the reading order with its messages, the availability flags.
+
+#include "charact/tarvocharactdata.h"
+#include "charactfields.h"
+#include "elementfixtures.h"
+#include "logcapture.h"
+#include "model/element.h"
+#include "model/netdata.h"
+#include "testfiles.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace CharactFields;
+
+namespace {
+
+const QString ctorDir = QStringLiteral(TARVO_TEST_DATA "/charact/ctor");
+
+element elementOf(const QStringList &props)
+{
+    element e;
+    for (const QString &p : props) {
+        const int eq = p.indexOf(QLatin1Char('='));
+        e.insertUnique(p.left(eq), p.mid(eq + 1));
+    }
+    return e;
+}
+
+} // namespace
+
+class TestCharactData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void genericFilePath_data();
+    void genericFilePath();
+    void construction_data();
+    void construction();
+    void startValues();
+
+private:
+    QTemporaryDir m_tmp;
+    NetData m_net;
+};
+
+void TestCharactData::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    // Edges the generic rules look at.
+    m_net.addElement(makeElement({{"name", "GenEdge"}, {"type", "c"}, {"model", "generic"}}));
+    m_net.addElement(makeElement({{"name", "FreeEdge"}, {"type", "c"}, {"model", "free"}}));
+    m_net.addElement(makeElement({{"name", "N1"}, {"type", "n"}, {"model", "generic"}}));
+    // A database whose generic file lies one directory below it, as a path
+    // "x/scen/../verdichter_daten.txt" names it (no data file there).
+    QVERIFY(writeFile(m_tmp.path() + QStringLiteral("/x/scen/generic_daten.txt"),
+                      readFile(ctorDir + QStringLiteral("/generic_daten.txt"))));
+}
+
+void TestCharactData::genericFilePath_data()
+{
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QString>("generic");
+    QTest::newRow("beside the database") << "/ws/case1/verdichter_daten.txt" << "/ws/case1/generic_daten.txt";
+    QTest::newRow("final .. dropped, not resolved") << "x/scen/../verdichter_daten.txt" << "x/scen//generic_daten.txt";
+    QTest::newRow("bare file name") << "verdichter_daten.txt" << "./generic_daten.txt";
+    QTest::newRow("root directory") << "/verdichter_daten.txt" << "/generic_daten.txt";
+    QTest::newRow("inner .. kept") << "a/../b/v.txt" << "a/../b/generic_daten.txt";
+}
+
+void TestCharactData::genericFilePath()
+{
+    QFETCH(QString, dataFile);
+    QFETCH(QString, generic);
+    QCOMPARE(TarvoCharactData::genericFilePath(dataFile), generic);
+}
+
+void TestCharactData::construction_data()
+{
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString db = QStringLiteral("{ctor}/verdichter_daten.txt");
+    const QStringList none;
+
+    QTest::newRow("compressor with its drive")
+        << db << QStringList{"name=C1", "type=c", "cchar=T1", "echar=P1"}
+        << QStringList{"cchar=T1", "echar=P1", "compType=T", "driveType=P", "compAvailable=1", "driveAvailable=1",
+                       "revmin=6000", "revmax=9000", "numOfEff=5"}
+        << none;
+    QTest::newRow("lower-case compressor name")
+        << db << QStringList{"name=C1", "type=c", "cchar=t1"}
+        << QStringList{"cchar=t1", "compType=t", "compAvailable=1", "driveAvailable=0"} << none;
+    QTest::newRow("drive element of any letter case")
+        << db << QStringList{"name=D1", "type=D", "echar=P1"}
+        << QStringList{"cchar=P1", "echar=P1", "compType=P", "driveType=P", "compAvailable=0", "driveAvailable=1",
+                       "revmin=0", "revmax=15000"}
+        << none;
+    QTest::newRow("drive element: its cchar gives way to echar")
+        << db << QStringList{"name=D1", "type=d", "cchar=T1", "echar=M1"}
+        << QStringList{"cchar=M1", "compType=M", "driveType=M", "compAvailable=0", "driveAvailable=1"} << none;
+    QTest::newRow("generic compressor")
+        << db << QStringList{"name=C12_c", "type=c", "model=Generic", "cchar=T1", "echar=P1"}
+        << QStringList{"cchar=T-GEN-C12", "echar=P-GEN-C12", "compAvailable=1", "driveAvailable=1"} << none;
+    QTest::newRow("drive of a generic compressor")
+        << db << QStringList{"name=D7_d", "type=d", "driven=genedge", "echar=P1"}
+        << QStringList{"cchar=P-GEN-D7", "echar=P-GEN-D7", "compType=P", "driveAvailable=1"} << none;
+    QTest::newRow("own model not generic, driven edge generic")
+        << db << QStringList{"name=D7_d", "type=d", "model=free", "driven=GenEdge"}
+        << QStringList{"cchar=P-GEN-D7", "driveAvailable=1"} << none;
+    QTest::newRow("driven names no edge: not generic")
+        << db << QStringList{"name=D8_d", "type=d", "driven=Nowhere", "echar=P1"}
+        << QStringList{"cchar=P1", "driveAvailable=1"} << none;
+    QTest::newRow("driven names a node: not generic")
+        << db << QStringList{"name=D8_d", "type=d", "driven=N1", "echar=P1"} << QStringList{"cchar=P1"} << none;
+    QTest::newRow("driven edge of another model")
+        << db << QStringList{"name=D8_d", "type=d", "driven=FreeEdge", "echar=P1"} << QStringList{"cchar=P1"}
+        << none;
+    QTest::newRow("no cchar: nothing read")
+        << db << QStringList{"name=C1", "type=c", "echar=P1"}
+        << QStringList{"cchar=", "compType=", "driveType=", "compAvailable=0", "driveAvailable=0", "driveRows="}
+        << none;
+    QTest::newRow("drive element without echar")
+        << db << QStringList{"name=D1", "type=d", "cchar=T1"} << QStringList{"cchar=", "driveAvailable=0"} << none;
+    QTest::newRow("unsupported letter")
+        << db << QStringList{"name=C1", "type=c", "cchar=X1", "echar=P1"}
+        << QStringList{"compType=X", "compAvailable=0", "driveAvailable=0", "driveRows="}
+        << QStringList{"warning: element X1 has wrong or unsupported type"};
+    QTest::newRow("T section in the generic file only")
+        << db << QStringList{"name=C1", "type=c", "cchar=T2"} << QStringList{"compAvailable=1"} << none;
+    QTest::newRow("T section missing in both files")
+        << db << QStringList{"name=C1", "type=c", "cchar=T9", "echar=P1"}
+        << QStringList{"compAvailable=0", "driveAvailable=0"} << QStringList{"Could not find section: T9"};
+    QTest::newRow("K section in the generic file only")
+        << db << QStringList{"name=C1", "type=c", "cchar=K2"}
+        << QStringList{"compAvailable=1", "driveAvailable=0", "revmin=400", "vol=0.05", "infoText=! only here\n"}
+        << QStringList{"Could not find section: K2"};
+    QTest::newRow("K compressor with its drive")
+        << db << QStringList{"name=C1", "type=c", "cchar=K1", "echar=M1"}
+        << QStringList{"compAvailable=1", "driveAvailable=1", "revmin=300", "revmax=1000"} << none;
+    QTest::newRow("K section missing in both files")
+        << db << QStringList{"name=C1", "type=c", "cchar=K9"} << QStringList{"compAvailable=0"}
+        << QStringList{"Could not find section: K9", "Could not find section: K9", "Could not find section: K9"};
+    QTest::newRow("compressor whose drive has wrong data")
+        << db << QStringList{"name=C1", "type=c", "cchar=T1", "echar=PW"}
+        << QStringList{"compAvailable=1", "driveAvailable=0"}
+        << QStringList{"warning: wrong data in line 1000 2000 3000 x\nin File {ctor}/verdichter_daten.txt"};
+    QTest::newRow("compressor whose drive is missing")
+        << db << QStringList{"name=C1", "type=c", "cchar=T1", "echar=P9"}
+        << QStringList{"compAvailable=1", "driveAvailable=0"} << none;
+    QTest::newRow("drive missing in both files")
+        << db << QStringList{"name=D1", "type=d", "echar=P9"} << QStringList{"driveAvailable=0"}
+        << QStringList{"Could not find drive: P9"};
+    QTest::newRow("data file missing, generic file beside it")
+        << "{tmp}/x/scen/../verdichter_daten.txt" << QStringList{"name=C12_c", "type=c", "model=generic"}
+        << QStringList{"cchar=T-GEN-C12", "compAvailable=1", "driveAvailable=1"}
+        << QStringList{"Could not open file: {tmp}/x/scen/../verdichter_daten.txt",
+                       "cannot open {tmp}/x/scen/../verdichter_daten.txt"};
+}
+
+void TestCharactData::construction()
+{
+    QFETCH(QString, dataFile);
+    QFETCH(QStringList, props);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, messages);
+
+    auto expand = [this](QString s) {
+        s.replace(QStringLiteral("{ctor}"), ctorDir);
+        s.replace(QStringLiteral("{tmp}"), m_tmp.path());
+        return s;
+    };
+    const QString path = expand(dataFile);
+    const element ele = elementOf(props);
+    const element eleBefore = ele;
+    const elements edgesBefore = m_net.edges;
+    const elements nodesBefore = m_net.nodes;
+
+    LogCapture log;
+    TarvoCharactData data(path, QStringLiteral("txtTARVO"), ele, m_net);
+
+    QCOMPARE(data.dataFile, path);
+    QCOMPARE(data.sourceTag, QStringLiteral("txtTARVO"));
+    QCOMPARE(data.outDir, QString());
+    checkFields(data, fields);
+    QStringList expected;
+    for (const QString &m : messages)
+        expected << expand(m);
+    QCOMPARE(infoMessages(log), expected);
+    // Neither the element nor the model changed.
+    QVERIFY(ele == eleBefore);
+    QVERIFY(m_net.edges == edgesBefore);
+    QVERIFY(m_net.nodes == nodesBefore);
+}
+
+// A record that reads nothing keeps the start values of every field.
+void TestCharactData::startValues()
+{
+    const element ele = elementOf({QStringLiteral("name=C1"), QStringLiteral("type=c")});
+    TarvoCharactData d(QStringLiteral("/none/v.txt"), QStringLiteral("txtTARVO"), ele, m_net);
+    checkFields(d, {"revmin=0", "revmax=0", "eff=0", "vol=0", "rr=0", "torque=0", "ratmax=0", "numOfRev=0",
+                    "numOfEff=0", "revs=", "effs=", "heads=", "nExp=0", "nDummyEntries=0", "infoText=",
+                    "driveType=", "driveTypeOrig=", "driveFlag=", "Fcmin=0", "Fcstart=0", "powMin=0",
+                    "powMax=0", "consMin=0", "consMax=0", "rpmMin=0", "rpmMax=0", "numOfPow=0", "powValues=",
+                    "numOfRpm=0", "numOfTemp=0", "tempValues="});
+    QCOMPARE(d.headMin, 0.0);
+    QCOMPARE(d.flowMax, 0.0);
+    for (double c : d.headCoef)
+        QCOMPARE(c, 0.0);
+    for (double c : d.powCoef)
+        QCOMPARE(c, 0.0);
+}
+
+QTEST_MAIN(TestCharactData)
+#include "tst_charactdata.moc"
