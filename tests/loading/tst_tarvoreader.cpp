@@ -725,8 +725,8 @@ void TestTarvoReader::demoWorkspace()
         reader.readTopoAndScen(geomPath, scenPath, QString());
         QCOMPARE(reader.readScenariofileByPath(TarvoReader::resultSubPath(scenPath)), 1);
     }
-    QCOMPARE(model.nodes.size(), size_t(46));
-    QCOMPARE(model.edges.size(), size_t(44));
+    QCOMPARE(model.nodes.size(), size_t(47));
+    QCOMPARE(model.edges.size(), size_t(45));
     QCOMPARE(model.assembledSubnets.size(), size_t(1));
     QCOMPARE(model.tBoxes.size(), size_t(2));
     QCOMPARE(log.consoleCount(QStringLiteral("not known")), 0);

@@ -47,7 +47,8 @@ n, name=PowerPlant, x=48000, y=1500, H=54
 n, name=N_L1, x=20000, y=12000, H=73
 n, name=N_L2, x=20050, y=12000, H=73
 n, name=N_L3, x=30000, y=13000, H=76
-d, name=D_main, gasnode=N_cs_suc, driven=C_main, x=24150, y=23600
+d, name=D_main, gasnode=N_cs_suc, driven=C_main, echar=P_GT25, x=24150, y=23600
+d, name=D_stor, gasnode=N_S2, driven=C_stor, echar=M_EM12, x=54300, y=29600
 p, name=P_T01, node1=Entry_W, node2=N_01, D=0.9, L=5440, k=0.012
 p, name=P_T02, node1=N_01, node2=N_02, D=0.9, L=5440, k=0.012
 p, name=P_T03, node1=N_02, node2=N_03, D=0.9, L=5470, k=0.012
@@ -55,7 +56,7 @@ p, name=P_T04, node1=N_03, node2=N_04, D=0.9, L=3040, k=0.012
 v, name=V_01, node1=N_04, node2=N_05, D=0.9, state=on
 p, name=P_T05, node1=N_05, node2=N_06, D=0.9, L=3430, k=0.012
 p, name=P_T06, node1=N_06, node2=N_cs_suc, D=0.9, L=3260, k=0.012
-c, name=C_main, node1=N_cs_suc, node2=N_cs_dis, drive=D_main, mode=po, model=free, spo=70, powermax=25, sm=800
+c, name=C_main, node1=N_cs_suc, node2=N_cs_dis, drive=D_main, mode=po, model=free, spo=70, powermax=25, sm=800, cchar=T_RB38, echar=P_GT25
 k, name=K_01, node1=N_cs_dis, node2=N_cs_out, cto=313.15, state=on
 p, name=P_T07, node1=N_cs_out, node2=N_07, D=0.9, L=4230, k=0.012
 p, name=P_T08, node1=N_07, node2=N_08, D=0.9, L=3840, k=0.012
@@ -80,6 +81,7 @@ p, name=P_R5, node1=N_R5, node2=City2, D=0.5, L=3890, k=0.012
 p, name=P_S1, node1=Storage_NE, node2=N_S1, D=0.7, L=5820, k=0.012
 v, name=V_S1, node1=N_S1, node2=N_S2, D=0.7, state=on
 f, name=F_01, node1=N_S2, node2=N_S3
+c, name=C_stor, node1=N_S2, node2=N_S3, drive=D_stor, mode=po, model=free, spo=75, powermax=1.2, sm=100, cchar=K_B12, echar=M_EM12
 p, name=P_S2, node1=N_S3, node2=N_S4, D=0.7, L=7200, k=0.012
 p, name=P_S3, node1=N_S4, node2=N_12, D=0.7, L=7240, k=0.012
 p, name=P_C1, node1=N_10, node2=N_C1, D=0.6, L=5430, k=0.012
