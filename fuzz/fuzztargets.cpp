@@ -1,5 +1,6 @@
 #include "fuzztargets.h"
 
+#include "charact/tarvocharactdata.h"
 #include "model/csvproperties.h"
 #include "model/element.h"
 #include "loading/formulaeval.h"
@@ -415,6 +416,56 @@ void runWorkspace(const QByteArray &input)
     removePath(ws);
 }
 
+// --- characteristic database -----------------------------------------------
+
+NetData *charactModel = nullptr;
+std::vector<const element *> charactElements;
+
+// Compressors of a T, a K and a generic map, and a drive of each letter (the
+// generic drive through the compressor it drives).
+void setUpCharact()
+{
+    charactModel = new NetData;
+    NetData &net = *charactModel;
+    net.addElement(makeElement({{"name", "C_T"}, {"type", "c"}, {"cchar", "T1"}, {"echar", "P1"}}));
+    net.addElement(makeElement({{"name", "C_K"}, {"type", "c"}, {"cchar", "K1"}, {"echar", "M1"}}));
+    net.addElement(makeElement({{"name", "CG_c"}, {"type", "c"}, {"model", "generic"}}));
+    net.addElement(makeElement({{"name", "D_P"}, {"type", "d"}, {"echar", "P1"}}));
+    net.addElement(makeElement({{"name", "D_M"}, {"type", "d"}, {"echar", "M1"}}));
+    net.addElement(makeElement({{"name", "D_E"}, {"type", "d"}, {"echar", "E2"}}));
+    net.addElement(makeElement({{"name", "D_S"}, {"type", "d"}, {"echar", "S3"}}));
+    net.addElement(makeElement({{"name", "DG_d"}, {"type", "d"}, {"driven", "CG_c"}}));
+    for (const char *name : {"C_T", "C_K", "CG_c", "D_P", "D_M", "D_E", "D_S", "DG_d"})
+        charactElements.push_back(net.getElement(QString::fromLatin1(name)));
+}
+
+// The database "verdichter_daten.txt" and, when the input has a second part,
+// "generic_daten.txt" beside it, through the TarvoCharactData constructor for
+// every element of the model; then the evaluators the diagrams call.
+void runCharact(const QByteArray &input)
+{
+    const QList<QByteArray> parts = split(input, 2);
+    const QString data = writeFile(QStringLiteral("charact/verdichter_daten.txt"), parts.at(0));
+    if (parts.at(1).isEmpty())
+        removePath(QStringLiteral("charact/generic_daten.txt"));
+    else
+        writeFile(QStringLiteral("charact/generic_daten.txt"), parts.at(1));
+    for (const element *ele : charactElements) {
+        const TarvoCharactData d(data, QStringLiteral("txtTARVO"), *ele, *charactModel);
+        if (d.compAvailable && d.compType.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0) {
+            (void)d.getHad(d.revmin, d.flowMin);
+            (void)d.getEff(d.revmax, d.flowMax);
+        }
+        if (d.driveAvailable) {
+            double lo = 0, hi = 0;
+            d.getDrivePowRange(lo, hi);
+            (void)d.getDrivePow(d.rpmMax, 15);
+            (void)d.getDriveCons(d.powMax);
+            (void)d.getDrivePow_fromCons(d.consMin);
+        }
+    }
+}
+
 } // namespace
 
 const std::vector<Target> &targets()
@@ -441,6 +492,7 @@ const std::vector<Target> &targets()
         {"expression", setUpExpression, runExpression},
         {"formulaapply", loadSettings, runFormulaApply},
         {"workspace", loadSettings, runWorkspace},
+        {"charact", setUpCharact, runCharact},
     };
     return all;
 }

@@ -100,6 +100,10 @@ joined fuzz_workspace demo "$tmp/net.geom" "$t.geom" "$t.formulas" "$t.geom.csv"
 joined fuzz_workspace demo_scen "$tmp/net.geom" "$t.geom" "$t.formulas" "$t.geom.csv" "$demo/case1/scen1/scen1.scen"
 joined fuzz_workspace openroad "$d/openroad/ws/caseA/caseA.geom" - - - "$d/openroad/ws/caseA/sA/sA.scen"
 rm -rf "$tmp"
+# Characteristic databases: the fixtures, the constructor's pair of files and
+# the demo database.
+seed fuzz_charact "$d"/charact/*.txt "$demo/case1/verdichter_daten.txt"
+joined fuzz_charact ctor_pair "$d/charact/ctor/verdichter_daten.txt" "$d/charact/ctor/generic_daten.txt"
 # Files of tests/data/bad/<harness name without "fuzz_">/ seed their harness.
 for dir in "$d"/bad/*/; do
   [ -d "$dir" ] || continue

@@ -52,6 +52,7 @@ dict_of() {
     fuzz_geomjsn|fuzz_scenjsn|fuzz_gasjsn|fuzz_gasparjsn) echo jsonlines ;;
     fuzz_formulafile|fuzz_expression|fuzz_formulaapply) echo formulas ;;
     fuzz_workspace) echo workspace ;;
+    fuzz_charact) echo charact ;;
     *) echo netlist ;;
   esac
 }
