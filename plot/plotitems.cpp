@@ -1,0 +1,568 @@
+#include "plotitems.h"
+
+#include "netmarker.h"
+#include "netsvgmarker.h"
+#include "services/tarvogeneralprops.h"
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_symbol.h>
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+const QString &stateOn()
+{
+    static const QString on = QStringLiteral("on");
+    return on;
+}
+
+const QString &stateOff()
+{
+    static const QString off = QStringLiteral("off");
+    return off;
+}
+
+// What every item of the registry has before it is attached: no legend
+// entry, no part in automatic scaling, no scale divisions.
+void prepare(QwtPlotItem *item)
+{
+    item->setItemAttribute(QwtPlotItem::Legend, false);
+    item->setItemAttribute(QwtPlotItem::AutoScale, false);
+    item->setItemInterest(QwtPlotItem::ScaleInterest, false);
+}
+
+QwtPlotCurve *newCurve()
+{
+    auto *curve = new QwtPlotCurve;
+    prepare(curve);
+    // Lines are never fitted; the idle spline fitter would cost memory per curve.
+    curve->setCurveFitter(nullptr);
+    return curve;
+}
+
+// A set of item pointers without a node per entry (open addressing).
+class ItemSet
+{
+public:
+    explicit ItemSet(std::size_t expected)
+    {
+        std::size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        m_slots.assign(size, nullptr);
+    }
+    void insert(QwtPlotItem *item)
+    {
+        std::size_t i = slotOf(item);
+        while (m_slots[i] && m_slots[i] != item)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = item;
+    }
+    bool contains(const QwtPlotItem *item) const
+    {
+        std::size_t i = slotOf(item);
+        while (m_slots[i]) {
+            if (m_slots[i] == item)
+                return true;
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        return false;
+    }
+
+private:
+    std::size_t slotOf(const QwtPlotItem *item) const
+    {
+        std::uint64_t h = reinterpret_cast<std::uintptr_t>(item);
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return std::size_t(h) & (m_slots.size() - 1);
+    }
+    std::vector<QwtPlotItem *> m_slots;
+};
+
+} // namespace
+
+std::size_t PlotItems::NameHash::operator()(const QString &name) const noexcept
+{
+    // FNV-1a over the case-folded code points, the same folding that the
+    // case-insensitive comparison uses.
+    std::uint64_t h = 14695981039346656037ULL;
+    const QChar *p = name.constData();
+    const int n = name.size();
+    for (int i = 0; i < n; ++i) {
+        uint c = p[i].unicode();
+        if (c < 128) {
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            c = QChar::toCaseFolded(QChar::surrogateToUcs4(ushort(c), p[i + 1].unicode()));
+            ++i;
+        } else {
+            c = QChar::toCaseFolded(c);
+        }
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return std::size_t(h);
+}
+
+PlotItems::PlotItems(QwtPlot *plot) : plot(plot) {}
+
+PlotItems::~PlotItems()
+{
+    delete rectCurve;
+    rectCurve = nullptr;
+    clearExtraItems();
+    clear();
+    plot = nullptr;
+}
+
+void PlotItems::attach(QwtPlotItem *item)
+{
+    if (!plot) {
+        qDebug() << " !!! warning: plot not known";
+        return;
+    }
+    item->attach(plot);
+}
+
+void PlotItems::deleteItems(PlotItemRecord &r)
+{
+    delete r.symbol;
+    delete r.label;
+    delete r.svg;
+    delete r.curve;
+    delete r.arrow;
+    r.symbol = nullptr;
+    r.label = nullptr;
+    r.svg = nullptr;
+    r.curve = nullptr;
+    r.arrow = nullptr;
+}
+
+bool PlotItems::clear()
+{
+    QElapsedTimer timer;
+    timer.start();
+
+    // A plot removes a detached item by a search among the items of its z,
+    // so the items attached to the plot go in the plot's own order: each is
+    // then the first of its z and found at once.  Items of no plot (or of
+    // another) go first, as they come.
+    std::size_t attachedCount = 0;
+    for (auto &entry : records) {
+        PlotItemRecord &r = entry.second;
+        attachedCount += (r.symbol && r.symbol->plot() == plot) + (r.label && r.label->plot() == plot)
+                         + (r.svg && r.svg->plot() == plot) + (r.curve && r.curve->plot() == plot)
+                         + (r.arrow && r.arrow->plot() == plot);
+    }
+    ItemSet attached(plot ? attachedCount : 0);
+    auto take = [this, &attached](auto *&item) {
+        if (item) {
+            if (plot && item->plot() == plot)
+                attached.insert(item);
+            else
+                delete item;
+            item = nullptr;
+        }
+    };
+    for (auto &entry : records) {
+        PlotItemRecord &r = entry.second;
+        take(r.symbol);
+        take(r.label);
+        take(r.svg);
+        take(r.curve);
+        take(r.arrow);
+    }
+    if (plot && attachedCount > 0) {
+        const QwtPlotItemList items = plot->itemList();
+        for (QwtPlotItem *item : items) {
+            if (attached.contains(item))
+                delete item;
+        }
+    }
+    records.clear();
+
+    qDebug() << "PlotItems::clear() took" << timer.elapsed();
+    return true;
+}
+
+bool PlotItems::remove(const QString &name)
+{
+    const auto found = records.find(name);
+    if (found == records.end())
+        return false;
+    deleteItems(found->second);
+    records.erase(found);
+    return true;
+}
+
+PlotItemRecord *PlotItems::find(const QString &name)
+{
+    const auto found = records.find(name);
+    return found == records.end() ? nullptr : &found->second;
+}
+
+const PlotItemRecord *PlotItems::find(const QString &name) const
+{
+    const auto found = records.find(name);
+    return found == records.end() ? nullptr : &found->second;
+}
+
+PlotItemRecord &PlotItems::record(const QString &name)
+{
+    return records.try_emplace(name).first->second;
+}
+
+QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
+{
+    PlotItemRecord &r = record(name);
+    if (rebuild) {
+        delete r.symbol;
+        r.symbol = nullptr;
+    }
+    if (!r.symbol) {
+        auto *marker = new QwtPlotMarker;
+        prepare(marker);
+        marker->setZ(100.0);
+        marker->setVisible(false);
+        r.symbol = marker;
+        attach(marker);
+    }
+    return r.symbol;
+}
+
+QwtPlotMarker *PlotItems::labelMarker(const QString &name, double x, double y, double z, bool rebuild)
+{
+    PlotItemRecord &r = record(name);
+    if (rebuild) {
+        delete r.label;
+        r.label = nullptr;
+    }
+    if (!r.label) {
+        auto *marker = new QwtPlotMarker;
+        prepare(marker);
+        marker->setValue(x, y);
+        marker->setZ(z);
+        marker->setVisible(false);
+        r.label = marker;
+        attach(marker);
+    }
+    return r.label;
+}
+
+QwtPlotMarker *PlotItems::labelMarker(const QString &name, bool rebuild)
+{
+    return labelMarker(name, 0.0, 0.0, 150.0, rebuild);
+}
+
+NetSVGMarker *PlotItems::svgMarker(const QString &name, const QString &type, bool rebuild,
+                                   const QString &file)
+{
+    PlotItemRecord &r = record(name);
+    if (rebuild) {
+        delete r.svg;
+        r.svg = nullptr;
+    }
+    if (!r.svg) {
+        auto *marker = new NetSVGMarker;
+        prepare(marker);
+        marker->setZ(100.0);
+        marker->setVisible(false);
+        marker->setSymbol(!file.isEmpty() ? file
+                                          : QStringLiteral(":/iconsNetSymbols/svg VORN/network_symbols/")
+                                                + type.toLower() + QStringLiteral(".svg"));
+        r.svg = marker;
+        attach(marker);
+    }
+    return r.svg;
+}
+
+QwtPlotCurve *PlotItems::curve(const QString &name, bool rebuild)
+{
+    PlotItemRecord &r = record(name);
+    if (rebuild) {
+        delete r.curve;
+        r.curve = nullptr;
+    }
+    if (!r.curve) {
+        r.curve = newCurve();
+        attach(r.curve);
+    }
+    return r.curve;
+}
+
+NetMarker *PlotItems::arrowMarker(const QString &name, bool rebuild, int size)
+{
+    PlotItemRecord &r = record(name);
+    if (rebuild) {
+        delete r.arrow;
+        r.arrow = nullptr;
+    }
+    if (!r.arrow) {
+        auto *marker = new NetMarker;
+        prepare(marker);
+        marker->setVisible(false);
+        r.arrow = marker;
+        if (size != -1) {
+            marker->setSymbol(new QwtSymbol(QwtSymbol::RTriangle, QBrush(Qt::black, Qt::SolidPattern),
+                                            QPen(Qt::black), QSize(size, size)));
+            attach(marker);
+        }
+    }
+    return r.arrow;
+}
+
+void PlotItems::deleteLabel(PlotItemRecord &r)
+{
+    delete r.label;
+    r.label = nullptr;
+}
+
+void PlotItems::deleteArrow(PlotItemRecord &r)
+{
+    delete r.arrow;
+    r.arrow = nullptr;
+}
+
+void PlotItems::deleteSvgMarker(PlotItemRecord &r)
+{
+    delete r.svg;
+    r.svg = nullptr;
+}
+
+bool PlotItems::hasLabel(const QString &name) const
+{
+    const PlotItemRecord *r = find(name);
+    return r && r->label;
+}
+
+bool PlotItems::hasSymbol(const QString &name) const
+{
+    const PlotItemRecord *r = find(name);
+    return r && (r->symbol || r->svg);
+}
+
+bool PlotItems::isOn(const QString &name) const
+{
+    const PlotItemRecord *r = find(name);
+    return r && r->state == stateOn();
+}
+
+void PlotItems::setStateOn(const QString &name)
+{
+    record(name).state = stateOn();
+}
+
+void PlotItems::setStateOff(const QString &name)
+{
+    record(name).state = stateOff();
+}
+
+bool PlotItems::isCurveVisible(const QString &name) const
+{
+    const PlotItemRecord *r = find(name);
+    return r && r->curve && r->curve->isVisible();
+}
+
+bool PlotItems::isSymbolVisible(const QString &name) const
+{
+    const PlotItemRecord *r = find(name);
+    if (!r)
+        return false;
+    if (r->symbol)
+        return r->symbol->isVisible();
+    return r->svg && r->svg->isVisible();
+}
+
+bool PlotItems::setSymbolVisible(const QString &name, bool on)
+{
+    PlotItemRecord *r = find(name);
+    if (!r)
+        return false;
+    if (r->symbol)
+        r->symbol->setVisible(on);
+    else if (r->svg)
+        r->svg->setVisible(on);
+    else
+        return false;
+    return true;
+}
+
+bool PlotItems::setCurveVisible(const QString &name, bool on)
+{
+    PlotItemRecord *r = find(name);
+    if (!r || !r->curve)
+        return false;
+    r->curve->setVisible(on);
+    return true;
+}
+
+void PlotItems::hideSymbolsAndLabel(const QString &name)
+{
+    PlotItemRecord *r = find(name);
+    if (!r)
+        return;
+    if (r->label)
+        r->label->setVisible(false);
+    if (r->arrow)
+        r->arrow->setVisible(false);
+    if (r->symbol)
+        r->symbol->setVisible(false);
+    else if (r->svg)
+        r->svg->setVisible(false);
+    if (r->curve)
+        r->curve->setVisible(r->state == stateOn());
+}
+
+void PlotItems::hideElement(const QString &name)
+{
+    PlotItemRecord *r = find(name);
+    if (!r)
+        return;
+    if (r->symbol)
+        r->symbol->setVisible(false);
+    else if (r->svg)
+        r->svg->setVisible(false);
+    if (r->label)
+        r->label->setVisible(false);
+    if (r->curve)
+        r->curve->setVisible(false);
+}
+
+double PlotItems::symbolExtent(const QString &name) const
+{
+    const PlotItemRecord *r = find(name);
+    if (!r)
+        return 0.0;
+    if (r->symbol) {
+        const QwtSymbol *symbol = r->symbol->symbol();
+        if (!symbol)
+            return 0.0;
+        const QRect box = symbol->boundingRect();
+        return 0.7 * std::max(box.width(), box.height());
+    }
+    if (r->svg) {
+        const QRectF box = r->svg->boundingRect();
+        return 0.7 * std::max(box.width(), box.height());
+    }
+    return 0.0;
+}
+
+void PlotItems::setSelectionStyle()
+{
+    const QString penColor = tarvoGeneralProps::get(QStringLiteral("element selection pen color"));
+    if (penColor == QLatin1String("none") || penColor.simplified().isEmpty()) {
+        selectionPen = QPen(Qt::NoPen);
+    } else {
+        QColor color;
+        color.setNamedColor(penColor);
+        color.setAlpha(qBound(0, tarvoGeneralProps::get(QStringLiteral("element selection pen alpha")).toInt(), 255));
+        selectionPen = QPen(color);
+    }
+
+    const QString brushColor = tarvoGeneralProps::get(QStringLiteral("element selection brush color"));
+    if (brushColor == QLatin1String("none") || brushColor.simplified().isEmpty()) {
+        selectionBrush = QBrush(Qt::NoBrush);
+    } else {
+        QColor color;
+        color.setNamedColor(brushColor);
+        color.setAlpha(qBound(0, tarvoGeneralProps::get(QStringLiteral("element selection brush alpha")).toInt(), 255));
+        selectionBrush = QBrush(color, Qt::SolidPattern);
+    }
+    // Only the plain patterns: gradient and texture styles need data a
+    // setting cannot give, and other numbers name no style.
+    const int style = tarvoGeneralProps::get(QStringLiteral("element selection brush style")).toInt();
+    if (style >= Qt::NoBrush && style <= Qt::DiagCrossPattern)
+        selectionBrush.setStyle(Qt::BrushStyle(style));
+    else
+        qDebug() << "element selection brush style" << style << "is no brush pattern; kept"
+                 << selectionBrush.style();
+}
+
+void PlotItems::addExtraCurve(const double *x, const double *y, int count, double z)
+{
+    QwtPlotCurve *extra = newCurve();
+    extra->setPen(selectionPen);
+    extra->setBrush(selectionBrush);
+    extra->setSamples(x, y, count);
+    extra->setZ(z);
+    extraItems.append(extra);
+    attach(extra);
+}
+
+bool PlotItems::clearExtraItems()
+{
+    if (extraItems.isEmpty())
+        return false;
+    const QList<QwtPlotItem *> items = std::move(extraItems);
+    extraItems.clear();
+    for (QwtPlotItem *item : items) {
+        item->detach();
+        delete item;
+    }
+    return true;
+}
+
+void PlotItems::hideExtraItems()
+{
+    for (QwtPlotItem *item : qAsConst(extraItems))
+        item->setVisible(false);
+}
+
+bool PlotItems::extraCurveContains(int index, const QPointF &p) const
+{
+    if (index < 0 || index >= extraItems.size())
+        return false;
+    const auto *outline = dynamic_cast<const QwtPlotCurve *>(extraItems.at(index));
+    if (!outline || outline->dataSize() < 5)
+        return false;
+    // The sign of each edge's cross product tells on which side the point
+    // lies; inside means the same side of all four edges, whichever way the
+    // outline runs.  On an edge (a zero product) is outside.
+    int positive = 0;
+    int negative = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const QPointF a = outline->sample(k);
+        const QPointF b = outline->sample(k + 1);
+        const double cross = (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+        if (cross > 0.0)
+            ++positive;
+        else if (cross < 0.0)
+            ++negative;
+    }
+    return positive == 4 || negative == 4;
+}
+
+void PlotItems::createRectCurve()
+{
+    delete rectCurve;
+    rectCurve = newCurve();
+    rectCurve->setPen(QPen(Qt::red));
+    rectCurve->setVisible(false);
+    rectCurve->setZ(500.0);
+    attach(rectCurve);
+}
+
+void PlotItems::setRectCurve(const double *x, const double *y)
+{
+    if (!rectCurve)
+        return;
+    rectCurve->setSamples(x, y, 5);
+    rectCurve->setVisible(true);
+}
+
+void PlotItems::hideRectCurve()
+{
+    if (rectCurve)
+        rectCurve->setVisible(false);
+}

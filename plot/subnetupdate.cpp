@@ -1,0 +1,105 @@
+#include "subnetupdate.h"
+
+#include "netsvgmarker.h"
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+
+namespace {
+
+template <typename Item>
+Item *hiddenItem(Item *item)
+{
+    item->setItemAttribute(QwtPlotItem::Legend, false);
+    item->setItemAttribute(QwtPlotItem::AutoScale, false);
+    item->setItemInterest(QwtPlotItem::ScaleInterest, false);
+    item->setVisible(false);
+    return item;
+}
+
+void hide(QwtPlotItem *item)
+{
+    if (item && item->isVisible())
+        item->setVisible(false);
+}
+
+QwtPlotCurve *newHiddenCurve()
+{
+    return hiddenItem(new QwtPlotCurve(QString()));
+}
+
+} // namespace
+
+SubnetUpdate::~SubnetUpdate() = default;
+
+void SubnetUpdateNullImpl::update_subnets(bool) {}
+
+void SubnetUpdateNullImpl::updateSubnetSelection(QString, bool) {}
+
+void SubnetUpdateNullImpl::updateSubnetLabels() {}
+
+void SubnetUpdateNullImpl::readSvgSymbols() {}
+
+QMap<QString, int> SubnetRecord::defaultStateCounters()
+{
+    static const QMap<QString, int> counters = [] {
+        QMap<QString, int> m;
+        for (const char *key : {"c-flow", "c-press", "c-on", "c-bp", "c-off", "r-flow", "r-press",
+                                "r-on", "r-bp", "r-off"})
+            m.insert(QLatin1String(key), 0);
+        return m;
+    }();
+    return counters;
+}
+
+void SubnetRecord::createItems(const QString &subnetName, QwtPlot *plot, const QStringList &pinNames)
+{
+    name = subnetName;
+    frameCurve = newHiddenCurve();
+    frameCurve->attach(plot);
+    areaCurve = newHiddenCurve();
+    areaCurve->attach(plot);
+    labelMarker = hiddenItem(new QwtPlotMarker(QString()));
+    labelMarker->attach(plot);
+    symbolMarker = hiddenItem(new QwtPlotMarker(QString()));
+    symbolMarker->attach(plot);
+    svgMarker = hiddenItem(new NetSVGMarker);
+    svgMarker->attach(plot);
+    for (int i = 0; i < pinNames.size(); ++i) {
+        QwtPlotCurve *pin = newHiddenCurve();
+        pin->attach(plot);
+        pinCurves.append(pin);
+    }
+}
+
+void SubnetRecord::hideItems(bool withPins)
+{
+    hide(symbolMarker);
+    hide(frameCurve);
+    hide(areaCurve);
+    hide(labelMarker);
+    if (withPins) {
+        for (QwtPlotCurve *pin : qAsConst(pinCurves))
+            hide(pin);
+    }
+    hide(svgMarker);
+}
+
+QString SubnetRecord::toolTipText() const
+{
+    QString text = QStringLiteral("name of subnet: %1").arg(name);
+    text += QStringLiteral("\nsubassembly: %1").arg(subassembly);
+    text += QStringLiteral("\nconstraints: %1").arg(constraints);
+    text += QStringLiteral("\nstate: %1").arg(state);
+    text += QStringLiteral("\nmain element: %1").arg(mainElement);
+    text += QStringLiteral("\npins: %1").arg(pins.join(QLatin1Char(' ')));
+    text += QStringLiteral("\nentry for control: %1").arg(entry);
+    text += QStringLiteral("\nexit for control: %1").arg(exit);
+    text += QStringLiteral("\n%1").arg(summary.join(QLatin1Char('\n')));
+    if (!cbInfo.isEmpty())
+        text += QStringLiteral("\nCB_info:\n%1").arg(cbInfo);
+    else
+        text += QStringLiteral("\nNO CB_info");
+    return text;
+}

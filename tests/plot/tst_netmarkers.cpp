@@ -1,0 +1,247 @@
+// The turned markers painted into small images with explicit scale maps,
+// and the SVG store that feeds them.
+
+#include "logcapture.h"
+
+#include "plot/netmarker.h"
+#include "plot/netsvgmarker.h"
+#include "plot/netsvgstore.h"
+#include "testfiles.h"
+
+#include <qwt_scale_map.h>
+#include <qwt_symbol.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// A 50 x 50 drawing whose only dark part is a bar right of the centre:
+// x 30..50, y 20..30.  Its centre of mass lies 15 units right of the middle.
+const QByteArray barSvg = QByteArrayLiteral(
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"50\" viewBox=\"0 0 50 50\">"
+    "<rect x=\"30\" y=\"20\" width=\"20\" height=\"10\" fill=\"#000000\"/></svg>");
+
+// Plot coordinates 0..100 on a 100 x 100 image, y upward.
+struct Maps
+{
+    QwtScaleMap x;
+    QwtScaleMap y;
+    Maps()
+    {
+        x.setScaleInterval(0.0, 100.0);
+        x.setPaintInterval(0.0, 100.0);
+        y.setScaleInterval(0.0, 100.0);
+        y.setPaintInterval(100.0, 0.0);
+    }
+};
+
+// Centre of mass of the dark pixels, and their number.
+struct Ink
+{
+    QPointF centre;
+    int count = 0;
+};
+
+Ink inkOf(const QImage &image)
+{
+    Ink ink;
+    double sx = 0.0, sy = 0.0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                sx += x + 0.5;
+                sy += y + 0.5;
+                ++ink.count;
+            }
+        }
+    }
+    if (ink.count)
+        ink.centre = QPointF(sx / ink.count, sy / ink.count);
+    return ink;
+}
+
+template <typename Item>
+QImage paint(const Item &item)
+{
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const Maps maps;
+    item.draw(&painter, maps.x, maps.y, QRectF(0, 0, 100, 100));
+    // The marker leaves the painter's transformation as it found it.
+    const bool restored = painter.transform().isIdentity();
+    painter.end();
+    return restored ? image : QImage();
+}
+
+QPointF turned(double radius, double degrees)
+{
+    const double a = degrees * M_PI / 180.0;
+    return QPointF(50.0 + radius * std::cos(a), 50.0 + radius * std::sin(a));
+}
+
+} // namespace
+
+class TestNetMarkers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void svgMarkerTurns_data();
+    void svgMarkerTurns();
+    void arrowTurns_data();
+    void arrowTurns();
+    void missingSvgDrawsNothingAndIsRetried();
+    void fileIsReadOncePerProcess();
+    void unparsableSvg();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_bar;
+};
+
+void TestNetMarkers::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_bar = m_dir.filePath(QStringLiteral("bar.svg"));
+    QVERIFY(writeFile(m_bar, barSvg));
+}
+
+void TestNetMarkers::svgMarkerTurns_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("angle"); // expected turn in pixels, clockwise
+    // The end points run straight down the image (90 degrees).
+    QTest::newRow("mode 0 ignores the direction") << 0 << 50.0 << 0.0;
+    QTest::newRow("mode 1 follows it") << 1 << 50.0 << 90.0;
+    QTest::newRow("mode -1 turns around") << -1 << 50.0 << 270.0;
+    QTest::newRow("mode 30 adds 30 degrees") << 30 << 50.0 << 120.0;
+    QTest::newRow("half size") << 0 << 25.0 << 0.0;
+}
+
+void TestNetMarkers::svgMarkerTurns()
+{
+    QFETCH(int, mode);
+    QFETCH(double, size);
+    QFETCH(double, angle);
+
+    NetSVGMarker marker;
+    QVERIFY(marker.setSymbol(m_bar));
+    marker.position = QPointF(50.0, 50.0);
+    marker.size = size;
+    marker.rotationMode = mode;
+    marker.endPoint1 = QPointF(50.0, 60.0);
+    marker.endPoint2 = QPointF(50.0, 10.0);
+
+    const QImage image = paint(marker);
+    QVERIFY(!image.isNull());
+    const Ink ink = inkOf(image);
+    // The bar is 20 x 10 units of the 50-unit box.
+    const double scale = size / 50.0;
+    QVERIFY2(std::abs(ink.count - 200.0 * scale * scale) <= 30.0 * scale, qPrintable(QString::number(ink.count)));
+    const QPointF expected = turned(15.0 * scale, angle);
+    QVERIFY2(QLineF(ink.centre, expected).length() < 1.0,
+             qPrintable(QStringLiteral("ink at %1,%2").arg(ink.centre.x()).arg(ink.centre.y())));
+}
+
+void TestNetMarkers::arrowTurns_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("angle");
+    QTest::newRow("mode 0") << 0 << 0.0;
+    QTest::newRow("mode 1") << 1 << 90.0;
+    QTest::newRow("mode -1") << -1 << 270.0;
+    // Only 0 and -1 are special: 30 draws along the direction.
+    QTest::newRow("mode 30") << 30 << 90.0;
+}
+
+void TestNetMarkers::arrowTurns()
+{
+    QFETCH(int, mode);
+    QFETCH(double, angle);
+
+    NetMarker arrow;
+    arrow.setSymbol(new QwtSymbol(QwtSymbol::RTriangle, QBrush(Qt::black), QPen(Qt::black), QSize(21, 21)));
+    arrow.setValue(50.0, 50.0);
+    arrow.rotationMode = mode;
+    arrow.endPoint1 = QPointF(50.0, 60.0);
+    arrow.endPoint2 = QPointF(50.0, 10.0);
+
+    const QImage image = paint(arrow);
+    QVERIFY(!image.isNull());
+    const Ink ink = inkOf(image);
+    QVERIFY(ink.count > 100);
+    // A triangle pointing along the turn has its mass towards its base,
+    // behind the centre: the offset from the centre points backwards.
+    const QPointF offset = ink.centre - QPointF(50.0, 50.0);
+    const QPointF back = turned(1.0, angle + 180.0) - QPointF(50.0, 50.0);
+    QVERIFY2(QPointF::dotProduct(offset, back) > 2.0,
+             qPrintable(QStringLiteral("ink at %1,%2").arg(ink.centre.x()).arg(ink.centre.y())));
+    QVERIFY(std::abs(offset.x() * back.y() - offset.y() * back.x()) < 1.0);
+}
+
+void TestNetMarkers::missingSvgDrawsNothingAndIsRetried()
+{
+    const QString path = m_dir.filePath(QStringLiteral("later.svg"));
+    LogCapture log;
+    NetSVGMarker early;
+    QVERIFY(!early.setSymbol(path));
+    QCOMPARE(log.texts(QtDebugMsg, QStringLiteral("error: cannot open file")),
+             QStringList{QStringLiteral("error: cannot open file ") + path});
+    early.position = QPointF(50.0, 50.0);
+    early.size = 50.0;
+    QCOMPARE(inkOf(paint(early)).count, 0);
+
+    // The file appears; the next marker that asks finds it.
+    QVERIFY(writeFile(path, barSvg));
+    NetSVGMarker late;
+    QVERIFY(late.setSymbol(path));
+    late.position = QPointF(50.0, 50.0);
+    late.size = 50.0;
+    QVERIFY(inkOf(paint(late)).count > 100);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("error: cannot open file")), 1);
+}
+
+void TestNetMarkers::fileIsReadOncePerProcess()
+{
+    const QString path = m_dir.filePath(QStringLiteral("once.svg"));
+    QVERIFY(writeFile(path, barSvg));
+    LogCapture log;
+    NetSVGMarker a, b;
+    QVERIFY(a.setSymbol(path));
+    QVERIFY(b.setSymbol(path));
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("NetSVGStore")), 1);
+    QVERIFY(NetSVGStore.entries.count(path));
+    // Changed on disk: the process keeps what it read.
+    QVERIFY(writeFile(path, QByteArrayLiteral("<svg/>")));
+    NetSVGMarker c;
+    QVERIFY(c.setSymbol(path));
+    c.position = QPointF(50.0, 50.0);
+    c.size = 50.0;
+    QVERIFY(inkOf(paint(c)).count > 100);
+}
+
+void TestNetMarkers::unparsableSvg()
+{
+    const QString path = m_dir.filePath(QStringLiteral("broken.svg"));
+    QVERIFY(writeFile(path, QByteArrayLiteral("this is not svg")));
+    LogCapture log;
+    log.ignore(QString()); // the SVG parser's own complaint varies
+    NetSVGMarker marker;
+    QVERIFY(!marker.setSymbol(path));
+    QCOMPARE(marker.symbolFile, path);
+    QCOMPARE(marker.boundingRect(), QRectF(0, 0, 50, 50));
+    marker.position = QPointF(50.0, 50.0);
+    marker.size = 50.0;
+    QCOMPARE(inkOf(paint(marker)).count, 0);
+}
+
+QTEST_MAIN(TestNetMarkers)
+#include "tst_netmarkers.moc"
