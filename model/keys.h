@@ -21,6 +21,8 @@ inline const QString keyVisSize = QStringLiteral("vis.size");
 inline const QString keyVisSymbol = QStringLiteral("vis.symbol");
 inline const QString keyVisTemplate = QStringLiteral("vis.template");
 inline const QString keyVisLayerHidden = QStringLiteral("vis.layerhidden");
+// The mark the element search sets ("1") on every element with a hit.
+inline const QString keyIsSearchResult = QStringLiteral("isSearchResult");
 // Visibility every read or generated element gets, with its value.
 inline const QString keyVis = QStringLiteral("vis");
 inline const QString valueAuto = QStringLiteral("AUTO");
