@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QTreeWidgetItem>
 
+#include <iterator>
+
 namespace {
 
 // One criterion of a search, compiled once per search.
@@ -44,6 +46,34 @@ private:
     bool m_valid = false;
     QRegExp m_rx;
 };
+
+// The key that a property criterion "^key$" names when the key is made of
+// ASCII letters, digits, "_" and "-" only, else an empty text.  Keys are
+// unique regardless of letter case, so such a criterion can match one
+// property at most, which is then looked up instead of walking all of them
+// (the usual criterion "^name$" on large networks).
+QString exactKeyOf(const QString &pattern)
+{
+    if (pattern.size() < 3 || !pattern.startsWith(QLatin1Char('^'))
+        || !pattern.endsWith(QLatin1Char('$')))
+        return QString();
+    const QString key = pattern.mid(1, pattern.size() - 2);
+    for (const QChar c : key) {
+        const ushort u = c.unicode();
+        const bool word = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                          || u == '_' || u == '-';
+        if (!word)
+            return QString();
+    }
+    return key;
+}
+
+void removeMark(element &ele)
+{
+    const auto it = ele.find(keyIsSearchResult);
+    if (it != ele.end())
+        ele.erase(it);
+}
 
 // The value of column 3: converted from the property's default unit into the
 // BRESK convention, then in the property's label format.
@@ -86,6 +116,7 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
     Criterion valueRx(params.searchString);
     Criterion typeRx(params.type);
     Criterion propRx(params.prop);
+    const QString exactKey = exactKeyOf(params.prop);
 
     const PropertyFormats &formats = NetMetaData::instance()->propertyFormats;
     const QString placeholder = QStringLiteral("@ELE");
@@ -101,7 +132,7 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
         element *ele = eles.at(index);
         if (!ele)
             continue;
-        ele->erase(keyIsSearchResult);
+        removeMark(*ele);
 
         const QString *namePtr = findPtr(*ele, keyName);
         const QString *typePtr = findPtr(*ele, keyType);
@@ -122,8 +153,16 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
         if (!typeRx.matches(eleType))
             continue;
 
+        // Every property, or the one that an exact key criterion can match.
+        auto it = ele->begin();
+        auto last = ele->end();
+        if (!exactKey.isEmpty()) {
+            it = ele->find(exactKey);
+            if (it != last)
+                last = std::next(it);
+        }
         QString formula; // with the element in place of "@ELE", made on first use
-        for (auto it = ele->begin(); it != ele->end(); ++it) {
+        for (; it != last; ++it) {
             const QString &key = it->first;
             if (isHiddenProp(key) && key.compare(keyType, Qt::CaseInsensitive) != 0)
                 continue;
@@ -147,9 +186,14 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
             }
 
             (*ele)[keyIsSearchResult] = one;
-            rows.append(new QTreeWidgetItem(QStringList{eleName, eleType, key,
-                                                        displayedValue(key, it->second, formats),
-                                                        conventionUnitName(key)}));
+            // The last column first: the item then sizes its columns once.
+            auto *row = new QTreeWidgetItem;
+            row->setText(4, conventionUnitName(key));
+            row->setText(3, displayedValue(key, it->second, formats));
+            row->setText(2, key);
+            row->setText(1, eleType);
+            row->setText(0, eleName);
+            rows.append(row);
         }
     }
 
@@ -159,7 +203,7 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
         // returned.
         for (; index < eles.size(); ++index) {
             if (element *ele = eles.at(index))
-                ele->erase(keyIsSearchResult);
+                removeMark(*ele);
         }
     }
     if (skipped > 0)

@@ -1,10 +1,15 @@
 // The element search: criteria, hidden keys, the formula, the displayed
 // value and the marks it leaves, over a small fixture network.
 
+#include "docks/tarvonetobjectcats.h"
 #include "docks/tarvosearch.h"
+#include "loading/netdatacontrol.h"
+#include "loading/openworkspace.h"
+#include "loading/tarvoworkspace.h"
 #include "model/element.h"
 #include "model/keys.h"
 #include "model/netdata.h"
+#include "services/tarvogeneralprops.h"
 #include "services/units.h"
 
 #include "elementfixtures.h"
@@ -96,7 +101,11 @@ class TestElementSearch : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initUnitTables(); }
+    void initTestCase()
+    {
+        tarvoGeneralProps::load(QString(), QString());
+        initUnitTables();
+    }
 
     void search_data();
     void search();
@@ -106,6 +115,7 @@ private slots:
     void escapeForFormula();
     void escapedNameReadBackByFormula();
     void elementWithoutName();
+    void demoCategories();
 };
 
 void TestElementSearch::search_data()
@@ -150,6 +160,15 @@ void TestElementSearch::search_data()
     QTest::newRow("hidden keys are never rows")
         << params("", "", "", "^(pSymbol|vis\\.ele|isSearchResult)$") << all << all
         << QStringList() << QStringList();
+    QTest::newRow("one key in other case")
+        << params("", "", "", "^NAME$") << all << none
+        << QStringList{"k7:name", "K70:name", "XK7:name", "N1:name", "A-1.b:name", "D1:name"}
+        << all;
+    QTest::newRow("one hidden key")
+        << params("", "", "", "^pSymbol$") << all << all << QStringList() << QStringList();
+    QTest::newRow("one key and a value")
+        << params("", "^2", "", "^p$") << all << none << QStringList{"A-1.b:p"}
+        << QStringList{"A-1.b"};
     QTest::newRow("value tested against the stored text, not the converted one")
         << params("", "^1", "", "^pset$") << all << none << QStringList{"N1:pset"}
         << QStringList{"N1"};
@@ -335,6 +354,51 @@ void TestElementSearch::elementWithoutName()
     QCOMPARE(rowKeys(result.items), QStringList{"N1:pset"});
     QVERIFY(!findPtr(loose, keyIsSearchResult));
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("without name or type")), 1);
+}
+
+// The categories of the demo case, searched over the demo network: each
+// finds something, and the formula category finds exactly the nodes whose
+// pressure exceeds its bound.
+void TestElementSearch::demoCategories()
+{
+    const QString demo = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1");
+    NetData net;
+    NetDataControl control(&net, QString());
+    TarvoWorkspace workspace;
+    QVERIFY(openWorkspace(demo + "/scen1/scen1.scen", workspace, control));
+
+    QList<element *> all;
+    net.forEachElement(NetData::AllTypes, [&all](element &e) { all << &e; });
+
+    TarvoNetObjectCats cats;
+    cats.setCategoriesFile(demo + "/catdef.csv");
+    cats.on_pushButtonReload_clicked();
+    const CatMap map = cats.tableToCatMap();
+    QCOMPARE(map.size(), 5);
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key() == QLatin1String("fromSearch"))
+            continue;
+        const CatRecord &cat = it.value();
+        Rows result;
+        result.items = TarvoSearch::search(params(cat.name, cat.value, cat.type, cat.prop,
+                                                  cat.regex, cat.formula),
+                                           all, &net);
+        QVERIFY2(!result.items.isEmpty(), qPrintable(it.key()));
+        if (it.key() == QLatin1String("compressors")) {
+            for (const QTreeWidgetItem *row : result.items)
+                QCOMPARE(row->text(1), QStringLiteral("c"));
+        }
+        if (!cat.formula.isEmpty()) {
+            QStringList above;
+            for (const element *e : all)
+                if (e->getDouble(QStringLiteral("p"), 0) > 68)
+                    above << e->value(keyName);
+            QStringList found;
+            for (const QTreeWidgetItem *row : result.items)
+                found << row->text(0);
+            QCOMPARE(found, above);
+        }
+    }
 }
 
 QTEST_MAIN(TestElementSearch)

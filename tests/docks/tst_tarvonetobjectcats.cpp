@@ -100,6 +100,7 @@ private slots:
     void reader_data();
     void reader();
     void unreadableFile();
+    void demoCategories();
     void writerRoundTrip();
     void saveOfCommentsOnly();
     void saveRefusesFieldSeparator();
@@ -276,6 +277,22 @@ void TestTarvoNetObjectCats::unreadableFile()
     QCOMPARE(log.consoleTexts(),
              QStringList{QStringLiteral("### Categories file ") + dirPath + " not found!"});
     QCOMPARE(f.maps.count(), 0);
+}
+
+void TestTarvoNetObjectCats::demoCategories()
+{
+    LogCapture log;
+    Fixture f(QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/catdef.csv"));
+    QCOMPARE(log.console, QStringList());
+    const CatMap map = f.dock.tableToCatMap();
+    QCOMPARE(map.keys(), (QStringList{"compressors", "fromSearch", "large pipes",
+                                      "pressure above 68 bar", "western branch"}));
+    QCOMPARE(map.value("compressors").type, QStringLiteral("^c$"));
+    QCOMPARE(map.value("large pipes").value, QStringLiteral("^0\\.[6-9]"));
+    const CatRecord formula = map.value("pressure above 68 bar");
+    QVERIFY(formula.report);
+    QCOMPARE(formula.formula, QStringLiteral("p@ELE>68"));
+    QVERIFY(formula.value.isEmpty());
 }
 
 // Saved rows come back as they were; fromSearch is never saved; a name that
