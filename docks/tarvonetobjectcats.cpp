@@ -127,9 +127,11 @@ int TarvoNetObjectCats::rowOfCategory(const QString &name) const
 void TarvoNetObjectCats::fitAndSort()
 {
     QTableWidget *table = ui->tableWidget;
-    table->resizeRowsToContents();
+    // Columns first: rows fitted to narrow columns would keep the height of
+    // wrapped texts.
     for (int c = 0; c < columnCount - 1; ++c)
         table->resizeColumnToContents(c);
+    table->resizeRowsToContents();
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
 }
