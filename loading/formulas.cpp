@@ -11,6 +11,7 @@
 #include "model/netdata.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -216,9 +217,11 @@ int Formulas::parseFormulas(bool constraintMode, FormulaMap *target, const QStri
     }
 
     qint32 counter = 0;
+    qsizetype lineNumber = 0;
     QTextStream stream(bytes, QIODevice::ReadOnly);
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
+        ++lineNumber;
 
         if (line.isEmpty())
             continue;
@@ -233,20 +236,21 @@ int Formulas::parseFormulas(bool constraintMode, FormulaMap *target, const QStri
         if (!constraintMode && fields.size() < 4) {
             TarvoMsg::info(QStringLiteral("### Format of line in formulas file\n") + fileName
                            + QStringLiteral("\nnot correct (<4 entries)! Stopped!\n\nLine was: ")
-                           + line);
+                           + line + filePlace(fileName, lineNumber));
             return 2;
         }
         if (constraintMode && fields.size() < 6) {
             TarvoMsg::info(QStringLiteral("### Format of line in constraints file\n") + fileName
                            + QStringLiteral("\nnot correct (<6 entries)! Stopped!\n\nLine was: ")
-                           + line);
+                           + line + filePlace(fileName, lineNumber));
             return 2;
         }
 
         QString elementName = fields.at(1).trimmed();
         if (elementName.isEmpty()) {
             TarvoMsg::info(QStringLiteral("### Empty element name in constraints file\n") + fileName
-                           + QStringLiteral("\n! Stopped!\n\nLine was: ") + line);
+                           + QStringLiteral("\n! Stopped!\n\nLine was: ") + line
+                           + filePlace(fileName, lineNumber));
             return 2;
         }
 
@@ -259,7 +263,8 @@ int Formulas::parseFormulas(bool constraintMode, FormulaMap *target, const QStri
         if (constraintMode) {
             if (category != QLatin1String("constraints") && category != QLatin1String("#constraints")) {
                 TarvoMsg::info(QStringLiteral("### Format of line in constraints file ") + fileName
-                               + QStringLiteral(" not correct (first entry: constraints w/o trailing #)! Stopped!"));
+                               + QStringLiteral(" not correct (first entry: constraints w/o trailing #)! Stopped!")
+                               + filePlace(fileName, lineNumber));
                 return 2;
             }
         } else if (category != QLatin1String("scenario") && category != QLatin1String("geometry")

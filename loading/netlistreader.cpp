@@ -3,6 +3,7 @@
 #include "model/element.h"
 #include "model/keys.h"
 #include "model/netdata.h"
+#include "readerhelpers.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
 
@@ -26,12 +27,15 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
     if (!device)
         return;
 
+    const QString file = ReaderHelpers::deviceName(device);
     QTextStream stream(device);
+    qsizetype lineNumber = 0;
     const QRegExp typePattern(incTypes, Qt::CaseInsensitive, QRegExp::RegExp);
     const QRegExp propPattern(incProps, Qt::CaseInsensitive, QRegExp::RegExp);
 
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
+        ++lineNumber;
         // The marker must be the very first character; leading blanks make
         // an ordinary line.
         if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('*')))
@@ -73,6 +77,7 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
         if (net.addElement(std::move(ele)) == NetData::NoType)
             TarvoMsg::console(QStringLiteral("ERROR: Type %1 of element %2 not known! "
                                              "Element will be erased!")
-                                  .arg(rawType, name));
+                                  .arg(rawType, name)
+                              + filePlace(file, lineNumber));
     }
 }

@@ -158,10 +158,10 @@ int runRanges(qsizetype count, qsizetype ranges, int threads,
             try {
                 work(r, begin, end);
             } catch (const std::exception &e) {
-                errors[size_t(r)].line = -1;
+                errors[size_t(r)].line = 0;
                 recordFailure(errors[size_t(r)].what, e.what());
             } catch (...) {
-                errors[size_t(r)].line = -1;
+                errors[size_t(r)].line = 0;
                 recordFailure(errors[size_t(r)].what, "unknown exception");
             }
         }

@@ -72,7 +72,7 @@ void readAllLines(QTextStream *stream, QString &text, std::vector<QStringView> &
 // A failure while parsing a block.
 struct RangeError
 {
-    qsizetype line;   // index of the line in the block
+    qsizetype line;   // line of the file (counted from 1) that failed; 0: not known
     QString what;
 };
 
@@ -84,28 +84,30 @@ qsizetype rangeCount(qsizetype lines, int threads);
 // Runs work(range, begin, end) for the `ranges` contiguous ranges of
 // [0, count) on a team of `threads` workers (0: the OpenMP default team),
 // handing out ranges dynamically.  An exception thrown by work ends its range
-// and is stored in errors[range] (line -1: not known); `errors` must hold
+// and is stored in errors[range] (line 0: not known); `errors` must hold
 // `ranges` entries.  Returns the team size that ran.
 int runRanges(qsizetype count, qsizetype ranges, int threads,
               const std::function<void(qsizetype range, qsizetype begin, qsizetype end)> &work,
               std::vector<RangeError> &errors);
 
-// Runs parse(index, line, batch) for every line, with `threads` workers.
+// Runs parse(fileLine, line, batch) for every line, with `threads` workers;
+// `firstLine` is the line number in the file of lines[0] (counted from 1), so
+// fileLine = firstLine + the line's index in the block.
 // `batches` gets one entry per range, in line order; entries kept from an
 // earlier block are emptied with their clear(), which should keep their
 // storage for the next block.  `parse` may only read
 // shared data and write its batch.  A line whose parse throws ends its range;
 // the failures come back in line order.  Returns the team size that ran.
 template <class Batch, class ParseFn>
-int parseLines(const std::vector<QStringView> &lines, int threads, std::vector<Batch> &batches,
-               std::vector<RangeError> &errors, ParseFn parse)
+int parseLines(const std::vector<QStringView> &lines, qsizetype firstLine, int threads,
+               std::vector<Batch> &batches, std::vector<RangeError> &errors, ParseFn parse)
 {
     const qsizetype count = qsizetype(lines.size());
     const qsizetype ranges = rangeCount(count, threads);
     batches.resize(size_t(ranges));
     for (Batch &b : batches)
         b.clear();
-    std::vector<RangeError> rangeErrors(size_t(ranges), RangeError{-1, QString()});
+    std::vector<RangeError> rangeErrors(size_t(ranges), RangeError{0, QString()});
     const int team = runRanges(
         count, ranges, threads,
         [&](qsizetype range, qsizetype begin, qsizetype end) {
@@ -113,11 +115,11 @@ int parseLines(const std::vector<QStringView> &lines, int threads, std::vector<B
             qsizetype i = begin;
             try {
                 for (; i < end; ++i)
-                    parse(i, lines[size_t(i)], batch);
+                    parse(firstLine + i, lines[size_t(i)], batch);
             } catch (const std::exception &e) {
-                rangeErrors[size_t(range)] = RangeError{i, QString::fromUtf8(e.what())};
+                rangeErrors[size_t(range)] = RangeError{firstLine + i, QString::fromUtf8(e.what())};
             } catch (...) {
-                rangeErrors[size_t(range)] = RangeError{i, QStringLiteral("unknown exception")};
+                rangeErrors[size_t(range)] = RangeError{firstLine + i, QStringLiteral("unknown exception")};
             }
         },
         rangeErrors);
@@ -128,8 +130,8 @@ int parseLines(const std::vector<QStringView> &lines, int threads, std::vector<B
 }
 
 // Reads the stream block by block: the lines of each block are parsed as by
-// parseLines, then apply(team, errors) takes the block's batches on the
-// calling thread.  Returns the nanoseconds spent parsing and applying; the
+// parseLines (parse gets the line's number in the file, counted from 1), then
+// apply(team, errors) takes the block's batches on the calling thread.  Returns the nanoseconds spent parsing and applying; the
 // reader times the reading itself.
 template <class Batch, class ParseFn, class ApplyFn>
 qint64 parseBlocks(LineBlockReader &reader, int threads, std::vector<Batch> &batches, ParseFn parse,
@@ -138,11 +140,13 @@ qint64 parseBlocks(LineBlockReader &reader, int threads, std::vector<Batch> &bat
     std::vector<QStringView> lines;
     QElapsedTimer timer;
     qint64 ns = 0;
+    qsizetype firstLine = 1;
     while (reader.next(lines)) {
         timer.start();
         std::vector<RangeError> errors;
-        const int team = parseLines(lines, threads, batches, errors, parse);
+        const int team = parseLines(lines, firstLine, threads, batches, errors, parse);
         apply(team, errors);
+        firstLine += qsizetype(lines.size());
         ns += timer.nsecsElapsed();
     }
     return ns;

@@ -2,6 +2,7 @@
 
 #include "model/netdata.h"
 #include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QFile>
@@ -20,8 +21,10 @@ QString deviceName(QIODevice *device)
 void reportFailures(const QString &what, const std::vector<ParallelLines::RangeError> &errors)
 {
     for (const ParallelLines::RangeError &e : errors) {
-        const QString text = QStringLiteral("ERROR: %1: reading stopped in a part of the file: %2")
-                                 .arg(what, e.what);
+        QString text = QStringLiteral("ERROR: %1: reading stopped in a part of the file: %2")
+                           .arg(what, e.what);
+        if (e.line > 0)
+            text += filePlace(what, e.line);
         qWarning().noquote() << text;
         TarvoMsg::consoleRaw(text);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the text and the JSON-lines flavours of TarvoReader
-// (tarvoreader.cpp, tarvoreaderjsn.cpp).  Internal to the readers.
+// (tarvoreader.cpp, tarvoreaderjsn.cpp) and the netlist reader.  Internal to
+// the readers.
 
 #include "model/element.h"
 #include "model/keys.h"

@@ -4,6 +4,7 @@
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
 #include "tarvoscenario.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QDir>
@@ -117,20 +118,24 @@ int TarvoCase::readCaseConfigFile(const QString &path)
     }
 
     QTextStream in(&file);
+    qsizetype lineNumber = 0; // lines read so far, for the place of a finding
     // Line 1 holds an integer that nothing uses; like a number read from the
     // stream it may follow blank lines. A first line that does not begin with
     // an integer is dropped all the same.
     while (!in.atEnd()) {
+        ++lineNumber;
         if (!in.readLine().trimmed().isEmpty())
             break;
     }
 
     workDir = in.readLine().trimmed();
+    ++lineNumber;
     if (dirName != workDir) {
         TarvoMsg::message(1,
                           QStringLiteral("Directory of geometry\n%1\nand config value for it\n%2\n"
                                          "did not match!\nCorrected! Perform a save yourself!")
-                              .arg(dirName, workDir),
+                                  .arg(dirName, workDir)
+                              + filePlace(path, lineNumber),
                           nullptr);
         workDir = dirName;
     }

@@ -2,6 +2,7 @@
 
 #include "services/tarvoenv.h"
 #include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QFile>
@@ -20,48 +21,56 @@ void SoilTempTable::readFile()
     soilTemps.clear();
     coefficients.clear();
 
-    auto fault = [this]() {
+    const QString path = userFile(QStringLiteral("tsoil_tamb.txt"));
+    qsizetype lineNumber = 0; // lines read so far: the faulty one at a fault
+    // A fault empties the table; one about a line names its place.
+    auto fault = [&](bool atLine) {
         ambientTemps.clear();
         soilTemps.clear();
         coefficients.clear();
-        TarvoMsg::info(QStringLiteral("tsoil_tamb.txt contains at least one invalid line! Data not used!"));
+        TarvoMsg::info(QStringLiteral("tsoil_tamb.txt contains at least one invalid line! Data not used!")
+                       + (atLine ? filePlace(path, lineNumber) : QString()));
     };
 
-    QFile file(userFile(QStringLiteral("tsoil_tamb.txt")));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        fault();
+        fault(false);
         return;
     }
     QTextStream in(&file);
+    auto nextLine = [&]() {
+        ++lineNumber;
+        return in.readLine();
+    };
 
-    const QString degreeLine = in.readLine();
+    const QString degreeLine = nextLine();
     if (degreeLine.isEmpty() || !degreeLine.contains(QLatin1String("Degree")))
-        return fault();
-    const QString degreeText = in.readLine();
+        return fault(true);
+    const QString degreeText = nextLine();
     if (degreeText.isEmpty())
-        return fault();
+        return fault(true);
     const qint64 degree = degreeText.toInt();   // 0 when it is no integer
     if (degree < 0)
-        return fault();
-    const QString coeffLine = in.readLine();
+        return fault(true);
+    const QString coeffLine = nextLine();
     if (coeffLine.isEmpty() || !coeffLine.contains(QLatin1String("Coefficients")))
-        return fault();
+        return fault(true);
     // A huge degree ends at the end of the file, where lines read empty.
     for (qint64 i = 0; i <= degree; ++i) {
-        const QString line = in.readLine();
+        const QString line = nextLine();
         if (line.isEmpty())
-            return fault();
+            return fault(true);
         coefficients.append(line.toDouble());
     }
-    const QString header = in.readLine();
+    const QString header = nextLine();
     if (header.isEmpty() || !header.contains(QLatin1String("tamb_degC ; tsoil_degC")))
-        return fault();
+        return fault(true);
     while (!in.atEnd()) {
-        const QStringList pieces = in.readLine().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        const QStringList pieces = nextLine().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         if (pieces.isEmpty())
             continue;
         if (pieces.size() != 2)
-            return fault();
+            return fault(true);
         ambientTemps.append(pieces.at(0).toDouble());
         soilTemps.append(pieces.at(1).toDouble());
     }

@@ -97,11 +97,12 @@ struct GeomRecord
 {
     element ele;
     QStringView typeText; // field 0 after stripQuotes, for the error line
+    qsizetype line;       // line of the file, for the error line
 };
 
 using GeomBatch = TopologyBatch<GeomRecord>;
 
-void parseGeomLine(QStringView raw, GeomBatch &batch, const IncludePatterns &patterns)
+void parseGeomLine(QStringView raw, qsizetype fileLine, GeomBatch &batch, const IncludePatterns &patterns)
 {
     const QStringView line = dataLine(raw);
     if (line.isEmpty())
@@ -117,6 +118,7 @@ void parseGeomLine(QStringView raw, GeomBatch &batch, const IncludePatterns &pat
 
     GeomRecord rec;
     rec.typeText = typeText;
+    rec.line = fileLine;
     element &ele = rec.ele;
     ele.emplace(keyType, batch.types.get(type));
     ele.emplace(keyVis, valueAuto);
@@ -141,7 +143,8 @@ void parseGeomLine(QStringView raw, GeomBatch &batch, const IncludePatterns &pat
 // ---------------------------------------------------------------------------
 // Scenario-like files
 
-void parseScenarioLine(QStringView raw, PropertyBatch &batch, NetData &model)
+void parseScenarioLine(QStringView raw, qsizetype fileLine, const QString &file, PropertyBatch &batch,
+                       NetData &model)
 {
     const QStringView line = raw.trimmed();
     if (line.isEmpty())
@@ -160,7 +163,8 @@ void parseScenarioLine(QStringView raw, PropertyBatch &batch, NetData &model)
     if (!target) {
         batch.log.push_back(LogLine{
             QtDebugMsg,
-            QStringLiteral("name not found, is no valid node or element: ") + name.toString()});
+            QStringLiteral("name not found, is no valid node or element: ") + name.toString()
+                + filePlace(file, fileLine)});
         return;
     }
 
@@ -295,17 +299,18 @@ int TarvoReader::readTopoAndScen(const QString &geomPath, const QString &scenPat
 void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QString &incProps)
 {
     const IncludePatterns patterns{incTypes, incProps};
-    qDebug() << "started reading geom file" << deviceName(device);
+    const QString file = deviceName(device);
+    qDebug() << "started reading geom file" << file;
 
     QTextStream stream(device);
     LineBlockReader reader(&stream);
     std::vector<GeomBatch> batches;
-    const auto parse = [&patterns](qsizetype, QStringView line, GeomBatch &batch) {
-        parseGeomLine(line, batch, patterns);
+    const auto parse = [&patterns](qsizetype fileLine, QStringView line, GeomBatch &batch) {
+        parseGeomLine(line, fileLine, batch, patterns);
     };
     const qint64 parseNs = parseBlocks(
         reader, readerThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
-        reportFailures(deviceName(device), errors);
+        reportFailures(file, errors);
         // Inserted in file order on this thread: a later line of the same
         // name replaces an earlier one, as in a serial reading.
         for (GeomBatch &batch : batches) {
@@ -315,7 +320,8 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
                 if (m_model->addElement(std::move(rec.ele)) == NetData::NoType)
                     TarvoMsg::consoleRaw(
                         QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be ignored!")
-                            .arg(rec.typeText.toString(), name));
+                            .arg(rec.typeText.toString(), name)
+                        + filePlace(file, rec.line));
             }
         }
     });
@@ -371,8 +377,8 @@ int TarvoReader::readScenariofile(QTextStream *stream)
     LineBlockReader reader(stream);
     std::vector<PropertyBatch> batches;
     NetData &model = *m_model;
-    const auto parse = [&model](qsizetype, QStringView line, PropertyBatch &batch) {
-        parseScenarioLine(line, batch, model);
+    const auto parse = [&model, &what](qsizetype fileLine, QStringView line, PropertyBatch &batch) {
+        parseScenarioLine(line, fileLine, what, batch, model);
     };
     const qint64 parseNs = parseBlocks(
         reader, readerThreads, batches, parse, [&](int team, const std::vector<RangeError> &errors) {
@@ -398,14 +404,15 @@ int TarvoReader::readGas(QIODevice *device)
 {
     if (!m_gasTable)
         return -1;
+    const QString file = deviceName(device);
     QString text;
     std::vector<QStringView> lines;
     readGasDevice(device, text, lines);
     m_gasTable->clear();
 
     Fields fields;
-    for (const QStringView raw : lines) {
-        const QStringView line = dataLine(raw);
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const QStringView line = dataLine(lines[index]);
         if (line.isEmpty())
             continue;
         splitFields(line, fields);
@@ -434,8 +441,9 @@ int TarvoReader::readGas(QIODevice *device)
         }
         if (setName.isEmpty() || repeatedKey) {
             const QString text = line.toString();
-            TarvoMsg::info(QStringLiteral("Warning: TarvoReader::readGas(): wrong line: ") + text);
-            qWarning() << "TarvoReader::readGas(): wrong line:" << text;
+            const QString place = filePlace(file, qsizetype(index) + 1);
+            TarvoMsg::info(QStringLiteral("Warning: TarvoReader::readGas(): wrong line: ") + text + place);
+            qWarning().noquote() << QStringLiteral("TarvoReader::readGas(): wrong line: ") + text + place;
             continue;
         }
         (*m_gasTable)[setName] = std::move(props);

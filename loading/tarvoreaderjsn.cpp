@@ -145,11 +145,13 @@ struct GeomJsnRecord
     QString type;   // trimmed type, for the error line
     QString name;   // member name, for the error line
     QString line;   // wrapped line of an invalid or skipped line
+    qsizetype fileLine; // line of the file, for the messages
 };
 
 using GeomJsnBatch = TopologyBatch<GeomJsnRecord>;
 
-void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const IncludePatterns &patterns)
+void parseGeomJsnLine(QStringView raw, qsizetype fileLine, GeomJsnBatch &batch,
+                      const IncludePatterns &patterns)
 {
     const QStringView line = raw.trimmed();
     if (line.size() < 2)
@@ -162,7 +164,8 @@ void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const IncludePattern
     if (result != JsonLine::Element) {
         GeomJsnRecord rec{result == JsonLine::Invalid ? GeomJsnRecord::Invalid : GeomJsnRecord::Skipped,
                           element(), QString(), QString(),
-                          result == JsonLine::Invalid ? prepared.wrapped() : skippedLine(result, prepared)};
+                          result == JsonLine::Invalid ? prepared.wrapped() : skippedLine(result, prepared),
+                          fileLine};
         batch.records.push_back(std::move(rec));
         return;
     }
@@ -174,7 +177,8 @@ void parseGeomJsnLine(QStringView raw, GeomJsnBatch &batch, const IncludePattern
     if (!accepted(batch.incTypes, patterns.types, sharedType))
         return;
 
-    GeomJsnRecord rec{GeomJsnRecord::Element, element(), sharedType, json.name().toString(), QString()};
+    GeomJsnRecord rec{GeomJsnRecord::Element, element(), sharedType, json.name().toString(), QString(),
+                      fileLine};
     element &ele = rec.ele;
     ele.emplace(keyType, sharedType);
     ele.emplace(keyName, rec.name);
@@ -222,7 +226,7 @@ enum class ValuesFile { Scenario, GasParameters };
 // empty pieces kept) with the index of the key must hold a ":".  `pieces`
 // are the pieces of the body, filled on first use.
 void checkPiece(const Prepared &prepared, size_t index, std::vector<QStringView> &pieces,
-                bool &split, PropertyBatch &batch)
+                bool &split, PropertyBatch &batch, const QString &place)
 {
     if (!split) {
         pieces.clear();
@@ -245,10 +249,11 @@ void checkPiece(const Prepared &prepared, size_t index, std::vector<QStringView>
     if (index + 1 == pieces.size() && prepared.blankBack)
         piece.append(QLatin1Char(' '));
     batch.log.push_back(
-        LogLine{QtDebugMsg, QStringLiteral("!!!!!!PROBLEM with valList: (\"%1\")").arg(piece)});
+        LogLine{QtDebugMsg, QStringLiteral("!!!!!!PROBLEM with valList: (\"%1\")").arg(piece) + place});
 }
 
-void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, ValuesFile kind)
+void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file, PropertyBatch &batch,
+                        NetData &model, ValuesFile kind)
 {
     const bool scenario = kind == ValuesFile::Scenario;
     QStringView line = raw.trimmed();
@@ -279,11 +284,11 @@ void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, V
     if (!prepared1 && result == JsonLine::Invalid)
         return;
     if (result == JsonLine::Invalid) {
-        batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.wrapped()});
+        batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.wrapped() + filePlace(file, fileLine)});
         return;
     }
     if (result != JsonLine::Element) {
-        batch.log.push_back(LogLine{QtDebugMsg, skippedLine(result, prepared)});
+        batch.log.push_back(LogLine{QtDebugMsg, skippedLine(result, prepared) + filePlace(file, fileLine)});
         return;
     }
 
@@ -294,7 +299,7 @@ void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, V
             QtWarningMsg,
             (scenario ? QStringLiteral("name not found, is no valid node or element: ")
                       : QStringLiteral("name not found, is no valid node: "))
-                + name.toString()});
+                + name.toString() + filePlace(file, fileLine)});
         return;
     }
 
@@ -321,7 +326,7 @@ void parseValuesJsnLine(QStringView raw, PropertyBatch &batch, NetData &model, V
         if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
             continue;
         if (scenario && !piecesPlain)
-            checkPiece(prepared, index, pieces, piecesSplit, batch);
+            checkPiece(prepared, index, pieces, piecesSplit, batch, filePlace(file, fileLine));
         // A key changed above names another member, usually none.
         const JsonLine::Member *member =
             converted.isNull() ? &members[index] : json.find(rawKey);
@@ -378,8 +383,8 @@ ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
 
     LineBlockReader reader(stream);
     std::vector<PropertyBatch> batches;
-    const auto parse = [&model, kind](qsizetype, QStringView line, PropertyBatch &batch) {
-        parseValuesJsnLine(line, batch, model, kind);
+    const auto parse = [&model, kind, &what](qsizetype fileLine, QStringView line, PropertyBatch &batch) {
+        parseValuesJsnLine(line, fileLine, what, batch, model, kind);
     };
     const qint64 parseNs = parseBlocks(
         reader, threads, batches, parse, [&](int team, const std::vector<RangeError> &errors) {
@@ -429,6 +434,7 @@ int TarvoReader::readTopoAndScenJsn(const QString &geomPath, const QString &scen
 void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const QString &incProps)
 {
     const IncludePatterns patterns{incTypes, incProps};
+    const QString file = deviceName(device);
     qDebug().nospace() << "starting readGeomJsn with incTypes=" << incTypes
                        << " and incProps=" << incProps;
     bool reported = false;
@@ -436,33 +442,35 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
     QTextStream stream(device);
     LineBlockReader reader(&stream);
     std::vector<GeomJsnBatch> batches;
-    const auto parse = [&patterns](qsizetype, QStringView line, GeomJsnBatch &batch) {
-        parseGeomJsnLine(line, batch, patterns);
+    const auto parse = [&patterns](qsizetype fileLine, QStringView line, GeomJsnBatch &batch) {
+        parseGeomJsnLine(line, fileLine, batch, patterns);
     };
     const qint64 parseNs = parseBlocks(
         reader, jsnThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
-        reportFailures(deviceName(device), errors);
+        reportFailures(file, errors);
         // In file order on this thread: a later element of the same name
         // replaces an earlier one.
         for (GeomJsnBatch &batch : batches) {
             for (GeomJsnRecord &rec : batch.records) {
+                const QString place = filePlace(file, rec.fileLine);
                 switch (rec.kind) {
                 case GeomJsnRecord::Invalid:
-                    qWarning().noquote() << problemPrefix + rec.line;
+                    qWarning().noquote() << problemPrefix + rec.line + place;
                     if (!reported) {
                         reported = true;
                         TarvoMsg::info(QStringLiteral("!!!! Severe JSON problem with line: ") + rec.line
-                                       + QStringLiteral("\nCheck console for info!"));
+                                       + QStringLiteral("\nCheck console for info!") + place);
                     }
                     break;
                 case GeomJsnRecord::Skipped:
-                    qDebug().noquote() << rec.line;
+                    qDebug().noquote() << rec.line + place;
                     break;
                 case GeomJsnRecord::Element:
                     if (m_model->addElement(std::move(rec.ele)) == NetData::NoType)
                         TarvoMsg::consoleRaw(
                             QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
-                                .arg(rec.type, rec.name));
+                                .arg(rec.type, rec.name)
+                            + place);
                     break;
                 }
             }
@@ -570,6 +578,7 @@ int TarvoReader::readGasJsn(QIODevice *device)
 {
     if (!m_gasTable)
         return -1;
+    const QString file = deviceName(device);
     QString text;
     std::vector<QStringView> lines;
     readGasDevice(device, text, lines);
@@ -577,8 +586,9 @@ int TarvoReader::readGasJsn(QIODevice *device)
 
     JsonLine &json = lineParser();
     bool reported = false;
-    for (const QStringView raw : lines) {
-        const QStringView line = raw.trimmed();
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const QStringView line = lines[index].trimmed();
+        const QString place = filePlace(file, qsizetype(index) + 1);
         if (line.isEmpty())
             continue;
         Prepared prepared;
@@ -587,15 +597,15 @@ int TarvoReader::readGasJsn(QIODevice *device)
         const JsonLine::Result result = json.parse(prepared.body);
         if (result == JsonLine::Invalid) {
             const QString wrapped = prepared.wrapped();
-            qWarning().noquote() << problemPrefix + wrapped;
+            qWarning().noquote() << problemPrefix + wrapped + place;
             if (!reported) {
                 reported = true;
-                TarvoMsg::info(QStringLiteral("Severe JSON problem! Input invalid! Check console for info!"));
+                TarvoMsg::info(QStringLiteral("Severe JSON problem! Input invalid! Check console for info!") + place);
             }
             continue;
         }
         if (result != JsonLine::Element) {
-            qDebug().noquote() << skippedLine(result, prepared);
+            qDebug().noquote() << skippedLine(result, prepared) + place;
             continue;
         }
         QString setName = json.name().toString();
@@ -611,8 +621,8 @@ int TarvoReader::readGasJsn(QIODevice *device)
         }
         if (setName.isEmpty()) {
             const QString wrapped = prepared.wrapped();
-            TarvoMsg::info(QStringLiteral("Warning: TarvoReader::readGasJsn(): wrong line: ") + wrapped);
-            qWarning() << "TarvoReader::readGas(): wrong line:" << wrapped;
+            TarvoMsg::info(QStringLiteral("Warning: TarvoReader::readGasJsn(): wrong line: ") + wrapped + place);
+            qWarning().noquote() << QStringLiteral("TarvoReader::readGas(): wrong line: ") + wrapped + place;
             continue;
         }
         (*m_gasTable)[setName] = std::move(props);

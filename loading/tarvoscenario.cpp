@@ -3,6 +3,7 @@
 #include "tarvogasparams.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QDir>
@@ -98,11 +99,12 @@ bool TarvoScenario::correctWorkDir(const QString &configPath)
     return true;
 }
 
-void TarvoScenario::checkScenarioDir(const QString &configPath)
+void TarvoScenario::checkScenarioDir(const QString &configPath, qsizetype line)
 {
     if (correctWorkDir(configPath) && breskModeOff())
         TarvoMsg::info(QStringLiteral("Directory of scenario and config value for it did not match!\n"
-                                      "Corrected! Perform a save yourself!"));
+                                      "Corrected! Perform a save yourself!")
+                       + (line > 0 ? filePlace(configPath, line) : QString()));
 }
 
 void TarvoScenario::readPositional(int index, const QString &text, TarvoGasParams &gasParams)
@@ -199,7 +201,7 @@ int TarvoScenario::readScenConfig(const QString &configPath, TarvoGasParams &gas
         return readScenConfigLine(line0, configPath, gasParams);
 
     workDir = line0;
-    checkScenarioDir(configPath);
+    checkScenarioDir(configPath, 1);
 
     if (!in.atEnd()) {
         // Lines 1 to 30 are always taken; a missing line reads as empty text.
@@ -227,11 +229,13 @@ int TarvoScenario::readScenConfigLine(const QString &line, const QString &config
     for (int i = 0; i < positional; ++i) {
         readPositional(i, fields.at(i), gasParams);
         if (i == 0)
-            checkScenarioDir(configPath);
+            checkScenarioDir(configPath, 1);
     }
     if (n < 31) {
+        // The whole configuration stands on the file's first line.
         TarvoMsg::info(QStringLiteral("Scenario config file was read with errors, default values kept: %1")
-                           .arg(configPath));
+                           .arg(configPath)
+                       + filePlace(configPath, 1));
         return 0;
     }
 

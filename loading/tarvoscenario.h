@@ -65,7 +65,9 @@ private:
     // Sets workDir to the name of the directory holding configPath when they
     // differ; returns true when a correction was made.
     bool correctWorkDir(const QString &configPath);
-    void checkScenarioDir(const QString &configPath);
+    // The directory check with its message; a `line` of the file (from 1)
+    // that held the directory name ends the message with its place.
+    void checkScenarioDir(const QString &configPath, qsizetype line = 0);
     void readPositional(int index, const QString &text, TarvoGasParams &gasParams);
     // One key=value item; false when the text holds no "=".
     bool readItem(const QString &text, TarvoGasParams &gasParams);

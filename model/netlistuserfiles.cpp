@@ -1,6 +1,7 @@
 #include "netlistuserfiles.h"
 
 #include "netlistproperties.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QFile>
@@ -39,14 +40,16 @@ void readTemplates(const QString &path, NetListProperties &props)
 
     QTextStream in(&file); // the platform's local code page
     QString line;
+    qint64 lineNumber = 0;
     while (in.readLineInto(&line)) {
+        ++lineNumber;
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts);
         if (fields.size() != 3) {
             file.close();
             throw QStringLiteral("File with element templates ") + path
-                + QStringLiteral(" contains at least one invalid line! Stopped!");
+                + QStringLiteral(" contains at least one invalid line! Stopped!") + filePlace(path, lineNumber);
         }
         element &tpl = props.templates[fields.at(0).trimmed()];
         tpl[fields.at(1).trimmed()] = fields.at(2);

@@ -3,6 +3,7 @@
 #include "keys.h"
 #include "netmetadata.h"
 #include "services/tarvoenv.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QFile>
@@ -101,8 +102,10 @@ void readTypeKeyFile(const QString &fileName, std::map<QString, QStringList> &ma
         qWarning() << QString(messagePrefix + path + QStringLiteral(" not found!"));
         return;
     }
+    qint64 lineNumber = 0;
     while (!file.atEnd()) {
         const QByteArray raw = file.readLine();
+        ++lineNumber;
         QString line = QString::fromLocal8Bit(raw);
         if (line.endsWith(QLatin1Char('\n')))
             line.chop(1);
@@ -113,7 +116,8 @@ void readTypeKeyFile(const QString &fileName, std::map<QString, QStringList> &ma
         const QStringList parts = line.split(QLatin1Char(';'));
         if (parts.size() != 2) {
             qCritical() << QString(messagePrefix + path
-                                   + QStringLiteral(" contains at least one invalid line! Data not used!"));
+                                   + QStringLiteral(" contains at least one invalid line! Data not used!")
+                                   + filePlace(path, lineNumber));
             map.clear();
             file.close();
             return;

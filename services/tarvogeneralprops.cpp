@@ -2,6 +2,7 @@
 
 #include "tarvoenv.h"
 #include "tarvomsg.h"
+#include "utilities.h"
 
 #include <QDebug>
 #include <QFile>
@@ -127,8 +128,10 @@ void load(QString dir, QString file)
     Store &s = store();
     int stored = 0;
     QTextStream stream(&in);
+    qint64 lineNumber = 0;
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
+        ++lineNumber;
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
 
@@ -138,7 +141,7 @@ void load(QString dir, QString file)
         const QStringList fields = line.split(QLatin1Char(';'), QString::KeepEmptyParts);
 #endif
         if (fields.size() < 6) {
-            TarvoMsg::console(QStringLiteral("Line contains less than 6 entries!"));
+            TarvoMsg::console(QStringLiteral("Line contains less than 6 entries!") + filePlace(file, lineNumber));
             continue;
         }
 

@@ -15,6 +15,13 @@
 #include <QUrl>
 #include <QWidget>
 
+QString filePlace(const QString &file, qint64 line)
+{
+    if (file.isEmpty())
+        return QString();
+    return QStringLiteral(" (%1:%2)").arg(file).arg(line);
+}
+
 void cleanCsvField(QString &field)
 {
     field = field.trimmed();

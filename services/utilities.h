@@ -13,6 +13,11 @@
 
 class QWidget;
 
+// " (FILE:LINE)": a reader's finding about a line of a file ends its log line
+// with this place (the path as the file was opened, the line counted from 1
+// in the file).  Empty when the file is not known (a device without a name).
+QString filePlace(const QString &file, qint64 line);
+
 // Trims white space, then removes one leading and one trailing quote
 // character (" or '), each independently.
 void cleanCsvField(QString &field);

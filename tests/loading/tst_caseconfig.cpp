@@ -251,6 +251,8 @@ void TestCaseConfig::directoryCorrections()
         // The geometry warning is shown whatever the mode.
         QCOMPARE(log.count(QtWarningMsg, "Directory of geometry\\nReal\\nand config value for it\\nStale\\ndid not match!"),
                  match ? 0 : 1);
+        // It names the file and the line of the directory name.
+        QCOMPARE(log.count(QtWarningMsg, "Perform a save yourself! (" + dir + "/n.geom.cfg:2)"), match ? 0 : 1);
         return;
     }
 
@@ -272,6 +274,10 @@ void TestCaseConfig::directoryCorrections()
     const int shown = log.count(QtInfoMsg, "Directory of scenario and config value for it did not match!");
     QCOMPARE(shown, !match && isOff(mode) ? 1 : 0);
     QCOMPARE(log.count(QtWarningMsg, "did not match"), 0);
+    // The legacy forms name the line of the directory name; the JSON file has
+    // no lines to name.
+    const int placed = log.count(QtInfoMsg, "Perform a save yourself! (" + dir + "/x.scen.cfg:1)");
+    QCOMPARE(placed, kind == "unified" ? 0 : shown);
 }
 
 void TestCaseConfig::caseConfig_data()

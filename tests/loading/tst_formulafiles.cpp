@@ -97,15 +97,19 @@ void TestFormulaFiles::parse_data()
         << false << QByteArray("results;K1;p;1\nresults;K2;p\nresults;K3;p;3\n") << 2
         << QStringList{"p@K1 => results|K1|p|1|a0000000000,p@K1||"}
         << QStringLiteral("### Format of line in formulas file\nmem.formulas\n"
-                          "not correct (<4 entries)! Stopped!\n\nLine was: results;K2;p");
+                          "not correct (<4 entries)! Stopped!\n\nLine was: results;K2;p (mem.formulas:2)");
+    QTest::newRow("the stop names the line in the file, comments and empty lines counted")
+        << false << QByteArray("# note\n\ncategory;element;property;expression\nresults;K1;p;1\nresults;K2\n") << 2
+        << QStringList{"p@K1 => results|K1|p|1|a0000000000,p@K1||"}
+        << QStringLiteral("Line was: results;K2 (mem.formulas:5)");
     QTest::newRow("blank before # is no comment")
         << false << QByteArray(" #word\nresults;K3;p;3\n") << 2 << QStringList()
-        << QStringLiteral("(<4 entries)! Stopped!\n\nLine was:  #word");
+        << QStringLiteral("(<4 entries)! Stopped!\n\nLine was:  #word (mem.formulas:1)");
     QTest::newRow("empty element name")
         << false << QByteArray("results;K1;p;1\nresults;  ;p;1\n") << 2
         << QStringList{"p@K1 => results|K1|p|1|a0000000000,p@K1||"}
         << QStringLiteral("### Empty element name in constraints file\nmem.formulas\n! Stopped!"
-                          "\n\nLine was: results;  ;p;1");
+                          "\n\nLine was: results;  ;p;1 (mem.formulas:2)");
 
     // --- constraint mode -------------------------------------------------
     QTest::newRow("constraint records and comments")
@@ -122,11 +126,11 @@ void TestFormulaFiles::parse_data()
         << true << QByteArray("constraints;K1;p;1;2;3\nlimits;K7;p;1;2;3\n") << 2
         << QStringList{"c0,p@K1 => constraints|K1|p|1||2|3"}
         << QStringLiteral("### Format of line in constraints file mem.formulas not correct "
-                          "(first entry: constraints w/o trailing #)! Stopped!");
+                          "(first entry: constraints w/o trailing #)! Stopped! (mem.formulas:2)");
     QTest::newRow("constraint line with five fields")
         << true << QByteArray("constraints;K7;p;1;2\n") << 2 << QStringList()
         << QStringLiteral("### Format of line in constraints file\nmem.formulas\n"
-                          "not correct (<6 entries)! Stopped!\n\nLine was: constraints;K7;p;1;2");
+                          "not correct (<6 entries)! Stopped!\n\nLine was: constraints;K7;p;1;2 (mem.formulas:1)");
     QTest::newRow("constraint category in other letter case")
         << true << QByteArray("Constraints;K7;p;1;2;3\n") << 2 << QStringList()
         << QStringLiteral("(first entry: constraints w/o trailing #)");

@@ -116,47 +116,47 @@ void TestGasParams::builtinSoilTable()
 void TestGasParams::soilTable_data()
 {
     QTest::addColumn<QByteArray>("content");   // "<unreadable>": a file that cannot be opened
-    QTest::addColumn<bool>("fault");
+    QTest::addColumn<int>("faultLine"); // -1: no fault; 0: a fault with no line
     QTest::addColumn<QString>("coefficients");
     QTest::addColumn<QString>("ambient");
     QTest::addColumn<QString>("soil");
 
     const QByteArray head = "Degree\n1\nCoefficients\n5\n0.5\ntamb_degC ; tsoil_degC\n";
-    QTest::newRow("user file replaces the built-in one") << head + "1 ; 2\n3;4\n" << false << "5 0.5" << "1 3" << "2 4";
-    QTest::newRow("no pairs") << head << false << "5 0.5" << "" << "";
-    QTest::newRow("empty and bare ; lines skipped") << head + "1 ; 2\n\n;\n3 ; 4" << false << "5 0.5" << "1 3" << "2 4";
-    QTest::newRow("no number gives 0") << head + "a ; 3\n" << false << "5 0.5" << "0" << "3";
+    QTest::newRow("user file replaces the built-in one") << head + "1 ; 2\n3;4\n" << -1 << "5 0.5" << "1 3" << "2 4";
+    QTest::newRow("no pairs") << head << -1 << "5 0.5" << "" << "";
+    QTest::newRow("empty and bare ; lines skipped") << head + "1 ; 2\n\n;\n3 ; 4" << -1 << "5 0.5" << "1 3" << "2 4";
+    QTest::newRow("no number gives 0") << head + "a ; 3\n" << -1 << "5 0.5" << "0" << "3";
     QTest::newRow("CR LF") << QByteArray("Degree\r\n0\r\nCoefficients\r\n7\r\ntamb_degC ; tsoil_degC\r\n1 ; 2\r\n")
-                           << false << "7" << "1" << "2";
+                           << -1 << "7" << "1" << "2";
     QTest::newRow("degree no number: one coefficient")
-        << QByteArray("Degree\nx\nCoefficients\n7\ntamb_degC ; tsoil_degC\n") << false << "7" << "" << "";
+        << QByteArray("Degree\nx\nCoefficients\n7\ntamb_degC ; tsoil_degC\n") << -1 << "7" << "" << "";
     QTest::newRow("words around the keys") << QByteArray("# Degree of fit\n0\nthe Coefficients:\n7\n"
                                                          "pairs: tamb_degC ; tsoil_degC (C)\n")
-                                           << false << "7" << "" << "";
+                                           << -1 << "7" << "" << "";
 
-    QTest::newRow("negative degree") << QByteArray("Degree\n-1\nCoefficients\ntamb_degC ; tsoil_degC\n") << true
+    QTest::newRow("negative degree") << QByteArray("Degree\n-1\nCoefficients\ntamb_degC ; tsoil_degC\n") << 2
                                      << "" << "" << "";
-    QTest::newRow("three numbers in a pair") << head + "1 ; 2 ; 3\n" << true << "" << "" << "";
-    QTest::newRow("blanks only") << head + "1 ; 2\n   \n" << true << "" << "" << "";
+    QTest::newRow("three numbers in a pair") << head + "1 ; 2 ; 3\n" << 7 << "" << "" << "";
+    QTest::newRow("blanks only") << head + "1 ; 2\n   \n" << 8 << "" << "" << "";
     QTest::newRow("header without blanks") << QByteArray("Degree\n0\nCoefficients\n7\ntamb_degC;tsoil_degC\n")
-                                           << true << "" << "" << "";
-    QTest::newRow("no Degree") << QByteArray("degree\n0\nCoefficients\n7\ntamb_degC ; tsoil_degC\n") << true
+                                           << 5 << "" << "" << "";
+    QTest::newRow("no Degree") << QByteArray("degree\n0\nCoefficients\n7\ntamb_degC ; tsoil_degC\n") << 1
                                << "" << "" << "";
-    QTest::newRow("empty degree line") << QByteArray("Degree\n\nCoefficients\n7\ntamb_degC ; tsoil_degC\n") << true
+    QTest::newRow("empty degree line") << QByteArray("Degree\n\nCoefficients\n7\ntamb_degC ; tsoil_degC\n") << 2
                                        << "" << "" << "";
     QTest::newRow("empty coefficient line") << QByteArray("Degree\n1\nCoefficients\n7\n\ntamb_degC ; tsoil_degC\n")
-                                            << true << "" << "" << "";
-    QTest::newRow("file ends among the coefficients") << QByteArray("Degree\n3\nCoefficients\n7\n") << true
+                                            << 5 << "" << "" << "";
+    QTest::newRow("file ends among the coefficients") << QByteArray("Degree\n3\nCoefficients\n7\n") << 5
                                                       << "" << "" << "";
-    QTest::newRow("huge degree") << QByteArray("Degree\n2147483647\nCoefficients\n7\n") << true << "" << "" << "";
-    QTest::newRow("empty file") << QByteArray() << true << "" << "" << "";
-    QTest::newRow("unreadable") << QByteArray("<unreadable>") << true << "" << "" << "";
+    QTest::newRow("huge degree") << QByteArray("Degree\n2147483647\nCoefficients\n7\n") << 5 << "" << "" << "";
+    QTest::newRow("empty file") << QByteArray() << 1 << "" << "" << "";
+    QTest::newRow("unreadable") << QByteArray("<unreadable>") << 0 << "" << "" << "";
 }
 
 void TestGasParams::soilTable()
 {
     QFETCH(QByteArray, content);
-    QFETCH(bool, fault);
+    QFETCH(int, faultLine);
     QFETCH(QString, coefficients);
     QFETCH(QString, ambient);
     QFETCH(QString, soil);
@@ -176,7 +176,12 @@ void TestGasParams::soilTable()
 
     LogCapture log;
     TarvoGasParams g;   // reads the table, then takes its defaults
-    QCOMPARE(log.count(QtInfoMsg, faultText), fault ? 1 : 0);
+    QCOMPARE(log.count(QtInfoMsg, faultText), faultLine >= 0 ? 1 : 0);
+    if (faultLine > 0) { // the message names the faulty line of the file
+        const QString place = QStringLiteral(" (%1:%2)").arg(userTsoil()).arg(faultLine);
+        QVERIFY2(log.count(QtInfoMsg, faultText + place) == 1,
+                 qPrintable(log.texts(QtInfoMsg, faultText).join(QLatin1Char('\n'))));
+    }
     QCOMPARE(g.coefficients, numbers(coefficients));
     QCOMPARE(g.ambientTemps, numbers(ambient));
     QCOMPARE(g.soilTemps, numbers(soil));

@@ -30,10 +30,14 @@ QStringList dump(const NetData &net)
     return out;
 }
 
-QString erased(const QString &type, const QString &name)
+// The console line of a refused element; read from a file, it ends with the
+// file and the line.
+QString erased(const QString &type, const QString &name, const QString &file = QString(), int line = 0)
 {
-    return QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
-        .arg(type, name);
+    const QString text = QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
+                             .arg(type, name);
+    return file.isEmpty() ? text
+                          : text + QStringLiteral(" (%1/%2:%3)").arg(QStringLiteral(TARVO_TEST_DATA), file).arg(line);
 }
 
 } // namespace
@@ -140,8 +144,10 @@ void TestNetlistReader::read_data()
         << QStringLiteral("bad/netlist_broken.geom") << QByteArray() << QString() << QString()
         << QStringList{"nodes/GOOD: name=GOOD type=n vis=AUTO y=9",
                        "edges/P1: name=P1 node1=GOOD node2=GOOD type=p vis=AUTO"}
-        << QStringList{erased("zz", "Q1"), erased("n", ""), erased("# n", "HIDDEN"),
-                       erased("zz", "Q2")};
+        << QStringList{erased("zz", "Q1", "bad/netlist_broken.geom", 5),
+                       erased("n", "", "bad/netlist_broken.geom", 6),
+                       erased("# n", "HIDDEN", "bad/netlist_broken.geom", 7),
+                       erased("zz", "Q2", "bad/netlist_broken.geom", 8)};
 }
 
 void TestNetlistReader::read()

@@ -43,6 +43,7 @@ private slots:
     void blocks();
     void rangesKeepOrderAndFailures_data();
     void rangesKeepOrderAndFailures();
+    void blocksNumberFileLines();
     void sharedKeys();
     void applyInFileOrder_data();
     void applyInFileOrder();
@@ -104,20 +105,23 @@ void TestParallelLines::rangesKeepOrderAndFailures()
     for (const QString &t : text)
         lines.emplace_back(t);
 
+    // The block starts at line 101 of its file: lines and failures carry
+    // their line numbers in the file.
+    const qsizetype first = 101;
     std::vector<IndexBatch> batches;
     std::vector<RangeError> errors;
-    const int team = parseLines(lines, threads, batches, errors,
-                                [](qsizetype index, QStringView line, IndexBatch &batch) {
+    const int team = parseLines(lines, first, threads, batches, errors,
+                                [](qsizetype fileLine, QStringView line, IndexBatch &batch) {
                                     if (line == QLatin1String("throw"))
                                         throw std::runtime_error("bad line");
-                                    batch.indices.push_back(index);
+                                    batch.indices.push_back(fileLine - first);
                                 });
     QVERIFY(team >= 1);
     if (threads > 0)
         QVERIFY(team <= threads);
     QCOMPARE(errors.size(), size_t(2));
-    QCOMPARE(errors[0].line, qsizetype(4321));
-    QCOMPARE(errors[1].line, qsizetype(8000));
+    QCOMPARE(errors[0].line, first + 4321);
+    QCOMPARE(errors[1].line, first + 8000);
     QCOMPARE(errors[0].what, QStringLiteral("bad line"));
 
     // Every line before a failure in its range is parsed, in line order; the
@@ -134,12 +138,53 @@ void TestParallelLines::rangesKeepOrderAndFailures()
     // A second block reuses the batches.
     lines.resize(10);
     errors.clear();
-    parseLines(lines, threads, batches, errors,
-               [](qsizetype index, QStringView, IndexBatch &batch) { batch.indices.push_back(index); });
+    parseLines(lines, 1, threads, batches, errors,
+               [](qsizetype fileLine, QStringView, IndexBatch &batch) { batch.indices.push_back(fileLine); });
     all.clear();
     for (const IndexBatch &b : batches)
         all.insert(all.end(), b.indices.begin(), b.indices.end());
     QCOMPARE(all.size(), size_t(10));
+}
+
+// Over many blocks, every line and every failure is told its line number in
+// the file, counted from 1, as an editor shows it.
+void TestParallelLines::blocksNumberFileLines()
+{
+    QString text;
+    for (int i = 1; i <= 3000; ++i)
+        text += (i == 2500 ? QStringLiteral("throw") : QStringLiteral("L%1").arg(i)) + QLatin1Char('\n');
+    QTextStream stream(&text, QIODevice::ReadOnly);
+    LineBlockReader reader(&stream, 1024);
+    struct Numbered
+    {
+        std::vector<std::pair<qsizetype, QString>> lines;
+        void clear() { lines.clear(); }
+    };
+    std::vector<Numbered> batches;
+    std::vector<std::pair<qsizetype, QString>> seen;
+    std::vector<RangeError> failures;
+    int blocks = 0;
+    parseBlocks(
+        reader, 2, batches,
+        [](qsizetype fileLine, QStringView line, Numbered &batch) {
+            if (line == QLatin1String("throw"))
+                throw std::runtime_error("bad line");
+            batch.lines.emplace_back(fileLine, line.toString());
+        },
+        [&](int, const std::vector<RangeError> &errors) {
+            ++blocks;
+            for (const Numbered &b : batches)
+                seen.insert(seen.end(), b.lines.begin(), b.lines.end());
+            failures.insert(failures.end(), errors.begin(), errors.end());
+        });
+    QVERIFY(blocks > 1);
+    QCOMPARE(failures.size(), size_t(1));
+    QCOMPARE(failures[0].line, qsizetype(2500));
+    QVERIFY(seen.size() > 2000);
+    for (const auto &l : seen) {
+        if (!l.second.isEmpty()) // the part after the last "\n"
+            QCOMPARE(l.second, QStringLiteral("L%1").arg(l.first));
+    }
 }
 
 void TestParallelLines::sharedKeys()
@@ -190,7 +235,7 @@ void TestParallelLines::applyInFileOrder()
         lines.emplace_back(t);
     std::vector<PropertyBatch> batches;
     std::vector<RangeError> errors;
-    parseLines(lines, threads, batches, errors,
+    parseLines(lines, 1, threads, batches, errors,
                [&targets](qsizetype, QStringView line, PropertyBatch &batch) {
                    parseUpdate(line, batch, targets);
                });
@@ -220,7 +265,7 @@ void TestParallelLines::emptyValues()
         lines.emplace_back(t);
     std::vector<PropertyBatch> batches;
     std::vector<RangeError> errors;
-    parseLines(lines, 2, batches, errors, [&targets](qsizetype, QStringView line, PropertyBatch &batch) {
+    parseLines(lines, 1, 2, batches, errors, [&targets](qsizetype, QStringView line, PropertyBatch &batch) {
         parseUpdate(line, batch, targets);
     });
     QStringList asked;

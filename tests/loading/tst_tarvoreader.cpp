@@ -7,6 +7,7 @@
 #include "model/keys.h"
 #include "model/netdata.h"
 #include "readerfixture.h"
+#include "testfiles.h"
 #include "loading/tarvocase.h"
 #include "loading/tarvoreader.h"
 #include "loading/tarvoscenario.h"
@@ -103,6 +104,8 @@ private slots:
     void brokenGeometry();
     void brokenScenario();
     void brokenGas();
+    void findingsNameTheirPlace_data();
+    void findingsNameTheirPlace();
 
     void demoWorkspace();
 };
@@ -702,6 +705,101 @@ void TestTarvoReader::brokenGas()
     QCOMPARE(table.size(), size_t(1));
     QCOMPARE(propertyList(table.at(QStringLiteral("G2"))), QStringList{"x=1"});
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("TarvoReader::readGas(): wrong line:")), 2);
+}
+
+// A finding about a line of a file ends with " (FILE:LINE)", the line counted
+// in the file (also beyond the first block of a large file), in both
+// flavours of every reader.
+void TestTarvoReader::findingsNameTheirPlace_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QString>("reader");   // geom, scen, gas, gaspar
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("type");         // QtMsgType of the log line
+    QTest::addColumn<QString>("text");     // the finding's own words
+    QTest::addColumn<int>("line");
+
+    QTest::newRow("topology, unknown type") << false << "geom"
+        << QByteArray("n, name=A\n# comment\n\nzz, name=Z1\n") << int(QtInfoMsg)
+        << "ERROR: Type zz of element Z1 not known! Element will be ignored!" << 4;
+    QTest::newRow("scenario, no such element") << false << "scen"
+        << QByteArray("name=N1, p=1\nname=NX, p=2\n") << int(QtDebugMsg)
+        << "name not found, is no valid node or element: NX" << 2;
+    QByteArray many;
+    for (int i = 1; i <= 120000; ++i)
+        many += i == 110000 ? QByteArray("name=NX, p=2\n") : QByteArray("name=N1, pressure=12.5\n");
+    QTest::newRow("scenario, finding in a later block") << false << "scen" << many << int(QtDebugMsg)
+        << "name not found, is no valid node or element: NX" << 110000;
+    QTest::newRow("gas, line without name, as information") << false << "gas"
+        << QByteArray("name=G1, x=1\n\nx=2, y=3\n") << int(QtInfoMsg)
+        << "Warning: TarvoReader::readGas(): wrong line: x=2, y=3" << 3;
+    QTest::newRow("gas, line without name, as warning") << false << "gas"
+        << QByteArray("name=G1, x=1\n\nx=2, y=3\n") << int(QtWarningMsg)
+        << "TarvoReader::readGas(): wrong line: x=2, y=3" << 3;
+
+    QTest::newRow("JSON topology, invalid line") << true << "geom"
+        << QByteArray("{\n\"A\": {\"obj_type\": \"n\"}\n,\"B\": {\"obj_type\": \"n\",}\n}\n") << int(QtWarningMsg)
+        << "!!!!!!!!!!!!! Problem with JSON at { \"B\": {\"obj_type\": \"n\",}}" << 3;
+    QTest::newRow("JSON topology, invalid line, first-time message") << true << "geom"
+        << QByteArray("{\n\"A\": {\"obj_type\": \"n\"}\n,\"B\": {\"obj_type\": \"n\",}\n}\n") << int(QtInfoMsg)
+        << "Check console for info!" << 3;
+    QTest::newRow("JSON topology, unknown type") << true << "geom"
+        << QByteArray("{\n\"A\": {\"obj_type\": \"zz\"}\n}\n") << int(QtInfoMsg)
+        << "ERROR: Type zz of element A not known! Element will be erased!" << 2;
+    QTest::newRow("JSON scenario, no such element") << true << "scen"
+        << QByteArray("{\n\"N1\": {\"p\": 1}\n,\"NX\": {\"p\": 2}\n}\n") << int(QtWarningMsg)
+        << "name not found, is no valid node or element: NX" << 3;
+    QTest::newRow("JSON scenario, invalid line") << true << "scen"
+        << QByteArray("{\n\"N1\": {\"p\": 1\n}\n") << int(QtWarningMsg)
+        << "!!!!!!!!!!!!! Problem with JSON at {\"N1\": {\"p\": 1}" << 2;
+    QTest::newRow("JSON gas percentages, not a node") << true << "gaspar"
+        << QByteArray("{\n\"P1\": {\"x\": 1}\n}\n") << int(QtWarningMsg)
+        << "name not found, is no valid node: P1" << 2;
+    QTest::newRow("JSON gas, invalid line") << true << "gas"
+        << QByteArray("{\n\"G1\": {\"x\": 1}\n,\"G2\": {\"x\": }\n}\n") << int(QtWarningMsg)
+        << "!!!!!!!!!!!!! Problem with JSON at { \"G2\": {\"x\": }}" << 3;
+    QTest::newRow("JSON gas, empty name") << true << "gas"
+        << QByteArray("{\n\"G1\": {\"name\": \"\", \"x\": 1}\n}\n") << int(QtWarningMsg)
+        << "TarvoReader::readGas(): wrong line: {\"G1\": {\"name\": \"\", \"x\": 1}}" << 2;
+}
+
+void TestTarvoReader::findingsNameTheirPlace()
+{
+    QFETCH(bool, json);
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, content);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/input.txt");
+    QVERIFY(writeFile(path, content));
+    NetData model;
+    readGeomText(model, QString::fromLatin1(baseGeom));
+    GasTable table;
+    TarvoReader r(&model, &table, nullptr, true, false, json);
+    LogCapture log;
+    QFile file(path);
+    if (reader == QLatin1String("geom")) {
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        json ? r.readGeomJsn(&file, QString(), QString()) : r.readGeom(&file, QString(), QString());
+    } else if (reader == QLatin1String("scen")) {
+        QCOMPARE(json ? r.readScenariofileJsnByPath(path) : r.readScenariofileByPath(path), 1);
+    } else if (reader == QLatin1String("gas")) {
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(json ? r.readGasJsn(&file) : r.readGas(&file), 0);
+    } else {
+        QCOMPARE(r.readGasParamsJsn(path), 1);
+    }
+    const QString place = QStringLiteral(" (%1:%2)").arg(path).arg(line);
+    const QStringList found = log.texts(QtMsgType(type), text);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    for (QString f : found) {
+        if (type == QtInfoMsg && f.endsWith(QLatin1Char('"'))) // a message: quoted in the log
+            f.chop(1);
+        QVERIFY2(f.endsWith(place), qPrintable(f + QStringLiteral(" does not end with") + place));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -187,6 +187,7 @@ void tst_netmetadata_userfiles::userFileCombinations_data()
     QTest::newRow("invalid templates line stops before the custom types")
         << QByteArray("p;D;0.7\np;k\np;D;0.6\n") << true
         << "File with element templates %USER/netlist_templates.csv contains at least one invalid line! Stopped!"
+           " (%USER/netlist_templates.csv:2)"
         << "0.7" << false;
 }
 
@@ -255,15 +256,17 @@ void tst_netmetadata_userfiles::missingFiles()
 void tst_netmetadata_userfiles::invalidTemplateLine_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("blanks only") << QByteArray("n;H;1\n   \n");
-    QTest::newRow("blank before #") << QByteArray(" # not a comment\n");
-    QTest::newRow("two fields") << QByteArray("n;H\n");
-    QTest::newRow("four fields") << QByteArray("n;H;1;2\n");
+    QTest::addColumn<int>("line"); // the faulty line, named in the text
+    QTest::newRow("blanks only") << QByteArray("n;H;1\n   \n") << 2;
+    QTest::newRow("blank before #") << QByteArray(" # not a comment\n") << 1;
+    QTest::newRow("two fields") << QByteArray("n;H\n") << 1;
+    QTest::newRow("four fields, after a comment and an empty line") << QByteArray("# c\n\nn;H;1;2\n") << 3;
 }
 
 void tst_netmetadata_userfiles::invalidTemplateLine()
 {
     QFETCH(QByteArray, content);
+    QFETCH(int, line);
     QTemporaryDir dir;
     const QString path = dir.filePath("netlist_templates.csv");
     QVERIFY(writeFile(path, content));
@@ -273,7 +276,8 @@ void tst_netmetadata_userfiles::invalidTemplateLine()
         readTemplates(path, props);
         QFAIL("no text thrown");
     } catch (const QString &text) {
-        QCOMPARE(text, "File with element templates " + path + " contains at least one invalid line! Stopped!");
+        QCOMPARE(text, "File with element templates " + path + " contains at least one invalid line! Stopped! ("
+                           + path + ":" + QString::number(line) + ")");
     }
 }
 

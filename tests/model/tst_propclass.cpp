@@ -360,27 +360,28 @@ void tst_propclass::reader_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected"); // map text; "" when dropped
-    QTest::addColumn<bool>("invalid");
+    QTest::addColumn<int>("invalid"); // the first invalid line; 0: none
 
     QTest::newRow("pairs, comments, empty lines")
-        << QByteArray("# head;with;semicolons\r\n\r\nn;pset\nALL ; name \r\n\nn;qset") << "ALL=name n=pset,qset" << false;
-    QTest::newRow("duplicates stay") << QByteArray("n;a\nn;A\nn;a\n") << "n=a,A,a" << false;
-    QTest::newRow("type words case-sensitive") << QByteArray("N;x\nn;y\n") << "N=x n=y" << false;
-    QTest::newRow("empty key") << QByteArray("n;\n") << "n=" << false;
-    QTest::newRow("indented comment with one semicolon") << QByteArray(" # a;b\n") << "# a=b" << false;
-    QTest::newRow("only comments") << QByteArray("# nothing\r\n#\r\n") << "" << false;
-    QTest::newRow("empty file") << QByteArray() << "" << false;
-    QTest::newRow("two semicolons") << QByteArray("n;pset\nn;a;b\nn;qset\n") << "" << true;
-    QTest::newRow("line of blanks") << QByteArray("n;pset\n   \nn;qset\n") << "" << true;
-    QTest::newRow("indented comment") << QByteArray("n;pset\n  # remark\n") << "" << true;
-    QTest::newRow("no semicolon first") << QByteArray("pset\nn;qset\n") << "" << true;
+        << QByteArray("# head;with;semicolons\r\n\r\nn;pset\nALL ; name \r\n\nn;qset") << "ALL=name n=pset,qset" << 0;
+    QTest::newRow("duplicates stay") << QByteArray("n;a\nn;A\nn;a\n") << "n=a,A,a" << 0;
+    QTest::newRow("type words case-sensitive") << QByteArray("N;x\nn;y\n") << "N=x n=y" << 0;
+    QTest::newRow("empty key") << QByteArray("n;\n") << "n=" << 0;
+    QTest::newRow("indented comment with one semicolon") << QByteArray(" # a;b\n") << "# a=b" << 0;
+    QTest::newRow("only comments") << QByteArray("# nothing\r\n#\r\n") << "" << 0;
+    QTest::newRow("empty file") << QByteArray() << "" << 0;
+    QTest::newRow("two semicolons") << QByteArray("n;pset\nn;a;b\nn;qset\n") << "" << 2;
+    QTest::newRow("line of blanks") << QByteArray("n;pset\n   \nn;qset\n") << "" << 2;
+    QTest::newRow("indented comment") << QByteArray("n;pset\n  # remark\n") << "" << 2;
+    QTest::newRow("no semicolon first") << QByteArray("pset\nn;qset\n") << "" << 1;
+    QTest::newRow("after comments and empty lines") << QByteArray("# c\r\n\r\nn;pset\nx\n") << "" << 4;
 }
 
 void tst_propclass::reader()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
-    QFETCH(bool, invalid);
+    QFETCH(int, invalid);
 
     struct Reader {
         const char *file;
@@ -403,7 +404,8 @@ void tst_propclass::reader()
             QCOMPARE(log.lines.at(0).type, QtCriticalMsg);
             QCOMPARE(log.lines.at(0).text,
                      QLatin1Char('"') + QLatin1String(r.prefix) + path
-                         + QStringLiteral(" contains at least one invalid line! Data not used!\""));
+                         + QStringLiteral(" contains at least one invalid line! Data not used! (%1:%2)\"")
+                               .arg(path).arg(invalid));
         } else {
             QVERIFY(log.lines.isEmpty());
         }

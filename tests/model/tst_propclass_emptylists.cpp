@@ -44,7 +44,8 @@ void tst_propclass_emptylists::initTestCase()
     QVERIFY(favoriteProps.empty());
     QVERIFY(scenarioProps.empty());
     const QString critical = QStringLiteral("\"File with scenario properties ") + m_home.path()
-                             + QStringLiteral("/user/scenprops.txt contains at least one invalid line! Data not used!\"");
+                             + QStringLiteral("/user/scenprops.txt contains at least one invalid line! Data not used! (")
+                             + m_home.path() + QStringLiteral("/user/scenprops.txt:3)\"");
     QVERIFY(m_log.contains({QtCriticalMsg, critical}));
     QVERIFY(favoritesPattern().isEmpty());
     QVERIFY(scenPropsPattern().isEmpty());

@@ -338,11 +338,11 @@ private slots:
         QTest::newRow("five fields")
             << QByteArray("pixtest delay;zooming;string;57;\n") << "pixtest delay"
             << QStringList{"100", "zooming", "string", kAbsent, kAbsent} << 0
-            << QStringList("Line contains less than 6 entries!") << none;
+            << QStringList("Line contains less than 6 entries! (%FILE:1)") << none;
         QTest::newRow("blank before #")
             << QByteArray(" # pixtest delay\n") << "pixtest delay"
             << QStringList{"100", "zooming", "string", kAbsent, kAbsent} << 0
-            << QStringList("Line contains less than 6 entries!") << none;
+            << QStringList("Line contains less than 6 entries! (%FILE:1)") << none;
         QTest::newRow("comments and empty lines")
             << QByteArray("# pixtest delay;zooming;string;1;;\n\n\r\n#\n") << "pixtest delay"
             << QStringList{"100", "zooming", "string", kAbsent, kAbsent} << 0 << none << none;
@@ -383,7 +383,8 @@ private slots:
         QTest::newRow("short line among good ones")
             << QByteArray("a;b\npixtest delay;zooming;string;3;;\n;;\n") << "pixtest delay"
             << QStringList{"3", "zooming", "string", "", ""} << 1
-            << QStringList{"Line contains less than 6 entries!", "Line contains less than 6 entries!"}
+            << QStringList{"Line contains less than 6 entries! (%FILE:1)",
+                           "Line contains less than 6 entries! (%FILE:3)"}
             << none;
     }
 
@@ -402,6 +403,9 @@ private slots:
         gp::load(m_workspace.path(), "ignored.csv");
 
         QStringList expectedInfo;
+        // A short line's message ends with the file and the line.
+        for (QString &line : infoLines)
+            line.replace(QStringLiteral("%FILE"), perUserFile());
         expectedInfo << "Trying to (re)load general settings file " + perUserFile() + " ..."
                      << infoLines
                      << QString("Loaded %1 settings from general settings file.").arg(loaded);
