@@ -2,8 +2,11 @@
 // road (settings, configuration, topology, scenario, sub-network expansion,
 // formulas, network check and repair, results), without any window.
 //
-// Usage: tarvo_load [--show NAME]... <workspace file>
+// Usage: tarvo_load [--verbose] [--show NAME]... <workspace file>
 //   <workspace file>  a *.geom, *.geom.jsn, *.scen or *.scen.jsn file
+//   --verbose         print every log line (debug and information too) on
+//                     standard error: the readers' findings, each element the
+//                     network check removes with its reason, the console lines
 //   --show NAME       after the load, print every property of element NAME
 //
 // Prints one figure a line as "name: value": nodes, edges, tBoxes,
@@ -12,16 +15,19 @@
 // constraints, read_ms, init_ms, formulas_ms, results_ms, total_ms,
 // model_mb (heap held after the load), peak_rss_mb.  Then, for each
 // --show, a line "element: NAME" and one "key=value" line per property.
+// Without --verbose only warnings and worse reach standard error.
 // A file that gives no case ends with "Invalid Workspace" on standard error
-// and status 1.
+// and status 1; a topology file that cannot be read ends with a line naming
+// it on standard error and status 2 (nothing was loaded).
 
 #include "benchsupport.h"
-#include "model/netdata.h"
 #include "loading/netdatacontrol.h"
 #include "loading/openworkspace.h"
+#include "loading/tarvocase.h"
+#include "loading/tarvoworkspace.h"
+#include "model/netdata.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
-#include "loading/tarvoworkspace.h"
 #include "services/units.h"
 
 #include <QCoreApplication>
@@ -70,7 +76,7 @@ struct CheckLines
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tarvo_load [--show NAME]... <workspace file>\n");
+    std::fprintf(stderr, "usage: tarvo_load [--verbose] [--show NAME]... <workspace file>\n");
     return 2;
 }
 
@@ -94,6 +100,8 @@ int main(int argc, char **argv)
         const QString &a = args.at(i);
         if (a == QLatin1String("--show") && i + 1 < args.size())
             shown << args.at(++i);
+        else if (a == QLatin1String("--verbose"))
+            verboseLog = true;
         else if (a.startsWith(QLatin1Char('-')) || !file.isEmpty())
             return usage();
         else
@@ -121,6 +129,14 @@ int main(int argc, char **argv)
         return 1;
     }
     const double modelMb = heapInUseMb() - heapBefore;
+    if (!times.topologyRead) {
+        // The file the reader tried: the JSON-lines reader appends ".jsn".
+        QString topology = workspace.currentCase->geomFilePath();
+        if (!workspace.textFormat)
+            topology += QStringLiteral(".jsn");
+        std::fprintf(stderr, "tarvo_load: cannot read the topology file %s\n", qPrintable(topology));
+        return 2;
+    }
 
     figure("nodes", (long long)model.nodes.size());
     figure("edges", (long long)model.edges.size());

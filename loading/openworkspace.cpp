@@ -49,7 +49,7 @@ bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataCo
     // previous network would mix the two.
     control.resetGraph();
 
-    reader.readTopoAndScen(geomPath, scenPath, QString());
+    t.topologyRead = reader.readTopoAndScen(geomPath, scenPath, QString()) == 1;
     t.readMs = total.elapsed();
 
     QElapsedTimer stage;

@@ -12,9 +12,11 @@
 class NetDataControl;
 class TarvoWorkspace;
 
-// Milliseconds spent in the stages of one opening.
+// Milliseconds spent in the stages of one opening, and whether its topology
+// file could be read.
 struct OpenWorkspaceTimes
 {
+    bool topologyRead = false; // false: the reader could not open the topology file
     qint64 readMs = 0;     // resolution, settings, configuration, topology, scenario, companions
     qint64 initMs = 0;     // initGraph
     qint64 formulasMs = 0; // formula and constraint files, cycle test
