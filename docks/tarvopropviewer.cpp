@@ -23,20 +23,46 @@ namespace {
 
 const QString groupFavorites = QStringLiteral("favorites");
 
-// Column 1 of a row: the value in the display unit.  `plainCell` tells
-// whether the cell must not widen the value column.
-QString displayValue(const QString &key, const QString &value, bool &plainCell)
+// Columns 1 and 2 of a row: the value in the display unit and that unit.
+struct DisplayCell
 {
-    plainCell = false;
+    QString value;
+    QString unit;
+    bool narrow = false; // the cell must not widen the value column
+};
+
+// The unit column names the unit the value is shown in: the convention unit
+// of the key, or its default unit where the value is left as stored (a
+// transient series, a text that is no number), so that a pressure in bar or
+// a temperature in Kelvin is never labelled barg or Celsius.
+DisplayCell displayCell(const QString &key, const QString &value)
+{
+    DisplayCell cell;
+    const QString toUnit = conventionUnitName(key);
     if (key.startsWith(QLatin1String("vis.")) || key.endsWith(QLatin1String(".text"))) {
-        plainCell = true;
-        return value;
+        cell.value = value;
+        cell.unit = toUnit;
+        cell.narrow = true;
+        return cell;
     }
     const QString fromUnit = defaultUnitName(key);
-    if (fromUnit.isEmpty() || key.contains(QLatin1String(".transient"), Qt::CaseInsensitive))
-        return value;
-    const QString converted = convertValueText(value, fromUnit, conventionUnitName(key), -1, -1);
-    return NetMetaData::instance()->propertyFormats.formatTableValue(key, converted);
+    if (fromUnit.isEmpty()) {
+        cell.value = value;
+        cell.unit = toUnit;
+        return cell;
+    }
+    if (key.contains(QLatin1String(".transient"), Qt::CaseInsensitive)) {
+        cell.value = value;
+        cell.unit = fromUnit;
+        return cell;
+    }
+    const QString converted = convertValueText(value, fromUnit, toUnit, -1, -1);
+    // Both unit changes of the convention shift the value, so an unchanged
+    // text between different units was not converted.
+    const bool kept = converted == value && fromUnit.compare(toUnit, Qt::CaseInsensitive) != 0;
+    cell.value = NetMetaData::instance()->propertyFormats.formatTableValue(key, converted);
+    cell.unit = kept ? fromUnit : toUnit;
+    return cell;
 }
 
 } // namespace
@@ -119,13 +145,12 @@ void TarvoPropViewer::showCurrentEleContents(const element *ele)
         if (!group)
             continue; // "hidden" or a group that is not shown
 
-        bool plainCell = false;
-        const QString value = displayValue(key, property.second, plainCell);
+        const DisplayCell cell = displayCell(key, property.second);
         auto *row = new QTreeWidgetItem(group);
         row->setText(0, key);
-        row->setText(1, value);
-        row->setText(2, conventionUnitName(key));
-        if (plainCell || value.size() > 15)
+        row->setText(1, cell.value);
+        row->setText(2, cell.unit);
+        if (cell.narrow || cell.value.size() > 15)
             row->setData(1, Qt::SizeHintRole, invalidHint);
 
         if (favorites && isFavoriteProp(type, key)) {

@@ -143,7 +143,7 @@ void tst_tarvopropviewer::contents_data()
                        "[scenario]",
                        "MODE|po|",
                        "spo|68.98675|barg",
-                       "spo.transient|70|barg",
+                       "spo.transient|70|bar",
                        "[geometry]",
                        "name|C1|",
                        "node1|N1|",
@@ -165,7 +165,7 @@ void tst_tarvopropviewer::contents_data()
                        "vis.text", "a label text", "pset.transient", "50", "pset.transient.cat", "scenario"}
         << "Properties of CS2 of type Sub"
         << QStringList{"[scenario]",
-                       "pset.transient|50|barg",
+                       "pset.transient|50|bar",
                        "[geometry]",
                        "P_in|62.98675|barg",
                        "[results]",
@@ -174,11 +174,14 @@ void tst_tarvopropviewer::contents_data()
                        "name|CS2|",
                        "variant|compstation|"};
 
-    // A value that is no number stays as it is.
-    QTest::newRow("node, value not a number")
-        << QStringList{"name", "N1", "type", "n", "pset", "(50;60)", "x", "1", "y", "2"}
+    // Values left as stored (no number, a transient series) keep the unit
+    // they are stored in; temperatures convert from Kelvin to Celsius.
+    QTest::newRow("node, values left as stored")
+        << QStringList{"name", "N1", "type", "n", "pset", "(50;60)", "x", "1", "y", "2",
+                       "tset", "288.15", "tset.transient", "(0:288;3600:290)"}
         << "Properties of N1 of type n"
-        << QStringList{"[favorites]", "name|N1|", "[scenario]", "pset|(50;60)|barg", "[geometry]",
+        << QStringList{"[favorites]", "name|N1|", "[scenario]", "pset|(50;60)|bar", "tset|15|C",
+                       "tset.transient|(0:288;3600:290)|K|narrow", "[geometry]",
                        "name|N1|", "x|1|1", "y|2|1", "[results]", "[extra]"};
 }
 
