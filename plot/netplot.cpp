@@ -28,12 +28,14 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -47,6 +49,28 @@ const double kMinCanvasSide = 1e-10;
 bool isColorBarPos(int pos)
 {
     return pos == QwtPlot::yRight || pos == QwtPlot::xTop;
+}
+
+// Runs a slot's or an event's work; an exception ends it with a critical
+// log line instead of leaving through the event loop.
+template <typename F>
+void guarded(const char *where, F &&work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        qCritical().noquote() << where << "failed:" << e.what();
+    } catch (...) {
+        qCritical().noquote() << where << "failed";
+    }
+}
+
+// A rectangle of size w x h in which pos0 has the relative place it has in r.
+QRectF scaledAbout(const QRectF &r, const QPointF &pos0, double w, double h)
+{
+    const double rx = (r.x() - pos0.x()) / r.width();
+    const double ry = (r.y() - pos0.y()) / r.height();
+    return QRectF(pos0.x() + w * rx, pos0.y() + h * ry, w, h);
 }
 
 double axisSpan(const QwtPlot *plot, int axis)
@@ -159,24 +183,14 @@ bool NetPlot::eventFilter(QObject *watched, QEvent *event)
         // A menu action may close the view while the menu runs.
         QPointer<NetPlot> self(this);
         QPointer<QObject> target(watched);
-        try {
+        const QPoint globalPos = me->globalPos();
+        guarded("NetPlot context menu", [&]() {
             MenuBuilder builder;
             emit contextMenuRequest(builder);
-            QMenu *menu = builder.createMenu();
-            const QPoint globalPos = me->globalPos();
-            try {
-                if (self && menuRunner)
-                    menuRunner(menu, globalPos);
-            } catch (...) {
-                delete menu;
-                throw;
-            }
-            delete menu;
-        } catch (const std::exception &e) {
-            qCritical().noquote() << "NetPlot: context menu failed:" << e.what();
-        } catch (...) {
-            qCritical().noquote() << "NetPlot: context menu failed";
-        }
+            const std::unique_ptr<QMenu> menu(builder.createMenu());
+            if (self && menuRunner)
+                menuRunner(menu.get(), globalPos);
+        });
         if (!self || !target)
             return true;
         break;
@@ -309,8 +323,10 @@ void NetPlot::keepAspectRatio()
 void NetPlot::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    updateColorScaleTitle();
-    keepAspectRatio();
+    guarded("NetPlot::resizeEvent", [this]() {
+        updateColorScaleTitle();
+        keepAspectRatio();
+    });
 }
 
 void NetPlot::showGrid(bool on)
@@ -436,79 +452,84 @@ bool NetPlot::isPanEvent(const QMouseEvent *event) const
 
 void NetPlot::zoomOneStepIn(QPointF pos0)
 {
-    const QRectF r = zoomer->zoomRect();
-    const QSizeF minSize = settings.minZoomSize;
-    if (minSize.width() >= r.width() && minSize.height() >= r.height())
-        return;
-    const double rx = (r.x() - pos0.x()) / r.width();
-    const double ry = (r.y() - pos0.y()) / r.height();
-    const double w = std::max(minSize.width(), r.width() / settings.zoomFact);
-    const double h = std::max(minSize.height(), r.height() / settings.zoomFact);
-    zoomer->zoom(QRectF(pos0.x() + w * rx, pos0.y() + h * ry, w, h));
+    guarded("NetPlot::zoomOneStepIn", [&]() {
+        const QRectF r = zoomer->zoomRect();
+        const QSizeF minSize = settings.minZoomSize;
+        if (minSize.width() >= r.width() && minSize.height() >= r.height())
+            return;
+        const double w = std::max(minSize.width(), r.width() / settings.zoomFact);
+        const double h = std::max(minSize.height(), r.height() / settings.zoomFact);
+        zoomer->zoom(scaledAbout(r, pos0, w, h));
+    });
 }
 
 void NetPlot::zoomOneStepOut(QPointF pos0)
 {
-    const QRectF r = zoomer->zoomRect();
-    const QRectF base = zoomer->zoomBase();
-    // Compared as whole numbers (rounded in double: the sizes may exceed
-    // every integer type).
-    if (std::round(r.width()) >= std::round(base.width())
-        && std::round(r.height()) >= std::round(base.height())) {
-        if (zoomer->zoomRectIndex() == 0)
+    guarded("NetPlot::zoomOneStepOut", [&]() {
+        const QRectF r = zoomer->zoomRect();
+        const QRectF base = zoomer->zoomBase();
+        // Compared as whole numbers (rounded in double: the sizes may exceed
+        // every integer type).
+        if (std::round(r.width()) >= std::round(base.width())
+            && std::round(r.height()) >= std::round(base.height())) {
+            if (zoomer->zoomRectIndex() == 0)
+                return;
+            TarvoMsg::debug(QStringLiteral("zooming back to zoombase"));
+            zoomer->zoom(0);
             return;
-        TarvoMsg::debug(QStringLiteral("zooming back to zoombase"));
-        zoomer->zoom(0);
-        return;
-    }
-    const double rx = (r.x() - pos0.x()) / r.width();
-    const double ry = (r.y() - pos0.y()) / r.height();
-    const double w = std::min(base.width(), r.width() * settings.zoomFact);
-    const double h = std::min(base.height(), r.height() * settings.zoomFact);
-    zoomer->zoom(QRectF(pos0.x() + w * rx, pos0.y() + h * ry, w, h));
+        }
+        const double w = std::min(base.width(), r.width() * settings.zoomFact);
+        const double h = std::min(base.height(), r.height() * settings.zoomFact);
+        zoomer->zoom(scaledAbout(r, pos0, w, h));
+    });
 }
 
 void NetPlot::mouseZoom(double z)
 {
-    const QWidget *canvas = plot->canvas();
-    const QPoint cursor = canvas->mapFromGlobal(QCursor::pos());
-    if (canvas->width() <= 0 || canvas->height() <= 0 || !(z != 0.0))
-        return;
-    const double fx = double(cursor.x()) / canvas->width();
-    const double fy = 1.0 - double(cursor.y()) / canvas->height();
-    auto zoomAxis = [this, z](int axis, double f) {
-        const QwtInterval iv = plot->axisInterval(axis);
-        const double lo = iv.minValue();
-        const double s = iv.maxValue() - lo;
-        plot->setAxisScale(axis, lo + s * f - (s / z) * f, lo + s * f + (s / z) * (1 - f));
-    };
-    zoomAxis(QwtPlot::xBottom, fx);
-    zoomAxis(QwtPlot::yLeft, fy);
-    plot->replot();
+    guarded("NetPlot::mouseZoom", [&]() {
+        const QWidget *canvas = plot->canvas();
+        if (canvas->width() <= 0 || canvas->height() <= 0 || !(z != 0.0))
+            return;
+        const QPoint cursor = canvas->mapFromGlobal(QCursor::pos());
+        const double fx = double(cursor.x()) / canvas->width();
+        const double fy = 1.0 - double(cursor.y()) / canvas->height();
+        auto zoomAxis = [this, z](int axis, double f) {
+            const QwtInterval iv = plot->axisInterval(axis);
+            const double lo = iv.minValue();
+            const double s = iv.maxValue() - lo;
+            plot->setAxisScale(axis, lo + s * f - (s / z) * f, lo + s * f + (s / z) * (1 - f));
+        };
+        zoomAxis(QwtPlot::xBottom, fx);
+        zoomAxis(QwtPlot::yLeft, fy);
+        plot->replot();
+    });
 }
 
 void NetPlot::onZoom(QRectF rectF)
 {
-    zoomer->moveTo(rectF.topLeft());
-    if (zoomer->zoomRectIndex() >= kZoomStackLimit) {
-        TarvoMsg::debug(QStringLiteral("zoomStack reset"));
-        QStack<QRectF> stack;
-        stack.push(zoomer->zoomBase());
-        stack.push(zoomer->zoomRect());
-        const bool blocked = zoomer->blockSignals(true);
-        zoomer->setZoomStack(stack, 1);
-        zoomer->blockSignals(blocked);
-    }
-    updateColorScaleTitle();
-    keepAspectRatio();
+    guarded("NetPlot::onZoom", [&]() {
+        zoomer->moveTo(rectF.topLeft());
+        if (zoomer->zoomRectIndex() >= kZoomStackLimit) {
+            TarvoMsg::debug(QStringLiteral("zoomStack reset"));
+            QStack<QRectF> stack;
+            stack.push(zoomer->zoomBase());
+            stack.push(zoomer->zoomRect());
+            const QSignalBlocker blocker(zoomer);
+            zoomer->setZoomStack(stack, 1);
+        }
+        updateColorScaleTitle();
+        keepAspectRatio();
+    });
 }
 
 void NetPlot::onPann(int, int)
 {
-    updateColorScale();
-    updateColorScaleTitle();
-    const QwtInterval xi = plot->axisInterval(QwtPlot::xBottom);
-    const QwtInterval yi = plot->axisInterval(QwtPlot::yLeft);
-    zoomer->zoom(QRectF(xi.minValue(), yi.minValue(), xi.maxValue() - xi.minValue(),
-                        yi.maxValue() - yi.minValue()));
+    guarded("NetPlot::onPann", [&]() {
+        updateColorScale();
+        updateColorScaleTitle();
+        const QwtInterval xi = plot->axisInterval(QwtPlot::xBottom);
+        const QwtInterval yi = plot->axisInterval(QwtPlot::yLeft);
+        zoomer->zoom(QRectF(xi.minValue(), yi.minValue(), xi.maxValue() - xi.minValue(),
+                            yi.maxValue() - yi.minValue()));
+    });
 }
