@@ -68,11 +68,28 @@ QString exactKeyOf(const QString &pattern)
     return key;
 }
 
-void removeMark(element &ele)
+// Removes the search mark; returns its map node (empty when there was none).
+element::node_type takeMark(element &ele)
 {
     const auto it = ele.find(keyIsSearchResult);
-    if (it != ele.end())
-        ele.erase(it);
+    if (it == ele.end())
+        return element::node_type();
+    return ele.extract(it);
+}
+
+// Sets the search mark to "1", reusing the node of the old mark if any.
+void setMark(element &ele, element::node_type &oldMark)
+{
+    if (QString *mark = findPtr(ele, keyIsSearchResult)) {
+        *mark = QStringLiteral("1");
+        return;
+    }
+    if (oldMark) {
+        oldMark.mapped() = QStringLiteral("1");
+        ele.insert(std::move(oldMark));
+        return;
+    }
+    ele[keyIsSearchResult] = QStringLiteral("1");
 }
 
 // The value of column 3: converted from the property's default unit into the
@@ -121,7 +138,6 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
     const PropertyFormats &formats = NetMetaData::instance()->propertyFormats;
     const QString placeholder = QStringLiteral("@ELE");
     const QString zero = QStringLiteral("0");
-    const QString one = QStringLiteral("1");
 
     QList<QTreeWidgetItem *> rows;
     int skipped = 0;
@@ -132,7 +148,9 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
         element *ele = eles.at(index);
         if (!ele)
             continue;
-        removeMark(*ele);
+        // The mark of the search before, taken out of the element; a hit
+        // puts it back, so that repeated searches allocate no marks.
+        element::node_type oldMark = takeMark(*ele);
 
         const QString *namePtr = findPtr(*ele, keyName);
         const QString *typePtr = findPtr(*ele, keyType);
@@ -185,15 +203,10 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
                     continue;
             }
 
-            (*ele)[keyIsSearchResult] = one;
-            // The last column first: the item then sizes its columns once.
-            auto *row = new QTreeWidgetItem;
-            row->setText(4, conventionUnitName(key));
-            row->setText(3, displayedValue(key, it->second, formats));
-            row->setText(2, key);
-            row->setText(1, eleType);
-            row->setText(0, eleName);
-            rows.append(row);
+            setMark(*ele, oldMark);
+            rows.append(new QTreeWidgetItem(QStringList{eleName, eleType, key,
+                                                        displayedValue(key, it->second, formats),
+                                                        conventionUnitName(key)}));
         }
     }
 
@@ -203,7 +216,7 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
         // returned.
         for (; index < eles.size(); ++index) {
             if (element *ele = eles.at(index))
-                removeMark(*ele);
+                takeMark(*ele);
         }
     }
     if (skipped > 0)
