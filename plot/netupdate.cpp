@@ -1,0 +1,499 @@
+// The update engine: construction, wiring, and the drawing of edges and nodes.
+
+#include "plot/netupdate.h"
+
+#include "model/keys.h"
+#include "model/netdata.h"
+#include "model/netmetadata.h"
+#include "plot/huescale.h"
+#include "plot/menubuilder.h"
+#include "plot/netplot.h"
+#include "plot/netsvgmarker.h"
+#include "plot/plotitems.h"
+#include "plot/plotsettings.h"
+#include "plot/qwtfastplot.h"
+#include "plot/selection.h"
+#include "plot/subnetupdate.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
+
+#include <QElapsedTimer>
+#include <QPen>
+#include <QPointF>
+#include <QVector>
+
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_plot_panner.h>
+#include <qwt_plot_zoomer.h>
+#include <qwt_symbol.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const QString fixedSize = QStringLiteral("--- fixed ---");
+
+// Elapsed seconds as the timing lines write them.
+QString secondsText(const QElapsedTimer &timer)
+{
+    return QString::number(double(timer.elapsed()) * 0.001);
+}
+
+// A hue or size computed in double, truncated toward zero.  A result that is
+// not a number gives `nanValue`; one beyond the 32-bit range gives the
+// nearest end of it (converting it directly would be undefined).
+int truncatedInt(double v, int nanValue)
+{
+    if (std::isnan(v))
+        return nanValue;
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return int(v);
+}
+
+// The bound rounded to single precision and back; beyond the single range it
+// becomes infinite (a direct conversion would be undefined).
+double singlePrecision(double v)
+{
+    if (v > double(FLT_MAX))
+        return HUGE_VAL;
+    if (v < -double(FLT_MAX))
+        return -HUGE_VAL;
+    return double(float(v));
+}
+
+QPointF nodePosition(const element &node)
+{
+    return QPointF(node.at(keyX).toDouble(), node.at(keyY).toDouble());
+}
+
+bool typeIs(const element &ele, QLatin1String word)
+{
+    const QString *type = findPtr(ele, keyType);
+    return type && type->compare(word, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+NetUpdate::NetUpdate(NetPlot *plot, NetData *data, QObject *parent)
+    : QObject(parent)
+    , plot(plot)
+    , settings(&plot->settings)
+    , items(plot->plotItems)
+    , data(data)
+    , smoothZoom(plot)
+    , subnetUpdate(std::make_shared<SubnetUpdateNullImpl>())
+{
+    connect(&smoothZoom, QOverload<long, bool>::of(&SmoothZoom::pixtest), this,
+            [this](long delay, bool hideItems) {
+                pixtest(int(qBound(long(INT_MIN), delay, long(INT_MAX))), hideItems);
+            });
+    connect(plot->zoomer, &QwtPlotZoomer::zoomed, this, &NetUpdate::zoomed);
+    connect(plot->panner, &QwtPlotPanner::panned, this, &NetUpdate::panned);
+
+    plot->plot->canvas()->installEventFilter(this);
+    plot->installEventFilter(this);
+
+    labelTimer.setSingleShot(true);
+    noLabelTimer.setSingleShot(true);
+    connect(&labelTimer, &QTimer::timeout, this,
+            [this] { guarded("NetUpdate::pixtest_labels", [this] { pixtest_labels(); }); });
+    connect(&noLabelTimer, &QTimer::timeout, this,
+            [this] { guarded("NetUpdate::pixtest_noLabels", [this] { pixtest_noLabels(); }); });
+
+    connect(plot, &NetPlot::contextMenuRequest, this,
+            [this](MenuBuilder &menu) { emit contextMenuRequest(menu, selection); });
+
+    setMouseMode(1);
+    selection = nullptr;
+}
+
+NetUpdate::~NetUpdate()
+{
+    labelTimer.stop();
+    noLabelTimer.stop();
+    subnetUpdate.reset();
+    subnetRecords.clear();
+}
+
+// --- the whole view -----------------------------------------------------------
+
+void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
+{
+    guarded("NetUpdate::updatePlot", [&] {
+        TarvoMsg::debug(QStringLiteral("Updating plot - rebuild: %2, which: %3, relabel: %4 ...")
+                            .arg(rebuild ? 1 : 0)
+                            .arg(which)
+                            .arg(relabel));
+        QElapsedTimer timer;
+        timer.start();
+
+        PlotSettings &s = *settings;
+        data->minMaxEdges(s.widthFunc, s.minVal_Width, s.maxVal_Width, s.absWidth);
+        data->minMaxNodes(s.nodeColorFunc, s.minVal_nodeColor, s.maxVal_nodeColor,
+                          s.absNodeColor);
+        if (s.nodeSizeFunc != fixedSize)
+            data->minMaxNodes(s.nodeSizeFunc, s.minVal_nodeSize, s.maxVal_nodeSize,
+                              s.absNodeSize);
+
+        plot->updateColorScale();
+        plot->updateColorScaleTitle();
+        plot->applyAxesVisibility();
+
+        const NetMetaData *meta = NetMetaData::instance();
+        const bool nodesColored =
+            meta->isNodeFunction(s.nodeColorFunc) || !meta->isEdgeFunction(s.nodeColorFunc);
+
+        auto drawEdges = [&] {
+            if (rebuild) {
+                for (const auto &entry : data->edges)
+                    rebuildEdge(entry.second);
+                TarvoMsg::debug(
+                    QStringLiteral("   after rebuild edges: %1 sec.").arg(secondsText(timer)));
+            }
+            for (const auto &entry : data->edges)
+                updateEdgeCurve(entry.second);
+            TarvoMsg::debug(
+                QStringLiteral("   after update edge curves: %1 sec.").arg(secondsText(timer)));
+        };
+        auto drawNodes = [&] {
+            for (const auto &entry : data->nodes) {
+                if (nodesColored)
+                    updateNode(entry.second, rebuild);
+                else
+                    updateNodePlain(entry.second, rebuild);
+            }
+            TarvoMsg::debug(
+                QStringLiteral("   after update nodes: %1 sec.").arg(secondsText(timer)));
+        };
+        switch (which) {
+        case 1:
+            drawEdges();
+            drawNodes();
+            break;
+        case 2:
+            drawEdges();
+            TarvoMsg::debug(
+                QStringLiteral("   after update edges: %1 sec.").arg(secondsText(timer)));
+            break;
+        case 3:
+            drawNodes();
+            break;
+        default:
+            break;
+        }
+
+        for (const auto &entry : data->tBoxes)
+            updateTextBox(entry.second, rebuild);
+
+        int mask = 3;
+        if (tarvoGeneralProps::get(QStringLiteral("build symbols")) == QLatin1String("off"))
+            mask = 1;
+        if (tarvoGeneralProps::get(QStringLiteral("build labels")) == QLatin1String("off"))
+            mask &= ~1;
+
+        auto labelEdges = [&](bool rebuildLabels) {
+            for (const auto &entry : data->edges)
+                updateEdgeSymbols(entry.second, rebuildLabels, mask);
+        };
+        auto labelNodes = [&](bool rebuildLabels) {
+            for (const auto &entry : data->nodes)
+                updateNodeLabel(entry.second, rebuildLabels, mask);
+        };
+        switch (relabel) {
+        case 0:
+            if (s.label_mode.compare(QLatin1String("selected properties"), Qt::CaseInsensitive)
+                == 0) {
+                labelEdges(rebuild);
+                labelNodes(rebuild);
+            }
+            break;
+        case 1:
+            labelEdges(rebuild);
+            labelNodes(rebuild);
+            break;
+        case 2:
+            labelEdges(rebuild);
+            break;
+        case 3:
+            labelNodes(rebuild);
+            break;
+        case 4:
+            labelEdges(true);
+            labelNodes(true);
+            break;
+        default:
+            break;
+        }
+
+        TarvoMsg::debug(QStringLiteral("Plot update: %1 sec.").arg(secondsText(timer)));
+    });
+}
+
+// --- edges ----------------------------------------------------------------------
+
+bool NetUpdate::isHiddenSubnetPart(const QString &name) const
+{
+    return name.contains(QLatin1Char('|')) && !items->isOn(name);
+}
+
+bool NetUpdate::isHiddenSubnetPart(const element &ele) const
+{
+    return isHiddenSubnetPart(ele.at(keyName));
+}
+
+void NetUpdate::rebuildEdge(const element &edge)
+{
+    const QString &name = edge.at(keyName);
+    if (isHiddenSubnetPart(name))
+        return;
+    if (findPtr(edge, keyVisLayerHidden)) {
+        items->remove(name);
+        return;
+    }
+    items->curve(name, false);
+}
+
+void NetUpdate::updateEdgeCurve(const element &edge)
+{
+    const QString &name = edge.at(keyName);
+    if (isHiddenSubnetPart(name))
+        return;
+    if (findPtr(edge, keyVisLayerHidden)) {
+        items->remove(name);
+        return;
+    }
+    QwtPlotCurve *curve = items->curve(name, false);
+    const PlotSettings &s = *settings;
+    const NetMetaData *meta = NetMetaData::instance();
+
+    bool colored;
+    if (meta->isEdgeFunction(s.colorFunc))
+        colored = true;
+    else if (data->getValue(s.edgeShowFlow, edge, true) > 0)
+        colored = true;
+    else if (!s.edgeShowFlow.isEmpty())
+        colored = false;
+    else {
+        const QString *active = findPtr(edge, QStringLiteral("active"));
+        colored = active && active->compare(QLatin1String("1"), Qt::CaseInsensitive) == 0;
+    }
+
+    double v = 0;
+    QColor color = s.edgeColorNoFlow;
+    if (colored) {
+        v = data->getValue(s.colorFunc, edge, s.absColor);
+        const double range = s.maxVal_edgeColor - s.minVal_edgeColor;
+        if (range != 0 && v > -1e20) {
+            const double hue =
+                s.logScaleColor
+                    ? logMapValue(v, s.minVal_edgeColor, s.maxVal_edgeColor, s.lastColor,
+                                  s.firstColor, s.logFactor)
+                    : double(s.lastColor - s.firstColor) * (s.maxVal_edgeColor - v) / range
+                          + s.firstColor;
+            if (!std::isnan(hue))
+                color = clampedHsvColor(truncatedInt(hue, 0), s.saturation, s.lightness);
+        }
+    }
+
+    QPen pen(color);
+    if (hasAct(edge)) {
+        pen.setStyle(Qt::DashLine);
+        curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
+    }
+
+    double width = s.edgeMag;
+    const double w = data->getValue(s.widthFunc, edge, s.absWidth);
+    const double wrange = s.maxVal_Width - s.minVal_Width;
+    if (wrange != 0 && w > -1e20) {
+        width = s.logScaleWidth ? logMapValue(w, s.minVal_Width, s.maxVal_Width, s.edgeConst,
+                                              s.edgeConst + 4 * s.edgeMag, s.logFactor)
+                                : s.edgeConst + 4 * s.edgeMag * (w - s.minVal_Width) / wrange;
+    }
+    pen.setWidthF(width);
+
+    if (v < singlePrecision(s.minVal_edgeColor) || v > singlePrecision(s.maxVal_edgeColor))
+        pen.setColor(s.edgeColorInactive);
+
+    curve->setPen(pen);
+    const QPointF p1 = nodePosition(data->nodes.at(edge.at(keyNode1)));
+    const QPointF p2 = nodePosition(data->nodes.at(edge.at(keyNode2)));
+    curve->setSamples(QVector<QPointF>{p1, p2});
+}
+
+// --- nodes ------------------------------------------------------------------------
+
+int NetUpdate::templateSizeFor(const element &ele, const QString &typeKey) const
+{
+    const PlotSettings::TemplateSizes &sizes = settings->templateSize;
+    auto typeSize = [&] {
+        const auto it = sizes.find(typeKey);
+        return it == sizes.end() ? 0 : it->second;
+    };
+    if (const QString *visSize = findPtr(ele, keyVisSize))
+        return visSize->toInt();
+    const QString *tmpl = findPtr(ele, keyVisTemplate);
+    if (!tmpl)
+        return typeSize();
+    const auto row = settings->templateRows.find(*tmpl);
+    if (row != settings->templateRows.end()
+        && (row->second.size() == 8 || row->second.size() == PlotSettings::TemplateColumnCount))
+        return row->second.at(PlotSettings::ColSize).toInt();
+    return typeSize();
+}
+
+void NetUpdate::updateNode(const element &node, bool rebuild)
+{
+    const QString &name = node.at(keyName);
+    if (isHiddenSubnetPart(name))
+        return;
+    if (findPtr(node, keyVisLayerHidden)) {
+        items->remove(name);
+        return;
+    }
+    const PlotSettings &s = *settings;
+    if (typeIs(node, QLatin1String("n"))) {
+        const QPointF pos = nodePosition(node);
+        QwtPlotMarker *marker = items->symbolMarker(name, rebuild);
+        QColor fill = s.edgeColorNoFlow;
+        const double v = NetData::getOwnValue(s.nodeColorFunc, node, s.absNodeColor);
+        const double range = s.maxVal_nodeColor - s.minVal_nodeColor;
+        if (range != 0 && v > -1e20) {
+            const double hue =
+                s.logScaleNodeColor
+                    ? logMapValue(v, s.minVal_nodeColor, s.maxVal_nodeColor, s.lastColor,
+                                  s.firstColor, s.logFactor)
+                    : double(s.lastColor - s.firstColor) * (s.maxVal_nodeColor - v) / range
+                          + s.firstColor;
+            if (!std::isnan(hue))
+                fill.setHsv(truncatedInt(hue, 0), s.saturation, s.lightness, 255);
+        }
+        nodeSymbolSize(node, marker, fill, QColor(Qt::black));
+        marker->setValue(pos);
+        marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+    } else if (typeIs(node, QLatin1String("d"))) {
+        drawDrive(node, rebuild, templateSizeFor(node, node.at(keyType)), Qt::DashLine);
+    }
+}
+
+void NetUpdate::updateNodePlain(const element &node, bool rebuild)
+{
+    const QString &name = node.at(keyName);
+    if (isHiddenSubnetPart(name))
+        return;
+    if (findPtr(node, keyVisLayerHidden)) {
+        items->remove(name);
+        return;
+    }
+    const PlotSettings &s = *settings;
+    if (typeIs(node, QLatin1String("n"))) {
+        const QPointF pos = nodePosition(node);
+        QwtPlotMarker *marker = items->symbolMarker(name, rebuild);
+        const QString role = NetData::nodeRole(node);
+        QColor fill;
+        QwtSymbol::Style style;
+        int size;
+        if (role == rolePset || role == roleNegqset || role == roleDemand) {
+            const int hue = role == rolePset ? 30 : role == roleNegqset ? 240 : 90;
+            fill.setHsv(hue, s.saturation, s.lightness, 255);
+            style = role == rolePset      ? QwtSymbol::Diamond
+                    : role == roleNegqset ? QwtSymbol::Triangle
+                                          : QwtSymbol::DTriangle;
+            size = int(s.symMag * 0.5);
+        } else {
+            fill = QColor(Qt::white);
+            style = QwtSymbol::Ellipse;
+            size = s.nodeMag;
+        }
+        marker->setSymbol(new QwtSymbol(style, QBrush(fill), QPen(Qt::black), QSize(size, size)));
+        marker->setValue(pos);
+        marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+    } else if (typeIs(node, QLatin1String("d"))) {
+        drawDrive(node, rebuild, s.symMag, Qt::DotLine);
+    }
+}
+
+void NetUpdate::drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle)
+{
+    const QString &name = node.at(keyName);
+    const QPointF pos = nodePosition(node);
+    NetSVGMarker *svg = items->svgMarker(name, node.at(keyType), rebuild, QString());
+    svg->position = pos;
+    svg->size = size;
+    svg->rotationMode = 0;
+    svg->endPoint1 = pos;
+    svg->endPoint2 = pos;
+    svg->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+
+    QwtPlotCurve *curve = items->curve(name, rebuild);
+    QPen pen(QColor(Qt::gray));
+    pen.setWidthF(settings->edgeMag);
+    pen.setStyle(connectorStyle);
+    curve->setPen(pen);
+    updateConnectorCurve(node);
+}
+
+void NetUpdate::nodeSymbolSize(const element &node, QwtPlotMarker *marker, const QColor &fill,
+                               const QColor &border)
+{
+    const PlotSettings &s = *settings;
+    const QString role = NetData::nodeRole(node);
+    QwtSymbol::Style style = QwtSymbol::Ellipse;
+    if (role == rolePset)
+        style = QwtSymbol::Diamond;
+    else if (role == roleNegqset)
+        style = QwtSymbol::Triangle;
+    else if (role == roleDemand)
+        style = QwtSymbol::DTriangle;
+
+    int size = templateSizeFor(node, role);
+    if (s.nodeSizeFunc != fixedSize) {
+        const double v = NetData::getOwnValue(s.nodeSizeFunc, node, s.absNodeSize);
+        const auto entry = s.templateSize.find(role);
+        const double top = entry == s.templateSize.end() ? 0 : entry->second;
+        const double bottom = qMin(top, double(s.minNodeSize));
+        const double scaled =
+            s.logScaleNodeSize
+                ? logMapValue(v, s.minVal_nodeSize, s.maxVal_nodeSize, bottom, top, s.logFactor)
+                : (v - s.minVal_nodeSize) / (s.maxVal_nodeSize - s.minVal_nodeSize)
+                          * (top - bottom)
+                      + bottom;
+        // Not a number or beyond the 32-bit range counts as below 1.
+        size = (std::isnan(scaled) || scaled >= double(INT_MAX) || scaled <= double(INT_MIN))
+                   ? 1
+                   : qMax(1, int(scaled));
+    }
+    marker->setSymbol(new QwtSymbol(style, QBrush(fill), QPen(border), QSize(size, size)));
+}
+
+void NetUpdate::updateConnectorCurve(const element &node)
+{
+    const QString &name = node.at(keyName);
+    if (isHiddenSubnetPart(name))
+        return;
+    QwtPlotCurve *curve = items->curve(name, false);
+    const QPointF own = nodePosition(node);
+    QPointF gas = own;
+    QPointF driven = own;
+    if (const QString *gasName = findPtr(node, keyGasnode)) {
+        const element *gasNode = findPtr(data->nodes, *gasName);
+        if (gasNode && typeIs(*gasNode, QLatin1String("n")))
+            gas = nodePosition(*gasNode);
+    }
+    if (const QString *edgeName = findPtr(node, keyDriven)) {
+        const element *edge = findPtr(data->edges, *edgeName);
+        if (edge && typeIs(*edge, QLatin1String("c"))) {
+            const QPointF p1 = nodePosition(data->nodes.at(edge->at(keyNode1)));
+            const QPointF p2 = nodePosition(data->nodes.at(edge->at(keyNode2)));
+            driven = (p1 + p2) / 2;
+        }
+    }
+    curve->setSamples(QVector<QPointF>{gas, own, driven});
+}

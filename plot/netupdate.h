@@ -1,0 +1,226 @@
+#pragma once
+// The update engine of one network view: turns the view's model into the
+// items of its plot (a curve per edge, a symbol per node, connector lines of
+// drives, symbols, labels and text boxes), carries the state of zooming, the
+// pixel test and the label placement, and keeps the drawn sub-networks'
+// records.  `updatePlot` is the one entry that redraws a whole view.
+//
+// The engine is a QObject without Qt parent, held by value by its view
+// controller.  Entries reached from signals, timers or the view's owner let
+// no exception out: a failure becomes a critical log line, the entry ends
+// and `busy` is what it was before.  GUI thread only.
+
+#include "model/element.h"
+#include "plot/guardedentry.h"
+#include "plot/smoothzoom.h"
+#include "plot/subnetupdate.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+class MenuBuilder;
+class NetData;
+class NetPlot;
+class PlotItems;
+class PlotSettings;
+class QEvent;
+class QwtPlotMarker;
+class QwtText;
+class Selection;
+class SubnetUpdate;
+
+// The drawn sub-networks by path, compared without regard to case (a parent
+// path comes before the paths of its children).
+using SubnetRecordMap = std::map<QString, SubnetRecord, CaseInsensitiveLess>;
+
+// One label that the pixel test may place.
+struct LabelCandidate
+{
+    // Whose label is placed (an element of the model, not owned).
+    const ::element *element = nullptr;
+    // Anchor in canvas pixels.
+    double x = 0;
+    double y = 0;
+    // The element's colour value, or 1e30 for a forced label.
+    double priority = 0;
+    // Pixels kept between anchor and label along the position's direction.
+    double offset = 0;
+};
+
+// Sort order of the label candidates: a before b when a's priority is
+// larger.
+bool labelPriorityGreater(const LabelCandidate &a, const LabelCandidate &b);
+
+class NetUpdate : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds the engine for `plot` (its settings and item registry) and the
+    // model `data`; neither is owned.  Installs itself as event filter on
+    // the plot widget and its canvas.
+    NetUpdate(NetPlot *plot, NetData *data, QObject *parent = nullptr);
+    // Releases the timers, the engine's share of the sub-network drawer, the
+    // records and the smooth zoom; deletes no plot item.
+    ~NetUpdate() override;
+
+    NetUpdate(const NetUpdate &) = delete;
+    NetUpdate &operator=(const NetUpdate &) = delete;
+
+    // --- edges and nodes ----------------------------------------------------
+
+    // Redraws the view.  which: 1 edges and nodes, 2 edges, 3 nodes, other
+    // none.  relabel: 0 labels only in the label mode "selected properties",
+    // 1 edges and nodes, 2 edges, 3 nodes, 4 both rebuilt, other none.  Does
+    // not replot.
+    void updatePlot(bool rebuild, int which, int relabel);
+    // Styles one edge's curve: colour, dash, width, samples.
+    void updateEdgeCurve(const element &edge);
+    // Makes sure one edge has a curve.
+    void rebuildEdge(const element &edge);
+    // Draws one node coloured and sized from its properties.
+    void updateNode(const element &node, bool rebuild);
+    // Draws one node with fixed styles by role.
+    void updateNodePlain(const element &node, bool rebuild);
+    // Builds the symbol of an ordinary node and puts it on the marker.
+    void nodeSymbolSize(const element &node, QwtPlotMarker *marker, const QColor &fill,
+                        const QColor &border);
+    // Sets the three points of a drive's connector curve.
+    void updateConnectorCurve(const element &node);
+    // The name contains "|" and its item record is not "on".
+    bool isHiddenSubnetPart(const QString &name) const;
+    bool isHiddenSubnetPart(const element &ele) const;
+
+    // --- symbols, labels and text boxes -------------------------------------
+
+    // Label, arrow and SVG symbol of one edge; buildMask bit 0 labels, bit 1
+    // symbols.
+    void updateEdgeSymbols(const element &edge, bool rebuild, int buildMask);
+    // Label of one node (bit 0 of buildMask).
+    void updateNodeLabel(const element &node, bool rebuild, int buildMask);
+    // Items of one text box.
+    void updateTextBox(const element &box, bool rebuild);
+    // The SVG file that shows an element.
+    QString symbolFile(const element &ele);
+    // Fills `out` with the element's label.
+    void makeLabel(const element &ele, const QString &typeKey, QwtText &out,
+                   const QString &labelMode, int fontSize, const QColor &defaultColor);
+
+    // --- view geometry and visible symbols ----------------------------------
+
+    // Extent of the network (nodes, edge ends, text boxes) and the smallest
+    // edge extents above 10 in x and y.
+    void networkBounds(double &xmin, double &xmax, double &ymin, double &ymax, double &minDx,
+                       double &minDy) const;
+    // `rect` grown to the canvas's aspect ratio about its centre.
+    QRectF fitToCanvasAspect(const QRectF &rect) const;
+    // Hides every label before a delayed pixel test.
+    void hideLabels();
+    // Decides which node and edge symbols are shown.
+    void determineVisibleSymbols();
+    // Redraws the highlight outlines of the selection.
+    void updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate);
+    // Wheel, keys and resizes of the plot widget and its canvas.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // --- zoom, mouse modes, first drawing -----------------------------------
+
+    // 1 pick and pan, 0 zoom by rectangle; other values are only stored.
+    void setMouseMode(int mode);
+    // Switches between modes 0 and 1; any other mode stays.
+    void toggleMouseMode();
+    // The rectangle to show around the selected element (plot coordinates);
+    // the current zoom rectangle when nothing is found.
+    QRectF zoomToElement();
+    // Forwards to the sub-network drawer.
+    void update_subnets(bool full);
+    // Shows the frames of the selected top-level sub-networks.
+    void showSubnetSelection();
+    // The first drawing of a view.
+    void zoomini(bool markersFirst, bool openSubnets);
+
+    // --- pixel test and label placement -------------------------------------
+
+    // The test with label placement.
+    void pixtest_labels();
+    // The test without labels.
+    void pixtest_noLabels();
+    // Shows symbols, arrows and drives by the edges' lengths on screen.
+    void showSymbolsByLength();
+
+    // Size of an element's symbol from "vis.size", else from its
+    // "vis.template" row (8 or 11 fields: the third), else the template size
+    // of `typeKey` (0 when it has none).
+    int templateSizeFor(const element &ele, const QString &typeKey) const;
+
+    // Runs the body of an entry reached from a signal, a timer or the view's
+    // owner: an exception becomes a critical log line naming the entry, the
+    // body ends and `busy` is what it was when the entry began.
+    template <typename F>
+    bool guarded(const char *entry, F &&f)
+    {
+        const bool busyBefore = busy;
+        if (guardedEntry(entry, std::forward<F>(f)))
+            return true;
+        busy = busyBefore;
+        return false;
+    }
+
+    // --- members --------------------------------------------------------------
+
+    NetPlot *plot;
+    PlotSettings *settings;
+    PlotItems *items;
+    // 1 pick and pan, 0 zoom.
+    qint32 mouseMode = 1;
+    NetData *data;
+    const Selection *selection = nullptr;
+    SmoothZoom smoothZoom;
+    SubnetRecordMap subnetRecords;
+    std::shared_ptr<SubnetUpdate> subnetUpdate;
+    QTimer labelTimer;
+    QTimer noLabelTimer;
+    // Time of the last placement admitted by the "wait" rule; -1 none.
+    qint32 lastPixtestTime = -1;
+    // While set, pixtest does nothing and zoomed starts no pixel test.
+    bool busy = false;
+    // A pick happened since the last pixel test.
+    bool clickSeen = false;
+
+private:
+    // The SVG marker and connector curve of a drive.
+    void drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle);
+
+signals:
+    // Emitted after every zoom.
+    void updateNavigator();
+    void openCharacteristicsFor(QString name);
+    void contextMenuRequest(MenuBuilder &menu, const Selection *sel);
+
+public slots:
+    void zoomed(QRectF rectf);
+    void panned(int x, int y);
+    void initZoomLimits();
+    void updateZoomLimits();
+    void centerViewTo(QRectF rect);
+    void resetViewToFullSize();
+    void resetViewToOriginalSize();
+    void extendZoomBaseToInclude(QRectF rect);
+    void zoomToSelectedEle(int steps);
+    void zoomToSelectedEle();
+    void centerToMarkedElement();
+    bool followPoint(QPointF &pos, int pixThr);
+    bool followPoint(QPointF &pos);
+    void pixtest(int delay, bool hideItems);
+    void pixtest(int delay);
+    void pixtest();
+    void do_replot_and_pixtest();
+    void do_plotupdate_and_pixtest();
+};

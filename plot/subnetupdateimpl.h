@@ -1,0 +1,99 @@
+#pragma once
+// The real sub-network drawer of a view: keeps the update engine's records of
+// the assembled sub-networks in step with the model and draws each opened
+// (members shown in a coloured box) or closed (a symbol with pin lines, a
+// state ring and a label).  Shared between the view controller and its update
+// engine through a shared pointer.  GUI thread only.
+
+#include "model/element.h"
+#include "plot/netupdate.h"
+#include "plot/subnetupdate.h"
+
+#include <QColor>
+#include <QPen>
+#include <QString>
+
+#include <map>
+
+class NetData;
+class NetPlot;
+class PlotSettings;
+class Selection;
+
+class SubnetUpdateImpl : public SubnetUpdate
+{
+public:
+    // Stores the pointers (none owned), takes the model, its containers, the
+    // record map, the plot and its settings from the engine, and reads the
+    // six state colours.
+    SubnetUpdateImpl(NetUpdate *update, Selection *selection, const QString *path);
+    ~SubnetUpdateImpl() override;
+
+    SubnetUpdateImpl(const SubnetUpdateImpl &) = delete;
+    SubnetUpdateImpl &operator=(const SubnetUpdateImpl &) = delete;
+
+    // --- drawer interface ---------------------------------------------------
+
+    // Rebuilds (full) or refreshes the drawing of all sub-networks.
+    void update_subnets(bool full) override;
+    // Redraws one sub-network alone with its selection look.
+    void updateSubnetSelection(QString name, bool full) override;
+    // Labels, rings and label placement of the drawn sub-networks.
+    void updateSubnetLabels() override;
+    // Reads the view's table "svg_symbols.csv".
+    void readSvgSymbols() override;
+
+    // --- building and update ------------------------------------------------
+
+    // Creates records and items for new sub-networks, removes vanished ones.
+    void build_subnets();
+    // The three update routines; each ends with updateSubnetLabels.
+    void update_subnets_noRebuild(bool full);
+    void update_subnets_old(bool full);
+    void update_subnets_light();
+
+    // --- pins, states and symbol files --------------------------------------
+
+    // Pins, anchors, end points and states of the records of L (full), or
+    // the previous values taken over from `records` (not full).
+    void updatePins(bool full, SubnetRecordMap &L, SubnetRecordMap *records);
+    // Counts the control states of the compressors and regulators inside.
+    void controlMode(QString path, SubnetRecord &R);
+    // State text, colour, summary lines and default icon of one record.
+    void subnetStateSummary(QString path, SubnetRecord &R);
+    // Pen of a pin line, coloured and sized like the edge.
+    QPen pinPen(const element &edge);
+    // Icons from the "svg_symbols.csv" table.
+    void applySvgSymbolFiles(SubnetRecordMap &L);
+    // Sub-assembly, constraints and icon of the SUB elements' records.
+    void subnetIcon(SubnetRecordMap &L);
+
+    // --- members --------------------------------------------------------------
+
+    QColor flowColor;
+    QColor pressureColor;
+    QColor bypassColor;
+    QColor maybeColor;
+    QColor offColor;
+    QColor unknownColor;
+    QColor grey;
+    QColor black;
+    // Sub-network path -> SVG file, from "svg_symbols.csv".
+    std::map<QString, QString, CaseInsensitiveLess> svgSymbols;
+    NetUpdate *update;
+    Selection *selection;
+    // The view's working directory.
+    const QString *path;
+    NetData *data;
+    elements *nodes;
+    elements *edges;
+    elements *tBoxes;
+    elements *assembledSubnets;
+    SubnetRecordMap *records;
+    NetPlot *plot;
+    PlotSettings *settings;
+
+private:
+    // The six state colours from the general settings, then grey and black.
+    void readColors();
+};

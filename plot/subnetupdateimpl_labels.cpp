@@ -1,0 +1,7 @@
+// Sub-network symbols, labels and colours.
+
+#include "plot/subnetupdateimpl.h"
+
+void SubnetUpdateImpl::updateSubnetLabels()
+{
+}
