@@ -33,6 +33,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -78,6 +79,38 @@ bool typeIs(const element &ele, QLatin1String word)
 {
     const QString *type = findPtr(ele, keyType);
     return type && type->compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// The curve holds exactly these samples already.
+bool hasSamples(const QwtPlotCurve *curve, std::initializer_list<QPointF> points)
+{
+    if (curve->dataSize() != points.size())
+        return false;
+    size_t i = 0;
+    for (const QPointF &p : points) {
+        const QPointF q = curve->sample(i++);
+        if (q.x() != p.x() || q.y() != p.y())
+            return false;
+    }
+    return true;
+}
+
+// The marker's symbol looks exactly like the one described: a redraw then
+// keeps it instead of making an equal one.
+bool hasSymbol(const QwtPlotMarker *marker, QwtSymbol::Style style, const QColor &fill,
+               const QColor &border, int size)
+{
+    const QwtSymbol *symbol = marker->symbol();
+    return symbol && symbol->style() == style && symbol->brush() == QBrush(fill)
+           && symbol->pen() == QPen(border) && symbol->size() == QSize(size, size);
+}
+
+void setSymbol(QwtPlotMarker *marker, QwtSymbol::Style style, const QColor &fill,
+               const QColor &border, int size)
+{
+    if (!hasSymbol(marker, style, fill, border, size))
+        marker->setSymbol(
+            new QwtSymbol(style, QBrush(fill), QPen(border), QSize(size, size)));
 }
 
 } // namespace
@@ -128,6 +161,7 @@ NetUpdate::~NetUpdate()
 void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
 {
     guarded("NetUpdate::updatePlot", [&] {
+        edgeFunctionOf.valid = false;
         TarvoMsg::debug(QStringLiteral("Updating plot - rebuild: %2, which: %3, relabel: %4 ...")
                             .arg(rebuild ? 1 : 0)
                             .arg(which)
@@ -272,12 +306,31 @@ void NetUpdate::updateEdgeCurve(const element &edge)
     }
     QwtPlotCurve *curve = items->curve(name, false);
     const PlotSettings &s = *settings;
-    const NetMetaData *meta = NetMetaData::instance();
 
+    // The end nodes are looked up once for the values and the samples.
+    const element &node1 = data->nodes.at(edge.at(keyNode1));
+    const element &node2 = data->nodes.at(edge.at(keyNode2));
+    // NetData::getValue with the end nodes at hand: the edge's own value,
+    // else the mean of its end nodes' values (no value when either lacks one).
+    auto edgeValue = [&](const QString &key, bool absolute) {
+        if (findPtr(edge, key))
+            return NetData::getOwnValue(key, edge, absolute);
+        const double a = NetData::getOwnValue(key, node1, absolute);
+        const double b = NetData::getOwnValue(key, node2, absolute);
+        if (a < -1e20 || b < -1e20)
+            return NetData::noValue;
+        return (b + a) * 0.5;
+    };
+
+    if (s.colorFunc != edgeFunctionOf.key || !edgeFunctionOf.valid) {
+        edgeFunctionOf.key = s.colorFunc;
+        edgeFunctionOf.isEdgeFunction = NetMetaData::instance()->isEdgeFunction(s.colorFunc);
+        edgeFunctionOf.valid = true;
+    }
     bool colored;
-    if (meta->isEdgeFunction(s.colorFunc))
+    if (edgeFunctionOf.isEdgeFunction)
         colored = true;
-    else if (data->getValue(s.edgeShowFlow, edge, true) > 0)
+    else if (edgeValue(s.edgeShowFlow, true) > 0)
         colored = true;
     else if (!s.edgeShowFlow.isEmpty())
         colored = false;
@@ -289,7 +342,7 @@ void NetUpdate::updateEdgeCurve(const element &edge)
     double v = 0;
     QColor color = s.edgeColorNoFlow;
     if (colored) {
-        v = data->getValue(s.colorFunc, edge, s.absColor);
+        v = edgeValue(s.colorFunc, s.absColor);
         const double range = s.maxVal_edgeColor - s.minVal_edgeColor;
         if (range != 0 && v > -1e20) {
             const double hue =
@@ -310,7 +363,7 @@ void NetUpdate::updateEdgeCurve(const element &edge)
     }
 
     double width = s.edgeMag;
-    const double w = data->getValue(s.widthFunc, edge, s.absWidth);
+    const double w = edgeValue(s.widthFunc, s.absWidth);
     const double wrange = s.maxVal_Width - s.minVal_Width;
     if (wrange != 0 && w > -1e20) {
         width = s.logScaleWidth ? logMapValue(w, s.minVal_Width, s.maxVal_Width, s.edgeConst,
@@ -323,9 +376,10 @@ void NetUpdate::updateEdgeCurve(const element &edge)
         pen.setColor(s.edgeColorInactive);
 
     curve->setPen(pen);
-    const QPointF p1 = nodePosition(data->nodes.at(edge.at(keyNode1)));
-    const QPointF p2 = nodePosition(data->nodes.at(edge.at(keyNode2)));
-    curve->setSamples(QVector<QPointF>{p1, p2});
+    const QPointF p1 = nodePosition(node1);
+    const QPointF p2 = nodePosition(node2);
+    if (!hasSamples(curve, {p1, p2}))
+        curve->setSamples(QVector<QPointF>{p1, p2});
 }
 
 // --- nodes ------------------------------------------------------------------------
@@ -412,7 +466,7 @@ void NetUpdate::updateNodePlain(const element &node, bool rebuild)
             style = QwtSymbol::Ellipse;
             size = s.nodeMag;
         }
-        marker->setSymbol(new QwtSymbol(style, QBrush(fill), QPen(Qt::black), QSize(size, size)));
+        setSymbol(marker, style, fill, QColor(Qt::black), size);
         marker->setValue(pos);
         marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
     } else if (typeIs(node, QLatin1String("d"))) {
@@ -470,7 +524,7 @@ void NetUpdate::nodeSymbolSize(const element &node, QwtPlotMarker *marker, const
                    ? 1
                    : qMax(1, int(scaled));
     }
-    marker->setSymbol(new QwtSymbol(style, QBrush(fill), QPen(border), QSize(size, size)));
+    setSymbol(marker, style, fill, border, size);
 }
 
 void NetUpdate::updateConnectorCurve(const element &node)
@@ -495,5 +549,6 @@ void NetUpdate::updateConnectorCurve(const element &node)
             driven = (p1 + p2) / 2;
         }
     }
-    curve->setSamples(QVector<QPointF>{gas, own, driven});
+    if (!hasSamples(curve, {gas, own, driven}))
+        curve->setSamples(QVector<QPointF>{gas, own, driven});
 }

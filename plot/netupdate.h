@@ -195,6 +195,16 @@ public:
     bool clickSeen = false;
 
 private:
+    // Whether the edge colour property names an edge function; asked once
+    // per property and redraw instead of once per edge.
+    struct EdgeFunctionCache
+    {
+        QString key;
+        bool isEdgeFunction = false;
+        bool valid = false;
+    };
+    EdgeFunctionCache edgeFunctionOf;
+
     // The SVG marker and connector curve of a drive.
     void drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle);
 
