@@ -1,7 +1,11 @@
 // Every broken input of tests/data/bad/ goes through its reader, which must
-// report the fault (an information, warning or critical log line, which is
-// also what a message box leaves in batch mode, or a text written straight to
-// standard error, which is the log in the viewer) and go on without crashing.
+// report the fault and go on without crashing.  What a report is, is stated
+// per folder (and per fixture file) below: a fragment of the finding that the
+// reader writes for such an input, found in a log line (a message box leaves
+// one in batch mode), a console line or a text written straight to standard
+// error (the log in the viewer).  The reader's routine lines (timings,
+// companion files that are not there) never hold it, so a valid file put
+// among the bad ones fails.
 //
 // The reader of a file is the name of its folder, tests/data/bad/<reader>/,
 // one of the readers of fuzz/fuzztargets.h (the libFuzzer harnesses run the
@@ -26,26 +30,51 @@ namespace {
 
 const QString badDir = QStringLiteral(TARVO_TEST_DATA "/bad");
 
-// Readers of the files directly in tests/data/bad/, by name.  `before` names
-// a fixture (below tests/data/) that forms the parts of a several-file input
-// ahead of the broken file, or is null.
+// The finding that every file of a folder tests/data/bad/<reader>/ must
+// produce.  A new folder needs its row.
+struct FolderFinding
+{
+    const char *folder;
+    const char *finding;
+};
+
+const FolderFinding folderFindings[] = {
+    {"expression", "(Errc: "},                     // the parser's error, on standard error
+    {"geomjsn", "!!!!!!!!!!!!! Problem with JSON at "},
+    {"scenconfig", "TarvoScenario::fromJson: key"}, // a member that is not a string is missing
+    {"scenjsn", "!!!!!!!!!!!!! Problem with JSON at "},
+};
+
+// Readers of the files directly in tests/data/bad/, by name (the first row
+// that matches), with their finding.  `before` names a fixture (below
+// tests/data/) that forms the parts of a several-file input ahead of the
+// broken file, or is null.  A null finding: the reader reports nothing for
+// this file by design, and only its surviving is tested.
 struct NamedFile
 {
     const char *prefix;
     const char *suffix;
     const char *target;
     const char *before;
+    const char *finding;
 };
 
 const NamedFile namedFiles[] = {
-    {"attribute_", ".csv", "attributes", nullptr},
-    {"custom_types", ".json", "customtypes", nullptr},
-    {"netlist_templates", ".csv", "templates", nullptr},
-    {"netlist_", ".geom", "netlist", nullptr},
-    {"reader_", ".geom", "geom", nullptr},
-    {"reader_", ".scen", "scen", "reader/net.geom"},
-    {"gas_", ".txt", "gas", nullptr},
+    // The attribute catalogue does not count a row's fields (nothing to report).
+    {"attribute_short_rows", ".csv", "attributes", nullptr, nullptr},
+    // A file without the marker line has no rows; its closing line says so.
+    {"attribute_", ".csv", "attributes", nullptr, "CSVProperties: reading 0 lines"},
+    {"custom_types", ".json", "customtypes", nullptr, "cannot be parsed"},
+    {"netlist_templates", ".csv", "templates", nullptr, "contains at least one invalid line! Stopped!"},
+    {"netlist_", ".geom", "netlist", nullptr, "not known! Element will be erased!"},
+    {"reader_", ".geom", "geom", nullptr, "not known! Element will be ignored!"},
+    {"reader_", ".scen", "scen", "reader/net.geom", "name not found, is no valid node or element: "},
+    {"gas_", ".txt", "gas", nullptr, "TarvoReader::readGas(): wrong line: "},
 };
+
+// A null finding stands for "none by design"; a missing row for a folder is
+// told by this text.
+const QString noRow = QStringLiteral("<no row>");
 
 } // namespace
 
@@ -75,6 +104,7 @@ void TestBadFiles::reportsAndGoesOn_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("finding"); // null: none by design
 
     int rows = 0;
     QDirIterator it(badDir, QDir::Files, QDirIterator::Subdirectories);
@@ -86,13 +116,18 @@ void TestBadFiles::reportsAndGoesOn_data()
         const QString relative = QDir(badDir).relativeFilePath(path);
         const QString name = QFileInfo(path).fileName();
         QString target;
+        QString finding = noRow;
         QByteArray input = readFile(path);
         if (relative.contains(QLatin1Char('/'))) {
             target = relative.section(QLatin1Char('/'), 0, 0);
+            for (const FolderFinding &f : folderFindings)
+                if (target == QLatin1String(f.folder))
+                    finding = QString::fromUtf8(f.finding);
         } else {
             for (const NamedFile &f : namedFiles) {
                 if (name.startsWith(QLatin1String(f.prefix)) && name.endsWith(QLatin1String(f.suffix))) {
                     target = QLatin1String(f.target);
+                    finding = f.finding ? QString::fromUtf8(f.finding) : QString();
                     if (f.before)
                         input = readFile(QStringLiteral(TARVO_TEST_DATA "/") + QLatin1String(f.before))
                                 + Fuzz::separator + input;
@@ -100,7 +135,7 @@ void TestBadFiles::reportsAndGoesOn_data()
                 }
             }
         }
-        QTest::newRow(qPrintable(relative)) << target << input;
+        QTest::newRow(qPrintable(relative)) << target << input << finding;
         ++rows;
     }
     QVERIFY2(rows > 0, "no broken fixtures found");
@@ -110,21 +145,25 @@ void TestBadFiles::reportsAndGoesOn()
 {
     QFETCH(QString, target);
     QFETCH(QByteArray, input);
+    QFETCH(QString, finding);
     const Fuzz::Target *reader = Fuzz::findTarget(target);
     QVERIFY2(reader, qPrintable(QStringLiteral("no reader for this file (\"%1\")").arg(target)));
+    QVERIFY2(finding != noRow,
+             qPrintable(QStringLiteral("state the finding of tests/data/bad/%1/ in folderFindings").arg(target)));
 
     LogCapture log;
     StderrCapture direct;
     reader->run(input);
-    const QByteArray written = direct.take();
-    int reports = 0;
-    for (const LogCapture::Line &line : log.lines)
-        if (line.type != QtDebugMsg)
-            ++reports;
-    if (!written.trimmed().isEmpty())
-        ++reports;
+    const QString written = QString::fromUtf8(direct.take());
+    if (finding.isNull())
+        return; // no report by design: surviving is the test
 
-    QVERIFY2(reports > 0, "the broken input was read without any report");
+    bool found = written.contains(finding);
+    for (const LogCapture::Line &line : log.lines)
+        found = found || line.text.contains(finding);
+    for (const QString &line : log.console)
+        found = found || line.contains(finding);
+    QVERIFY2(found, qPrintable(QStringLiteral("the broken input was read without its finding \"%1\"").arg(finding)));
 }
 
 QTEST_MAIN(TestBadFiles)
