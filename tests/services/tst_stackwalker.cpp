@@ -5,6 +5,7 @@
 #include "services/platform/platformapi.h"
 #include "services/platform/stackwalker.h"
 #include "stderrcapture.h"
+#include "testfiles.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -13,6 +14,7 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <functional>
 #include <pwd.h>
@@ -22,6 +24,30 @@
 // ---- the fake platform ---------------------------------------------------------------------------
 
 namespace {
+
+// Whether the ELF file at `path` has a section of that name (read from its
+// section headers: the name as text also stands in the program's data).
+bool hasSection(const QString &path, const char *wanted)
+{
+    const QByteArray file = readFile(path);
+    if (file.size() < int(sizeof(Elf64_Ehdr)))
+        return false;
+    const auto *header = reinterpret_cast<const Elf64_Ehdr *>(file.constData());
+    const qint64 tableEnd = qint64(header->e_shoff) + qint64(header->e_shnum) * header->e_shentsize;
+    if (header->e_shentsize != sizeof(Elf64_Shdr) || header->e_shstrndx >= header->e_shnum || tableEnd > file.size())
+        return false;
+    const auto *sections = reinterpret_cast<const Elf64_Shdr *>(file.constData() + header->e_shoff);
+    const Elf64_Shdr &names = sections[header->e_shstrndx];
+    if (qint64(names.sh_offset + names.sh_size) > file.size())
+        return false;
+    for (int i = 0; i < header->e_shnum; ++i) {
+        if (sections[i].sh_name >= names.sh_size)
+            continue;
+        if (qstrcmp(file.constData() + names.sh_offset + sections[i].sh_name, wanted) == 0)
+            return true;
+    }
+    return false;
+}
 
 struct FakeModule
 {
@@ -888,12 +914,22 @@ private slots:
         QVERIFY(lines.at(1).startsWith("OS-Version: "));
         const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
         QVERIFY2(lines.at(2).startsWith(self + ':' + QFileInfo(self).fileName() + " (0x"), qPrintable(lines.at(2)));
-        QVERIFY(lines.at(2).contains("SymType: 'PDB', PDB: '" + self + "'"));
-        // This function's call, possibly inlined into the test framework's
-        // dispatcher, with its source line.
-        const int here = lines.indexOf(QRegularExpression(".*tst_stackwalker\\.cpp \\(\\d+\\): TestStackWalker::.*\\n"));
-        QVERIFY2(here > 2, qPrintable(lines.mid(0, 12).join(QString())));
-        QVERIFY(lines.at(here - 1).contains("StackWalker::ShowCallstack("));
+        // What the walk can know depends on the build: with debug information
+        // (Debug, RelWithDebInfo) the module is 'PDB' and frames carry source
+        // lines; without it (Release) the executable keeps its symbol table
+        // ('SYM'), so frames carry function names only.
+        const bool debugInfo = hasSection(self, ".debug_info");
+        QVERIFY2(lines.at(2).contains(QStringLiteral("SymType: '%1', PDB: '").arg(debugInfo ? "PDB" : "SYM") + self + "'"),
+                 qPrintable(lines.at(2)));
+        const int walkerFrame = lines.indexOf(QRegularExpression(".*StackWalker::ShowCallstack\\(.*\\n"));
+        QVERIFY2(walkerFrame > 2, qPrintable(lines.mid(0, 12).join(QString())));
+        if (debugInfo) {
+            // This function's call, possibly inlined into the test framework's
+            // dispatcher, with its source line, right after the walker's own.
+            const int here = lines.indexOf(QRegularExpression(".*tst_stackwalker\\.cpp \\(\\d+\\): TestStackWalker::.*\\n"));
+            QVERIFY2(here > 2, qPrintable(lines.mid(0, 12).join(QString())));
+            QCOMPARE(here - 1, walkerFrame);
+        }
         QVERIFY(lines.join(QString()).contains(QRegularExpression("\\n/[^\\n]*libQt5Test\\.so\\.5:libQt5Test\\.so\\.5 \\(0x")));
     }
 
