@@ -68,9 +68,11 @@ run_one() {
   mkdir -p "$corpus" "$seeds" "$art"
   local extra=()
   [ "${KEEP_GOING:-0}" = 1 ] && extra=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  # Allocations are unwound fully (Qt has no frame pointers), so that the one
+  # suppressed leak of fuzz/lsan.supp is matched by Qt's function name.
   # shellcheck disable=SC2086
   TARVO_BATCH=1 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0:allocator_may_return_null=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SRC/fuzz/lsan.supp:print_suppressions=0} \
     "$B/fuzz/$h" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
