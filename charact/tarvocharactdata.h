@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <set>
 #include <vector>
 
 class element;
@@ -139,4 +140,12 @@ public:
     int numOfTemp = 0;
     std::vector<double> tempValues;
 
+private:
+    // Shows `text` as an information message when called on the GUI thread
+    // and this record has not shown it before; on any other thread, and
+    // without an application object, nothing.
+    void warnOnce(const QString &text) const;
+
+    // Texts the evaluators have shown (touched on the GUI thread only).
+    mutable std::set<QString> m_shownWarnings;
 };

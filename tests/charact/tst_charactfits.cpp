@@ -1,0 +1,465 @@
+// The least-squares fits of the characteristic record and its evaluators,
+// compared with values of exact rational least squares
+// (tests/data/charact/fits_exact.py wrote fits_exact.txt from fits.txt),
+// with polynomials the fits must reproduce, and with the per-speed fits a map
+// of three speeds comes down to.
+
+#include "charact/tarvocharactdata.h"
+#include "charactfields.h"
+#include "logcapture.h"
+#include "model/element.h"
+#include "model/netdata.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+using namespace CharactFields;
+
+namespace {
+
+const QString dataDir = QStringLiteral(TARVO_TEST_DATA "/charact/");
+
+// |actual - expected| <= tolerance |expected|.
+bool near(double actual, double expected, double tolerance)
+{
+    return std::abs(actual - expected) <= tolerance * std::abs(expected);
+}
+
+#define QCOMPARE_REL(actual, expected, tolerance)                                                  \
+    QVERIFY2(near((actual), (expected), (tolerance)),                                              \
+             qPrintable(QStringLiteral("%1 vs %2").arg((actual), 0, 'g', 17).arg((expected), 0, 'g', 17)))
+
+// The exact values, by "<section> <what> <x> <y>".
+std::map<QString, double> exactValues()
+{
+    std::map<QString, double> out;
+    QFile f(dataDir + QStringLiteral("fits_exact.txt"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
+    while (!f.atEnd()) {
+        const QStringList parts = QString::fromUtf8(f.readLine()).simplified().split(QLatin1Char(' '));
+        if (parts.size() == 5)
+            out[parts.mid(0, 4).join(QLatin1Char(' '))] = parts.at(4).toDouble();
+    }
+    return out;
+}
+
+// Solves the 3x3 normal equations of a quadratic through the points in long
+// double: c0 + c1 x + c2 x^2.
+std::array<long double, 3> quadraticFit(const std::vector<double> &xs, const std::vector<double> &ys)
+{
+    long double m[3][4] = {};
+    for (size_t k = 0; k < xs.size(); ++k) {
+        const long double b[3] = {1.0L, xs[k], (long double)xs[k] * xs[k]};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                m[i][j] += b[i] * b[j];
+            m[i][3] += b[i] * ys[k];
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r) {
+            if (r == c)
+                continue;
+            const long double f = m[r][c] / m[c][c];
+            for (int j = 0; j < 4; ++j)
+                m[r][j] -= f * m[c][j];
+        }
+    }
+    return {m[0][3] / m[0][0], m[1][3] / m[1][1], m[2][3] / m[2][2]};
+}
+
+double poly9(const std::array<double, 9> &c, double x, double y)
+{
+    return (c[0] + c[1] * x + c[2] * x * x) + (c[3] + c[4] * x + c[5] * x * x) * y
+           + (c[6] + c[7] * x + c[8] * x * x) * y * y;
+}
+
+} // namespace
+
+class TestCharactFits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void mapValues_data();
+    void mapValues();
+    void mapRanges_data();
+    void mapRanges();
+    void threeSpeedsFitEachSpeedAlone();
+    void knownPolynomial_data();
+    void knownPolynomial();
+    void mapCases_data();
+    void mapCases();
+    void powerOverSpeedAndTemperature();
+    void drives_data();
+    void drives();
+    void steamScanByBruteForce();
+    void evaluatorMessages();
+
+private:
+    // The record of an element naming these characteristics in `file`.
+    std::unique_ptr<TarvoCharactData> record(const QString &file, const QString &cchar, const QString &echar,
+                                             const QString &type = QStringLiteral("c"));
+    NetData m_net;
+    std::map<QString, double> m_exact;
+};
+
+void TestCharactFits::initTestCase()
+{
+    m_exact = exactValues();
+    QVERIFY(m_exact.size() > 30);
+}
+
+std::unique_ptr<TarvoCharactData> TestCharactFits::record(const QString &file, const QString &cchar,
+                                                          const QString &echar, const QString &type)
+{
+    element e;
+    e.insertUnique(QStringLiteral("name"), QStringLiteral("X1"));
+    e.insertUnique(QStringLiteral("type"), type);
+    if (!cchar.isEmpty())
+        e.insertUnique(QStringLiteral("cchar"), cchar);
+    if (!echar.isEmpty())
+        e.insertUnique(QStringLiteral("echar"), echar);
+    return std::make_unique<TarvoCharactData>(dataDir + file, QStringLiteral("txtTARVO"), e, m_net);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestCharactFits::mapValues_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<double>("n");
+    QTest::addColumn<double>("q");
+    QTest::addColumn<double>("eff");
+    QTest::addColumn<double>("had");
+    for (const auto &entry : m_exact) {
+        const QStringList key = entry.first.split(QLatin1Char(' '));
+        if (key.at(1) != QLatin1String("eff"))
+            continue;
+        const QString hadKey = QStringList{key.at(0), "had", key.at(2), key.at(3)}.join(QLatin1Char(' '));
+        QTest::newRow(qPrintable(entry.first)) << key.at(0) << key.at(2).toDouble() << key.at(3).toDouble()
+                                               << entry.second << m_exact.at(hadKey);
+    }
+}
+
+// Correct double-precision decompositions of these raw systems differ by up
+// to about 1e-6 in efficiencies and 2e-8 in heads.
+void TestCharactFits::mapValues()
+{
+    QFETCH(QString, section);
+    QFETCH(double, n);
+    QFETCH(double, q);
+    QFETCH(double, eff);
+    QFETCH(double, had);
+    auto d = record(QStringLiteral("fits.txt"), section, QString());
+    QVERIFY(d->compAvailable);
+    QCOMPARE_REL(d->getEff(n, q), eff, 5e-6);
+    QCOMPARE_REL(d->getHad(n, q), had, 2e-7);
+}
+
+void TestCharactFits::mapRanges_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("full map")
+        << "T1"
+        << QStringList{"nDummyEntries=0", "nExp=15", "headMin=16", "headMax=59", "flowMin=1.667", "flowMax=6.8"};
+    // The entry "0 0" has no point and no part in the ranges.
+    QTest::newRow("entry of head and flow 0")
+        << "T1Z"
+        << QStringList{"nDummyEntries=1", "nExp=14", "headMin=19.11", "headMax=59", "flowMin=1.667", "flowMax=6.8"};
+    // A head of 0 alone: no point for the fits, but in the ranges.
+    QTest::newRow("entry of head 0") << "T1H"
+                                     << QStringList{"nDummyEntries=1", "nExp=14", "headMin=0", "flowMax=6.8"};
+}
+
+void TestCharactFits::mapRanges()
+{
+    QFETCH(QString, section);
+    QFETCH(QStringList, fields);
+    auto d = record(QStringLiteral("fits.txt"), section, QString());
+    QVERIFY(d->compAvailable);
+    checkFields(*d, fields);
+}
+
+// With three speeds, a quadratic in the speed takes any three values: the
+// nine-term fit falls apart into one quadratic in the flow per speed.
+void TestCharactFits::threeSpeedsFitEachSpeedAlone()
+{
+    for (const char *section : {"T1", "T1Z"}) {
+        auto d = record(QStringLiteral("fits.txt"), QLatin1String(section), QString());
+        QVERIFY(d->compAvailable);
+        QCOMPARE(d->numOfRev, 3);
+        for (int i = 0; i < 3; ++i) {
+            std::vector<double> q, eff, head;
+            for (int j = 0; j < d->numOfEff; ++j) {
+                if (d->heads[j][i] == 0 || d->flows[j][i] == 0)
+                    continue;
+                q.push_back(d->flows[j][i]);
+                eff.push_back(d->effs[j]);
+                head.push_back(d->heads[j][i]);
+            }
+            const auto effFit = quadraticFit(q, eff);
+            q.push_back(d->surgeFlows[i]);
+            head.push_back(d->surgeHeads[i]);
+            const auto headFit = quadraticFit(q, head);
+            // Over the speed's own flows, surge point included.
+            const double n = d->revs[i];
+            const double from = *std::min_element(q.begin(), q.end());
+            const double to = *std::max_element(q.begin(), q.end());
+            for (double flow = from; flow <= to; flow += (to - from) / 20) {
+                const double e = double(effFit[0] + effFit[1] * flow + effFit[2] * flow * flow);
+                const double h = double(headFit[0] + headFit[1] * flow + headFit[2] * flow * flow);
+                QCOMPARE_REL(d->getEff(n, flow), e, 5e-6);
+                QCOMPARE_REL(d->getHad(n, flow), h, 2e-7);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void TestCharactFits::knownPolynomial_data()
+{
+    QTest::addColumn<bool>("scaled");
+    QTest::newRow("speeds and flows of a machine") << false;
+    QTest::newRow("speeds and flows in 1..3") << true;
+}
+
+// Heads taken from a polynomial of the basis, three speeds by five flows and
+// the surge points: the fit gives them back.
+void TestCharactFits::knownPolynomial()
+{
+    QFETCH(bool, scaled);
+    const std::array<double, 9> known = scaled
+        ? std::array<double, 9>{1.5, -2.25, 0.75, 3.125, -1.5, 0.625, -0.875, 0.375, -0.0625}
+        : std::array<double, 9>{12.0, 2.1e-3, 3.3e-7, 4.5, -5.2e-4, 6.1e-8, -0.72, 8.3e-5, -9.1e-9};
+    const std::vector<double> revs = scaled ? std::vector<double>{1, 2, 3} : std::vector<double>{6000, 7500, 9000};
+
+    auto d = record(QStringLiteral("none.txt"), QString(), QString());
+    d->numOfRev = 3;
+    d->numOfEff = 5;
+    d->revs = revs;
+    double lo = 1e300, hi = -1e300;
+    for (int j = 0; j < 5; ++j) {
+        d->effs.push_back(0.7 + 0.02 * j);
+        std::vector<double> h, q;
+        for (int i = 0; i < 3; ++i) {
+            const double flow = scaled ? 1.0 + 0.5 * j : 2.0 + 0.8 * j + 0.3 * i;
+            q.push_back(flow);
+            h.push_back(poly9(known, revs[size_t(i)], flow));
+            lo = std::min(lo, h.back());
+            hi = std::max(hi, h.back());
+        }
+        d->heads.push_back(h);
+        d->flows.push_back(q);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const double flow = scaled ? 1.25 : 1.6 + 0.2 * i;
+        d->surgeFlows.push_back(flow);
+        d->surgeHeads.push_back(poly9(known, revs[size_t(i)], flow));
+    }
+    QCOMPARE(d->interpolateCompressor(), 0);
+
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(std::abs(d->getHad(revs[size_t(i)], d->flows[j][i]) - d->heads[j][i]) <= 1e-6 * (hi - lo));
+    if (scaled) {
+        for (int k = 0; k < 9; ++k)
+            QVERIFY2(std::abs(d->headCoef[k] - known[k]) <= 1e-10,
+                     qPrintable(QStringLiteral("coefficient %1: %2").arg(k).arg(d->headCoef[k], 0, 'g', 17)));
+    }
+}
+
+void TestCharactFits::mapCases_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("fitCode");
+    QTest::addColumn<int>("surgeCode");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("six points for nine coefficients") << "T32" << 99 << 0 << QStringList{"nExp=6", "nDummyEntries=0"};
+    QTest::newRow("surge pair 0 0") << "TS0" << 91 << 1 << QStringList{"nExp=12"};
+    QTest::newRow("speeds whose squares overflow") << "TBIG" << -2 << 0 << QStringList{"nExp=12"};
+    QTest::newRow("no entry with a point") << "TNONE" << 1 << 0 << QStringList{"nExp=0", "nDummyEntries=3"};
+    QTest::newRow("two speeds: two surge pairs") << "TTWO" << 0 << 1 << QStringList{"nExp=10"};
+    // Four speeds: ten points and four surge points.
+    QTest::newRow("four speeds, two entries without a point")
+        << "T43" << 0 << 0 << QStringList{"nExp=10", "nDummyEntries=2", "headMin=0", "flowMin=1.39"};
+}
+
+// The constructor's fits and checks; the drive is read only for an available
+// compressor.
+void TestCharactFits::mapCases()
+{
+    QFETCH(QString, section);
+    QFETCH(int, fitCode);
+    QFETCH(int, surgeCode);
+    QFETCH(QStringList, fields);
+    LogCapture log;
+    auto d = record(QStringLiteral("fitcases.txt"), section, QStringLiteral("M1"));
+    const bool available = fitCode == 0 && surgeCode == 0;
+    QCOMPARE(d->compAvailable, available);
+    QCOMPARE(d->driveAvailable, available);
+    QCOMPARE(infoMessages(log), QStringList());
+    checkFields(*d, fields);
+    QCOMPARE(d->interpolateCompressor(), fitCode);
+    QCOMPARE(d->checkSurgeLine(), surgeCode);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestCharactFits::powerOverSpeedAndTemperature()
+{
+    auto d = record(QStringLiteral("fits.txt"), QString(), QStringLiteral("P1"), QStringLiteral("d"));
+    QVERIFY(d->driveAvailable);
+    checkFields(*d, {"numOfPow=4", "powValues=1000 2000 3000 4000", "consValues=320 560 800 1050", "powMin=1000",
+                     "powMax=4000", "consMin=320", "consMax=1050", "numOfRpm=3", "rpmValues=5000 6500 8000",
+                     "rpmMin=5000", "rpmMax=8000", "numOfTemp=3", "tempValues=-10 15 30", "revmin=0",
+                     "revmax=15000"});
+    // A square system: the nine table values come back, in MW.
+    const double speeds[] = {5000, 6500, 8000};
+    for (int t = 0; t < 3; ++t)
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE_REL(d->getDrivePow(speeds[i], d->driveRows[3 + t][0]), 0.001 * d->driveRows[3 + t][1 + i], 5e-6);
+    QCOMPARE_REL(d->getDrivePow(6500, 15), 4.85, 5e-6);
+    QCOMPARE_REL(d->getDrivePow(7000, 20), m_exact.at("P1 pow 7000 20"), 5e-6);
+    QCOMPARE_REL(d->getDrivePow(7000, 20), 5.012222222, 5e-6);
+    double lo = 0, hi = 0;
+    d->getDrivePowRange(lo, hi);
+    QCOMPARE_REL(lo, 3.6, 5e-6);
+    QCOMPARE_REL(hi, 6.0, 5e-6);
+    QCOMPARE_REL(d->consCoef[0], 87.5, 1e-8);
+    QCOMPARE_REL(d->consCoef[1], 0.2305, 1e-8);
+    QCOMPARE_REL(d->consCoef[2], 2.5e-6, 1e-8);
+    QCOMPARE_REL(d->getDriveCons(2500), 679.375, 1e-8);
+    QCOMPARE_REL(d->getDriveCons(4000), m_exact.at("P1 cons 4000 0"), 1e-8);
+}
+
+void TestCharactFits::drives_data()
+{
+    QTest::addColumn<QString>("echar");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    QTest::newRow("M") << "M1" << true
+                       << QStringList{"numOfTemp=1", "tempValues=0", "rpmMin=1000", "rpmMax=3000", "powMin=100",
+                                      "consMax=240"}
+                       << none;
+    QTest::newRow("S with flag: limits and scan")
+        << "SR" << true << QStringList{"powMin=100", "powMax=300", "consMin=100", "consMax=300"} << none;
+    QTest::newRow("S with flag: power below its limit throughout")
+        << "SLOW" << false << QStringList{"consMin=10000000000", "consMax=-10000000000"} << none;
+    QTest::newRow("S with flag: power above its limit at once")
+        << "SHIGH" << false << QStringList{"consMin=0", "consMax=-10000000000"} << none;
+    QTest::newRow("S with flag b") << "S3" << true << QStringList{"powMin=1000", "powMax=20000"}
+                                   << QStringList{"WARNING - Only driveFlag=A supported currently!"};
+    QTest::newRow("S without flag")
+        << "SP" << true
+        << QStringList{"powMin=0", "powMax=0", "consMin=0", "consMax=0", "rpmMax=0", "numOfPow=0", "powValues="}
+        << none;
+    QTest::newRow("E with flag a: fitted as P") << "E2" << true << QStringList{"driveType=P", "numOfTemp=3"} << none;
+    QTest::newRow("E without flag: fitted as M") << "E3" << true << QStringList{"driveType=M", "numOfTemp=1"} << none;
+}
+
+void TestCharactFits::drives()
+{
+    QFETCH(QString, echar);
+    QFETCH(bool, available);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, messages);
+    LogCapture log;
+    auto d = record(QStringLiteral("fitdrives.txt"), QString(), echar, QStringLiteral("d"));
+    QCOMPARE(d->driveAvailable, available);
+    checkFields(*d, fields);
+    QCOMPARE(infoMessages(log), messages);
+    if (!available)
+        return;
+
+    const QChar type = d->driveType.at(0).toUpper();
+    if (type == QLatin1Char('M')) {
+        // Power over speed alone; the range evaluates eleven speeds.
+        const double c0 = d->powCoef[0], c1 = d->powCoef[1], c2 = d->powCoef[2];
+        QCOMPARE_REL(d->getDrivePow(2000, 40), 0.001 * (c0 + c1 * 2000 + c2 * 4e6), 1e-14);
+        QCOMPARE(d->getDrivePow(2000, 40), d->getDrivePow(2000, -40));
+        QCOMPARE_REL(d->getDrivePow(2000, 0), 0.9, 1e-6);
+        double lo = 0, hi = 0;
+        d->getDrivePowRange(lo, hi);
+        double wantLo = 1e10, wantHi = -1e10;
+        for (int i = 0; i <= 10; ++i) {
+            const double p = d->getDrivePow(1000 + i * 200.0, 0);
+            wantLo = std::min(wantLo, p);
+            wantHi = std::max(wantHi, p);
+        }
+        QCOMPARE(lo, wantLo);
+        QCOMPARE(hi, wantHi);
+        QCOMPARE_REL(d->getDriveCons(250), d->consCoef[0] + 250 * d->consCoef[1] + 62500 * d->consCoef[2], 1e-14);
+    } else if (type == QLatin1Char('S') && !d->driveFlag.isEmpty()) {
+        double lo = 0, hi = 0;
+        d->getDrivePowRange(lo, hi);
+        QCOMPARE(lo, 0.001 * d->powMin);
+        QCOMPARE(hi, 0.001 * d->powMax);
+        QCOMPARE(d->getDriveCons(150), 0.0);
+    }
+}
+
+// The scan of an S drive with flag against a brute-force search: steam
+// consumptions of 0 to 200000 kW in steps of 100.
+void TestCharactFits::steamScanByBruteForce()
+{
+    auto d = record(QStringLiteral("fitdrives.txt"), QString(), QStringLiteral("S1"), QStringLiteral("d"));
+    QVERIFY(d->driveAvailable);
+    double lo = 1e10, hi = -1e10;
+    for (int k = 0; k <= 2000; ++k) {
+        const double c = 100.0 * k;
+        const double p = 0.2 * c;
+        if (p >= 1000 && p <= 20000) {
+            lo = std::min(lo, c);
+            hi = std::max(hi, c);
+        }
+    }
+    QCOMPARE(lo, 5000.0);
+    QCOMPARE(hi, 100000.0);
+    QCOMPARE(d->consMin, lo);
+    QCOMPARE(d->consMax, hi);
+    QCOMPARE(d->getDrivePow_fromCons(50000), 10.0);
+    QCOMPARE(d->getDriveCons(1500), 0.0);
+}
+
+// The evaluators' warnings: one per record and text, in MW where they give a
+// value.
+void TestCharactFits::evaluatorMessages()
+{
+    auto s1 = record(QStringLiteral("fitdrives.txt"), QString(), QStringLiteral("S1"), QStringLiteral("d"));
+    auto s3 = record(QStringLiteral("fitdrives.txt"), QString(), QStringLiteral("S3"), QStringLiteral("d"));
+    auto sp = record(QStringLiteral("fitdrives.txt"), QString(), QStringLiteral("SP"), QStringLiteral("d"));
+    auto low = record(QStringLiteral("fitdrives.txt"), QString(), QStringLiteral("SLOW"), QStringLiteral("d"));
+    LogCapture log;
+
+    QCOMPARE(s1->getDrivePow(3000, 15), 20.0);
+    QCOMPARE(s1->getDrivePow(4000, 15), 20.0);
+    QCOMPARE(s3->getDrivePow_fromCons(1000), 1e30);
+    QCOMPARE(s3->getDrivePow_fromCons(2000), 1e30);
+    QCOMPARE(sp->getDrivePow(3000, 15), 0.0);
+    QCOMPARE(sp->getDrivePow_fromCons(3000), 1e30);
+    QCOMPARE_REL(sp->getDriveCons(2000), 7000.0, 1e-9);
+    // Nothing is available: the missing-value marks, no message.
+    QCOMPARE(low->getDrivePow(3000, 15), 1e30);
+    QCOMPARE(low->getDrivePow_fromCons(3000), 1e30);
+    QCOMPARE(low->getDriveCons(3000), 0.0);
+
+    QCOMPARE(infoMessages(log), QStringList({"warning: for drive S1, use getDrivePow_fromCons instead!",
+                                             "warning: drive S3 has unknown type or unsupported driveFlag",
+                                             "warning: for drive SP, use getDrivePow_fromCons instead!",
+                                             "warning: drive SP has unknown type or unsupported driveFlag"}));
+}
+
+QTEST_MAIN(TestCharactFits)
+#include "tst_charactfits.moc"
