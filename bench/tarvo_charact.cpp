@@ -1,0 +1,248 @@
+// Times the characteristic data of elements as the main window builds them:
+// the database of the workspace (its compressor data file, else the user
+// file), read and fitted for each element.
+//
+// Usage: tarvo_charact [--repeat N] <workspace file> ELEMENT...
+//        tarvo_charact [--repeat N] --large
+//   --large     a generated database instead of a workspace: a T map of 100
+//               rows by 40 speeds driven by a P drive of 40 speeds by 100
+//               temperatures; its compressor and its drive are timed
+//   --repeat N  runs per figure (default 21); the medians are printed
+//
+// Prints, per element, "element: NAME", then "name: value" lines:
+// comp_available, drive_available, read_ms (the readers, in the
+// constructor's order and with its fall-back to the generic file),
+// fit_ms (the fits and checks on what was read), build_ms (the whole
+// constructor).
+
+#include "benchsupport.h"
+#include "charact/tarvocharactdata.h"
+#include "loading/netdatacontrol.h"
+#include "loading/openworkspace.h"
+#include "loading/tarvoworkspace.h"
+#include "model/element.h"
+#include "model/netdata.h"
+#include "services/tarvoenv.h"
+#include "services/tarvogeneralprops.h"
+#include "services/units.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using namespace bench;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: tarvo_charact [--repeat N] <workspace file> ELEMENT...\n"
+                         "       tarvo_charact [--repeat N] --large\n");
+    return 2;
+}
+
+// Median of `runs` timings of f, in milliseconds.
+double medianMs(int runs, const std::function<void()> &f)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+bool isLetter(const QString &text, char letter)
+{
+    return !text.isEmpty() && text.at(0).toUpper() == QLatin1Char(letter);
+}
+
+// The readers as the constructor calls them for this record's names.
+void readAsBuilt(TarvoCharactData &d)
+{
+    const QString generic = TarvoCharactData::genericFilePath(d.dataFile);
+    if (isLetter(d.compType, 'T')) {
+        if (d.readTurboCompressor(d.dataFile) != 0)
+            d.readTurboCompressor(generic);
+    } else if (isLetter(d.compType, 'K')) {
+        if (d.readPistonCompressor(d.dataFile) != 0)
+            d.readPistonCompressor(generic);
+    }
+    if (d.readDrive(d.dataFile) != 0)
+        d.readDrive(generic);
+}
+
+// The fits and checks as the constructor runs them.
+void fitAsBuilt(TarvoCharactData &d)
+{
+    if (isLetter(d.compType, 'T')) {
+        d.interpolateCompressor();
+        d.findHeadRange();
+        d.findFlowRange();
+        d.checkSurgeLine();
+    }
+    d.interpolateDrive();
+}
+
+void timeElement(const QString &name, const element &ele, const NetData &net, const QString &database, int runs)
+{
+    std::printf("element: %s\n", name.toUtf8().constData());
+    const double buildMs = medianMs(runs, [&] { TarvoCharactData d(database, QStringLiteral("txtTARVO"), ele, net); });
+    TarvoCharactData d(database, QStringLiteral("txtTARVO"), ele, net);
+    std::printf("comp_available: %d\n", int(d.compAvailable));
+    std::printf("drive_available: %d\n", int(d.driveAvailable));
+    // The fits only read what the readers filled, so both repeat on one
+    // record.
+    const double readMs = medianMs(runs, [&] { readAsBuilt(d); });
+    const double fitMs = medianMs(runs, [&] { fitAsBuilt(d); });
+    std::printf("read_ms: %.3f\n", readMs);
+    std::printf("fit_ms: %.3f\n", fitMs);
+    std::printf("build_ms: %.3f\n", buildMs);
+}
+
+// A database of one large T map and one large P drive.
+QByteArray largeDatabase()
+{
+    QByteArray out = "! generated: 100 efficiency rows by 40 speeds\nT_LARGE\n3000 12750 0.85\n";
+    std::vector<double> speeds;
+    for (int i = 0; i < 40; ++i)
+        speeds.push_back(3000 + 250 * i);
+    auto line = [](const std::vector<double> &values) {
+        QByteArray l;
+        for (double v : values)
+            l += QByteArray::number(v, 'g', 8) + ' ';
+        return l.trimmed() + '\n';
+    };
+    out += line(speeds);
+    auto point = [](double n, double phi, double &head, double &flow) {
+        const double r = n / 8000;
+        flow = phi * r;
+        head = r * r * (30 - 8 * phi * phi);
+    };
+    std::vector<double> surge;
+    for (double n : speeds) {
+        double h = 0, q = 0;
+        point(n, 0.45, h, q);
+        surge.push_back(h);
+        surge.push_back(q);
+    }
+    out += line(surge);
+    for (int j = 0; j < 100; ++j) {
+        const double phi = 0.5 + 0.01 * j;
+        std::vector<double> row{0.85 - 0.2 * (phi - 1) * (phi - 1)};
+        for (double n : speeds) {
+            double h = 0, q = 0;
+            point(n, phi, h, q);
+            row.push_back(h);
+            row.push_back(q);
+        }
+        out += line(row);
+    }
+    out += "/\n\nP_LARGE ! generated: 40 speeds by 100 temperatures\n";
+    std::vector<double> pow, cons;
+    for (int k = 0; k < 10; ++k) {
+        pow.push_back(3000 * (k + 1));
+        cons.push_back(2000 + 2.6 * pow.back() + 1e-5 * pow.back() * pow.back());
+    }
+    out += line(pow) + line(cons) + line(speeds);
+    for (int k = 0; k < 100; ++k) {
+        const double t = -30 + 0.7 * k;
+        std::vector<double> row{t};
+        for (double n : speeds)
+            row.push_back((30000 - 150 * (t + 30)) * (1 - 0.3 * ((n - 8000) / 6000) * ((n - 8000) / 6000)));
+        out += line(row);
+    }
+    out += "/\n";
+    return out;
+}
+
+element makeElement(std::initializer_list<std::pair<const char *, const char *>> props)
+{
+    element e;
+    for (const auto &p : props)
+        e.insertUnique(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
+    return e;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("TARVO_BATCH", "1");
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietHandler);
+
+    int runs = 21;
+    bool large = false;
+    QString file;
+    QStringList names;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--repeat") && i + 1 < args.size())
+            runs = std::max(1, args.at(++i).toInt());
+        else if (a == QLatin1String("--large"))
+            large = true;
+        else if (a.startsWith(QLatin1Char('-')))
+            return usage();
+        else if (file.isEmpty() && !large)
+            file = a;
+        else
+            names << a;
+    }
+    if (large ? !file.isEmpty() || !names.isEmpty() : file.isEmpty() || names.isEmpty())
+        return usage();
+
+    tarvoGeneralProps::load(QString(), QString());
+    initUnitTables();
+
+    if (large) {
+        QTemporaryDir dir;
+        const QString database = dir.path() + QStringLiteral("/verdichter_daten.txt");
+        QFile f(database);
+        if (!f.open(QIODevice::WriteOnly) || f.write(largeDatabase()) < 0)
+            return 1;
+        f.close();
+        NetData net;
+        timeElement(QStringLiteral("C_LARGE"),
+                    makeElement({{"name", "C_LARGE"}, {"type", "c"}, {"cchar", "T_LARGE"}, {"echar", "P_LARGE"}}),
+                    net, database, runs);
+        timeElement(QStringLiteral("D_LARGE"), makeElement({{"name", "D_LARGE"}, {"type", "d"}, {"echar", "P_LARGE"}}),
+                    net, database, runs);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    NetData model;
+    NetDataControl control(&model, QString());
+    TarvoWorkspace workspace;
+    if (!openWorkspace(file, workspace, control)) {
+        std::fprintf(stderr, "Invalid Workspace\n");
+        return 1;
+    }
+    const QString database = workspace.compressorDataFile(userFile(QStringLiteral("verdichter_daten.txt")));
+    std::printf("database: %s\n", database.toUtf8().constData());
+    for (const QString &name : names) {
+        const element *ele = findPtr(model.edges, name);
+        if (!ele)
+            ele = findPtr(model.nodes, name);
+        if (!ele) {
+            std::fprintf(stderr, "tarvo_charact: no element %s\n", qPrintable(name));
+            continue;
+        }
+        timeElement(name, *ele, model, database, runs);
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}
