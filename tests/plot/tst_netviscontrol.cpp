@@ -61,6 +61,22 @@ void TestNetVisControl::construction()
     QVERIFY(dynamic_cast<SubnetUpdateImpl *>(control.subnetUpdate()));
     QCOMPARE(engine.subnetUpdate.get(), control.subnetUpdate());
     QCOMPARE(control.path(), dir.path());
+    // The rubber band of the rectangle selection exists.
+    QVERIFY(engine.items->rectCurve);
+
+    // The plot's menu request reaches the engine's receivers with the
+    // view's selection.
+    const Selection *relayed = nullptr;
+    int calls = 0;
+    QObject::connect(&engine, &NetUpdate::contextMenuRequest,
+                     [&](MenuBuilder &, const Selection *sel) {
+                         relayed = sel;
+                         ++calls;
+                     });
+    MenuBuilder menu;
+    emit plot->contextMenuRequest(menu);
+    QCOMPARE(calls, 1);
+    QCOMPARE(relayed, &control.selection());
 }
 
 void TestNetVisControl::plotOwnership_data()
