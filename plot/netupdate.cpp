@@ -403,6 +403,22 @@ int NetUpdate::templateSizeFor(const element &ele, const QString &typeKey) const
     return typeSize();
 }
 
+QwtPlotMarker *NetUpdate::nodeMarker(const QString &name, bool rebuild)
+{
+    // The plot keeps its items in one list sorted by z, in which the node
+    // symbols lie between the curves and the labels: deleting one there and
+    // attaching its successor moves a part of the list each time, so a
+    // rebuild of every node would grow with the square of their number.  A
+    // rebuilt node marker is therefore the existing one made as a new one
+    // is: hidden, z 100, and its symbol replaced by the caller.
+    QwtPlotMarker *marker = items->symbolMarker(name, false);
+    if (rebuild) {
+        marker->setVisible(false);
+        marker->setSymbol(nullptr);
+    }
+    return marker;
+}
+
 void NetUpdate::updateNode(const element &node, bool rebuild)
 {
     const QString &name = node.at(keyName);
@@ -415,7 +431,7 @@ void NetUpdate::updateNode(const element &node, bool rebuild)
     const PlotSettings &s = *settings;
     if (typeIs(node, QLatin1String("n"))) {
         const QPointF pos = nodePosition(node);
-        QwtPlotMarker *marker = items->symbolMarker(name, rebuild);
+        QwtPlotMarker *marker = nodeMarker(name, rebuild);
         QColor fill = s.edgeColorNoFlow;
         const double v = NetData::getOwnValue(s.nodeColorFunc, node, s.absNodeColor);
         const double range = s.maxVal_nodeColor - s.minVal_nodeColor;
@@ -449,7 +465,7 @@ void NetUpdate::updateNodePlain(const element &node, bool rebuild)
     const PlotSettings &s = *settings;
     if (typeIs(node, QLatin1String("n"))) {
         const QPointF pos = nodePosition(node);
-        QwtPlotMarker *marker = items->symbolMarker(name, rebuild);
+        QwtPlotMarker *marker = nodeMarker(name, rebuild);
         const QString role = NetData::nodeRole(node);
         QColor fill;
         QwtSymbol::Style style;

@@ -205,6 +205,8 @@ private:
     };
     EdgeFunctionCache edgeFunctionOf;
 
+    // The symbol marker of an ordinary node, made afresh with rebuild.
+    QwtPlotMarker *nodeMarker(const QString &name, bool rebuild);
     // The SVG marker and connector curve of a drive.
     void drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle);
 

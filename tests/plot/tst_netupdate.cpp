@@ -262,9 +262,12 @@ void TestNetUpdate::nodeSymbols()
     setTemplateSizes(f.settings());
     if (!extraKey.isEmpty())
         f.data.nodes.at(node)[extraKey] = extraValue;
+    // A rebuilt symbol is hidden again until the visibility pass shows it.
+    f.items().find(node)->symbol->setVisible(true);
     f.engine().updatePlot(true, 1, 1);
 
     const PlotItemRecord *rec = f.items().find(node);
+    QVERIFY(rec && rec->symbol && !rec->symbol->isVisible());
     QVERIFY(rec && rec->symbol);
     const QwtSymbol *symbol = rec->symbol->symbol();
     QVERIFY(symbol);
