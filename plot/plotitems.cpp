@@ -2,6 +2,7 @@
 
 #include "netmarker.h"
 #include "netsvgmarker.h"
+#include "qwtfastplot.h"
 #include "services/tarvogeneralprops.h"
 
 #include <qwt_plot.h>
@@ -41,7 +42,7 @@ void prepare(QwtPlotItem *item)
 
 QwtPlotCurve *newCurve()
 {
-    auto *curve = new QwtPlotCurve;
+    auto *curve = new QwtFastCurve;
     prepare(curve);
     // Lines are never fitted; the idle spline fitter would cost memory per curve.
     curve->setCurveFitter(nullptr);
@@ -91,7 +92,7 @@ private:
 
 } // namespace
 
-std::size_t PlotItems::NameHash::operator()(const QString &name) const noexcept
+std::size_t PlotItemNameHash::operator()(const QString &name) const noexcept
 {
     // FNV-1a over the case-folded code points, the same folding that the
     // case-insensitive comparison uses.
@@ -231,7 +232,7 @@ QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
         r.symbol = nullptr;
     }
     if (!r.symbol) {
-        auto *marker = new QwtPlotMarker;
+        auto *marker = new QwtFastMarker;
         prepare(marker);
         marker->setZ(100.0);
         marker->setVisible(false);
@@ -249,7 +250,7 @@ QwtPlotMarker *PlotItems::labelMarker(const QString &name, double x, double y, d
         r.label = nullptr;
     }
     if (!r.label) {
-        auto *marker = new QwtPlotMarker;
+        auto *marker = new QwtFastMarker;
         prepare(marker);
         marker->setValue(x, y);
         marker->setZ(z);
@@ -314,8 +315,8 @@ NetMarker *PlotItems::arrowMarker(const QString &name, bool rebuild, int size)
         marker->setVisible(false);
         r.arrow = marker;
         if (size != -1) {
-            marker->setSymbol(new QwtSymbol(QwtSymbol::RTriangle, QBrush(Qt::black, Qt::SolidPattern),
-                                            QPen(Qt::black), QSize(size, size)));
+            // All arrows of a size look alike: one symbol serves them.
+            marker->setSharedSymbol(NetMarker::arrowSymbol(size));
             attach(marker);
         }
     }

@@ -49,6 +49,31 @@ struct PlotItemRecord
     QString state = QStringLiteral("on");
 };
 
+// Hash and equality of element names without regard to case; neither
+// allocates.
+struct PlotItemNameHash
+{
+    std::size_t operator()(const QString &name) const noexcept;
+};
+
+struct PlotItemNameEqual
+{
+    bool operator()(const QString &a, const QString &b) const noexcept
+    {
+        return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+};
+
+#ifdef __GLIBCXX__
+// Element names of one network often share their length and differ in few
+// characters: the registry's map keeps each name's hash, so that a lookup
+// compares names only when their hashes agree.
+template <>
+struct std::__is_fast_hash<PlotItemNameHash> : std::false_type
+{
+};
+#endif
+
 class PlotItems
 {
 public:
@@ -147,19 +172,8 @@ public:
     void setRectCurve(const double *x, const double *y);
     void hideRectCurve();
 
-    // Hash and equality of element names without regard to case; neither
-    // allocates.
-    struct NameHash
-    {
-        std::size_t operator()(const QString &name) const noexcept;
-    };
-    struct NameEqual
-    {
-        bool operator()(const QString &a, const QString &b) const noexcept
-        {
-            return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-        }
-    };
+    using NameHash = PlotItemNameHash;
+    using NameEqual = PlotItemNameEqual;
 
     std::unordered_map<QString, PlotItemRecord, NameHash, NameEqual> records;
     QwtPlot *plot = nullptr;
@@ -172,3 +186,4 @@ private:
     // Deletes the items of one record.
     static void deleteItems(PlotItemRecord &record);
 };
+

@@ -2,22 +2,84 @@
 // The plot every network view draws into.
 //
 // A network view holds one or more plot items per element, so the plot's
-// per-replot bookkeeping over all items is what costs: the automatic-scaling
-// scan, the scale divisions handed to items that do not want them, and the
-// legend.  The axes of a network view are always set explicitly, so this plot
-// never scales an axis from item bounds: replot() holds automatic scaling off
-// on every axis while the axes are updated (the flags are restored
-// afterwards, so axisAutoScale() answers what the caller set).  Only items
-// with QwtPlotItem::ScaleInterest receive scale divisions.  The plot's own
-// legend bookkeeping is disconnected at construction.
+// per-replot work over all items is what costs.  This plot removes what a
+// network view does not need and draws the same picture with less work:
+//
+// - Axes.  The axes of a network view are always set explicitly, so replot()
+//   never scales an axis from item bounds: automatic scaling is held off on
+//   every axis while the axes are updated (the flags are restored, so
+//   axisAutoScale() answers what the caller set), and the update visits only
+//   `trackedItems`, the items that had QwtPlotItem::ScaleInterest when they
+//   were attached, which receive their scale divisions in attachment order.
+// - Legend.  The plot's own legend bookkeeping is disconnected at
+//   construction; items made here have no legend entry anyway.
+// - Drawing.  Items that report their changes (QwtFastPlotHook, the items of
+//   the plot-item registry) are kept in a compact index of the visible ones,
+//   brought up to date before a paint; a paint then walks that index, skips
+//   what lies off the canvas, draws two-point lines and cached symbols
+//   straight away and saves and restores the painter only around other
+//   items.  Every item keeps its own pen, z, visibility and drawing order
+//   (z, then attachment), and the picture is the one the stock plot paints.
+//   Items without the hook are drawn as the stock plot draws them, skipped
+//   off the canvas where their extent is known.  Painters that scale, turn
+//   or do not rasterise (vector export) get the stock drawing.
 //
 // GUI thread only.
 
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
 
 #include <QList>
 
+#include <memory>
+
 class QwtPlotItem;
+class QwtFastPlot;
+
+// Base of plot items that tell a QwtFastPlot about their changes; see
+// QwtFastItem.  A change made without QwtPlotItem::itemChanged() (none of
+// the library's setters does that) would not be seen.
+class QwtFastPlotHook
+{
+public:
+    virtual ~QwtFastPlotHook();
+    QwtFastPlotHook(const QwtFastPlotHook &) = delete;
+    QwtFastPlotHook &operator=(const QwtFastPlotHook &) = delete;
+
+protected:
+    QwtFastPlotHook() = default;
+    // To be called after every change of the item.
+    void hookTouched();
+
+private:
+    friend class QwtFastPlot;
+    QwtFastPlot *m_fastPlot = nullptr; // the plot the item is attached to
+    QwtPlotItem *m_item = nullptr;     // the item itself, while attached
+    quint64 m_sequence = 0;            // attachment order
+    qint32 m_entry = -1;               // index entry, or -1
+    qint32 m_hookIndex = -1;           // place in the plot's hook list
+    qint32 m_dirtyIndex = -1;          // place in the plot's change list, or -1
+    float m_labelExtent = -1.0f;       // label reach in pixels (0: none), -1 until measured
+};
+
+// A plot item of the library that reports its changes to a QwtFastPlot.
+// It detaches itself while still whole when it is deleted.
+template <typename Item>
+class QwtFastItem : public Item, public QwtFastPlotHook
+{
+public:
+    using Item::Item;
+    ~QwtFastItem() override { this->detach(); }
+    void itemChanged() override
+    {
+        Item::itemChanged();
+        hookTouched();
+    }
+};
+
+using QwtFastCurve = QwtFastItem<QwtPlotCurve>;
+using QwtFastMarker = QwtFastItem<QwtPlotMarker>;
 
 class QwtFastPlot : public QwtPlot
 {
@@ -32,9 +94,23 @@ public:
     // item's interest is tested when it is attached or detached only.
     QList<QwtPlotItem *> trackedItems;
 
+    void drawItems(QPainter *painter, const QRectF &canvasRect,
+                   const QwtScaleMap maps[axisCnt]) const override;
+
 public slots:
     void replot() override;
 
 private slots:
     void onItemAttached(QwtPlotItem *item, bool on);
+
+private:
+    friend class QwtFastPlotHook;
+    struct Index;
+    struct Entry;
+    void hookTouched(QwtFastPlotHook *hook);
+    static bool describe(QwtPlotItem *item, QwtFastPlotHook *hook, QPainter *painter, Index &index,
+                         Entry &entry);
+    void updateAxesOfTrackedItems();
+
+    std::unique_ptr<Index> m_index;
 };

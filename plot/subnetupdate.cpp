@@ -1,6 +1,7 @@
 #include "subnetupdate.h"
 
 #include "netsvgmarker.h"
+#include "qwtfastplot.h"
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -26,7 +27,7 @@ void hide(QwtPlotItem *item)
 
 QwtPlotCurve *newHiddenCurve()
 {
-    return hiddenItem(new QwtPlotCurve(QString()));
+    return hiddenItem(new QwtFastCurve(QString()));
 }
 
 } // namespace
@@ -60,9 +61,9 @@ void SubnetRecord::createItems(const QString &subnetName, QwtPlot *plot, const Q
     frameCurve->attach(plot);
     areaCurve = newHiddenCurve();
     areaCurve->attach(plot);
-    labelMarker = hiddenItem(new QwtPlotMarker(QString()));
+    labelMarker = hiddenItem(new QwtFastMarker(QString()));
     labelMarker->attach(plot);
-    symbolMarker = hiddenItem(new QwtPlotMarker(QString()));
+    symbolMarker = hiddenItem(new QwtFastMarker(QString()));
     symbolMarker->attach(plot);
     svgMarker = hiddenItem(new NetSVGMarker);
     svgMarker->attach(plot);

@@ -97,6 +97,7 @@ private slots:
     void svgMarkerTurns();
     void arrowTurns_data();
     void arrowTurns();
+    void sharedArrowSymbol();
     void missingSvgDrawsNothingAndIsRetried();
     void fileIsReadOncePerProcess();
     void unparsableSvg();
@@ -185,6 +186,32 @@ void TestNetMarkers::arrowTurns()
     QVERIFY2(QPointF::dotProduct(offset, back) > 2.0,
              qPrintable(QStringLiteral("ink at %1,%2").arg(ink.centre.x()).arg(ink.centre.y())));
     QVERIFY(std::abs(offset.x() * back.y() - offset.y() * back.x()) < 1.0);
+}
+
+void TestNetMarkers::sharedArrowSymbol()
+{
+    QCOMPARE(NetMarker::arrowSymbol(9), NetMarker::arrowSymbol(9));
+    QVERIFY(NetMarker::arrowSymbol(9) != NetMarker::arrowSymbol(7));
+    QCOMPARE(NetMarker::arrowSymbol(7)->size(), QSize(7, 7));
+
+    // An arrow with the shared symbol draws as one with its own.
+    NetMarker own, shared;
+    own.setSymbol(new QwtSymbol(QwtSymbol::RTriangle, QBrush(Qt::black, Qt::SolidPattern), QPen(Qt::black),
+                                QSize(9, 9)));
+    shared.setSharedSymbol(NetMarker::arrowSymbol(9));
+    for (NetMarker *arrow : {&own, &shared}) {
+        arrow->setValue(50.0, 50.0);
+        arrow->rotationMode = -1;
+        arrow->endPoint1 = QPointF(20.0, 30.0);
+        arrow->endPoint2 = QPointF(70.0, 60.0);
+    }
+    const QImage a = paint(own);
+    QVERIFY(inkOf(a).count > 20);
+    QCOMPARE(paint(shared), a);
+
+    // A symbol of its own takes precedence.
+    shared.setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(Qt::red), QPen(Qt::red), QSize(5, 5)));
+    QCOMPARE(shared.symbol()->style(), QwtSymbol::Ellipse);
 }
 
 void TestNetMarkers::missingSvgDrawsNothingAndIsRetried()
