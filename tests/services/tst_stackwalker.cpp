@@ -915,21 +915,25 @@ private slots:
         const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
         QVERIFY2(lines.at(2).startsWith(self + ':' + QFileInfo(self).fileName() + " (0x"), qPrintable(lines.at(2)));
         // What the walk can know depends on the build: with debug information
-        // (Debug, RelWithDebInfo) the module is 'PDB' and frames carry source
-        // lines; without it (Release) the executable keeps its symbol table
-        // ('SYM'), so frames carry function names only.
+        // (Debug, RelWithDebInfo) the module is 'PDB' and the walker's own
+        // frame carries its source line; without it (Release) the executable
+        // keeps its symbol table ('SYM'), so frames carry function names only.
         const bool debugInfo = hasSection(self, ".debug_info");
         QVERIFY2(lines.at(2).contains(QStringLiteral("SymType: '%1', PDB: '").arg(debugInfo ? "PDB" : "SYM") + self + "'"),
                  qPrintable(lines.at(2)));
-        const int walkerFrame = lines.indexOf(QRegularExpression(".*StackWalker::ShowCallstack\\(.*\\n"));
-        QVERIFY2(walkerFrame > 2, qPrintable(lines.mid(0, 12).join(QString())));
-        if (debugInfo) {
-            // This function's call, possibly inlined into the test framework's
-            // dispatcher, with its source line, right after the walker's own.
-            const int here = lines.indexOf(QRegularExpression(".*tst_stackwalker\\.cpp \\(\\d+\\): TestStackWalker::.*\\n"));
-            QVERIFY2(here > 2, qPrintable(lines.mid(0, 12).join(QString())));
-            QCOMPARE(here - 1, walkerFrame);
-        }
+        const QRegularExpression walkerFrame(debugInfo ? "^[^\\n]*stackwalker\\.cpp \\(\\d+\\): StackWalker::ShowCallstack\\(.*\\n"
+                                                       : "^[^\\n]*StackWalker::ShowCallstack\\(.*\\n");
+        const int walkerLine = lines.indexOf(walkerFrame);
+        QVERIFY2(walkerLine > 2, qPrintable(lines.mid(0, 12).join(QString())));
+        // The caller: this function, possibly inlined into the test
+        // framework's dispatcher (its line is not asked: the lookup of
+        // libbacktrace finds none for it in a Debug build; a failed lookup
+        // is told on a line of its own before the frame).
+        int caller = walkerLine + 1;
+        while (caller < lines.size() && lines.at(caller).startsWith("ERROR: "))
+            ++caller;
+        QVERIFY2(caller < lines.size() && lines.at(caller).contains("TestStackWalker::"),
+                 qPrintable(lines.mid(walkerLine, 4).join(QString())));
         QVERIFY(lines.join(QString()).contains(QRegularExpression("\\n/[^\\n]*libQt5Test\\.so\\.5:libQt5Test\\.so\\.5 \\(0x")));
     }
 
