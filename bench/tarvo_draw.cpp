@@ -1,50 +1,62 @@
-// Headless drawing benchmark: opens a workspace, builds one plot item per
-// element and kind as the update engine does, and times the drawing phases
-// against a plain-QPainter floor of the same picture in the same run.
+// Headless drawing benchmark: opens a workspace into a real view controller
+// whose plot is shown offscreen at the canvas size, and times the drawing
+// phases of its update engine against a plain-QPainter floor of the same
+// picture in the same run.
 //
 // Usage: tarvo_draw [--size WxH] [--verbose] <workspace file>
 //   --size WxH  canvas size in pixels (default 1600x1000)
 //   --verbose   debug lines on standard error
 //
+// Before the opening the plot settings get the element template rows that
+// the main window's first apply of the "Configure Draw" defaults gives, so
+// symbols and labels have their real sizes; the edge-colour range is set
+// from the model before the graph is drawn, as the dialog's background
+// computation does (outside the timing).
+//
 // Prints one figure a line as "name: value", in this order:
 //   elements         elements in the model (all four containers)
-//   items            plot items attached after the build
-//   read_ms          the opening's data steps (openWorkspace)
-//   first_draw_ms    building the items and the first replot, painted
+//   items            plot items attached after the first drawing
+//   read_ms          the opening's reading steps
+//   first_draw_ms    the graph's initialisation (check and repair, the
+//                    first drawing of the view), then the first pixel test,
+//                    painted
 //   paint_ms         full view: median of five replots, each painted
 //   floor_ms         full view: median of five plain-QPainter drawings
-//   zoomed_paint_ms  the same with the view zoomed to a tenth of the
-//   zoomed_floor_ms  network's area about its centre
-//   clear_ms         deleting all items of the registry
+//   restyle_ms       a redraw without rebuild (updatePlot(false, 1, 1)),
+//                    painted
+//   zoom_ms          one zoom step in about the canvas centre, its pixel
+//                    test at once, painted
+//   pan_ms           a pan of a tenth of the canvas through the panner, its
+//                    pixel test at once, painted
+//   zoomed_paint_ms  the same as paint_ms and floor_ms with the view zoomed
+//   zoomed_floor_ms  to a tenth of the network's area about its centre
+//   clear_ms         the graph's reset (model emptied, items deleted)
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
 //   peak_rss_mb      peak resident set size of the run
 // A file that gives no case ends with "Invalid Workspace" on standard error
 // and status 1.
-//
-// The phases are functions of DrawBench run in the order of its phase table;
-// each adds its figures.  The build is one function (buildItems) so that a
-// fuller drawing engine can take its place.
 
 #include "benchsupport.h"
-#include "loading/netdatacontrol.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
+#include "model/keys.h"
 #include "model/netdata.h"
-#include "plot/netmarker.h"
-#include "plot/netsvgmarker.h"
+#include "plot/netplot.h"
+#include "plot/netupdate.h"
+#include "plot/netviscontrol.h"
 #include "plot/plotitems.h"
+#include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
 #include "services/tarvogeneralprops.h"
 #include "services/units.h"
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
-#include <qwt_plot_layout.h>
 #include <qwt_plot_marker.h>
+#include <qwt_plot_panner.h>
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
-#include <qwt_text.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,7 +71,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 using namespace bench;
@@ -75,19 +86,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-// Hue of a value in [lo, hi], blue (240) at lo to red (0) at hi.
-int hueOf(double v, double lo, double hi)
-{
-    if (!(hi > lo) || v <= -1e20)
-        return 0;
-    return int(240.0 * (hi - qBound(lo, v, hi)) / (hi - lo));
-}
-
-QColor colorOfHue(int hue)
-{
-    return QColor::fromHsv(hue, 255, 230);
 }
 
 // What the floor draws: the visible lines and symbols as flat arrays.
@@ -109,10 +107,78 @@ struct Options
     QSize size = QSize(1600, 1000);
 };
 
+// The element template rows that the "Configure Draw" dialog's defaults give
+// at the main window's first apply: one row per element type with its symbol
+// size and label look, and the type's embedded symbol as icon.
+void applyTypeRowDefaults(PlotSettings &settings)
+{
+    QStringList edgeTypes, edgeLabels, otherTypes, otherLabels;
+    NetData::getTypesAndLabels(edgeTypes, edgeLabels, otherTypes, otherLabels);
+    PlotSettings::TemplateRows rows;
+    PlotSettings::TemplateTexts icons;
+    auto addRow = [&](const QString &label, const QString &type, int size, bool edge) {
+        const bool tBox = !edge && type.compare(QLatin1String("tBox"), Qt::CaseInsensitive) == 0;
+        const bool subBox =
+            !edge && type.compare(QLatin1String("subBox"), Qt::CaseInsensitive) == 0;
+        QStringList row;
+        row << label << type << QString::number(size) << QString() << QStringLiteral("(name)")
+            << (tBox ? QStringLiteral("#55aa00")
+                     : subBox ? QStringLiteral("lightblue") : QStringLiteral("#000000"))
+            << (tBox ? QStringLiteral("lightgray") : subBox ? QStringLiteral("#646464") : QString())
+            << (subBox ? QStringLiteral("180") : QStringLiteral("127"))
+            << (tBox || subBox ? QStringLiteral("lightgray") : QString())
+            << (edge ? QStringLiteral("127")
+                     : tBox ? QStringLiteral("50") : subBox ? QStringLiteral("150") : QString())
+            << (tBox || subBox ? QStringLiteral("Calibri,8,-1,5,50,1,0,0,0,0") : QString());
+        rows[type] = row;
+        icons[type] = netSymbolIconPath + type + QStringLiteral(".svg");
+    };
+    for (int i = 0; i < edgeTypes.size(); ++i)
+        addRow(edgeLabels.value(i), edgeTypes.at(i), settings.symMag, true);
+    for (int i = 0; i < otherTypes.size(); ++i) {
+        const QString &type = otherTypes.at(i);
+        const QString label = otherLabels.value(i);
+        int size = int(settings.symMag * 0.5);
+        if (label.contains(QLatin1String("internal"), Qt::CaseInsensitive))
+            size = settings.nodeMag;
+        else if (type == QLatin1String("sub"))
+            size = settings.symMag;
+        addRow(label, type, size, false);
+    }
+    settings.setTemplatesSizeLabel(rows, icons);
+}
+
+// The view controller of the benchmark: times its graph's initialisation and
+// measures the heap it adds.
+class BenchControl : public NetVisControl
+{
+public:
+    using NetVisControl::NetVisControl;
+
+    void initGraph() override
+    {
+        // The edge-colour range comes from outside the engine: the
+        // "Configure Draw" dialog computes it from the model.
+        PlotSettings &s = netPlot()->settings;
+        netData->minMaxEdges(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
+        heapBefore = heapInUseMb();
+        QElapsedTimer timer;
+        timer.start();
+        NetVisControl::initGraph();
+        initMs = msSince(timer);
+    }
+
+    double heapBefore = 0.0;
+    double initMs = 0.0;
+};
+
 class DrawBench
 {
 public:
-    explicit DrawBench(const Options &options) : m_options(options), m_control(&m_model, QString()) {}
+    explicit DrawBench(const Options &options)
+        : m_options(options), m_control(&m_model, QString())
+    {
+    }
 
     using Phase = bool (DrawBench::*)();
     struct PhaseEntry
@@ -123,9 +189,11 @@ public:
     static const std::vector<PhaseEntry> &phases()
     {
         static const std::vector<PhaseEntry> table = {
-            {"open", &DrawBench::open},
-            {"first draw", &DrawBench::firstDraw},
+            {"open and first draw", &DrawBench::openAndFirstDraw},
             {"full view", &DrawBench::fullView},
+            {"restyle", &DrawBench::restyle},
+            {"zoom step", &DrawBench::zoomStep},
+            {"pan", &DrawBench::pan},
             {"zoomed view", &DrawBench::zoomedView},
             {"clear", &DrawBench::clear},
         };
@@ -139,10 +207,18 @@ public:
     }
 
 private:
+    NetPlot *netPlot() { return m_control.netPlot(); }
+    NetUpdate &engine() { return m_control.netUpdate(); }
+    QwtFastPlot *plot() { return netPlot()->plot; }
+    QWidget *canvas() { return plot()->canvas(); }
+
     // --- phases -----------------------------------------------------------
 
-    bool open()
+    bool openAndFirstDraw()
     {
+        showPlot();
+        applyTypeRowDefaults(netPlot()->settings);
+
         OpenWorkspaceTimes times;
         if (!openWorkspace(m_options.file, m_workspace, m_control, &times)) {
             std::fprintf(stderr, "Invalid Workspace\n");
@@ -151,35 +227,72 @@ private:
         m_elements = m_model.nodes.size() + m_model.edges.size() + m_model.tBoxes.size()
                      + m_model.assembledSubnets.size();
         figure("elements", double(m_elements), 0);
-        m_readMs = double(times.totalMs);
-        return true;
-    }
-
-    bool firstDraw()
-    {
-        makePlot();
-        const double heapBefore = heapInUseMb();
 
         QElapsedTimer timer;
         timer.start();
-        buildItems();
-        setFullView();
+        engine().pixtest();
         paintedReplot();
-        const double firstDrawMs = msSince(timer);
+        const double firstDrawMs = m_control.initMs + msSince(timer);
 
         const double perElement = m_elements ? 1024.0 / double(m_elements) : 0.0;
-        m_itemKb = (heapInUseMb() - heapBefore) * perElement;
-        figure("items", double(m_plot->itemList().size()), 0);
-        figure("read_ms", m_readMs);
+        m_itemKb = (heapInUseMb() - m_control.heapBefore) * perElement;
+        figure("items", double(plot()->itemList().size()), 0);
+        figure("read_ms", double(times.readMs));
         figure("first_draw_ms", firstDrawMs);
-        collectFloor();
+        m_fullView = netPlot()->axesRect();
         return true;
     }
 
     bool fullView()
     {
-        setFullView();
+        collectFloor();
         timeView("paint_ms", "floor_ms");
+        return true;
+    }
+
+    bool restyle()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        engine().updatePlot(false, 1, 1);
+        paintedReplot();
+        figure("restyle_ms", msSince(timer));
+        return true;
+    }
+
+    // One wheel step in about the middle of the canvas.
+    bool zoomStep()
+    {
+        const QPointF centre =
+            netPlot()->invTransform(QPointF(canvas()->width() / 2, canvas()->height() / 2));
+        QElapsedTimer timer;
+        timer.start();
+        netPlot()->zoomOneStepIn(centre);
+        engine().pixtest();
+        paintedReplot();
+        figure("zoom_ms", msSince(timer));
+        return true;
+    }
+
+    // The panner moves the scales by a tenth of the canvas width, replots
+    // and reports the move; the pixel test it asks for runs at once.
+    bool pan()
+    {
+        const int dx = canvas()->width() / 10;
+        QElapsedTimer timer;
+        timer.start();
+        for (int axis : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
+            const QwtScaleMap map = plot()->canvasMap(axis);
+            const double shift = axis == QwtPlot::xBottom ? -dx : 0;
+            const double p1 = map.transform(map.s1()) + shift;
+            const double p2 = map.transform(map.s2()) + shift;
+            plot()->setAxisScale(axis, map.invTransform(p1), map.invTransform(p2));
+        }
+        plot()->replot();
+        emit netPlot()->panner->panned(dx, 0);
+        runPendingPixtest();
+        paintedReplot();
+        figure("pan_ms", msSince(timer));
         return true;
     }
 
@@ -188,8 +301,9 @@ private:
         // A tenth of the area: each side divided by the root of ten.
         const double f = 1.0 / std::sqrt(10.0);
         const QPointF c = m_fullView.center();
-        const QSizeF s(m_fullView.width() * f, m_fullView.height() * f);
-        setView(QRectF(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height()));
+        const QSizeF size(m_fullView.width() * f, m_fullView.height() * f);
+        plot()->setAxisScale(QwtPlot::xBottom, c.x() - size.width() / 2, c.x() + size.width() / 2);
+        plot()->setAxisScale(QwtPlot::yLeft, c.y() - size.height() / 2, c.y() + size.height() / 2);
         timeView("zoomed_paint_ms", "zoomed_floor_ms");
         return true;
     }
@@ -198,191 +312,55 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        m_items->clear();
+        m_control.resetGraph();
         figure("clear_ms", msSince(timer));
         figure("item_kb", m_itemKb, 2);
         figure("peak_rss_mb", peakRssMb());
         return true;
     }
 
-    // --- the drawing --------------------------------------------------------
+    // --- the view -----------------------------------------------------------
 
-    void makePlot()
+    // The plot widget shown offscreen, sized so that its canvas has the
+    // benchmark's size.
+    void showPlot()
     {
-        m_plot = std::make_unique<QwtFastPlot>();
-        m_plot->setAutoReplot(false);
-        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
-            m_plot->enableAxis(axis, false);
-        auto *canvas = qobject_cast<QwtPlotCanvas *>(m_plot->canvas());
-        if (canvas) {
-            canvas->setFrameStyle(QFrame::NoFrame);
-            canvas->setLineWidth(0);
-        }
-        m_plot->setCanvasBackground(Qt::white);
-        m_plot->plotLayout()->setCanvasMargin(0);
-        m_plot->setContentsMargins(0, 0, 0, 0);
-        m_plot->resize(m_options.size);
-        m_plot->show();
+        NetPlot *p = netPlot();
+        p->resize(m_options.size);
+        p->show();
         QApplication::processEvents();
-        m_items = std::make_unique<PlotItems>(m_plot.get());
-    }
-
-    // What the update engine makes for a first drawing, group by group in
-    // rising z: a curve per edge, a hidden arrow per edge, a symbol marker
-    // with its own symbol per node and an SVG marker per edge other than a
-    // pipe, then a hidden rich-text label per node and per edge.
-    void buildItems()
-    {
-        double hLo = 1e30, hHi = -1e30;
-        for (const auto &entry : m_model.nodes) {
-            const double h = NetData::getOwnValue(QStringLiteral("H"), entry.second);
-            if (h > -1e20) {
-                hLo = std::min(hLo, h);
-                hHi = std::max(hHi, h);
-            }
-        }
-        const QString keyX = QStringLiteral("x"), keyY = QStringLiteral("y");
-        const QString keyNode1 = QStringLiteral("node1"), keyNode2 = QStringLiteral("node2");
-        const QString keyType = QStringLiteral("type"), keyH = QStringLiteral("H");
-        auto position = [&](const QString &node) {
-            const auto found = m_model.nodes.find(node);
-            if (found == m_model.nodes.end())
-                return QPointF();
-            return QPointF(found->second.getDouble(keyX, 0.0), found->second.getDouble(keyY, 0.0));
-        };
-
-        struct EdgeGeometry
-        {
-            const QString *name;
-            const QString *type;
-            QPointF p1, p2;
-            bool pipe;
-        };
-        std::vector<EdgeGeometry> edges;
-        edges.reserve(m_model.edges.size());
-        m_xMin = m_yMin = 1e300;
-        m_xMax = m_yMax = -1e300;
-        for (const auto &entry : m_model.edges) {
-            const element &edge = entry.second;
-            const QString *type = findPtr(edge, keyType);
-            const QString *n1 = findPtr(edge, keyNode1);
-            const QString *n2 = findPtr(edge, keyNode2);
-            if (!type || !n1 || !n2)
-                continue;
-            edges.push_back({&entry.first, type, position(*n1), position(*n2),
-                             type->compare(QLatin1String("p"), Qt::CaseInsensitive) == 0});
-        }
-
-        // Curves (z 20).
-        for (const EdgeGeometry &e : edges) {
-            double h = -1e30;
-            try {
-                h = m_model.getValue(keyH, m_model.edges.at(*e.name));
-            } catch (const std::exception &) {
-            }
-            QPen pen(colorOfHue(hueOf(h, hLo, hHi)));
-            pen.setWidthF(e.pipe ? 1.0 : 2.0);
-            QwtPlotCurve *curve = m_items->curve(*e.name);
-            curve->setPen(pen);
-            const double xs[2] = {e.p1.x(), e.p2.x()};
-            const double ys[2] = {e.p1.y(), e.p2.y()};
-            curve->setSamples(xs, ys, 2);
-        }
-        // Arrows (z 30).
-        for (const EdgeGeometry &e : edges) {
-            NetMarker *arrow = m_items->arrowMarker(*e.name, false, 8);
-            arrow->rotationMode = 1;
-            arrow->setValue(e.pipe ? (e.p1 + e.p2) / 2.0 : 0.75 * e.p1 + 0.25 * e.p2);
-            arrow->endPoint1 = e.p1;
-            arrow->endPoint2 = e.p2;
-        }
-        // Node symbols and SVG symbols (z 100).
-        for (const auto &entry : m_model.nodes) {
-            const element &node = entry.second;
-            const QPointF p(node.getDouble(keyX, 0.0), node.getDouble(keyY, 0.0));
-            m_xMin = std::min(m_xMin, p.x());
-            m_xMax = std::max(m_xMax, p.x());
-            m_yMin = std::min(m_yMin, p.y());
-            m_yMax = std::max(m_yMax, p.y());
-            QwtPlotMarker *marker = m_items->symbolMarker(entry.first);
-            const int hue = hueOf(NetData::getOwnValue(keyH, node), hLo, hHi);
-            marker->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(colorOfHue(hue)), QPen(Qt::black),
-                                            QSize(7, 7)));
-            marker->setValue(p);
-            marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
-            marker->setVisible(true);
-        }
-        for (const EdgeGeometry &e : edges) {
-            if (e.pipe)
-                continue;
-            NetSVGMarker *svg = m_items->svgMarker(*e.name, *e.type);
-            svg->position = (e.p1 + e.p2) / 2.0;
-            svg->size = 20.0;
-            svg->rotationMode = 1;
-            svg->endPoint1 = e.p1;
-            svg->endPoint2 = e.p2;
-            svg->setRenderHint(QwtPlotItem::RenderAntialiased, false);
-        }
-        // Labels (z 150 for nodes, 200 for edges), hidden.
-        QFont font(QStringLiteral("Arial"));
-        font.setPointSize(8);
-        for (const auto &entry : m_model.nodes) {
-            const QPointF p(entry.second.getDouble(keyX, 0.0), entry.second.getDouble(keyY, 0.0));
-            QwtPlotMarker *label = m_items->labelMarker(entry.first, p.x(), p.y(), 150.0, false);
-            QwtText text(entry.first + QStringLiteral("<br />H ") + entry.second.value(keyH),
-                         QwtText::RichText);
-            text.setFont(font);
-            label->setLabel(text);
-        }
-        for (const EdgeGeometry &e : edges) {
-            const QPointF mid = (e.p1 + e.p2) / 2.0;
-            QwtPlotMarker *label = m_items->labelMarker(*e.name, mid.x(), mid.y(), 200.0, false);
-            QwtText text(*e.name, QwtText::RichText);
-            text.setFont(font);
-            label->setLabel(text);
-        }
-    }
-
-    // The whole network with a margin, fitted to the canvas's aspect.
-    void setFullView()
-    {
-        QRectF r(QPointF(m_xMin, m_yMin), QPointF(m_xMax, m_yMax));
-        r = r.normalized().adjusted(-r.width() * 0.05 - 1, -r.height() * 0.05 - 1, r.width() * 0.05 + 1,
-                                    r.height() * 0.05 + 1);
-        const QSize canvas = m_plot->canvas()->size();
-        const double aspect = double(canvas.width()) / std::max(1, canvas.height());
-        if (r.width() / r.height() < aspect) {
-            const double w = r.height() * aspect;
-            r.adjust(-(w - r.width()) / 2, 0, (w - r.width()) / 2, 0);
-        } else {
-            const double h = r.width() / aspect;
-            r.adjust(0, -(h - r.height()) / 2, 0, (h - r.height()) / 2);
-        }
-        m_fullView = r;
-        setView(r);
-    }
-
-    void setView(const QRectF &r)
-    {
-        m_plot->setAxisScale(QwtPlot::xBottom, r.left(), r.right());
-        m_plot->setAxisScale(QwtPlot::yLeft, r.top(), r.bottom());
+        const QSize extra = p->size() - canvas()->size();
+        p->resize(m_options.size + extra);
+        QApplication::processEvents();
     }
 
     void paintedReplot()
     {
-        m_plot->replot();
-        m_plot->canvas()->repaint();
+        plot()->replot();
+        canvas()->repaint();
+    }
+
+    // A pixel test that a timer holds runs now.
+    void runPendingPixtest()
+    {
+        NetUpdate &e = engine();
+        if (e.labelTimer.isActive()) {
+            e.labelTimer.stop();
+            e.pixtest_labels();
+        } else if (e.noLabelTimer.isActive()) {
+            e.noLabelTimer.stop();
+            e.pixtest_noLabels();
+        }
     }
 
     // --- the floor ----------------------------------------------------------
-
     // The visible part of the build as flat arrays: what a renderer without
     // plot items would hold.
     void collectFloor()
     {
         std::map<std::pair<QRgb, double>, int> penIndex;
         for (const auto &entry : m_model.edges) {
-            const PlotItemRecord *r = m_items->find(entry.first);
+            const PlotItemRecord *r = m_control.netUpdate().items->find(entry.first);
             if (!r || !r->curve || !r->curve->isVisible() || r->curve->dataSize() != 2)
                 continue;
             const QPen &pen = r->curve->pen();
@@ -396,7 +374,7 @@ private:
             m_floorEdges.push_back({a.x(), a.y(), b.x(), b.y(), found->second});
         }
         for (const auto &entry : m_model.nodes) {
-            const PlotItemRecord *r = m_items->find(entry.first);
+            const PlotItemRecord *r = m_control.netUpdate().items->find(entry.first);
             if (!r || !r->symbol || !r->symbol->isVisible() || !r->symbol->symbol())
                 continue;
             const QwtSymbol *s = r->symbol->symbol();
@@ -430,8 +408,8 @@ private:
     {
         image.fill(Qt::white);
         QPainter painter(&image);
-        const QwtScaleMap xMap = m_plot->canvasMap(QwtPlot::xBottom);
-        const QwtScaleMap yMap = m_plot->canvasMap(QwtPlot::yLeft);
+        const QwtScaleMap xMap = plot()->canvasMap(QwtPlot::xBottom);
+        const QwtScaleMap yMap = plot()->canvasMap(QwtPlot::yLeft);
         const double w = image.width(), h = image.height();
         int pen = -1;
         for (const FloorEdge &e : m_floorEdges) {
@@ -443,7 +421,10 @@ private:
                 pen = e.pen;
                 painter.setPen(m_floorPens[size_t(pen)]);
             }
-            painter.drawLine(QPointF(qRound(x1), qRound(y1)), QPointF(qRound(x2), qRound(y2)));
+            // A two-point polyline, as a curve draws its line: a pen wider
+            // than one pixel rasterises a single line differently.
+            const QPointF line[2] = {QPointF(qRound(x1), qRound(y1)), QPointF(qRound(x2), qRound(y2))};
+            painter.drawPolyline(line, 2);
         }
         for (const FloorNode &n : m_floorNodes) {
             const double x = xMap.transform(n.x), y = yMap.transform(n.y);
@@ -457,7 +438,7 @@ private:
     void timeView(const char *paintName, const char *floorName)
     {
         std::vector<double> paint, floor;
-        QImage image(m_plot->canvas()->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(canvas()->size(), QImage::Format_ARGB32_Premultiplied);
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer timer;
             timer.start();
@@ -473,14 +454,10 @@ private:
 
     Options m_options;
     NetData m_model;
-    NetDataControl m_control;
+    BenchControl m_control;
     TarvoWorkspace m_workspace;
-    std::unique_ptr<QwtFastPlot> m_plot;
-    std::unique_ptr<PlotItems> m_items;
     size_t m_elements = 0;
-    double m_readMs = 0.0;
     double m_itemKb = 0.0;
-    double m_xMin = 0.0, m_yMin = 0.0, m_xMax = 0.0, m_yMax = 0.0;
     QRectF m_fullView;
     std::vector<FloorEdge> m_floorEdges;
     std::vector<FloorNode> m_floorNodes;
