@@ -171,6 +171,12 @@ int runRanges(qsizetype count, qsizetype ranges, int threads,
 
 // ---------------------------------------------------------------------------
 
+KeyCache &threadKeys()
+{
+    thread_local KeyCache cache;
+    return cache;
+}
+
 const QString &KeyCache::get(QStringView spelling)
 {
     // Lines of a file mostly repeat their keys in the same order: try the key
@@ -183,7 +189,7 @@ const QString &KeyCache::get(QStringView spelling)
         m_hint = it.value() + 1;
         return m_keys[it.value()];
     }
-    m_keys.push_back(internKey(spelling.toString()));
+    m_keys.push_back(internKeyOfThisThread(spelling.toString()));
     // The view refers to the shared text, which does not move with the vector.
     m_index.insert(QStringView(m_keys.back()), n);
     m_hint = n + 1;

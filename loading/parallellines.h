@@ -155,11 +155,12 @@ qint64 parseBlocks(LineBlockReader &reader, int threads, std::vector<Batch> &bat
 // ---------------------------------------------------------------------------
 // Shared keys
 
-// A per-thread front of the process-wide key pool (internKey, model/keys.h).
-// Each batch has one, used by one thread at a time: a spelling seen before is
-// answered from the cache without taking the pool's lock; a new spelling is
-// asked from the pool once and kept.  So every key text in the model is the
-// pool's one shared copy, and the readers have no key mechanism of their own.
+// A per-thread front of the process-wide key pool (internKey, model/keys.h):
+// each thread has one (threadKeys()).  A spelling seen before is answered
+// from the cache without the pool's lock; a new spelling is asked from the
+// pool once, in the stripe of this thread (internKeyOfThisThread), so every
+// key text in the model is one of the pool's, and the texts one worker
+// copies are never counted by another worker at the same time.
 class KeyCache
 {
 public:
@@ -170,6 +171,9 @@ private:
     QHash<QStringView, size_t> m_index;
     size_t m_hint = 0;
 };
+
+// The key cache of the calling thread.
+KeyCache &threadKeys();
 
 // ---------------------------------------------------------------------------
 // Property updates of existing elements (scenario-like files)
@@ -203,14 +207,13 @@ struct PropertyBatch
     std::vector<PropertyUpdate> updates;
     std::vector<LogLine> log;
     qint64 counted = 0;   // property fields counted by the reader's rules
-    KeyCache keys;
 
     // Adds an update of the current line; call endLine once for the line.
     void add(const QString &key, QString &&value, bool checkEmpty)
     {
         updates.push_back(PropertyUpdate{key, std::move(value), checkEmpty});
     }
-    // Empties the records, keeping their storage and the key cache.
+    // Empties the records, keeping their storage.
     void clear()
     {
         lines.clear();

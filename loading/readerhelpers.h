@@ -62,14 +62,12 @@ struct IncludePatterns
     QString props;
 };
 
-// Records of one range of topology lines, with the range's own key caches
-// and compiled include patterns.
+// Records of one range of topology lines, with the range's own compiled
+// include patterns.
 template <class Record>
 struct TopologyBatch
 {
     std::vector<Record> records;
-    ParallelLines::KeyCache keys;
-    ParallelLines::KeyCache types;
     // One copy per batch: a QRegExp must not be used by two threads at once.
     std::unique_ptr<QRegExp> incTypes;
     std::unique_ptr<QRegExp> incProps;

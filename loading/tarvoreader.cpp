@@ -120,7 +120,7 @@ void parseGeomLine(QStringView raw, qsizetype fileLine, GeomBatch &batch, const 
     rec.typeText = typeText;
     rec.line = fileLine;
     element &ele = rec.ele;
-    ele.emplace(keyType, batch.types.get(type));
+    ele.emplace(keyType, threadKeys().get(type));
     ele.emplace(keyVis, valueAuto);
     for (int i = 1; i < fields.size(); ++i) {
         QStringView k, v;
@@ -130,7 +130,7 @@ void parseGeomLine(QStringView raw, qsizetype fileLine, GeomBatch &batch, const 
         const QStringView keyView = stripQuotes(k).trimmed();
         const QStringView valueView = stripQuotes(v).trimmed();
         // An empty key is kept: the network check reports and removes it.
-        const QString &key = fieldKey(keyView, keyProtectedEq, batch.keys);
+        const QString &key = fieldKey(keyView, keyProtectedEq, threadKeys());
         if (!accepted(batch.incProps, patterns.props, key))
             continue;
         QString value(valueView.data(), int(valueView.size()));
@@ -179,7 +179,7 @@ void parseScenarioLine(QStringView raw, qsizetype fileLine, const QString &file,
         const QStringView valueView = stripQuotes(v);
         if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
             continue;
-        batch.add(fieldKey(keyView, keyProtectedEq, batch.keys),
+        batch.add(fieldKey(keyView, keyProtectedEq, threadKeys()),
                   QString(valueView.data(), int(valueView.size())), valueView.isEmpty());
     }
     batch.endLine(target, firstUpdate);

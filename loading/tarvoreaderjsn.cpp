@@ -173,7 +173,7 @@ void parseGeomJsnLine(QStringView raw, qsizetype fileLine, GeomJsnBatch &batch,
     const JsonLine::Member *typeMember = json.find(u"obj_type");
     const QString typeText = memberValue(typeMember, false);
     const QStringView type = QStringView(typeText).trimmed();
-    const QString &sharedType = batch.types.get(type);
+    const QString &sharedType = threadKeys().get(type);
     if (!accepted(batch.incTypes, patterns.types, sharedType))
         return;
 
@@ -201,7 +201,7 @@ void parseGeomJsnLine(QStringView raw, qsizetype fileLine, GeomJsnBatch &batch,
             key = &keyDriven;
         } else {
             // An empty key is kept: the network check reports and removes it.
-            key = &batch.keys.get(strippedKey.trimmed());
+            key = &threadKeys().get(strippedKey.trimmed());
         }
         if (!accepted(batch.incProps, patterns.props, *key))
             continue;
@@ -338,9 +338,9 @@ void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file
         if (scenario) {
             if (text)
                 singleQuotes(value);
-            key = equalsNoCase(keyView, "compressor") ? &keyDriven : &batch.keys.get(keyView);
+            key = equalsNoCase(keyView, "compressor") ? &keyDriven : &threadKeys().get(keyView);
         } else {
-            key = &batch.keys.get(keyView);
+            key = &threadKeys().get(keyView);
         }
         const bool checkEmpty = scenario && value.isEmpty();
         batch.add(*key, std::move(value), checkEmpty);

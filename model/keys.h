@@ -90,3 +90,13 @@ extern std::map<QString, QStringList> scenarioProps;
 // interned copy of the same spelling, so that a property key repeated over
 // many elements costs one pointer per element.  Thread-safe.
 QString internKey(const QString &key);
+
+// The pool keeps, for each spelling, one text per stripe; internKey hands
+// out stripe 0.  The readers' workers take the stripe of their thread, so
+// that two workers copying the same key never count references on one
+// text at once (a shared count is an atomic that the cores would fight
+// over).  Every thread keeps its stripe for its whole life.  Thread-safe.
+QString internKeyOfThisThread(const QString &key);
+
+// Whether `text` is one of the pool's texts (any stripe) of its spelling.
+bool isPooledKey(const QString &text);

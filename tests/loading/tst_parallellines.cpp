@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include <thread>
 
 using namespace ParallelLines;
 
@@ -28,7 +29,7 @@ void parseUpdate(QStringView line, PropertyBatch &batch, std::vector<element> &t
         return;
     const size_t first = batch.updates.size();
     const QStringView value = parts.at(2);
-    batch.add(batch.keys.get(parts.at(1)), value.toString(), value.isEmpty());
+    batch.add(threadKeys().get(parts.at(1)), value.toString(), value.isEmpty());
     batch.endLine(&targets[size_t(parts.at(0).toInt())], first);
 }
 
@@ -200,13 +201,20 @@ void TestParallelLines::sharedKeys()
     QVERIFY(first.constData() != inLine.data());     // a copy: the line is not kept
     const QString upper = cache.get(QStringLiteral("PRESSURE"));
     QCOMPARE(upper, QStringLiteral("PRESSURE")); // the spelling is kept
-    // Every cache (one per batch, one thread at a time) fronts the one
-    // process-wide pool: all of them, and the rest of the program, hand out
-    // the same text for a spelling.
+    // Every cache fronts the one process-wide pool: the texts are the pool's,
+    // and a thread's caches hand out the same text for a spelling.
+    QVERIFY(isPooledKey(first));
+    QVERIFY(!isPooledKey(QString(a.constData(), a.size())));
     KeyCache other;
-    QCOMPARE(other.get(a), a);
     QCOMPARE(other.get(a).constData(), first.constData());
-    QCOMPARE(internKey(a).constData(), first.constData());
+    QCOMPARE(&threadKeys(), &threadKeys());
+    // Another thread takes the pool's text of its own stripe: equal, but
+    // with a reference count of its own.
+    QString fromWorker;
+    std::thread([&fromWorker, &a] { fromWorker = threadKeys().get(a); }).join();
+    QCOMPARE(fromWorker, a);
+    QVERIFY(isPooledKey(fromWorker));
+    QVERIFY(fromWorker.constData() != first.constData());
 }
 
 void TestParallelLines::applyInFileOrder_data()

@@ -310,19 +310,24 @@ void TestTarvoReader::geomCrLf()
 }
 
 // A key repeated over many elements costs a pointer: the topology and the
-// scenario readers store the one text of the process-wide key pool.
+// scenario readers store texts of the process-wide key pool, one text for
+// the elements that one worker read.
 void TestTarvoReader::keysShareOneText()
 {
     NetData model;
     readGeomText(model, QStringLiteral("n, name=N1, geoKey17=1\nn, name=N2, geoKey17=2\n"));
     readScenText(model, QStringLiteral("name=N1, scenKey17=1\nname=N2, scenKey17=2\n"));
     for (const char *key : {"geoKey17", "scenKey17"}) {
-        const QString pooled = internKey(QString::fromLatin1(key));
+        const QChar *text = nullptr;
         for (const char *name : {"N1", "N2"}) {
             const element &ele = model.nodes.at(QString::fromLatin1(name));
             const auto it = ele.find(QString::fromLatin1(key));
             QVERIFY2(it != ele.end(), key);
-            QVERIFY2(it->first.constData() == pooled.constData(), qPrintable(QStringLiteral("%1 of %2").arg(key, name)));
+            QVERIFY2(isPooledKey(it->first), qPrintable(QStringLiteral("%1 of %2").arg(key, name)));
+            // Two short lines are one range, read by one worker.
+            if (text)
+                QVERIFY2(it->first.constData() == text, key);
+            text = it->first.constData();
         }
     }
 }
