@@ -11,6 +11,9 @@
 //
 // The file contents come from the process-wide NetSVGStore and each file is
 // parsed once per process: markers of one file share the parsed drawing.
+// On a rasterising painter that does not scale or turn, a symbol is painted
+// from a picture kept per file, size and angle (in whole degrees), centred
+// on the nearest whole pixel; other painters (export) get the drawing itself.
 
 #include <qwt_plot_svgitem.h>
 

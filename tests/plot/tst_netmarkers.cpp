@@ -65,16 +65,20 @@ Ink inkOf(const QImage &image)
     return ink;
 }
 
+// The item painted on a 100 x 100 canvas; with a scale, through a painter
+// that scales the canvas to an image that much larger (as an export does).
 template <typename Item>
-QImage paint(const Item &item)
+QImage paint(const Item &item, int scale = 1)
 {
-    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QImage image(100 * scale, 100 * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
+    painter.scale(scale, scale);
+    const QTransform before = painter.transform();
     const Maps maps;
     item.draw(&painter, maps.x, maps.y, QRectF(0, 0, 100, 100));
     // The marker leaves the painter's transformation as it found it.
-    const bool restored = painter.transform().isIdentity();
+    const bool restored = painter.transform() == before;
     painter.end();
     return restored ? image : QImage();
 }
@@ -119,12 +123,16 @@ void TestNetMarkers::svgMarkerTurns_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<double>("size");
     QTest::addColumn<double>("angle"); // expected turn in pixels, clockwise
+    QTest::addColumn<int>("scale");    // of the painter
     // The end points run straight down the image (90 degrees).
-    QTest::newRow("mode 0 ignores the direction") << 0 << 50.0 << 0.0;
-    QTest::newRow("mode 1 follows it") << 1 << 50.0 << 90.0;
-    QTest::newRow("mode -1 turns around") << -1 << 50.0 << 270.0;
-    QTest::newRow("mode 30 adds 30 degrees") << 30 << 50.0 << 120.0;
-    QTest::newRow("half size") << 0 << 25.0 << 0.0;
+    QTest::newRow("mode 0 ignores the direction") << 0 << 50.0 << 0.0 << 1;
+    QTest::newRow("mode 1 follows it") << 1 << 50.0 << 90.0 << 1;
+    QTest::newRow("mode -1 turns around") << -1 << 50.0 << 270.0 << 1;
+    QTest::newRow("mode 30 adds 30 degrees") << 30 << 50.0 << 120.0 << 1;
+    QTest::newRow("half size") << 0 << 25.0 << 0.0 << 1;
+    // A scaling painter gets the drawing itself, not a stored picture.
+    QTest::newRow("scaling painter, mode 30") << 30 << 50.0 << 120.0 << 2;
+    QTest::newRow("scaling painter, mode 0") << 0 << 50.0 << 0.0 << 2;
 }
 
 void TestNetMarkers::svgMarkerTurns()
@@ -132,6 +140,7 @@ void TestNetMarkers::svgMarkerTurns()
     QFETCH(int, mode);
     QFETCH(double, size);
     QFETCH(double, angle);
+    QFETCH(int, scale);
 
     NetSVGMarker marker;
     QVERIFY(marker.setSymbol(m_bar));
@@ -141,13 +150,13 @@ void TestNetMarkers::svgMarkerTurns()
     marker.endPoint1 = QPointF(50.0, 60.0);
     marker.endPoint2 = QPointF(50.0, 10.0);
 
-    const QImage image = paint(marker);
+    const QImage image = paint(marker, scale);
     QVERIFY(!image.isNull());
     const Ink ink = inkOf(image);
     // The bar is 20 x 10 units of the 50-unit box.
-    const double scale = size / 50.0;
-    QVERIFY2(std::abs(ink.count - 200.0 * scale * scale) <= 30.0 * scale, qPrintable(QString::number(ink.count)));
-    const QPointF expected = turned(15.0 * scale, angle);
+    const double f = size / 50.0 * scale;
+    QVERIFY2(std::abs(ink.count - 200.0 * f * f) <= 30.0 * f, qPrintable(QString::number(ink.count)));
+    const QPointF expected = turned(15.0 * size / 50.0, angle) * scale;
     QVERIFY2(QLineF(ink.centre, expected).length() < 1.0,
              qPrintable(QStringLiteral("ink at %1,%2").arg(ink.centre.x()).arg(ink.centre.y())));
 }
