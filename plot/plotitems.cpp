@@ -67,18 +67,32 @@ public:
             i = (i + 1) & (m_slots.size() - 1);
         m_slots[i] = item;
     }
-    bool contains(const QwtPlotItem *item) const
+    // Takes the item out; false when it was not in.
+    bool remove(const QwtPlotItem *item)
     {
         std::size_t i = slotOf(item);
         while (m_slots[i]) {
-            if (m_slots[i] == item)
+            if (m_slots[i] == item) {
+                m_slots[i] = removed();
                 return true;
+            }
             i = (i + 1) & (m_slots.size() - 1);
         }
         return false;
     }
+    // Calls f for every item still in.
+    template <typename F>
+    void forEach(F f) const
+    {
+        for (QwtPlotItem *item : m_slots) {
+            if (item && item != removed())
+                f(item);
+        }
+    }
 
 private:
+    // Marks a slot whose item went; lookups pass over it.
+    static QwtPlotItem *removed() { return reinterpret_cast<QwtPlotItem *>(std::uintptr_t(1)); }
     std::size_t slotOf(const QwtPlotItem *item) const
     {
         std::uint64_t h = reinterpret_cast<std::uintptr_t>(item);
@@ -158,23 +172,18 @@ bool PlotItems::clear()
     // A plot removes a detached item by a search among the items of its z,
     // so the items attached to the plot go in the plot's own order: each is
     // then the first of its z and found at once.  Items of no plot (or of
-    // another) go first, as they come.
-    std::size_t attachedCount = 0;
-    for (auto &entry : records) {
-        PlotItemRecord &r = entry.second;
-        attachedCount += (r.symbol && r.symbol->plot() == plot) + (r.label && r.label->plot() == plot)
-                         + (r.svg && r.svg->plot() == plot) + (r.curve && r.curve->plot() == plot)
-                         + (r.arrow && r.arrow->plot() == plot);
+    // another) go afterwards.
+    std::size_t count = 0;
+    for (const auto &entry : records) {
+        const PlotItemRecord &r = entry.second;
+        count += (r.symbol != nullptr) + (r.label != nullptr) + (r.svg != nullptr) + (r.curve != nullptr)
+                 + (r.arrow != nullptr);
     }
-    ItemSet attached(plot ? attachedCount : 0);
-    auto take = [this, &attached](auto *&item) {
-        if (item) {
-            if (plot && item->plot() == plot)
-                attached.insert(item);
-            else
-                delete item;
-            item = nullptr;
-        }
+    ItemSet owned(count);
+    auto take = [&owned](auto *&item) {
+        if (item)
+            owned.insert(item);
+        item = nullptr;
     };
     for (auto &entry : records) {
         PlotItemRecord &r = entry.second;
@@ -184,13 +193,14 @@ bool PlotItems::clear()
         take(r.curve);
         take(r.arrow);
     }
-    if (plot && attachedCount > 0) {
+    if (plot && count > 0) {
         const QwtPlotItemList items = plot->itemList();
         for (QwtPlotItem *item : items) {
-            if (attached.contains(item))
+            if (owned.remove(item))
                 delete item;
         }
     }
+    owned.forEach([](QwtPlotItem *item) { delete item; });
     records.clear();
 
     qDebug() << "PlotItems::clear() took" << timer.elapsed();

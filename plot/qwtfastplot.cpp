@@ -181,7 +181,9 @@ struct QwtFastPlot::Index
         int hints;
     };
 
-    std::vector<QwtFastPlotHook *> hooks; // every attached hooked item
+    std::vector<QwtFastPlotHook *> hooks; // every attached hooked item (null: gone since)
+    std::size_t emptyHooks = 0;           // null places in hooks
+    std::size_t detached = 0;             // hooked items detached since the last full build
     std::vector<QwtFastPlotHook *> dirty; // changed since the last paint (entries may be null)
     bool rebuild = true;                  // the whole index is out of date
     std::vector<QwtFastPlot::Entry> entries;           // [0, sorted) in drawing order, then the changed ones
@@ -206,8 +208,6 @@ inline bool drawsBefore(double za, quint64 sa, double zb, quint64 sb)
 } // namespace
 
 // --- hooks -------------------------------------------------------------------
-
-QwtFastPlotHook::~QwtFastPlotHook() = default;
 
 void QwtFastPlotHook::hookTouched()
 {
@@ -254,6 +254,8 @@ QwtFastPlot::~QwtFastPlot()
     // The base deletes the items after this part is gone: they must not
     // report to it any more.
     for (QwtFastPlotHook *hook : m_index->hooks) {
+        if (!hook)
+            continue;
         hook->m_fastPlot = nullptr;
         hook->m_entry = -1;
         hook->m_hookIndex = -1;
@@ -261,6 +263,17 @@ QwtFastPlot::~QwtFastPlot()
         hook->m_dirtyIndex = -1;
     }
     trackedItems.clear();
+}
+
+// Closes the places of detached items in the hook list.
+void QwtFastPlot::compactHooks(Index &x)
+{
+    if (x.emptyHooks == 0)
+        return;
+    x.hooks.erase(std::remove(x.hooks.begin(), x.hooks.end(), nullptr), x.hooks.end());
+    for (size_t h = 0; h < x.hooks.size(); ++h)
+        x.hooks[h]->m_hookIndex = qint32(h);
+    x.emptyHooks = 0;
 }
 
 void QwtFastPlot::onItemAttached(QwtPlotItem *item, bool on)
@@ -299,18 +312,33 @@ void QwtFastPlot::onItemAttached(QwtPlotItem *item, bool on)
     }
 
     if (hook && hook->m_fastPlot == this) {
-        if (hook->m_entry >= 0) {
-            x.entries[size_t(hook->m_entry)].item = nullptr;
-            ++x.dead;
+        // Many items going at once (a cleared registry): the index is built
+        // afresh at the next paint instead of being mended item by item.
+        if (!x.rebuild && ++x.detached > x.hooks.size() / 4 + 4096) {
+            for (QwtFastPlotHook *h : x.dirty) {
+                if (h)
+                    h->m_dirtyIndex = -1;
+            }
+            x.dirty.clear();
+            x.entries.clear();
+            x.rebuild = true;
         }
-        if (hook->m_dirtyIndex >= 0)
-            x.dirty[size_t(hook->m_dirtyIndex)] = nullptr;
+        if (!x.rebuild) {
+            if (hook->m_entry >= 0) {
+                x.entries[size_t(hook->m_entry)].item = nullptr;
+                ++x.dead;
+            }
+            if (hook->m_dirtyIndex >= 0)
+                x.dirty[size_t(hook->m_dirtyIndex)] = nullptr;
+        }
+        // The hook's place stays empty until the index is built afresh.
         const size_t at = size_t(hook->m_hookIndex);
         if (at < x.hooks.size() && x.hooks[at] == hook) {
-            x.hooks[at] = x.hooks.back();
-            x.hooks[at]->m_hookIndex = qint32(at);
-            x.hooks.pop_back();
+            x.hooks[at] = nullptr;
+            ++x.emptyHooks;
         }
+        if (x.emptyHooks > x.hooks.size() / 2 + 4096)
+            compactHooks(x);
         hook->m_fastPlot = nullptr;
         hook->m_entry = -1;
         hook->m_hookIndex = -1;
@@ -550,6 +578,7 @@ void QwtFastPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const Q
         }
         x.dirty.clear();
         x.entries.clear();
+        compactHooks(x);
         for (QwtFastPlotHook *hook : x.hooks)
             place(hook);
         sortFrom(0);
@@ -576,6 +605,8 @@ void QwtFastPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const Q
         else
             sortFrom(x.sorted);
     }
+
+    x.detached = 0;
 
     // The painter state the stock plot starts every item from.
     painter->save();

@@ -11,6 +11,8 @@
 //   axisAutoScale() answers what the caller set), and the update visits only
 //   `trackedItems`, the items that had QwtPlotItem::ScaleInterest when they
 //   were attached, which receive their scale divisions in attachment order.
+//   (The library's update runs while the plot's item list holds just those
+//   items; nothing else may look at the list meanwhile.)
 // - Legend.  The plot's own legend bookkeeping is disconnected at
 //   construction; items made here have no legend entry anyway.
 // - Drawing.  Items that report their changes (QwtFastPlotHook, the items of
@@ -43,12 +45,13 @@ class QwtFastPlot;
 class QwtFastPlotHook
 {
 public:
-    virtual ~QwtFastPlotHook();
     QwtFastPlotHook(const QwtFastPlotHook &) = delete;
     QwtFastPlotHook &operator=(const QwtFastPlotHook &) = delete;
 
 protected:
+    // Never deleted as a hook: the item it belongs to is.
     QwtFastPlotHook() = default;
+    ~QwtFastPlotHook() = default;
     // To be called after every change of the item.
     void hookTouched();
 
@@ -108,6 +111,7 @@ private:
     struct Index;
     struct Entry;
     void hookTouched(QwtFastPlotHook *hook);
+    static void compactHooks(Index &index);
     static bool describe(QwtPlotItem *item, QwtFastPlotHook *hook, QPainter *painter, Index &index,
                          Entry &entry);
     void updateAxesOfTrackedItems();

@@ -7,12 +7,12 @@
 #include "plot/netsvgmarker.h"
 #include "plot/qwtfastplot.h"
 
+#include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_layout.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_scaleitem.h>
-#include <qwt_plot_canvas.h>
-#include <qwt_plot_layout.h>
 #include <qwt_scale_div.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
@@ -24,6 +24,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <numeric>
+#include <random>
 
 namespace {
 
@@ -203,6 +205,7 @@ private slots:
     void drawingOrderOfEqualZ();
     void otherItemsAsTheStockPlot();
     void changesReachThePicture();
+    void manyChangesAtOnce();
     void paintedCanvasAsTheStockPlot();
 };
 
@@ -483,6 +486,42 @@ void TestQwtFastPlot::changesReachThePicture()
     QVERIFY_SAME_PICTURE(scene);
     delete nodes[6].first;
     delete nodes[6].second;
+}
+
+void TestQwtFastPlot::manyChangesAtOnce()
+{
+    // More changes between two paints than the index mends one by one.
+    TwinScene scene;
+    std::vector<std::pair<QwtPlotCurve *, QwtPlotCurve *>> lines;
+    QRandomGenerator random(3);
+    for (int i = 0; i < 12000; ++i) {
+        const QPointF a(random.generateDouble() * 100, random.generateDouble() * 60);
+        lines.push_back(scene.curve({a, a + QPointF(3, 2)}, QPen(QColor::fromHsv(i % 360, 255, 200)), 20.0));
+    }
+    QVERIFY_SAME_PICTURE(scene);
+
+    // Hide most, then show some again.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i % 5)
+            TwinScene::change(lines[i], [](QwtPlotCurve *c) { c->setVisible(false); });
+    }
+    QVERIFY_SAME_PICTURE(scene);
+    for (size_t i = 0; i < lines.size(); i += 3)
+        TwinScene::change(lines[i], [](QwtPlotCurve *c) { c->setVisible(true); });
+    QVERIFY_SAME_PICTURE(scene);
+
+    // Delete most in no particular order, add a few.
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    for (size_t k = 0; k < order.size() * 9 / 10; ++k) {
+        delete lines[order[k]].first;
+        delete lines[order[k]].second;
+        lines[order[k]] = {nullptr, nullptr};
+    }
+    for (int i = 0; i < 50; ++i)
+        scene.curve({{2.0 * i, 0}, {2.0 * i, 60}}, QPen(Qt::black), 20.0);
+    QVERIFY_SAME_PICTURE(scene);
 }
 
 void TestQwtFastPlot::paintedCanvasAsTheStockPlot()
