@@ -29,7 +29,7 @@ namespace {
 // How an indexed item is drawn.
 enum Kind : quint8 {
     Line,   // a plain two-point line: mapped, clipped and drawn here
-    Symbol, // a marker with only a cached symbol: the shared symbol of its look
+    Symbol, // a marker with only a cached symbol: the shared picture of its look
     Other   // anything else: the item's own draw, with the painter saved
 };
 
@@ -160,7 +160,6 @@ struct QwtFastPlot::Entry
     quint8 yAxis;
 };
 
-
 // The drawing index: the visible hooked items in drawing order, and the
 // items without hook.
 struct QwtFastPlot::Index
@@ -186,7 +185,7 @@ struct QwtFastPlot::Index
     std::size_t detached = 0;             // hooked items detached since the last full build
     std::vector<QwtFastPlotHook *> dirty; // changed since the last paint (entries may be null)
     bool rebuild = true;                  // the whole index is out of date
-    std::vector<QwtFastPlot::Entry> entries;           // [0, sorted) in drawing order, then the changed ones
+    std::vector<QwtFastPlot::Entry> entries; // [0, sorted) in drawing order, then the changed ones
     std::size_t sorted = 0;
     std::size_t dead = 0;
     std::vector<Plain> plain; // items without hook, in drawing order
@@ -578,6 +577,10 @@ void QwtFastPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const Q
         }
         x.dirty.clear();
         x.entries.clear();
+        // Pens and looks no item uses any more go with the old entries.
+        x.pens.clear();
+        x.looks.clear();
+        x.lookIndex.clear();
         compactHooks(x);
         for (QwtFastPlotHook *hook : x.hooks)
             place(hook);
