@@ -193,6 +193,9 @@ public:
     bool busy = false;
     // A pick happened since the last pixel test.
     bool clickSeen = false;
+    // The view's working directory, against which a text box's relative
+    // figure file is resolved; set by the view controller (not owned).
+    const QString *workPath = nullptr;
 
 private:
     // Whether the edge colour property names an edge function; asked once
@@ -207,6 +210,9 @@ private:
 
     // The symbol marker of an ordinary node, made afresh with rebuild.
     QwtPlotMarker *nodeMarker(const QString &name, bool rebuild);
+    // The label marker of an element at pos with z; with rebuild an existing
+    // one is made new in place (hidden, at pos, without label).
+    QwtPlotMarker *labelMarkerAt(const QString &name, const QPointF &pos, double z, bool rebuild);
     // The SVG marker and connector curve of a drive.
     void drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle);
 

@@ -2,39 +2,565 @@
 
 #include "plot/netupdate.h"
 
-void NetUpdate::updateEdgeSymbols(const element &edge, bool rebuild, int buildMask)
+#include "model/keys.h"
+#include "model/netdata.h"
+#include "model/netmetadata.h"
+#include "model/propclass.h"
+#include "plot/netmarker.h"
+#include "plot/netplot.h"
+#include "plot/netsvgmarker.h"
+#include "plot/plotitems.h"
+#include "plot/plotsettings.h"
+#include "plot/qwtfastplot.h"
+#include "services/tarvomsg.h"
+#include "services/unitconversion.h"
+#include "services/units.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QHash>
+#include <QPixmap>
+#include <QResource>
+#include <QWidget>
+
+#include <qwt_plot.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_div.h>
+#include <qwt_symbol.h>
+#include <qwt_text.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString keyVisProp = QStringLiteral("vis.prop");
+const QString keyVisFont = QStringLiteral("vis.font");
+const QString keyVisColor = QStringLiteral("vis.color");
+const QString keyVisBgrColor = QStringLiteral("vis.bgr-color");
+const QString keyVisBgrAlpha = QStringLiteral("vis.bgr-alpha");
+const QString keyVisBordColor = QStringLiteral("vis.bord-color");
+const QString keyVisBordAlpha = QStringLiteral("vis.bord-alpha");
+const QString keyVisZoom = QStringLiteral("vis.zoom");
+const QString keyFigureFile = QStringLiteral("figure.file");
+const QString keyFigureChar = QStringLiteral("figure.char");
+const QString keyFigureWidth = QStringLiteral("figure.width");
+const QString keyFigureHeight = QStringLiteral("figure.height");
+const QString keyElement = QStringLiteral("element");
+const QString keySubnet = QStringLiteral("subnet");
+const QString keyFlow = QStringLiteral("M");
+const QString lineBreak = QStringLiteral("<br />");
+const QString commaEntity = QStringLiteral("&#44;");
+
+bool equalsNoCase(const QString &a, QLatin1String b)
 {
-    Q_UNUSED(edge)
-    Q_UNUSED(rebuild)
-    Q_UNUSED(buildMask)
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-void NetUpdate::updateNodeLabel(const element &node, bool rebuild, int buildMask)
+QPointF nodePosition(const element &node)
 {
-    Q_UNUSED(node)
-    Q_UNUSED(rebuild)
-    Q_UNUSED(buildMask)
+    return QPointF(node.at(keyX).toDouble(), node.at(keyY).toDouble());
 }
 
-void NetUpdate::updateTextBox(const element &box, bool rebuild)
+// The entry of a template map, or the empty text (the map is not changed).
+const QString &templateEntry(const PlotSettings::TemplateTexts &map, const QString &key)
 {
-    Q_UNUSED(box)
-    Q_UNUSED(rebuild)
+    static const QString none;
+    const auto found = map.find(key);
+    return found == map.end() ? none : found->second;
 }
 
-QString NetUpdate::symbolFile(const element &ele)
+// A marker as the registry makes a new one: hidden, no symbol, no label,
+// the label centred and 2 pixels from the symbol, no lines.  A rebuilt item
+// is its existing marker made new in place: deleting it from the plot's
+// item list (sorted by z, with hundreds of thousands of items at the same z)
+// and attaching a successor would cost time in proportion to the list for
+// every element, so rebuilding them all would grow with the square of their
+// number.
+void renewMarker(QwtPlotMarker *marker)
 {
-    Q_UNUSED(ele)
-    return QString();
+    marker->setVisible(false);
+    marker->setSymbol(nullptr);
+    marker->setLabel(QwtText());
+    marker->setLabelAlignment(Qt::AlignCenter);
+    marker->setLabelOrientation(Qt::Horizontal);
+    marker->setSpacing(2);
+    marker->setLineStyle(QwtPlotMarker::NoLine);
+    marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
 }
+
+// Whether an embedded file exists; asked once per path and process.
+bool resourceExists(const QString &path)
+{
+    static QHash<QString, bool> known;
+    const auto found = known.constFind(path);
+    if (found != known.constEnd())
+        return found.value();
+    const bool exists = QResource(path).isValid();
+    known.insert(path, exists);
+    return exists;
+}
+
+// Splits `text` at every "<br/>" or "<br />" (one white-space character
+// allowed before the slash, as the regular expression "<br\s?/>" does) and
+// gives the [begin, end) ranges of the lines.
+std::vector<std::pair<int, int>> splitLines(const QString &text)
+{
+    std::vector<std::pair<int, int>> lines;
+    const QChar *p = text.constData();
+    const int n = text.size();
+    int lineStart = 0;
+    int i = 0;
+    while (i < n) {
+        if (p[i] == QLatin1Char('<') && i + 3 < n && p[i + 1] == QLatin1Char('b')
+            && p[i + 2] == QLatin1Char('r')) {
+            int j = i + 3;
+            const ushort c = p[j].unicode();
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
+                ++j;
+            if (j + 1 < n && p[j] == QLatin1Char('/') && p[j + 1] == QLatin1Char('>')) {
+                lines.emplace_back(lineStart, i);
+                i = j + 2;
+                lineStart = i;
+                continue;
+            }
+        }
+        ++i;
+    }
+    lines.emplace_back(lineStart, n);
+    return lines;
+}
+
+// A colour with the integer value of an alpha text when that is not empty.
+QColor colorWithAlpha(const QString &name, const QString &alpha)
+{
+    QColor color(name);
+    if (!alpha.isEmpty())
+        color.setAlpha(qBound(0, alpha.toInt(), 255));
+    return color;
+}
+
+} // namespace
+
+// --- labels -------------------------------------------------------------------
 
 void NetUpdate::makeLabel(const element &ele, const QString &typeKey, QwtText &out,
                           const QString &labelMode, int fontSize, const QColor &defaultColor)
 {
-    Q_UNUSED(ele)
-    Q_UNUSED(typeKey)
-    Q_UNUSED(out)
-    Q_UNUSED(labelMode)
-    Q_UNUSED(fontSize)
-    Q_UNUSED(defaultColor)
+    if (equalsNoCase(labelMode, QLatin1String("no label")))
+        return;
+    const PlotSettings &s = *settings;
+
+    QString contents = templateEntry(s.templateContents, typeKey);
+    QFont font(QStringLiteral("Arial"), fontSize, QFont::Normal, false);
+    const QString *visTemplate = findPtr(ele, keyVisTemplate);
+    const QString &tmpl = visTemplate ? *visTemplate : typeKey;
+
+    const QString &templateColor = templateEntry(s.templateColor, tmpl);
+    QColor color = templateColor.isEmpty() ? defaultColor : QColor(templateColor);
+    const QString &templateFont = templateEntry(s.templateFont, tmpl);
+    if (!templateFont.isEmpty())
+        font.fromString(templateFont);
+
+    if (equalsNoCase(labelMode, QLatin1String("name only")))
+        contents = QStringLiteral("(name)");
+    if (const QString *visProp = findPtr(ele, keyVisProp))
+        contents = *visProp;
+
+    // The contents sit in one pair of enclosing characters.
+    contents = contents.mid(1, contents.size() - 2);
+    contents.replace(commaEntity, QStringLiteral(","));
+
+    // The label text, with the ranges of the items that name a missing
+    // property: the lines holding them are dropped below.  (Looking for the
+    // words "not found" instead would drop a value that merely contains
+    // them.)
+    QString text;
+    std::vector<std::pair<int, int>> missing;
+    for (const QStringRef &part : contents.splitRef(QLatin1Char(';'))) {
+        if (part.isEmpty())
+            continue;
+        if (part.startsWith(QLatin1Char('"')) || part.contains(QLatin1Char(' '))
+            || part.contains(QLatin1Char('=')) || part.contains(QLatin1Char('<'))) {
+            text += part;
+            continue;
+        }
+        const QString key = part.toString();
+        const QString *value = findPtr(ele, key);
+        if (!value) {
+            const int begin = text.size();
+            text += key;
+            text += QLatin1String(" not found");
+            missing.emplace_back(begin, text.size());
+            continue;
+        }
+        const QString defaultUnit = defaultUnitName(key);
+        if (defaultUnit.isEmpty()) {
+            text += *value;
+            continue;
+        }
+        const QString conventionUnit = conventionUnitName(key);
+        const QString converted = convertValueText(*value, defaultUnit, conventionUnit, -1, -1);
+        text += NetMetaData::instance()->propertyFormats.formatLabelValue(key, converted);
+        if (!conventionUnit.isEmpty()) {
+            text += QLatin1Char(' ');
+            text += conventionUnit == QLatin1String("1") ? QStringLiteral("[1]") : conventionUnit;
+        }
+    }
+
+    QString label;
+    for (const auto &line : splitLines(text)) {
+        if (line.first == line.second)
+            continue;
+        bool dropped = false;
+        for (const auto &item : missing) {
+            if (item.first < line.second && item.second > line.first) {
+                dropped = true;
+                break;
+            }
+        }
+        if (dropped)
+            continue;
+        if (!label.isEmpty())
+            label += lineBreak;
+        label += QStringView(text).mid(line.first, line.second - line.first);
+    }
+
+    if (const QString *visFont = findPtr(ele, keyVisFont))
+        font.fromString(QString(*visFont).replace(commaEntity, QStringLiteral(",")));
+    if (const QString *visColor = findPtr(ele, keyVisColor))
+        color = QColor(*visColor);
+
+    const QString *bgrColor = findPtr(ele, keyVisBgrColor);
+    const QString *bgrAlpha = findPtr(ele, keyVisBgrAlpha);
+    const QString *bordAlpha = findPtr(ele, keyVisBordAlpha);
+    const QString *bordColor = findPtr(ele, keyVisBordColor);
+    const QString &background = bgrColor ? *bgrColor : templateEntry(s.templateBgrColor, tmpl);
+    const QString &backgroundAlpha =
+        bgrAlpha ? *bgrAlpha : templateEntry(s.templateBgrAlpha, tmpl);
+    const QString &border = bordColor ? *bordColor : templateEntry(s.templateBordColor, tmpl);
+    const QString &borderAlpha =
+        bordAlpha ? *bordAlpha : templateEntry(s.templateBordAlpha, tmpl);
+
+    out.setText(label, QwtText::RichText);
+    out.setFont(font);
+    out.setColor(color);
+    if (!background.isEmpty())
+        out.setBackgroundBrush(QBrush(colorWithAlpha(background, backgroundAlpha)));
+    if (!border.isEmpty())
+        out.setBorderPen(QPen(colorWithAlpha(border, borderAlpha)));
+    out.setBorderRadius(5);
+    out.setRenderFlags(Qt::AlignLeft);
+}
+
+QwtPlotMarker *NetUpdate::labelMarkerAt(const QString &name, const QPointF &pos, double z,
+                                         bool rebuild)
+{
+    const PlotItemRecord *record = items->find(name);
+    QwtPlotMarker *existing = record ? record->label : nullptr;
+    if (!existing || !rebuild)
+        return items->labelMarker(name, pos.x(), pos.y(), z, false);
+    if (existing->z() != z)
+        return items->labelMarker(name, pos.x(), pos.y(), z, true);
+    renewMarker(existing);
+    existing->setValue(pos);
+    return existing;
+}
+
+void NetUpdate::updateNodeLabel(const element &node, bool rebuild, int buildMask)
+{
+    const QString &name = node.at(keyName);
+    if (!(buildMask & 1)) {
+        if (PlotItemRecord *record = items->find(name))
+            items->deleteLabel(*record);
+        return;
+    }
+    if (isHiddenSubnetPart(name))
+        return;
+    if (findPtr(node, keyVisLayerHidden)) {
+        items->remove(name);
+        return;
+    }
+    const PlotSettings &s = *settings;
+    const QString *type = findPtr(node, keyType);
+    if (!type)
+        return;
+    QString typeKey;
+    int fontSize = s.labelMag;
+    if (equalsNoCase(*type, QLatin1String("n"))) {
+        typeKey = NetData::nodeRole(node);
+    } else if (equalsNoCase(*type, QLatin1String("d"))) {
+        typeKey = *type;
+        fontSize = s.labelMag + 2;
+    } else {
+        return;
+    }
+    QwtPlotMarker *marker = labelMarkerAt(name, nodePosition(node), 150.0, rebuild);
+    QwtText text;
+    makeLabel(node, typeKey, text, s.label_mode, fontSize, s.nodeLabelsColor);
+    marker->setLabel(text);
+}
+
+// --- edge labels, arrows and symbols ----------------------------------------
+
+void NetUpdate::updateEdgeSymbols(const element &edge, bool rebuild, int buildMask)
+{
+    const QString &name = edge.at(keyName);
+    if (isHiddenSubnetPart(name))
+        return;
+    if (findPtr(edge, keyVisLayerHidden)) {
+        items->remove(name);
+        return;
+    }
+    if (PlotItemRecord *record = items->find(name)) {
+        if (!(buildMask & 1))
+            items->deleteLabel(*record);
+        if (!(buildMask & 2)) {
+            items->deleteArrow(*record);
+            items->deleteSvgMarker(*record);
+        }
+    }
+    if (buildMask == 0)
+        return;
+
+    const PlotSettings &s = *settings;
+    const QString t = activeType(edge);
+    const QString *type = findPtr(edge, keyType);
+    if (!type || type->compare(t, Qt::CaseInsensitive) != 0)
+        rebuild = true;
+
+    const QPointF p1 = nodePosition(data->nodes.at(edge.at(keyNode1)));
+    const QPointF p2 = nodePosition(data->nodes.at(edge.at(keyNode2)));
+    const QPointF middle = (p1 + p2) / 2.0;
+
+    if (buildMask & 1) {
+        QwtPlotMarker *marker = labelMarkerAt(name, middle, 200.0, rebuild);
+        QwtText text;
+        makeLabel(edge, t, text, s.label_mode, s.labelMag + 2, s.edgeLabelsColor);
+        marker->setLabel(text);
+    }
+    if (!(buildMask & 2))
+        return;
+
+    // The arrow points along the flow "M": with the edge for a positive
+    // flow, against it for a negative one, not turned without flow.
+    const PlotItemRecord *record = items->find(name);
+    const bool hadArrow = record && record->arrow;
+    NetMarker *arrow = items->arrowMarker(name, rebuild && s.arrowMag == -1, s.arrowMag);
+    if (hadArrow && rebuild && s.arrowMag != -1) {
+        renewMarker(arrow);
+        arrow->setSharedSymbol(NetMarker::arrowSymbol(s.arrowMag));
+    }
+    const double f = NetData::getOwnValue(keyFlow, edge);
+    qint32 rotation = 0;
+    if (f > 1e-8)
+        rotation = 1;
+    else if (f < -1e-8 && f > -1e20)
+        rotation = -1;
+    const bool pipe = equalsNoCase(t, QLatin1String("p"));
+    const QPointF arrowPos = pipe ? middle : 0.75 * p1 + 0.25 * p2;
+    if (arrow->rotationMode != rotation || arrow->endPoint1 != p1 || arrow->endPoint2 != p2) {
+        arrow->rotationMode = rotation;
+        arrow->endPoint1 = p1;
+        arrow->endPoint2 = p2;
+        arrow->itemChanged();
+    }
+    arrow->setValue(arrowPos);
+
+    if (pipe)
+        return;
+    const bool hadSvg = record && record->svg;
+    const QString file =
+        (rebuild || !items->hasSymbol(name)) ? symbolFile(edge) : QString();
+    NetSVGMarker *svg = items->svgMarker(name, t, false, file);
+    if (hadSvg && rebuild) {
+        svg->setVisible(false);
+        svg->setSymbol(file);
+    }
+    svg->position = middle;
+    svg->size = templateSizeFor(edge, t);
+    svg->rotationMode = 1;
+    svg->endPoint1 = p1;
+    svg->endPoint2 = p2;
+    svg->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+}
+
+QString NetUpdate::symbolFile(const element &ele)
+{
+    const QString t = activeType(ele).toLower();
+    QString base;
+    if (const QString *visSymbol = findPtr(ele, keyVisSymbol)) {
+        base = visSymbol->left(qMax(0, visSymbol->size() - 4));
+    } else if (const QString *tmpl = findPtr(ele, keyVisTemplate)) {
+        const QString &icon = templateEntry(settings->templateIcon, *tmpl);
+        base = icon.left(qMax(0, icon.size() - 4));
+    }
+    if (base.isEmpty())
+        base = netSymbolIconPath + t;
+
+    // A variant by mode, or where the mode is no scenario property of the
+    // type, by state; only embedded files have variants.
+    const QString variantKey = isScenarioProp(t, keyMode) ? keyMode : keyState;
+    const QString m = actValue(ele, variantKey).toLower();
+    if (!m.isEmpty() && base.startsWith(QLatin1Char(':'))) {
+        const QString variant = base + QLatin1Char('_') + m;
+        if (resourceExists(variant + QStringLiteral(".svg")))
+            base = variant;
+    }
+    return base + QStringLiteral(".svg");
+}
+
+// --- text boxes -----------------------------------------------------------------
+
+void NetUpdate::updateTextBox(const element &box, bool rebuild)
+{
+    const QString &name = box.at(keyName);
+    if (isHiddenSubnetPart(name))
+        return;
+    if (findPtr(box, keyVisLayerHidden)) {
+        items->remove(name);
+        return;
+    }
+    const PlotSettings &s = *settings;
+
+    double zmin = 1e10;
+    double zmax = 0;
+    {
+        const QString zoom = box.value(keyVisZoom);
+        const QVector<QStringRef> limits = zoom.splitRef(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (!limits.isEmpty()) {
+            const double first = limits.at(0).toDouble();
+            if (first > 1e-10)
+                zmin = first;
+        }
+        if (limits.size() > 1)
+            zmax = limits.at(1).toDouble();
+    }
+
+    const QwtScaleDiv &yDiv = plot->plot->axisScaleDiv(QwtPlot::yLeft);
+    const double span = yDiv.upperBound() - yDiv.lowerBound();
+
+    QString mode = box.value(keyVis).trimmed();
+    if (equalsNoCase(mode, QLatin1String("auto"))) {
+        if (span >= 1.5 * zmin)
+            mode = QStringLiteral("off");
+        else if (span >= zmin)
+            mode = QStringLiteral("symbol");
+        else
+            mode = QStringLiteral("on");
+    } else if (!equalsNoCase(mode, QLatin1String("on"))) {
+        mode = QStringLiteral("off");
+    }
+    const bool on = equalsNoCase(mode, QLatin1String("on"));
+    const bool symbolOnly = equalsNoCase(mode, QLatin1String("symbol"));
+
+    QwtPlotMarker *marker = items->symbolMarker(name, false);
+    if (rebuild)
+        renewMarker(marker);
+
+    const QString figureFile = box.value(keyFigureFile);
+    const QString figureChar = box.value(keyFigureChar);
+    if (rebuild && on && (!figureFile.isEmpty() || !figureChar.isEmpty())) {
+        auto *symbol = new QwtSymbol(QwtSymbol::Pixmap);
+        QPixmap pixmap;
+        const QString elementName = box.value(keyElement);
+        const bool drawnElement = !elementName.isEmpty()
+                                  && (findPtr(data->edges, elementName)
+                                      || findPtr(data->nodes, elementName));
+        if (drawnElement && !figureChar.isEmpty()) {
+            auto findWindow = [&]() -> QWidget * {
+                const QWidgetList windows = QApplication::topLevelWidgets();
+                for (QWidget *window : windows) {
+                    const QString title = window->windowTitle();
+                    if (title.startsWith(QLatin1String("Characteristics"), Qt::CaseInsensitive)
+                        && title.contains(elementName, Qt::CaseInsensitive))
+                        return window;
+                }
+                return nullptr;
+            };
+            QWidget *window = findWindow();
+            if (!window) {
+                emit openCharacteristicsFor(elementName);
+                // Only events without user input: a drop or a menu action
+                // run now could change the model this update walks.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                window = findWindow();
+            }
+            if (window) {
+                pixmap = window->grab(QRect(2, 21, window->width() - 2, window->height() - 90));
+                window->hide();
+            }
+        } else if (!figureFile.isEmpty()) {
+            // A relative name is taken relative to the view's working
+            // directory; embedded files (":/...") and absolute names as they
+            // are.
+            QString path = figureFile;
+            if (!path.startsWith(QLatin1Char(':')) && QFileInfo(path).isRelative() && workPath
+                && !workPath->isEmpty())
+                path = QDir(*workPath).filePath(path);
+            if (QFileInfo::exists(path) && !pixmap.load(path)
+                && !pixmap.load(path, QFileInfo(path).suffix().toLatin1().constData()))
+                TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path);
+        }
+
+        int w = pixmap.width();
+        int h = pixmap.height();
+        const QString figureWidth = box.value(keyFigureWidth);
+        const QString figureHeight = box.value(keyFigureHeight);
+        if (!figureWidth.isEmpty())
+            w = figureWidth.toInt();
+        if (!figureHeight.isEmpty())
+            h = figureHeight.toInt();
+        // The figure grows as the view zooms in below zmin, up to zmax times.
+        if (zmax > 0 && zmin < 1e10) {
+            const double factor = qMax(1.0, qMin(zmin / span, zmax));
+            w = int(qBound(0.0, w * factor, 1e6));
+            h = int(qBound(0.0, h * factor, 1e6));
+        }
+        if (!pixmap.isNull() && w > 0 && h > 0)
+            symbol->setPixmap(
+                pixmap.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        else
+            symbol->setPixmap(QPixmap());
+        marker->setSymbol(symbol);
+        marker->setLabelAlignment(Qt::AlignBottom);
+        marker->setSpacing(10 - int(h * -0.5));
+    }
+
+    marker->setValue(box.at(keyX).toDouble(), box.at(keyY).toDouble());
+    marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+
+    if (!on && !symbolOnly)
+        return;
+    QwtText text;
+    if (on) {
+        element shown = box;
+        const auto found = data->findElement(box.value(keyElement), NetData::Node | NetData::Edge);
+        if (found.second) {
+            for (const auto &property : *found.second) {
+                if (!isVisProp(property.first))
+                    shown[property.first] = property.second;
+            }
+        } else {
+            const auto record = subnetRecords.find(box.value(keySubnet));
+            if (record != subnetRecords.end()) {
+                shown[keyName] = box.value(keySubnet);
+                shown[QStringLiteral("main_element")] = record->second.mainElement;
+                shown[QStringLiteral("substate")] =
+                    record->second.summary.join(QStringLiteral("<br/>"));
+            }
+        }
+        makeLabel(shown, box.value(keyType), text, QStringLiteral("selected properties"),
+                  s.labelMag, QColor(Qt::black));
+    } else {
+        makeLabel(element(), QString(), text, QStringLiteral("selected properties"), s.labelMag,
+                  QColor(Qt::black));
+        QFont font = text.font();
+        font.setPointSize(4);
+        text.setFont(font);
+    }
+    marker->setLabel(text);
+    marker->setVisible(true);
 }

@@ -24,6 +24,7 @@ NetVisControl::NetVisControl(NetData *data, QString path)
 
     subnetView = false;
     m_netUpdate.selection = &m_selection;
+    m_netUpdate.workPath = &workPath;
     m_netPlot->plotItems->createRectCurve();
 
     // The engine is the context of both connections: they end with it.
