@@ -2,36 +2,258 @@
 
 #include "plot/plotexport.h"
 
+#include "plot/guardedentry.h"
+#include "plot/netplot.h"
+#include "plot/netupdate.h"
+#include "plot/qwtfastplot.h"
+#include "services/tarvodialogs.h"
+#include "services/tarvomsg.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+
+#include <qwt_plot.h>
+#include <qwt_plot_renderer.h>
+#include <qwt_scale_div.h>
+#include <qwt_text.h>
+
+#include <utility>
+
+namespace {
+
+// Documents are rendered at this resolution, so that a document has the
+// plot's pixel size.
+const int documentDpi = 85;
+
+ExportDialogRunner &currentRunner()
+{
+    static ExportDialogRunner runner;
+    return runner;
+}
+
+int runDialog(QDialog *dialog)
+{
+    if (const ExportDialogRunner &run = currentRunner())
+        return run(dialog);
+    return dialog->exec();
+}
+
+void reportNotWritten(const QString &name)
+{
+    const QString text = QStringLiteral("Could not write ") + name;
+    TarvoMsg::console(text);
+    TarvoMsg::message(TarvoMsg::MsgWarning, text);
+}
+
+// Saves the pixmap to the file in the format of the suffix (the format Qt
+// derives from a name is that of its suffix); false, and no file, when
+// nothing could be written.
+bool writeRaster(const QPixmap &pixmap, const QString &name)
+{
+    const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+    if (format.isEmpty() || pixmap.isNull())
+        return false;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!pixmap.save(&file, format.constData())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Renders the plot as an svg or pdf document of the plot's pixel size at
+// 85 dots per inch; false, and no file, when nothing could be written.
+bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix)
+{
+    if (suffix != QLatin1String("svg") && suffix != QLatin1String("pdf"))
+        return false; // Qt 5 writes no PostScript
+    const QSizeF sizeMM = QSizeF(plot->size()) * 25.4 / documentDpi;
+    const QSizeF size = sizeMM / 25.4 * documentDpi;
+    if (size.isEmpty())
+        return false;
+    const QRectF documentRect(QPointF(0.0, 0.0), size);
+    QString title = plot->title().text();
+    if (title.isEmpty())
+        title = QStringLiteral("Plot Document");
+
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QwtPlotRenderer renderer;
+    bool painted = false;
+    if (suffix == QLatin1String("svg")) {
+        QSvgGenerator generator;
+        generator.setTitle(title);
+        generator.setOutputDevice(&file);
+        generator.setResolution(documentDpi);
+        generator.setViewBox(documentRect);
+        QPainter painter;
+        if (painter.begin(&generator)) {
+            renderer.render(plot, &painter, documentRect);
+            painted = painter.end();
+        }
+    } else {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setResolution(documentDpi);
+        writer.setPageSize(QPageSize(sizeMM, QPageSize::Millimeter, QString(),
+                                     QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            renderer.render(plot, &painter, documentRect);
+            painted = painter.end();
+        }
+    }
+    if (!painted) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+ExportDialogGuard::ExportDialogGuard(ExportDialogRunner runner)
+    : m_previous(std::move(currentRunner()))
+{
+    currentRunner() = std::move(runner);
+}
+
+ExportDialogGuard::~ExportDialogGuard()
+{
+    currentRunner() = std::move(m_previous);
+}
+
 void askExportWidth(NetUpdate *engine, QString fileBase)
 {
-    Q_UNUSED(engine)
-    Q_UNUSED(fileBase)
+    guardedEntry("askExportWidth", [&] {
+        QwtPlot *qwt = engine->plot->plot;
+        auto *dialog = new QDialog(engine->plot);
+        dialog->setWindowTitle(QStringLiteral("Specify Width [Pixel]"));
+        auto *layout = new QVBoxLayout(dialog);
+        layout->addWidget(new QLabel(
+            QStringLiteral("Width [pixel] of plot (max. 20,000 memory-dependent,\n"
+                           "default is current width): "),
+            dialog));
+        auto *edit = new QLineEdit(QString::number(qwt->width()), dialog);
+        layout->addWidget(edit);
+        auto *buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+        layout->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+
+        const int result = runDialog(dialog);
+        const QString text = edit->text();
+        delete dialog;
+        if (result != QDialog::Accepted)
+            return;
+        bool ok = false;
+        int width = text.toInt(&ok);
+        if (!ok)
+            width = 0;
+        width = qMax(qMin(width, 20000), 10);
+        exportPlotAtWidth(engine, fileBase, QString(), width, true);
+    });
 }
 
 void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailName, int width,
                        bool ask)
 {
-    Q_UNUSED(engine)
-    Q_UNUSED(fileBase)
-    Q_UNUSED(thumbnailName)
-    Q_UNUSED(width)
-    Q_UNUSED(ask)
+    guardedEntry("exportPlotAtWidth", [&] {
+        if (width <= 0) {
+            TarvoMsg::info(QStringLiteral("Specified width not possible!"));
+            return;
+        }
+        QwtPlot *qwt = engine->plot->plot;
+        const QRect before = qwt->geometry();
+        // The height keeps the aspect ratio, computed in single precision.
+        int height = before.height();
+        if (before.width() > 0) {
+            const float h = float(before.height()) / float(before.width()) * float(width);
+            height = int(qMin(h, 1e6f));
+        }
+        auto redraw = [&] {
+            engine->updatePlot(false, 0, 0);
+            engine->pixtest(-1, true);
+            qwt->replot();
+        };
+        qwt->setGeometry(before.x(), before.y(), width, height);
+        redraw();
+        exportPlot(qwt, fileBase, thumbnailName, ask);
+        qwt->setGeometry(before);
+        redraw();
+    });
 }
 
 void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, bool ask)
 {
-    Q_UNUSED(plot)
-    Q_UNUSED(defaultFileName)
-    Q_UNUSED(thumbnailName)
-    Q_UNUSED(ask)
+    guardedEntry("exportPlot", [&] {
+        QString name = defaultFileName;
+        if (ask) {
+            name = TarvoDialogs::getSaveFileName(
+                nullptr, QStringLiteral("Choose File"), defaultFileName,
+                QStringLiteral("Portable Network Graphics (*.png)") + QStringLiteral(";;JPEG (*.jpg)")
+                    + QStringLiteral(";;Scalable Vector Graphics (*.svg)")
+                    + QStringLiteral(";;Portable Document Format (*.pdf)")
+                    + QStringLiteral(";;Bitmap (*.bmp)")
+                    + QStringLiteral(";;Tagged Image File Format (*.tif)")
+                    + QStringLiteral(";;PostScript (*.ps)") + QStringLiteral(";;All Files (*)"));
+        }
+        name = name.trimmed();
+        if (name.isEmpty())
+            return;
+
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        if (ask
+            && (suffix == QLatin1String("ps") || suffix == QLatin1String("bmp")
+                || suffix == QLatin1String("tif"))
+            && !TarvoMsg::askYesNo(
+                nullptr, QStringLiteral("BMP/TIFF might get large, PS might get huge! Continue?")))
+            return;
+
+        const bool document = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf")
+                              || suffix == QLatin1String("ps");
+        const bool written =
+            document ? writeDocument(plot, name, suffix) : writeRaster(plot->grab(), name);
+        if (!written)
+            reportNotWritten(name);
+
+        if (!thumbnailName.isEmpty()) {
+            const QPixmap full = plot->grab();
+            const QPixmap thumbnail =
+                full.scaled(int(full.width() * 0.3), int(full.height() * 0.3),
+                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (!writeRaster(thumbnail, thumbnailName))
+                reportNotWritten(thumbnailName);
+        }
+    });
 }
 
 bool isSegmentVisible(const QwtPlot *plot, double x1, double y1, double x2, double y2)
 {
-    Q_UNUSED(plot)
-    Q_UNUSED(x1)
-    Q_UNUSED(y1)
-    Q_UNUSED(x2)
-    Q_UNUSED(y2)
+    const QwtScaleDiv &x = plot->axisScaleDiv(QwtPlot::xBottom);
+    const QwtScaleDiv &y = plot->axisScaleDiv(QwtPlot::yLeft);
+    if (x1 > x.upperBound() && x2 > x.upperBound())
+        return false;
+    if (x1 < x.lowerBound() && x2 < x.lowerBound())
+        return false;
+    if (y1 > y.upperBound() && y2 > y.upperBound())
+        return false;
+    if (y1 < y.lowerBound() && y2 < y.lowerBound())
+        return false;
     return true;
 }

@@ -2,10 +2,19 @@
 // Writing a plot to an image or document file, the width question of a
 // network plot's export, and the visibility test of a segment against the
 // current axes.  GUI thread only.
+//
+// Every file is written through a QSaveFile: documents (svg, pdf) are drawn
+// into it, raster images are saved into it in the format of the name's
+// suffix.  What cannot be written (PostScript included, which Qt 5 cannot
+// produce) leaves no file and is reported as the console line and the
+// warning "Could not write " + the name.
 
 #include <QString>
 
+#include <functional>
+
 class NetUpdate;
+class QDialog;
 class QwtPlot;
 
 // Asks for the pixel width of the export of the engine's plot, then
@@ -15,8 +24,30 @@ void askExportWidth(NetUpdate *engine, QString fileBase);
 // restores its size afterwards; thumbnail name and ask go to exportPlot.
 void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailName, int width,
                        bool ask);
-// Asks for the file name (preset with `defaultFileName`) and writes the plot
-// as a document (svg, pdf, ps) or a raster image.
+// Writes the plot to a file.  With `ask` the file name is asked for (preset
+// with `defaultFileName`; an empty answer writes nothing) and the large
+// formats bmp, tif and ps need a yes first; without it `defaultFileName` is
+// written at once.  A non-empty `thumbnailName` also gets a grab of the
+// widget at 0.3 of its size.
 void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, bool ask);
 // False when both ends lie beyond the same bound of the bottom or left axis.
 bool isSegmentVisible(const QwtPlot *plot, double x1, double y1, double x2, double y2);
+
+// Runs a modal dialog of the export (the width question) and returns its
+// result code, QDialog::Accepted or QDialog::Rejected.
+using ExportDialogRunner = std::function<int(QDialog *dialog)>;
+
+// While a guard lives, the export's dialogs are run by its function instead
+// of QDialog::exec (GUI thread only).  Guards nest; the innermost runs.
+// Meant for tests.
+class ExportDialogGuard
+{
+public:
+    explicit ExportDialogGuard(ExportDialogRunner runner);
+    ~ExportDialogGuard();
+    ExportDialogGuard(const ExportDialogGuard &) = delete;
+    ExportDialogGuard &operator=(const ExportDialogGuard &) = delete;
+
+private:
+    ExportDialogRunner m_previous;
+};

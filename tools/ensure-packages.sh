@@ -1,7 +1,7 @@
 # Sourced by run.sh, test.sh and the opt-in fuzz and sanitizer scripts:
 # installs the Debian packages the build needs when any is missing (with sudo
 # when not root).
-TARVO_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev libqt5svg5-dev libqt5opengl5-dev libqwt-qt5-dev libmuparserx-dev xvfb xauth libiberty-dev"
+TARVO_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev libqt5svg5-dev libqt5opengl5-dev libqwt-qt5-dev qt5-image-formats-plugins libmuparserx-dev xvfb xauth libiberty-dev"
 
 # tarvo_install_missing PACKAGE...: installs those of the packages that are not
 # installed yet.

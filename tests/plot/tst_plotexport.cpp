@@ -1,0 +1,403 @@
+// Plot export: the width question, the plot's size during and after an
+// export, the file formats, the size question, what cannot be written, and
+// the visibility test of a segment.
+
+#include "logcapture.h"
+#include "viewfixture.h"
+#include "wiringcheck.h"
+
+#include "plot/plotexport.h"
+#include "services/tarvodialogs.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
+
+#include <qwt_plot.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString sizeQuestion = QStringLiteral("BMP/TIFF might get large, PS might get huge! Continue?");
+
+// Answers the file dialog with `fileName` (empty: Cancel) and records what
+// it was asked and the plot's size at that moment.
+struct FileAnswer
+{
+    QwtPlot *plot = nullptr;
+    QString fileName;
+    int asked = 0;
+    TarvoDialogs::Request request;
+    QSize plotSize;
+
+    TarvoDialogs::Chooser chooser()
+    {
+        return [this](const TarvoDialogs::Request &r) {
+            ++asked;
+            request = r;
+            if (plot)
+                plotSize = plot->size();
+            TarvoDialogs::Answer a;
+            a.accepted = !fileName.isEmpty();
+            a.fileName = fileName;
+            return a;
+        };
+    }
+};
+
+// Answers the size question with `yes` and counts the questions.
+struct QuestionAnswer
+{
+    bool yes = true;
+    QStringList asked;
+
+    TarvoMsg::Answerer answerer()
+    {
+        return [this](const TarvoMsg::Question &q) {
+            asked << q.label;
+            TarvoMsg::Answer a;
+            a.accepted = yes;
+            return a;
+        };
+    }
+};
+
+QByteArray head(const QString &path, int bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(bytes);
+}
+
+QwtPlot *qwtOf(ViewFixture &f)
+{
+    return f.control->netPlot()->plot;
+}
+
+// The inner plot at exactly that size (the layout is not asked again while
+// no events are processed).
+void setPlotSize(ViewFixture &f, int width, int height)
+{
+    QwtPlot *plot = qwtOf(f);
+    plot->setGeometry(plot->x(), plot->y(), width, height);
+}
+
+} // namespace
+
+class TestPlotExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        tarvoGeneralProps::registerDefaults();
+    }
+
+    void segmentVisible_data();
+    void segmentVisible();
+    void widthQuestion_data();
+    void widthQuestion();
+    void sizeDuringAndAfterExport();
+    void widthNotPossible();
+    void formats_data();
+    void formats();
+    void unwritableFolder_data();
+    void unwritableFolder();
+    void cancelled_data();
+    void cancelled();
+    void withoutAskingAndThumbnail();
+};
+
+// The view shows x from 0 to 100 and y from 0 to 50.
+void TestPlotExport::segmentVisible_data()
+{
+    QTest::addColumn<QLineF>("segment");
+    QTest::addColumn<bool>("visible");
+
+    QTest::newRow("left of the view") << QLineF(-10, 5, -20, 7) << false;
+    QTest::newRow("across the left bound") << QLineF(-10, 5, 10, 5) << true;
+    QTest::newRow("inside") << QLineF(10, 10, 20, 20) << true;
+    QTest::newRow("right of the view") << QLineF(101, 5, 200, 7) << false;
+    QTest::newRow("above the view") << QLineF(10, 51, 20, 60) << false;
+    QTest::newRow("below the view") << QLineF(10, -1, 20, -60) << false;
+    QTest::newRow("on the bound") << QLineF(100, 5, 200, 7) << true;
+    // Ends beyond different bounds: a corner region counts as visible.
+    QTest::newRow("past a corner") << QLineF(-10, 20, 20, 60) << true;
+    QTest::newRow("left and below") << QLineF(-10, 20, 20, -5) << true;
+    QTest::newRow("left, both above") << QLineF(-10, 60, -5, 70) << false;
+}
+
+void TestPlotExport::segmentVisible()
+{
+    QFETCH(QLineF, segment);
+    QFETCH(bool, visible);
+
+    QwtPlot plot;
+    plot.setAxisScale(QwtPlot::xBottom, 0, 100);
+    plot.setAxisScale(QwtPlot::yLeft, 0, 50);
+    plot.updateAxes();
+    QCOMPARE(isSegmentVisible(&plot, segment.x1(), segment.y1(), segment.x2(), segment.y2()),
+             visible);
+}
+
+// Columns: what is typed, whether OK is pressed, and the width exported
+// (0: no export).
+void TestPlotExport::widthQuestion_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("preset") << "" << true << 1000;
+    QTest::newRow("a width") << "1500" << true << 1500;
+    QTest::newRow("at most 20000") << "50000" << true << 20000;
+    QTest::newRow("at least 10") << "3" << true << 10;
+    QTest::newRow("no number") << "abc" << true << 10;
+    QTest::newRow("negative") << "-5" << true << 10;
+    QTest::newRow("cancel") << "1500" << false << 0;
+}
+
+void TestPlotExport::widthQuestion()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(int, width);
+
+    WiringCheck check;
+    ViewFixture f;
+    // A short plot, so that 20000 pixels stay small: 1000 x 10.
+    setPlotSize(f, 1000, 10);
+
+    QString title, label, preset;
+    QWidget *parent = nullptr;
+    ExportDialogGuard runner([&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        parent = dialog->parentWidget();
+        QLabel *l = dialog->findChild<QLabel *>();
+        QLineEdit *edit = dialog->findChild<QLineEdit *>();
+        if (!l || !edit)
+            return int(QDialog::Rejected);
+        label = l->text();
+        preset = edit->text();
+        if (!typed.isEmpty())
+            edit->setText(typed);
+        return int(ok ? QDialog::Accepted : QDialog::Rejected);
+    });
+    FileAnswer file;
+    file.plot = qwtOf(f);
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+
+    askExportWidth(&f.engine(), f.dir.path() + QStringLiteral("/netplot"));
+
+    QCOMPARE(title, QStringLiteral("Specify Width [Pixel]"));
+    QCOMPARE(label, QStringLiteral("Width [pixel] of plot (max. 20,000 memory-dependent,\n"
+                                   "default is current width): "));
+    QCOMPARE(preset, QStringLiteral("1000"));
+    QCOMPARE(parent, static_cast<QWidget *>(f.control->netPlot()));
+    QCOMPARE(file.asked, width > 0 ? 1 : 0);
+    if (width > 0) {
+        QCOMPARE(file.plotSize, QSize(width, width / 100));
+        QCOMPARE(file.request.kind, TarvoDialogs::Request::SaveFile);
+        QCOMPARE(file.request.caption, QStringLiteral("Choose File"));
+        QCOMPARE(file.request.dir, f.dir.path() + QStringLiteral("/netplot"));
+        QCOMPARE(file.request.filter,
+                 QStringLiteral("Portable Network Graphics (*.png);;JPEG (*.jpg);;"
+                                "Scalable Vector Graphics (*.svg);;"
+                                "Portable Document Format (*.pdf);;Bitmap (*.bmp);;"
+                                "Tagged Image File Format (*.tif);;PostScript (*.ps);;"
+                                "All Files (*)"));
+    }
+    QCOMPARE(qwtOf(f)->size(), QSize(1000, 10));
+    // The dialog is gone.
+    QVERIFY(!f.control->netPlot()->findChild<QDialog *>());
+    QVERIFY_WIRED(check);
+}
+
+void TestPlotExport::sizeDuringAndAfterExport()
+{
+    ViewFixture f;
+    setPlotSize(f, 800, 600);
+    const QPoint place = qwtOf(f)->pos();
+    FileAnswer file;
+    file.plot = qwtOf(f);
+    file.fileName = f.dir.path() + QStringLiteral("/wide.png");
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+
+    exportPlotAtWidth(&f.engine(), QStringLiteral("base"), QString(), 1000, true);
+
+    QCOMPARE(file.plotSize, QSize(1000, 750));
+    QCOMPARE(qwtOf(f)->size(), QSize(800, 600));
+    QCOMPARE(qwtOf(f)->pos(), place);
+    // The file has the export size.
+    QCOMPARE(QImageReader(file.fileName).size(), QSize(1000, 750));
+}
+
+void TestPlotExport::widthNotPossible()
+{
+    ViewFixture f;
+    FileAnswer file;
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+    LogCapture log;
+    exportPlotAtWidth(&f.engine(), QStringLiteral("base"), QString(), 0, true);
+    QCOMPARE(file.asked, 0);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Specified width not possible!")), 1);
+}
+
+// Columns: the file name in a fresh folder, the answer to the size question,
+// whether it is asked, whether the file is written, and its first bytes
+// (empty: an image to read back at the plot's size).
+void TestPlotExport::formats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("png") << "plot.png" << true << false << true << QByteArray();
+    QTest::newRow("jpg") << "plot.jpg" << true << false << true << QByteArray();
+    QTest::newRow("svg") << "plot.svg" << true << false << true << QByteArray("<?xml");
+    QTest::newRow("pdf in capitals") << "plot.PDF" << true << false << true << QByteArray("%PDF");
+    QTest::newRow("bmp, yes") << "plot.bmp" << true << true << true << QByteArray();
+    QTest::newRow("Tif, yes") << "plot.Tif" << true << true << true << QByteArray();
+    QTest::newRow("tif, no") << "plot.tif" << false << true << false << QByteArray();
+    QTest::newRow("ps, no") << "plot.ps" << false << true << false << QByteArray();
+    // Nothing can write PostScript: reported.
+    QTest::newRow("ps, yes") << "plot.ps" << true << true << false << QByteArray();
+    QTest::newRow("no suffix") << "plot" << true << false << false << QByteArray();
+    QTest::newRow("unknown suffix") << "plot.xyz" << true << false << false << QByteArray();
+    QTest::newRow("blanks around the name") << "  plot.png  " << true << false << true
+                                            << QByteArray();
+}
+
+void TestPlotExport::formats()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, yes);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    QFETCH(QByteArray, start);
+
+    ViewFixture f;
+    setPlotSize(f, 400, 300);
+    QTemporaryDir out;
+    const QString trimmed = name.trimmed();
+    const QString path = out.path() + QLatin1Char('/') + trimmed;
+    FileAnswer file;
+    file.fileName = name.startsWith(QLatin1Char(' '))
+                        ? QStringLiteral("  ") + path + QStringLiteral("  ")
+                        : path;
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+    QuestionAnswer question;
+    question.yes = yes;
+    TarvoMsg::AnswererGuard answerer(question.answerer());
+    LogCapture log;
+
+    exportPlot(qwtOf(f), QStringLiteral("default"), QString(), true);
+
+    QCOMPARE(question.asked, asked ? QStringList{sizeQuestion} : QStringList());
+    QCOMPARE(QFileInfo::exists(path), written);
+    // Nothing else is left in the folder.
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+             written ? QStringList{trimmed} : QStringList());
+    const bool reported = !written && yes;
+    const QString message = QStringLiteral("Could not write ") + path;
+    QCOMPARE(log.consoleCount(message), reported ? 1 : 0);
+    QCOMPARE(log.count(QtWarningMsg, message), reported ? 1 : 0);
+    if (!written)
+        return;
+    if (start.isEmpty()) {
+        QImageReader reader(path);
+        QCOMPARE(reader.size(), QSize(400, 300));
+        QVERIFY(!reader.read().isNull());
+    } else {
+        QCOMPARE(head(path, start.size()), start);
+    }
+}
+
+void TestPlotExport::unwritableFolder_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("raster") << "png";
+    QTest::newRow("svg") << "svg";
+    QTest::newRow("pdf") << "pdf";
+}
+
+void TestPlotExport::unwritableFolder()
+{
+    QFETCH(QString, suffix);
+
+    ViewFixture f;
+    QTemporaryDir out;
+    const QString path = out.path() + QStringLiteral("/missing/plot.") + suffix;
+    LogCapture log;
+    exportPlot(qwtOf(f), path, QString(), false);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(log.consoleCount(QStringLiteral("Could not write ") + path), 1);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Could not write ") + path), 1);
+}
+
+void TestPlotExport::cancelled_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel") << "";
+    QTest::newRow("blank name") << "   ";
+}
+
+void TestPlotExport::cancelled()
+{
+    QFETCH(QString, answer);
+
+    ViewFixture f;
+    FileAnswer file;
+    file.fileName = answer;
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+    QuestionAnswer question;
+    TarvoMsg::AnswererGuard answerer(question.answerer());
+    LogCapture log;
+    exportPlot(qwtOf(f), f.dir.path() + QStringLiteral("/plot.bmp"), QString(), true);
+    QCOMPARE(file.asked, 1);
+    QVERIFY(question.asked.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.dir.path() + QStringLiteral("/plot.bmp")));
+    QCOMPARE(log.consoleCount(QStringLiteral("Could not write")), 0);
+}
+
+void TestPlotExport::withoutAskingAndThumbnail()
+{
+    ViewFixture f;
+    setPlotSize(f, 400, 300);
+    FileAnswer file;
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+    QuestionAnswer question;
+    TarvoMsg::AnswererGuard answerer(question.answerer());
+    QTemporaryDir out;
+    const QString path = out.path() + QStringLiteral("/plot.bmp");
+    const QString thumbnail = out.path() + QStringLiteral("/thumb.png");
+
+    exportPlot(qwtOf(f), path, thumbnail, false);
+    QCOMPARE(file.asked, 0);
+    QVERIFY(question.asked.isEmpty());
+    QCOMPARE(QImageReader(path).size(), QSize(400, 300));
+    QCOMPARE(QImageReader(thumbnail).size(), QSize(120, 90));
+
+    // A thumbnail that cannot be written is reported on its own.
+    LogCapture log;
+    const QString badThumbnail = out.path() + QStringLiteral("/none/thumb.png");
+    exportPlot(qwtOf(f), path, badThumbnail, false);
+    QCOMPARE(log.consoleCount(QStringLiteral("Could not write ") + badThumbnail), 1);
+    QCOMPARE(log.consoleCount(QStringLiteral("Could not write ") + path), 0);
+}
+
+QTEST_MAIN(TestPlotExport)
+#include "tst_plotexport.moc"
