@@ -845,7 +845,12 @@ void TestTarvoReader::demoWorkspace()
     checkProperties(model.assembledSubnets.at(QStringLiteral("CS2")),
                     {"variant=compstation", "P_in=64.4404", "state=on"});
     checkProperties(model.tBoxes.at(QStringLiteral("Info_CS1")),
-                    {"vis.prop=(Element Info:<br/>;name;<br/>;mode)"});
+                    {"vis.prop=(Element Info:<br/>;name;<br/>;mode)", "vis=auto",
+                     "vis.zoom=80000;2",
+                     "figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg",
+                     "figure.width=48", "figure.height=48"});
+    checkProperties(model.tBoxes.at(QStringLiteral("Info_CS2")),
+                    {"type=subBox", "subnet=CS2", "vis=auto", "vis.zoom=80000"});
     // The sub-network members of the result file exist only after assembly.
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("name not found, is no valid node or element: CS2|")), 19);
 }

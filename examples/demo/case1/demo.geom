@@ -95,5 +95,5 @@ v, name=V_L1, node1=N_L1, node2=N_L2, D=0.4, state=off
 p, name=P_L2, node1=N_L2, node2=N_L3, D=0.4, L=10800, k=0.012
 p, name=P_L3, node1=N_L3, node2=N_C1, D=0.4, L=11540, k=0.012
 sub, name=CS2, variant=compstation, pins=N_cs2_in;N_cs2_out, x=42000, y=12000, width=2000, rotation=0, Bez=Compressor station South
-tBox, name=Info_CS1, element=C_main, x=23000, y=26000, vis.prop=(Element Info:<br/>;name;<br/>;mode)
-subBox, name=Info_CS2, subnet=CS2, x=40000, y=8500, vis.prop=(Subnet Info<br/>name:;name;<br/>main element:;main_element;<br/>;substate)
+tBox, name=Info_CS1, element=C_main, x=23000, y=26000, vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=auto, vis.zoom=80000;2, figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, figure.width=48, figure.height=48
+subBox, name=Info_CS2, subnet=CS2, x=40000, y=8500, vis.prop=(Subnet Info<br/>name:;name;<br/>main element:;main_element;<br/>;substate), vis=auto, vis.zoom=80000
