@@ -40,8 +40,10 @@ class QwtPlotItem;
 class QwtFastPlot;
 
 // Base of plot items that tell a QwtFastPlot about their changes; see
-// QwtFastItem.  A change made without QwtPlotItem::itemChanged() (none of
-// the library's setters does that) would not be seen.
+// QwtFastItem.  The library's setters report through
+// QwtPlotItem::itemChanged(); a curve's paint attributes
+// (QwtPlotCurve::setPaintAttribute) do not and take effect with the item's
+// next reported change.
 class QwtFastPlotHook
 {
 public:
