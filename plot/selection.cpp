@@ -1,8 +1,107 @@
-// The selection of one view.
+// The selection of one view and the rules by which picks and sub-networks
+// change it.
 
 #include "plot/selection.h"
 
+#include "model/keys.h"
 #include "model/netdata.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
+#include "services/utilities.h"
+
+#include <QElapsedTimer>
+#include <QRegExp>
+#include <QSet>
+
+namespace {
+
+const QString keyEchar = QStringLiteral("echar");
+const QString keyCchar = QStringLiteral("cchar");
+const QString keyDoSave = QStringLiteral("doSave");
+
+// Adds or replaces one entry of a name-ordered map.
+void put(Selection::EntryMap &map, const QString &name, elements::iterator entry)
+{
+    map.insert_or_assign(name, entry);
+}
+
+} // namespace
+
+// --- SelectedEdgeMap ----------------------------------------------------------
+
+void SelectedEdgeMap::countEnds(const element &edge, int delta)
+{
+    for (const QString *key : {&keyNode1, &keyNode2}) {
+        const QString *node = findPtr(edge, *key);
+        if (!node)
+            continue;
+        if (delta > 0) {
+            ++ends[*node];
+            continue;
+        }
+        const auto it = ends.find(*node);
+        if (it != ends.end() && --it->second <= 0)
+            ends.erase(it);
+    }
+}
+
+std::pair<SelectedEdgeMap::const_iterator, bool>
+SelectedEdgeMap::insert_or_assign(const QString &name, elements::iterator entry)
+{
+    const auto found = map.find(name);
+    if (found != map.end()) {
+        if (found->second != entry) {
+            countEnds(found->second->second, -1);
+            found->second = entry;
+            countEnds(entry->second, +1);
+        }
+        return {found, false};
+    }
+    // Names arriving in container order land at the end of the map.
+    const auto hint = map.empty() || map.key_comp()(std::prev(map.end())->first, name)
+                          ? map.end()
+                          : map.lower_bound(name);
+    const auto it = map.emplace_hint(hint, name, entry);
+    countEnds(entry->second, +1);
+    return {it, true};
+}
+
+std::pair<SelectedEdgeMap::const_iterator, bool> SelectedEdgeMap::insert(const value_type &value)
+{
+    const auto found = map.find(value.first);
+    if (found != map.end())
+        return {found, false};
+    return insert_or_assign(value.first, value.second);
+}
+
+SelectedEdgeMap::size_type SelectedEdgeMap::erase(const QString &name)
+{
+    const auto found = map.find(name);
+    if (found == map.end())
+        return 0;
+    erase(const_iterator(found));
+    return 1;
+}
+
+SelectedEdgeMap::const_iterator SelectedEdgeMap::erase(const_iterator position)
+{
+    countEnds(position->second->second, -1);
+    return map.erase(position);
+}
+
+void SelectedEdgeMap::clear()
+{
+    map.clear();
+    ends.clear();
+}
+
+int SelectedEdgeMap::endCount(const QString &node) const
+{
+    const auto it = ends.find(node);
+    return it == ends.end() ? 0 : it->second;
+}
+
+// --- Selection ------------------------------------------------------------------
 
 Selection::Selection(NetData *data)
     : data(data)
@@ -41,45 +140,278 @@ QString Selection::currentName() const
 
 bool Selection::currentHasCharacteristics() const
 {
-    return false;
+    const element *ele = nullptr;
+    if (nodeCursor != data->nodes.end())
+        ele = &nodeCursor->second;
+    else if (edgeCursor != data->edges.end())
+        ele = &edgeCursor->second;
+    if (!ele)
+        return false;
+    return findPtr(*ele, keyEchar) || findPtr(*ele, keyCchar);
 }
 
 QStringList Selection::selectByType(QString pattern) const
 {
-    Q_UNUSED(pattern)
-    return QStringList();
+    bool noSubnets = false;
+    static const QString prefix = QStringLiteral("noSubnets");
+    if (pattern.startsWith(prefix, Qt::CaseSensitive)) {
+        noSubnets = true;
+        pattern.remove(0, prefix.size());
+        if (pattern.startsWith(QLatin1Char('|')))
+            pattern.remove(0, 1);
+    }
+    const bool matchAll = pattern.isEmpty();
+    const QRegExp rx(pattern, Qt::CaseInsensitive);
+    // An invalid expression matches nothing.
+    auto matches = [&](const QString &text) {
+        if (matchAll)
+            return true;
+        return rx.isValid() && rx.indexIn(text) >= 0;
+    };
+    auto typeMatches = [&](const element &ele) {
+        const QString *type = findPtr(ele, keyType);
+        return matches(type ? *type : QString());
+    };
+
+    QStringList result;
+    result.reserve(int(selectedEdges.size() + selectedNodes.size() + selectedBoxes.size()) + 1);
+    for (const auto &entry : selectedEdges) {
+        if (typeMatches(entry.second->second))
+            result.append(QRegExp::escape(entry.first));
+    }
+    for (const auto &entry : selectedNodes) {
+        if (typeMatches(entry.second->second))
+            result.append(QRegExp::escape(entry.first));
+    }
+    for (const auto &entry : selectedBoxes) {
+        if (typeMatches(entry.second->second))
+            result.append(QRegExp::escape(entry.first));
+    }
+    if (!noSubnets && !current.isEmpty() && matches(QStringLiteral("subnet")))
+        result.append(current);
+    return result;
 }
 
 bool Selection::isHidden(const elements::value_type &entry) const
 {
-    Q_UNUSED(entry)
-    return false;
+    const QString &name = entry.first;
+    if (!name.contains(QLatin1Char('|')))
+        return findPtr(entry.second, keyVisLayerHidden) != nullptr;
+    const QStringList prefixes = subnetPathPrefixes(name);
+    if (prefixes.isEmpty())
+        return false;
+    const element *outer = findPtr(data->assembledSubnets, prefixes.first());
+    return outer && findPtr(*outer, keyVisLayerHidden);
 }
 
 bool Selection::nodeHasSelectedEdge(const QString &node) const
 {
-    Q_UNUSED(node)
-    return false;
+    return selectedEdges.endCount(node) > 0;
 }
 
 void Selection::refreshNames()
 {
+    const QStringList names = selectByType(QString());
+    if (!names.isEmpty() && names != nameList)
+        nameList = names;
 }
 
 void Selection::pick(elements::iterator nodeIt, elements::iterator edgeIt,
                      elements::iterator boxIt, QString name)
 {
-    Q_UNUSED(nodeIt)
-    Q_UNUSED(edgeIt)
-    Q_UNUSED(boxIt)
-    Q_UNUSED(name)
+    const bool hasNode = nodeIt != data->nodes.end();
+    const bool hasEdge = edgeIt != data->edges.end();
+    const bool hasBox = boxIt != data->tBoxes.end();
+    const bool hasName = !name.isEmpty();
+
+    if (!hasNode && !hasEdge && !hasBox && !hasName) {
+        if (mode != RectangleToggle)
+            clear();
+        return;
+    }
+
+    const bool nodeSelected = hasNode && selectedNodes.count(nodeIt->first) != 0;
+    const bool edgeSelected = hasEdge && selectedEdges.count(edgeIt->first) != 0;
+    const bool boxSelected = hasBox && selectedBoxes.count(boxIt->first) != 0;
+    const bool nameSelected = hasName && selectedSubnets.count(name) != 0;
+    if (mode == Replace && !nodeSelected && !edgeSelected && !boxSelected && !nameSelected)
+        clear();
+
+    const bool toggle = mode == Toggle || mode == RectangleToggle;
+
+    if (hasName) {
+        if (toggle && nameSelected)
+            selectedSubnets.erase(name);
+        else
+            selectedSubnets.insert(name);
+        return;
+    }
+
+    if (hasNode) {
+        if (toggle && nodeSelected) {
+            if (!nodeHasSelectedEdge(nodeIt->first))
+                selectedNodes.erase(nodeIt->first);
+        } else {
+            put(selectedNodes, nodeIt->first, nodeIt);
+        }
+        return;
+    }
+
+    if (hasEdge) {
+        const element &edge = edgeIt->second;
+        if (toggle && edgeSelected) {
+            selectedEdges.erase(edgeIt->first);
+            for (const QString *key : {&keyNode1, &keyNode2}) {
+                const QString *end = findPtr(edge, *key);
+                if (end && !nodeHasSelectedEdge(*end))
+                    selectedNodes.erase(*end);
+            }
+        } else {
+            selectedEdges.insert_or_assign(edgeIt->first, edgeIt);
+            // The ends are looked up, never inserted: a missing one is not
+            // selected.
+            for (const QString *key : {&keyNode1, &keyNode2}) {
+                const QString *end = findPtr(edge, *key);
+                if (!end)
+                    continue;
+                const auto node = data->nodes.find(*end);
+                if (node != data->nodes.end())
+                    put(selectedNodes, node->first, node);
+            }
+        }
+        return;
+    }
+
+    if (toggle && boxSelected)
+        selectedBoxes.erase(boxIt->first);
+    else
+        put(selectedBoxes, boxIt->first, boxIt);
 }
 
 void Selection::selectAll()
 {
+    clear();
+    resetCursor();
+    // The containers and the selection order their names alike, so each
+    // name lands at the end of its map.
+    for (auto it = data->nodes.begin(); it != data->nodes.end(); ++it) {
+        if (!isHidden(*it))
+            selectedNodes.emplace_hint(selectedNodes.end(), it->first, it);
+    }
+    for (auto it = data->edges.begin(); it != data->edges.end(); ++it) {
+        if (!isHidden(*it))
+            selectedEdges.insert_or_assign(it->first, it);
+    }
+    for (auto it = data->tBoxes.begin(); it != data->tBoxes.end(); ++it) {
+        if (!isHidden(*it))
+            selectedBoxes.emplace_hint(selectedBoxes.end(), it->first, it);
+    }
+    for (auto it = data->assembledSubnets.begin(); it != data->assembledSubnets.end(); ++it) {
+        if (!isHidden(*it))
+            selectedSubnets.emplace_hint(selectedSubnets.end(), it->first);
+    }
 }
 
 void Selection::selectSubnets(OpenMap open)
 {
-    Q_UNUSED(open)
+    const bool deselect =
+        tarvoGeneralProps::get(QStringLiteral("subnet deselection to its nodes"))
+        == QLatin1String("on");
+    QElapsedTimer timer;
+    timer.start();
+    // Nodes of assembled sub-network elements that this update leaves alone;
+    // compared with case.
+    QSet<QString> keep;
+
+    auto isOpen = [&](const QString &path) {
+        const auto it = open.find(path);
+        return it != open.end() && it->second;
+    };
+
+    // 1. Nodes inside closed sub-networks follow them.
+    for (auto it = data->nodes.begin(); it != data->nodes.end(); ++it) {
+        const QString &name = it->first;
+        if (!name.contains(QLatin1Char('|')))
+            continue; // in no sub-network: nothing changes
+        const bool wasSelected = selectedNodes.count(name) != 0;
+        bool s = wasSelected;
+        bool decided = false;
+        for (const QString &p : splitPathPrefixes(name)) {
+            if (isOpen(p))
+                continue;
+            if (findPtr(data->assembledSubnets, p)
+                && !elementPropEquals(it->second, keyDoSave, QStringLiteral("false"))) {
+                keep.insert(name);
+                decided = true;
+                break;
+            }
+            if (selectedSubnets.count(p) != 0) {
+                put(selectedNodes, name, it);
+                decided = true;
+                break;
+            }
+            s = false;
+        }
+        if (decided)
+            continue;
+        if (s)
+            put(selectedNodes, name, it);
+        else if (wasSelected && deselect)
+            selectedNodes.erase(name);
+    }
+
+    // 2. Edges inside closed sub-networks follow them.  As with a node, a
+    // selected closed sub-network decides: the closed ones inside it are
+    // selected by step 4 only afterwards, and must not deselect the edge
+    // (and the end nodes that step 1 has just selected) in the meantime.
+    for (auto it = data->edges.begin(); it != data->edges.end(); ++it) {
+        const QString &name = it->first;
+        if (!name.contains(QLatin1Char('|')))
+            continue;
+        for (const QString &p : splitPathPrefixes(name)) {
+            if (isOpen(p))
+                continue;
+            if (selectedSubnets.count(p) != 0) {
+                selectedEdges.insert_or_assign(name, it);
+                break;
+            }
+            if (deselect && selectedEdges.count(name) != 0) {
+                selectedEdges.erase(name);
+                for (const QString *key : {&keyNode1, &keyNode2}) {
+                    const QString *end = findPtr(it->second, *key);
+                    if (end && !keep.contains(*end))
+                        selectedNodes.erase(*end);
+                }
+            }
+        }
+    }
+
+    // 3. The end nodes of every selected edge, when they exist and are not
+    // left alone.
+    for (const auto &entry : selectedEdges) {
+        for (const QString *key : {&keyNode1, &keyNode2}) {
+            const QString *end = findPtr(entry.second->second, *key);
+            if (!end || keep.contains(*end))
+                continue;
+            const auto node = data->nodes.find(*end);
+            if (node != data->nodes.end())
+                put(selectedNodes, node->first, node);
+        }
+    }
+
+    // 4. A selected sub-network selects every sub-network inside it.  The
+    // paths below S lie together in the open map's order; those added are
+    // visited in their turn.
+    for (auto s = selectedSubnets.begin(); s != selectedSubnets.end(); ++s) {
+        const QString below = *s + QLatin1Char('|');
+        for (auto o = open.lower_bound(below); o != open.end(); ++o) {
+            if (!o->first.startsWith(below, Qt::CaseInsensitive))
+                break;
+            if (o->first.startsWith(below, Qt::CaseSensitive))
+                selectedSubnets.insert(o->first);
+        }
+    }
+
+    TarvoMsg::debug(QStringLiteral("Selection::selectSubnets() took %1s")
+                        .arg(double(timer.elapsed()) * 0.001));
 }
