@@ -14,12 +14,17 @@
 #include "plot/menubuilder.h"
 #include "plot/netpicker.h"
 #include "plot/netviscontrol.h"
+#include "plot/plotexport.h"
 #include "plot/selection.h"
+#include "services/tarvodialogs.h"
 #include "services/tarvogeneralprops.h"
 
 #include <qwt_plot_zoomer.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
@@ -160,6 +165,7 @@ private slots:
     void contextActions_data();
     void contextActions();
     void zoomAndCenterZoomsToTheSelection();
+    void savePlotAsksTheWidthAndWritesTheFile();
 };
 
 void TestNetVisControlMenu::entries_data()
@@ -365,6 +371,39 @@ void TestNetVisControlMenu::zoomAndCenterZoomsToTheSelection()
     f.control->contextAction(2)->trigger();
     QCOMPARE(zoomer->zoomRectIndex(), index + 1);
     QCOMPARE(zoomer->zoomRect(), target);
+    QVERIFY_WIRED(check);
+}
+
+// "Save Plot" exports the view's plot: the width question, then the file
+// chooser starting at the working path's "netplot".
+void TestNetVisControlMenu::savePlotAsksTheWidthAndWritesTheFile()
+{
+    WiringCheck check;
+    ViewFixture f;
+    const QString file = f.dir.path() + QStringLiteral("/out.png");
+    int widthAsked = 0;
+    ExportDialogGuard runner([&](QDialog *) {
+        ++widthAsked;
+        return int(QDialog::Accepted);
+    });
+    TarvoDialogs::Request request;
+    int fileAsked = 0;
+    TarvoDialogs::ChooserGuard chooser([&](const TarvoDialogs::Request &r) {
+        ++fileAsked;
+        request = r;
+        TarvoDialogs::Answer a;
+        a.accepted = true;
+        a.fileName = file;
+        return a;
+    });
+
+    f.control->contextAction(0)->trigger();
+    QCOMPARE(widthAsked, 1);
+    QCOMPARE(fileAsked, 1);
+    QCOMPARE(request.kind, TarvoDialogs::Request::SaveFile);
+    QCOMPARE(request.dir, f.dir.path() + QStringLiteral("/netplot"));
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(!QImage(file).isNull());
     QVERIFY_WIRED(check);
 }
 
