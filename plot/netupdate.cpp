@@ -503,7 +503,7 @@ void NetUpdate::drawDrive(const element &node, bool rebuild, int size, Qt::PenSt
     svg->setRenderHint(QwtPlotItem::RenderAntialiased, false);
 
     QwtPlotCurve *curve = items->curve(name, rebuild);
-    QPen pen(QColor(Qt::gray));
+    QPen pen{QColor(Qt::gray)};
     pen.setWidthF(settings->edgeMag);
     pen.setStyle(connectorStyle);
     curve->setPen(pen);
