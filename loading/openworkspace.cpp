@@ -12,34 +12,43 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataControl &control,
-                   OpenWorkspaceTimes *times)
+#include <utility>
+
+bool resolveWorkspace(const QString &fileName, TarvoWorkspace &workspace)
 {
-    OpenWorkspaceTimes local;
-    OpenWorkspaceTimes &t = times ? *times : local;
-    t = OpenWorkspaceTimes();
-
-    QElapsedTimer total;
-    total.start();
-
-    workspace = TarvoWorkspace::fromScenFile(fileName);
-    TarvoCase *currentCase = workspace.currentCase;
-    if (!currentCase || currentCase == TarvoWorkspace::emptyCase()) {
-        t.readMs = t.totalMs = total.elapsed();
+    TarvoWorkspace resolved = TarvoWorkspace::fromScenFile(fileName);
+    const TarvoCase *currentCase = resolved.currentCase;
+    if (!currentCase || currentCase == TarvoWorkspace::emptyCase())
         return false;
-    }
+    workspace = std::move(resolved);
+    return true;
+}
 
+void readUserSettings(const TarvoWorkspace &workspace)
+{
     tarvoGeneralProps::load(workspace.root(), QString());
+}
 
+void readWorkspaceConfig(TarvoWorkspace &workspace)
+{
+    TarvoCase *currentCase = workspace.currentCase;
     currentCase->readCaseConfig();
-    const bool withScenario = !currentCase->hasNoScenario();
-    if (withScenario) {
+    if (!currentCase->hasNoScenario()) {
         TarvoGasParams gasParams;
         currentCase->readScenarioConfig(gasParams);
     }
+}
 
-    control.setPath(workspace.workDir());
+void readWorkspaceModel(TarvoWorkspace &workspace, NetDataControl &control, OpenWorkspaceTimes *times)
+{
+    OpenWorkspaceTimes local;
+    OpenWorkspaceTimes &t = times ? *times : local;
 
+    TarvoCase *currentCase = workspace.currentCase;
+    const bool withScenario = !currentCase->hasNoScenario();
+
+    QElapsedTimer stage;
+    stage.start();
     TarvoReader reader(control.netData, nullptr, nullptr, true, false, !workspace.textFormat, true);
     const QString geomPath = currentCase->geomFilePath();
     const QString scenPath = withScenario ? currentCase->scenarioFilePath() : QString();
@@ -50,10 +59,8 @@ bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataCo
     control.resetGraph();
 
     t.topologyRead = reader.readTopoAndScen(geomPath, scenPath, QString()) == 1;
-    t.readMs = total.elapsed();
+    t.readMs = stage.restart();
 
-    QElapsedTimer stage;
-    stage.start();
     control.initGraph();
     t.initMs = stage.restart();
 
@@ -66,6 +73,29 @@ bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataCo
         control.formulas.applyFormulas(QStringLiteral("results"), true, false, QStringList());
     }
     t.resultsMs = stage.elapsed();
+}
+
+bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataControl &control,
+                   OpenWorkspaceTimes *times)
+{
+    OpenWorkspaceTimes local;
+    OpenWorkspaceTimes &t = times ? *times : local;
+    t = OpenWorkspaceTimes();
+
+    QElapsedTimer total;
+    total.start();
+
+    if (!resolveWorkspace(fileName, workspace)) {
+        t.readMs = t.totalMs = total.elapsed();
+        return false;
+    }
+    readUserSettings(workspace);
+    readWorkspaceConfig(workspace);
+    control.setPath(workspace.workDir());
+    const qint64 beforeModel = total.elapsed();
+
+    readWorkspaceModel(workspace, control, &t);
+    t.readMs += beforeModel;
     t.totalMs = total.elapsed();
     qDebug() << "workspace data loaded in" << t.totalMs << "ms";
     return true;

@@ -2,7 +2,8 @@
 // The data steps of opening a workspace: from the opened file to a complete
 // model in a view's data side, without any window.  The main window runs its
 // own steps (plot as central widget, panning button, docks, title, status
-// bar) around this one call; the headless load tool calls it alone.
+// bar) between these calls; the headless tools call openWorkspace, which
+// runs them all in the window's order.
 //
 // GUI thread only.
 
@@ -24,19 +25,34 @@ struct OpenWorkspaceTimes
     qint64 totalMs = 0;
 };
 
-// Resolves `fileName` into `workspace` (replacing it) and, when the file
-// gives a case, reads everything into the model of `control`:
-//  1. the workspace root's per-user general settings over the current ones,
-//  2. the case configuration and, unless the case has no scenario, the
-//     scenario configuration,
-//  3. the working directory of `control`,
-//  4. all formula and constraint tables cleared, the model reset,
-//  5. topology and scenario with its companion files (JSON lines unless the
+// Resolves `fileName` into a workspace of its own and moves it into
+// `workspace` only when the file gives a case.  False when it gives none
+// ("Invalid Workspace"): `workspace` is then left exactly as it was, so what
+// still shows its network goes on reading the right case.
+bool resolveWorkspace(const QString &fileName, TarvoWorkspace &workspace);
+
+// The workspace root's per-user general settings over the current ones.
+void readUserSettings(const TarvoWorkspace &workspace);
+
+// The case configuration and, unless the case has no scenario, the
+// scenario configuration (its gas parameters are not kept).
+void readWorkspaceConfig(TarvoWorkspace &workspace);
+
+// Reads the workspace's network into the model of `control`, whose working
+// directory is already set:
+//  1. all formula and constraint tables cleared, the model reset,
+//  2. topology and scenario with its companion files (JSON lines unless the
 //     workspace was opened from a text-format file),
-//  6. initGraph, the workspace's formulas and constraints, the cycle test,
-//  7. with a scenario: the result file and the formulas of category
+//  3. initGraph, the workspace's formulas and constraints, the cycle test,
+//  4. with a scenario: the result file and the formulas of category
 //     "results".
-// Returns false when the file gives no case ("Invalid Workspace"): then the
-// workspace is the invalid one, and the model and `control` are untouched.
+// Fills the stage times of `times` (readMs: the reading of step 2 only).
+void readWorkspaceModel(TarvoWorkspace &workspace, NetDataControl &control,
+                        OpenWorkspaceTimes *times = nullptr);
+
+// The whole opening without a window: resolveWorkspace, readUserSettings,
+// readWorkspaceConfig, the working directory of `control`, then
+// readWorkspaceModel.  Returns false when the file gives no case: then the
+// workspace, the model and `control` are untouched.
 bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataControl &control,
                    OpenWorkspaceTimes *times = nullptr);

@@ -93,13 +93,19 @@ void TestOpenRoad::invalidChangesNothing()
     QVERIFY(openWorkspace(fixtureRoot + QStringLiteral("/caseA/sA/sA.scen"), workspace, control));
     control.formulas.templateFormulas[QStringLiteral("p@S|A")] = record(QStringLiteral("1"));
     const QString previousPath = control.path();
+    const QString previousRoot = workspace.root();
+    TarvoCase *const previousCase = workspace.currentCase;
     const size_t nodes = net.nodes.size();
     QVERIFY(nodes > 0);
 
     LogCapture log;
     OpenWorkspaceTimes times;
     QVERIFY(!openWorkspace(file, workspace, control, &times));
-    QCOMPARE(workspace.currentCase, TarvoWorkspace::emptyCase());
+    // The network on screen keeps the workspace it was read from.
+    QCOMPARE(workspace.currentCase, previousCase);
+    QCOMPARE(workspace.root(), previousRoot);
+    QCOMPARE(workspace.fileInCaseDir(QStringLiteral("catdef.csv")),
+             previousCase->caseDir() + QStringLiteral("/catdef.csv"));
     QCOMPARE(net.nodes.size(), nodes);
     QCOMPARE(net.edges.size(), size_t(1));
     QCOMPARE(control.path(), previousPath);
