@@ -1,20 +1,56 @@
 #include "tarvoviewer.h"
 #include "ui_tarvoviewer.h"
 
+#include "aboutinfo.h"
+#include "loading/openworkspace.h"
+#include "loading/tarvocase.h"
+#include "loading/tarvoscenario.h"
+#include "plot/guardedentry.h"
+#include "plot/netplot.h"
 #include "services/tarvoenv.h"
+#include "services/tarvodialogs.h"
 #include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
 #include "services/units.h"
+#include "services/utilities.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QToolButton>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The text of a style-sheet file; "" when it cannot be read.
+QString readStyleSheet(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
 
 TarvoViewer::TarvoViewer(QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent, Qt::WindowFlags())
     , ui(new Ui_TarvoViewer)
+    , netVis(&netData, QString())
+    , aboutRunner([](QMessageBox *box) { box->exec(); })
 {
     ui->setupUi(this);
 
@@ -22,9 +58,7 @@ TarvoViewer::TarvoViewer(QWidget *parent)
         QApplication::setStyle(QStringLiteral("Fusion"));
 
     // An unreadable style sheet file simply gives an empty style sheet.
-    QFile styleFile(userFile(QStringLiteral("stylesheet.qss")));
-    styleFile.open(QIODevice::ReadOnly | QIODevice::Text);
-    qApp->setStyleSheet(QString::fromUtf8(styleFile.readAll()));
+    qApp->setStyleSheet(readStyleSheet(userFile(QStringLiteral("stylesheet.qss"))));
 
     auto *aboutButton = new QToolButton(this);
     aboutButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -35,19 +69,22 @@ TarvoViewer::TarvoViewer(QWidget *parent)
     ui->statusbar->addPermanentWidget(aboutButton, 0);
     ui->statusbar->showMessage(QStringLiteral("No Workspace loaded"));
 
-    // Visible before the slower steps below.
+    // Visible before the slower steps below. Input waits: an opening asked
+    // for now would run before the settings and unit tables exist.
     show();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     addAction(ui->actionSearchElements);
+    connect(ui->menuView, &QMenu::aboutToShow, this, &TarvoViewer::rebuildViewMenu);
     setAcceptDrops(true);
 
     tarvoGeneralProps::load(QString(), QString());
+    netVis.netPlot()->applyPanningPattern();
     initUnitTables();
 
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1)
-        openFile(args.at(1));
+    const QString file = commandLineFile(QCoreApplication::arguments());
+    if (!file.isEmpty())
+        openFile(file);
 }
 
 TarvoViewer::~TarvoViewer()
@@ -55,7 +92,157 @@ TarvoViewer::~TarvoViewer()
     delete ui;
 }
 
-void TarvoViewer::openFile(const QString &fileName)
+QString TarvoViewer::commandLineFile(const QStringList &arguments)
 {
-    qWarning() << "openFile: opening workspaces is not available in this build, not opening" << fileName;
+    return arguments.value(1);
+}
+
+QString TarvoViewer::openStartLocation(const QString &applicationDir)
+{
+    const QString example = applicationDir + QStringLiteral("/example");
+    const QString scenario = example + QStringLiteral("/DE_H2/S5/S5.scen.jsn");
+    if (QFileInfo::exists(scenario))
+        return scenario;
+    if (QFileInfo(example).isDir())
+        return example;
+    return applicationDir;
+}
+
+QString TarvoViewer::workspaceTitle(const TarvoWorkspace &workspace)
+{
+    const TarvoCase *c = workspace.currentCase;
+    QString title = QStringLiteral("Tarvo Reader ") + versionString() + QStringLiteral("  |  Workspace: ")
+                    + workspace.root() + QStringLiteral("  |  CASE: ") + c->workDir;
+    if (!c->hasNoScenario())
+        title += QStringLiteral("  |  SCEN: ") + c->currentScenario->workDir;
+    return title;
+}
+
+void TarvoViewer::on_actionOpen_triggered()
+{
+    guardedEntry("TarvoViewer::on_actionOpen_triggered", [&] {
+        const QString file = TarvoDialogs::getOpenFileName(
+            this, QStringLiteral("Select Geometry or Scenario File"),
+            openStartLocation(QCoreApplication::applicationDirPath()),
+            QStringLiteral("Scenario Files (*.scen *.scen.jsn);;Geom Files (*.geom *.geom.jsn)"));
+        if (!file.isEmpty())
+            openFile(file);
+    });
+}
+
+void TarvoViewer::on_actionExit_triggered()
+{
+    // At once: no window is closed, nothing is saved, no destructor runs.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+void TarvoViewer::on_actionAboutTarvo_triggered()
+{
+    guardedEntry("TarvoViewer::on_actionAboutTarvo_triggered", [&] {
+        QMessageBox *box = createAboutBox(this);
+        if (aboutRunner)
+            aboutRunner(box);
+    });
+}
+
+void TarvoViewer::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TarvoViewer::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (!data || !data->hasUrls())
+        return;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty())
+        return;
+    // Further files are ignored; openFile judges the file's kind.
+    openFile(urls.first().toLocalFile());
+}
+
+void TarvoViewer::openFile(QString fileName)
+{
+    if (m_opening) {
+        qWarning().noquote() << "openFile: an opening is under way; not opening" << fileName;
+        return;
+    }
+    m_opening = true;
+    guardedEntry("TarvoViewer::openFile", [&] {
+        if (fileName.endsWith(QStringLiteral(".qss"), Qt::CaseSensitive))
+            qApp->setStyleSheet(readStyleSheet(fileName));
+        else
+            openWorkspaceFile(fileName);
+    });
+    m_opening = false;
+}
+
+void TarvoViewer::openWorkspaceFile(const QString &fileName)
+{
+    qDebug() << "opening file" << fileName;
+    const auto busy = waitCursor();
+    QElapsedTimer timer;
+    timer.start();
+
+    // A file that gives no case leaves the workspace of the network on
+    // screen in place.
+    if (!resolveWorkspace(fileName, workspace)) {
+        statusBar()->showMessage(QStringLiteral("Invalid Workspace"));
+        return;
+    }
+
+    NetPlot *plot = netVis.netPlot();
+    if (centralWidget() != plot)
+        setCentralWidget(plot);
+    // Paints only: a drop or a shortcut now would start a second opening
+    // inside this one.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    readUserSettings(workspace);
+    plot->applyPanningPattern();
+
+    readWorkspaceConfig(workspace);
+
+    netVis.setPath(workspace.workDir());
+    loadWorkspaceData();
+    setupDocks();
+
+    setWindowTitle(workspaceTitle(workspace));
+
+    const qint64 ms = timer.elapsed();
+    statusBar()->showMessage(QStringLiteral("Startup finished in %1ms").arg(ms), 20000);
+    TarvoMsg::console(QStringLiteral("Opened %1: startup finished in %2 ms").arg(fileName).arg(ms));
+}
+
+void TarvoViewer::loadWorkspaceData()
+{
+    readWorkspaceModel(workspace, netVis);
+    netVis.netPlot()->settings.readIni(workspace.fileInCaseDir(QStringLiteral("plotsettings.ini")));
+}
+
+void TarvoViewer::setupDocks()
+{
+}
+
+void TarvoViewer::rebuildViewMenu()
+{
+    guardedEntry("TarvoViewer::rebuildViewMenu", [&] {
+        ui->menuView->clear();
+        QMenu *popup = createPopupMenu();
+        if (!popup)
+            return;
+        const QList<QAction *> actions = popup->actions();
+        for (QAction *a : actions) {
+            // Separators belong to the popup, which goes now.
+            if (a->isSeparator())
+                ui->menuView->addSeparator();
+            else
+                ui->menuView->addAction(a);
+        }
+        delete popup;
+    });
 }

@@ -1,15 +1,26 @@
 #pragma once
 
-// The main window of the viewer. It owns the main network model and the
-// workspace, carries the menus and the status bar, and opens the file named
-// on the command line.
+// The main window of the viewer. It owns the main network model, the main
+// view on it and the workspace, carries the menus and the status bar with the
+// About button, and opens a workspace from the Open dialog, a drop or the
+// command line. After every opening it creates the docks that are missing,
+// hands them the new workspace and wires them (setupDocks).
 
-#include "model/netdata.h"
 #include "loading/tarvoworkspace.h"
+#include "model/netdata.h"
+#include "plot/netviscontrol.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
 
+#include <functional>
+
+class QDragEnterEvent;
+class QDropEvent;
+class QMessageBox;
+class TarvoStackedWidget;
 class Ui_TarvoViewer;
 
 class TarvoViewer : public QMainWindow
@@ -20,12 +31,70 @@ public:
     explicit TarvoViewer(QWidget *parent = nullptr);
     ~TarvoViewer() override;
 
-    // Opens a geometry or scenario file (or applies a style sheet).
-    void openFile(const QString &fileName);
+    // The whole road of opening `fileName` (or applying it as the style
+    // sheet when it ends with ".qss"). Never throws: a failure is logged as
+    // critical. Refused, with a log line, while another opening runs.
+    void openFile(QString fileName);
+    // The data steps of an opening: model, formulas, results, plot settings.
+    void loadWorkspaceData();
+    // Creates the missing docks, hands them the workspace's files and wires
+    // them; run after every successful opening.
+    void setupDocks();
+
+    // The first widget of dockList whose type is T, or null.
+    template <typename T>
+    T *findWidget() const
+    {
+        for (QWidget *w : dockList) {
+            if (auto *found = qobject_cast<T *>(w))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // The file the command line asks to open: its second entry, "" when
+    // there is none.
+    static QString commandLineFile(const QStringList &arguments);
+    // Where the Open dialog starts: the example scenario below the
+    // application's directory, else its example folder, else the directory.
+    static QString openStartLocation(const QString &applicationDir);
+    // The title after an opening of `workspace`.
+    static QString workspaceTitle(const TarvoWorkspace &workspace);
+
+    // Set while an opening runs.
+    bool isOpening() const { return m_opening; }
 
 private:
     Ui_TarvoViewer *ui;
-    NetData netData;              // the network of the main plot
-    TarvoWorkspace workspace;     // empty until a file is opened
-    QList<QWidget *> dockList;    // docks and dialogs made so far; owned by Qt parents
+
+public:
+    NetData netData;                          // the network of the main plot
+    NetVisControl netVis;                     // the main view; owns the plot until it is placed
+    TarvoWorkspace workspace;                 // its current case is the empty case until an opening
+    QList<QWidget *> dockList;                // docks and dialogs made so far; owned by Qt parents
+    TarvoStackedWidget *charWindowList = nullptr; // list of characteristic windows of the last opening
+
+    // Shows a built About box; by default runs it modally. Tests replace it
+    // to look at the box without blocking.
+    std::function<void(QMessageBox *box)> aboutRunner;
+
+signals:
+    void currentEleChanged(QString element);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private slots:
+    void on_actionAboutTarvo_triggered();
+    void on_actionExit_triggered();
+    void on_actionOpen_triggered();
+
+private:
+    // openFile's steps after the style-sheet test.
+    void openWorkspaceFile(const QString &fileName);
+    // The View menu's actions: those of the window's popup menu.
+    void rebuildViewMenu();
+
+    bool m_opening = false;
 };

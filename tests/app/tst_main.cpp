@@ -59,7 +59,7 @@ private slots:
         QVERIFY(p.waitForStarted(30000));
 
         // The constructor has returned once the command-line file was handed on.
-        const QString openLine = QStringLiteral("openFile: ");
+        const QString openLine = QStringLiteral("opening file ");
         QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(readFile(logPath)).contains(openLine), 120000);
         QCOMPARE(p.state(), QProcess::Running);
 

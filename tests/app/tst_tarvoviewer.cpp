@@ -1,22 +1,34 @@
-// The main window as the start-up builds it, before any workspace is opened.
-// The application gets two file arguments: only the first is opened.
+// The main window as the start-up builds it, before any workspace is opened:
+// its form, status bar, settings, View menu and inert search shortcut, the
+// rule of the command line (the application gets two file arguments: only the
+// first is opened), the Open dialog's start location, the About box, and
+// File > Exit watched from outside.
 
+#include "app/aboutinfo.h"
 #include "app/tarvoviewer.h"
 
 #include "logcapture.h"
+#include "services/startup.h"
+#include "services/tarvoenv.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
 #include "testfiles.h"
 #include "services/units.h"
+#include "wiringcheck.h"
 
 #include <QtTest>
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDockWidget>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -40,7 +52,8 @@ class tst_tarvoviewer : public QObject
 
     QTemporaryDir m_home;
     std::unique_ptr<TarvoViewer> m_window;
-    QStringList m_constructionWarnings;
+    QStringList m_constructionOpenings; // "opening file" lines of the construction
+    QStringList m_wiringWarnings;
 
     // What the window looked like when it began to read the general settings.
     struct AtSettings
@@ -80,9 +93,11 @@ private slots:
                 }
                 m_atSettings.unitsEmpty = defaultUnits().empty();
             });
+        WiringCheck check;
         LogCapture log;
         m_window = std::make_unique<TarvoViewer>();
-        m_constructionWarnings = log.texts(QtWarningMsg);
+        m_constructionOpenings = log.texts(QtDebugMsg, QStringLiteral("opening file"));
+        m_wiringWarnings = check.warnings();
         QObject::disconnect(watch);
     }
 
@@ -104,7 +119,6 @@ private slots:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Tarvo Reader"));
         QCOMPARE(m_window->size(), QSize(1200, 900));
         QVERIFY(!m_window->windowIcon().isNull());
-        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("No Workspace loaded"));
         QVERIFY(m_window->acceptDrops());
 
         const QList<QToolButton *> buttons = m_window->statusBar()->findChildren<QToolButton *>();
@@ -225,13 +239,222 @@ private slots:
 
     void commandLineOpensOnlyTheFirstFile()
     {
-        const QStringList opened = m_constructionWarnings.filter(QStringLiteral("openFile"));
-        QCOMPARE(opened.size(), 1);
-        QVERIFY2(opened.first().contains(QStringLiteral("\"%1\"").arg(QLatin1String(kFirstFile))),
-                 qPrintable(opened.first()));
-        QVERIFY(m_constructionWarnings.filter(QLatin1String(kSecondFile)).isEmpty());
-        // Nothing was loaded: the window stays as it was.
-        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("No Workspace loaded"));
+        QCOMPARE(m_constructionOpenings.size(), 1);
+        QVERIFY2(m_constructionOpenings.first().contains(QStringLiteral("\"%1\"").arg(QLatin1String(kFirstFile))),
+                 qPrintable(m_constructionOpenings.first()));
+        QVERIFY(m_constructionOpenings.filter(QLatin1String(kSecondFile)).isEmpty());
+        // The file gives no case: the window stays as it was.
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Tarvo Reader"));
+        QCOMPARE(m_window->centralWidget()->objectName(), QStringLiteral("centralwidget"));
+        QCOMPARE(m_window->workspace.currentCase, TarvoWorkspace::emptyCase());
+    }
+
+    void commandLineRule_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("program only") << QStringList{"TarvoViewer"} << "";
+        QTest::newRow("one file") << QStringList{"TarvoViewer", "a.scen"} << "a.scen";
+        QTest::newRow("three files") << QStringList{"TarvoViewer", "a.scen", "b.geom", "c.qss"} << "a.scen";
+        QTest::newRow("empty list") << QStringList() << "";
+    }
+
+    void commandLineRule()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, opened);
+        QCOMPARE(TarvoViewer::commandLineFile(arguments), opened);
+    }
+
+    // The form's slots all found their objects.
+    void constructionWired() { QVERIFY2(m_wiringWarnings.isEmpty(), qPrintable(m_wiringWarnings.join('\n'))); }
+
+    // Before any workspace: no dock, no central plot, and Ctrl+F, reachable
+    // only through the window itself, does nothing.
+    void searchShortcutInertBeforeOpening()
+    {
+        auto *search = m_window->findChild<QAction *>(QStringLiteral("actionSearchElements"));
+        QVERIFY(search);
+        const QList<QMenu *> menus = m_window->findChildren<QMenu *>();
+        QVERIFY(!menus.isEmpty());
+        for (QMenu *m : menus)
+            QVERIFY2(!m->actions().contains(search), qPrintable(m->objectName()));
+        QVERIFY(m_window->actions().contains(search));
+        QCOMPARE(search->shortcutContext(), Qt::WindowShortcut);
+
+        const QWidgetList topsBefore = QApplication::topLevelWidgets();
+        LogCapture log;
+        QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier);
+        search->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(log.count(), 0);
+        QVERIFY(m_window->dockList.isEmpty());
+        QVERIFY(m_window->findChildren<QDockWidget *>().isEmpty());
+        QCOMPARE(QApplication::topLevelWidgets().size(), topsBefore.size());
+    }
+
+    // The View menu shows the window's popup menu when it opens: nothing yet.
+    void viewMenuEmptyBeforeOpening()
+    {
+        auto *view = m_window->findChild<QMenu *>(QStringLiteral("menuView"));
+        QVERIFY(view);
+        emit view->aboutToShow();
+        QVERIFY(view->actions().isEmpty());
+        emit view->aboutToShow();
+        QVERIFY(view->actions().isEmpty());
+    }
+
+    void openStartLocation_data()
+    {
+        QTest::addColumn<bool>("withScenario");
+        QTest::addColumn<bool>("withExampleDir");
+        QTest::addColumn<QString>("expected"); // relative to the application directory
+        QTest::newRow("example scenario") << true << true << "/example/DE_H2/S5/S5.scen.jsn";
+        QTest::newRow("example folder") << false << true << "/example";
+        QTest::newRow("application directory") << false << false << "";
+    }
+
+    void openStartLocation()
+    {
+        QFETCH(bool, withScenario);
+        QFETCH(bool, withExampleDir);
+        QFETCH(QString, expected);
+        QTemporaryDir app;
+        QVERIFY(app.isValid());
+        if (withExampleDir)
+            QVERIFY(QDir(app.path()).mkpath(QStringLiteral("example/DE_H2/S5")));
+        if (withScenario)
+            QVERIFY(writeFile(app.path() + QStringLiteral("/example/DE_H2/S5/S5.scen.jsn"), "{}\n"));
+        QCOMPARE(TarvoViewer::openStartLocation(app.path()), app.path() + expected);
+    }
+
+    void aboutTexts_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("detailed");
+
+        const QString common = QStringLiteral("Build on Mar 5 2024 07:08:09\nFrom revision 0123456789");
+        const QString tail = QStringLiteral("\nGit refspec: refs/heads/main\nGit local changes: CLEAN\n(64bit Qt5)");
+        QTest::newRow("with tag") << "4.8.6" << common + "\nGit tag: 4.8.6" + tail;
+        QTest::newRow("without tag") << "" << common + tail;
+    }
+
+    void aboutTexts()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, detailed);
+        AboutInfo info;
+        info.version = QStringLiteral("9.9.9");
+        info.qtBuilt = QStringLiteral("5.1.2");
+        info.qtRuntime = QStringLiteral("5.3.4");
+        info.muParser = QStringLiteral("4.0.8 (test)");
+        info.qwt = QStringLiteral("6.1.9");
+        info.buildTime = QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9));
+        info.commit = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        info.versionTag = tag;
+        info.ref = QStringLiteral("refs/heads/main");
+        info.state = QStringLiteral("CLEAN");
+        info.flags = QStringLiteral("(64bit Qt5)");
+
+        QCOMPARE(aboutDetailedText(info), detailed);
+        const QString text = aboutText(info);
+        QVERIFY2(text.startsWith(QStringLiteral("<b>TARVO Reader 9.9.9</b><br>"
+                                                "Built with Qt 5.1.2 (runtime: Qt 5.3.4)<br>"
+                                                "muParserX 4.0.8 (test)<br>"
+                                                "Qwt 6.1.9<br><br><br>")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("TARVO-G")));
+        QVERIFY(!text.contains(QStringLiteral("Git tag")));
+    }
+
+    // The build's own record: versions of the libraries it was built with.
+    void aboutInfoOfTheBuild()
+    {
+        const AboutInfo info = AboutInfo::fromBuild();
+        QCOMPARE(info.version, versionString());
+        QCOMPARE(info.qtBuilt, QStringLiteral(QT_VERSION_STR));
+        QCOMPARE(info.qtRuntime, QString::fromLatin1(qVersion()));
+        QVERIFY(info.muParser.startsWith(QStringLiteral("4.")));
+        QCOMPARE(info.qwt, QStringLiteral("6.1.4"));
+        QCOMPARE(info.commit, commitId());
+        QCOMPARE(info.versionTag, versionText());
+        QCOMPARE(info.buildTime, buildTime());
+    }
+
+    // The Info menu's entry and the status-bar button show one box each; a
+    // closed box is deleted.
+    void aboutBox_data()
+    {
+        QTest::addColumn<bool>("fromButton");
+        QTest::newRow("Info menu") << false;
+        QTest::newRow("status bar button") << true;
+    }
+
+    void aboutBox()
+    {
+        QFETCH(bool, fromButton);
+        QList<QPointer<QMessageBox>> shown;
+        QString title, text, detailed;
+        QSize iconSize;
+        bool modal = false;
+        QMessageBox::StandardButtons buttons;
+        const auto previous = m_window->aboutRunner;
+        m_window->aboutRunner = [&](QMessageBox *box) {
+            shown << box;
+            title = box->windowTitle();
+            text = box->text();
+            detailed = box->detailedText();
+            iconSize = box->iconPixmap().size();
+            buttons = box->standardButtons();
+            box->open();
+            modal = box->isModal();
+            box->button(QMessageBox::Close)->click();
+        };
+        if (fromButton) {
+            const QList<QToolButton *> found = m_window->statusBar()->findChildren<QToolButton *>();
+            QCOMPARE(found.size(), 1);
+            found.first()->click();
+        } else {
+            m_window->findChild<QAction *>(QStringLiteral("actionAboutTarvo"))->trigger();
+        }
+        m_window->aboutRunner = previous;
+
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(title, QStringLiteral("About TARVO"));
+        QCOMPARE(text, aboutText(AboutInfo::fromBuild()));
+        QCOMPARE(detailed, aboutDetailedText(AboutInfo::fromBuild()));
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Close));
+        QVERIFY(modal);
+        QVERIFY(!iconSize.isEmpty());
+        QVERIFY(iconSize.width() <= 128 && iconSize.height() <= 192);
+        QVERIFY(iconSize.width() == 128 || iconSize.height() == 192);
+        QTRY_VERIFY(shown.first().isNull());
+    }
+
+    // Exit ends the process at once with status 0: what was logged last is
+    // in the log, and no destructor ran.
+    void exitEndsAtOnce()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(EXITDRIVER_PATH), QStringList());
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+
+        // Qt names the per-user data directory after the executable.
+        const QString log = QString::fromUtf8(
+            readFile(home.path() + QStringLiteral("/exitdriver/TarvoViewer.log")));
+        QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.last(), QStringLiteral("exit driver: the last line before Exit"));
+        QVERIFY(!log.contains(QStringLiteral("~NetVisControl")));
     }
 };
 

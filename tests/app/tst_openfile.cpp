@@ -1,0 +1,392 @@
+// The road of opening a workspace in the main window: the style-sheet test,
+// the resolution that keeps the shown workspace when a file gives no case,
+// the title, the status and the model after each kind of file, the Open
+// dialog, drops, and a request that arrives while an opening runs.
+
+#include "app/tarvoviewer.h"
+
+#include "loading/netdatacontrol.h"
+#include "loading/openworkspace.h"
+#include "loading/tarvoworkspace.h"
+#include "logcapture.h"
+#include "plot/netplot.h"
+#include "services/tarvodialogs.h"
+#include "services/tarvoenv.h"
+#include "services/tarvogeneralprops.h"
+#include "testfiles.h"
+#include "wiringcheck.h"
+
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString kRoad = QStringLiteral(TARVO_TEST_DATA "/openroad");
+const QString kRoadRoot = kRoad + QStringLiteral("/ws");
+const QString kDemoRoot = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
+const QString kDemoScen = kDemoRoot + QStringLiteral("/case1/scen1/scen1.scen");
+
+// Sizes of the four containers of a model.
+QList<int> countsOf(const NetData &net)
+{
+    return {int(net.nodes.size()), int(net.edges.size()), int(net.tBoxes.size()),
+            int(net.assembledSubnets.size())};
+}
+
+// The model a file gives when opened without a window.
+QList<int> headlessCounts(const QString &file)
+{
+    if (file.isEmpty())
+        return {0, 0, 0, 0};
+    NetData net;
+    NetDataControl control(&net, QString());
+    TarvoWorkspace workspace;
+    LogCapture quiet;
+    if (!openWorkspace(file, workspace, control))
+        return {-1};
+    return countsOf(net);
+}
+
+QString titleOf(const QString &root, const QString &caseName, const QString &scen = QString())
+{
+    QString t = QStringLiteral("Tarvo Reader ") + versionString() + QStringLiteral("  |  Workspace: ") + root
+                + QStringLiteral("  |  CASE: ") + caseName;
+    if (!scen.isEmpty())
+        t += QStringLiteral("  |  SCEN: ") + scen;
+    return t;
+}
+
+QString canonical(const QString &dir)
+{
+    return dir.isEmpty() ? QString() : QDir(dir).canonicalPath();
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList entries = QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : entries) {
+        const QString target = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// A drag of `data` entering the window at its centre and dropped there, as a
+// drag from a file manager arrives.
+void dropOn(QWidget *window, QMimeData *data)
+{
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+}
+
+} // namespace
+
+class tst_openfile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_first;  // a workspace with per-user settings
+    QTemporaryDir m_second; // another one, whose settings partly overlap
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_first.isValid() && m_second.isValid());
+        QVERIFY(copyTree(kRoadRoot + QStringLiteral("/caseA"), m_first.path() + QStringLiteral("/caseA")));
+        QVERIFY(copyTree(kRoadRoot + QStringLiteral("/caseA"), m_second.path() + QStringLiteral("/caseA")));
+        const QString settings = QStringLiteral("/generalsettings_") + userName() + QStringLiteral(".csv");
+        QVERIFY(writeFile(m_first.path() + settings, "road first;user keys;text;1;;\n"
+                                                     "road shared;user keys;text;first;;\n"));
+        QVERIFY(writeFile(m_second.path() + settings, "road shared;user keys;text;second;;\n"));
+    }
+
+    void openFileRoad_data()
+    {
+        QTest::addColumn<QString>("first");   // opened before, "" for none
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");  // a prefix of the status message
+        QTest::addColumn<QString>("modelOf"); // the file whose model is shown afterwards
+        QTest::addColumn<QString>("path");    // the main view's working directory
+        QTest::addColumn<QStringList>("settings"); // "name=value" after the opening
+
+        const QString demoTitle = titleOf(kDemoRoot, QStringLiteral("case1"), QStringLiteral("scen1"));
+        const QString demoDir = kDemoRoot + QStringLiteral("/case1/scen1");
+
+        QTest::newRow("style sheet only") << "" << kRoad + "/x.qss" << "Tarvo Reader"
+                                          << "No Workspace loaded" << "" << "" << QStringList();
+        QTest::newRow("style sheet in capitals") << kDemoScen << kRoadRoot + "/style.QSS" << demoTitle
+                                                 << "Invalid Workspace" << kDemoScen << demoDir
+                                                 << QStringList();
+        QTest::newRow("missing file") << kDemoScen << kRoadRoot + "/caseA/sA/none.scen" << demoTitle
+                                      << "Invalid Workspace" << kDemoScen << demoDir << QStringList();
+        QTest::newRow("geometry only") << "" << kRoadRoot + "/caseA/caseA.geom"
+                                       << titleOf(kRoadRoot, QStringLiteral("caseA")) << "Startup finished in "
+                                       << kRoadRoot + "/caseA/caseA.geom" << kRoadRoot + "/caseA"
+                                       << QStringList();
+        QTest::newRow("text scenario") << "" << kDemoScen << demoTitle << "Startup finished in " << kDemoScen
+                                       << demoDir << QStringList();
+        QTest::newRow("JSON-lines scenario") << "" << kDemoScen + ".jsn" << demoTitle << "Startup finished in "
+                                             << kDemoScen + ".jsn" << demoDir << QStringList();
+        const QString secondScen = m_second.path() + QStringLiteral("/caseA/sA/sA.scen");
+        QTest::newRow("second opening") << m_first.path() + "/caseA/caseA.geom" << secondScen
+                                        << titleOf(m_second.path(), QStringLiteral("caseA"), QStringLiteral("sA"))
+                                        << "Startup finished in " << secondScen
+                                        << m_second.path() + "/caseA/sA"
+                                        << QStringList{"road first=1", "road shared=second"};
+    }
+
+    void openFileRoad()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, status);
+        QFETCH(QString, modelOf);
+        QFETCH(QString, path);
+        QFETCH(QStringList, settings);
+
+        const QList<int> expectedCounts = headlessCounts(modelOf);
+        QVERIFY(!expectedCounts.contains(-1));
+
+        WiringCheck check;
+        LogCapture log;
+        auto window = std::make_unique<TarvoViewer>();
+        const QString styleBefore = qApp->styleSheet();
+        if (!first.isEmpty()) {
+            window->openFile(first);
+            QVERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+        }
+        const QString rootBefore = window->workspace.root();
+        TarvoCase *const caseBefore = window->workspace.currentCase;
+        QWidget *const centralBefore = window->centralWidget();
+
+        window->openFile(file);
+
+        QCOMPARE(window->windowTitle(), title);
+        QVERIFY2(window->statusBar()->currentMessage().startsWith(status),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(countsOf(window->netData), expectedCounts);
+        QCOMPARE(canonical(window->netVis.path()), canonical(path));
+        for (const QString &s : settings) {
+            const int eq = s.indexOf(QLatin1Char('='));
+            QCOMPARE(tarvoGeneralProps::get(s.left(eq)), s.mid(eq + 1));
+        }
+        QVERIFY(!window->isOpening());
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::")), 0);
+
+        if (file.endsWith(QStringLiteral(".qss"))) {
+            // Only the style sheet: no busy road, no resolution.
+            QCOMPARE(qApp->styleSheet(), QString::fromUtf8(readFile(file)));
+            QCOMPARE(log.count(QtDebugMsg, QStringLiteral("opening file")), 0);
+            QCOMPARE(window->centralWidget(), centralBefore);
+            qApp->setStyleSheet(styleBefore);
+        } else if (status == QLatin1String("Invalid Workspace")) {
+            // Everything of the network on screen stays, its workspace too.
+            QCOMPARE(window->workspace.root(), rootBefore);
+            QCOMPARE(window->workspace.currentCase, caseBefore);
+            QCOMPARE(window->centralWidget(), centralBefore);
+            QCOMPARE(qApp->styleSheet(), styleBefore);
+        } else {
+            QCOMPARE(window->centralWidget(), static_cast<QWidget *>(window->netVis.netPlot()));
+            QTRY_VERIFY(!window->findChild<QWidget *>(QStringLiteral("initLabel")));
+            QCOMPARE(window->workspace.textFormat, !file.endsWith(QStringLiteral(".jsn")));
+            // The opening's duration, in the status bar and as a console line.
+            QCOMPARE(log.consoleCount(QStringLiteral("startup finished in")), first.isEmpty() ? 1 : 2);
+        }
+        QVERIFY_WIRED(check);
+    }
+
+    // With a scenario the result file of the sub-networks is read in the
+    // opened file's format; a geometry opens without it.
+    void resultFileOfTheFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("withResults");
+        QTest::newRow("text") << kDemoScen << true;
+        QTest::newRow("JSON lines") << kDemoScen + ".jsn" << true;
+        QTest::newRow("geometry") << kDemoRoot + "/case1/demo.geom" << false;
+    }
+
+    void resultFileOfTheFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, withResults);
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        window.openFile(file);
+        const auto cs2 = window.netData.assembledSubnets.find(QStringLiteral("CS2"));
+        QVERIFY(cs2 != window.netData.assembledSubnets.end());
+        QCOMPARE(findPtr(cs2->second, QStringLiteral("P_in")) != nullptr, withResults);
+        // The plot settings of the case are looked for after the results.
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("### Plot Settings file ") + kDemoRoot
+                                           + QStringLiteral("/case1/plotsettings.ini not found!")),
+                 1);
+        QVERIFY_WIRED(check);
+    }
+
+    // The plot settings file of the case is read into the main plot.
+    void plotSettingsOfTheCase()
+    {
+        QTemporaryDir dir;
+        QVERIFY(copyTree(kRoadRoot + QStringLiteral("/caseA"), dir.path() + QStringLiteral("/caseA")));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/caseA/plotsettings.ini"),
+                          "[General]\ncolorFunc=D\n[magnitudes]\nlabelMag=7\n"));
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        window.openFile(dir.path() + QStringLiteral("/caseA/sA/sA.scen"));
+        QCOMPARE(window.netVis.netPlot()->settings.colorFunc, QStringLiteral("D"));
+        QCOMPARE(window.netVis.netPlot()->settings.labelMag, 7);
+        QVERIFY_WIRED(check);
+    }
+
+    // The Open dialog asks for one file; a cancelled dialog opens nothing.
+    void openDialog_data()
+    {
+        QTest::addColumn<QString>("answer"); // "" for Cancel
+        QTest::addColumn<QString>("title");
+        QTest::newRow("cancelled") << "" << "Tarvo Reader";
+        QTest::newRow("geometry chosen") << kRoadRoot + "/caseA/caseA.geom"
+                                         << titleOf(kRoadRoot, QStringLiteral("caseA"));
+    }
+
+    void openDialog()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        QList<TarvoDialogs::Request> asked;
+        TarvoDialogs::ChooserGuard guard([&](const TarvoDialogs::Request &r) {
+            asked << r;
+            TarvoDialogs::Answer a;
+            a.accepted = !answer.isEmpty();
+            a.fileName = answer;
+            return a;
+        });
+        auto *open = window.findChild<QAction *>(QStringLiteral("actionOpen"));
+        QVERIFY(open);
+        open->trigger();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().kind, TarvoDialogs::Request::OpenFile);
+        QCOMPARE(asked.first().caption, QStringLiteral("Select Geometry or Scenario File"));
+        QCOMPARE(asked.first().dir, TarvoViewer::openStartLocation(QCoreApplication::applicationDirPath()));
+        QCOMPARE(asked.first().filter,
+                 QStringLiteral("Scenario Files (*.scen *.scen.jsn);;Geom Files (*.geom *.geom.jsn)"));
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("opening file")), answer.isEmpty() ? 0 : 1);
+        QVERIFY_WIRED(check);
+    }
+
+    void dragEnterNeedsUrls_data()
+    {
+        QTest::addColumn<bool>("withUrls");
+        QTest::newRow("files") << true;
+        QTest::newRow("text only") << false;
+    }
+
+    void dragEnterNeedsUrls()
+    {
+        QFETCH(bool, withUrls);
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        QMimeData data;
+        if (withUrls)
+            data.setUrls({QUrl::fromLocalFile(kDemoScen)});
+        else
+            data.setText(kDemoScen);
+        QDragEnterEvent enter(window.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(&window, &enter);
+        QCOMPARE(enter.isAccepted(), withUrls);
+        QVERIFY_WIRED(check);
+    }
+
+    void dropOpensTheFirstFile_data()
+    {
+        QTest::addColumn<QStringList>("files"); // empty: plain text dropped
+        QTest::addColumn<QString>("title");
+        QTest::newRow("two files") << QStringList{kRoadRoot + "/caseA/caseA.geom", kDemoScen}
+                                   << titleOf(kRoadRoot, QStringLiteral("caseA"));
+        QTest::newRow("no URLs") << QStringList() << "Tarvo Reader";
+    }
+
+    void dropOpensTheFirstFile()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, title);
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        QMimeData data;
+        if (files.isEmpty()) {
+            data.setText(kDemoScen);
+        } else {
+            QList<QUrl> urls;
+            for (const QString &f : files)
+                urls << QUrl::fromLocalFile(f);
+            data.setUrls(urls);
+        }
+        dropOn(&window, &data);
+        QCOMPARE(window.windowTitle(), title);
+        const QStringList opened = log.texts(QtDebugMsg, QStringLiteral("opening file"));
+        QCOMPARE(opened.size(), files.isEmpty() ? 0 : 1);
+        if (!files.isEmpty())
+            QVERIFY2(opened.first().contains(files.first()), qPrintable(opened.first()));
+        QVERIFY_WIRED(check);
+    }
+
+    // A drop that reaches the window while an opening processes its events
+    // is refused: the opening goes on with its own workspace.
+    void dropDuringAnOpeningIsRefused()
+    {
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(kDemoScen)});
+        // Delivered when the opening processes its pending events.
+        bool dropped = false;
+        QTimer::singleShot(0, &window, [&] {
+            dropOn(&window, &data);
+            dropped = true;
+        });
+        window.openFile(kRoadRoot + QStringLiteral("/caseA/caseA.geom"));
+        QVERIFY(dropped);
+
+        const QStringList refused = log.texts(QtWarningMsg, QStringLiteral("an opening is under way"));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().contains(kDemoScen), qPrintable(refused.first()));
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("opening file")), 1);
+        QCOMPARE(window.windowTitle(), titleOf(kRoadRoot, QStringLiteral("caseA")));
+        QCOMPARE(countsOf(window.netData), headlessCounts(kRoadRoot + QStringLiteral("/caseA/caseA.geom")));
+        QVERIFY(!window.isOpening());
+
+        // Once it has ended, the next request is served.
+        window.openFile(kDemoScen);
+        QCOMPARE(window.windowTitle(), titleOf(kDemoRoot, QStringLiteral("case1"), QStringLiteral("scen1")));
+        QVERIFY_WIRED(check);
+    }
+};
+
+QTEST_MAIN(tst_openfile)
+#include "tst_openfile.moc"
