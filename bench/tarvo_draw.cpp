@@ -34,9 +34,14 @@
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
 //   peak_rss_mb      peak resident set size of the run
+//   open_ms          the main window's opening of the file (openFile), as its
+//                    status bar reports it; a real TarvoViewer without file
+//                    argument, built after the phases above released their
+//                    model
 // A file that gives no case ends with "Invalid Workspace" on standard error
 // and status 1.
 
+#include "app/tarvoviewer.h"
 #include "benchsupport.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
@@ -64,6 +69,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -472,6 +478,18 @@ int usage()
     return 2;
 }
 
+// The main window's own opening of `file`: "Startup finished in N ms" of
+// its status bar; -1 when the status says anything else.
+double timeWindowOpening(const QString &file)
+{
+    // Kept to the end of the process: taking the window apart is not timed.
+    auto *viewer = new TarvoViewer;
+    viewer->openFile(file);
+    static const QRegularExpression finished(QStringLiteral("^Startup finished in (\\d+)ms$"));
+    const QRegularExpressionMatch m = finished.match(viewer->statusBar()->currentMessage());
+    return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -479,11 +497,16 @@ int main(int argc, char **argv)
     qputenv("TARVO_BATCH", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The application sees no file argument: the main window of the last
+    // phase would open it at once.
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
     qInstallMessageHandler(quietHandler);
 
     Options options;
-    const QStringList args = app.arguments();
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if (a == QLatin1String("--size") && i + 1 < args.size()) {
@@ -512,7 +535,9 @@ int main(int argc, char **argv)
         if (!(bench.get()->*phase.run)())
             return 1;
     }
+    bench.reset();
+    std::printf("open_ms: %.1f\n", timeWindowOpening(options.file));
     std::fflush(stdout);
-    // The model is not taken apart: that is not drawing.
+    // The window's model is not taken apart: that is not opening.
     std::_Exit(0);
 }
