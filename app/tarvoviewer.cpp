@@ -2,6 +2,10 @@
 #include "ui_tarvoviewer.h"
 
 #include "aboutinfo.h"
+#include "docks/metadatatable.h"
+#include "docks/tarvoeleinfowidget.h"
+#include "docks/tarvonetobjectcats.h"
+#include "docks/tarvopropviewer.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvocase.h"
 #include "loading/tarvoscenario.h"
@@ -138,6 +142,16 @@ void TarvoViewer::on_actionExit_triggered()
     std::exit(0);
 }
 
+void TarvoViewer::on_actionMetadataTable_triggered()
+{
+    guardedEntry("TarvoViewer::on_actionMetadataTable_triggered", [&] {
+        // One more independent window each time; it deletes itself when closed.
+        auto *table = new MetaDataTable(nullptr);
+        table->setAttribute(Qt::WA_DeleteOnClose);
+        table->show();
+    });
+}
+
 void TarvoViewer::on_actionAboutTarvo_triggered()
 {
     guardedEntry("TarvoViewer::on_actionAboutTarvo_triggered", [&] {
@@ -226,6 +240,86 @@ void TarvoViewer::loadWorkspaceData()
 
 void TarvoViewer::setupDocks()
 {
+    if (!findWidget<TarvoPropViewer>())
+        dockList.append(createPropViewerDock());
+    if (!findWidget<TarvoEleInfoWidget>())
+        dockList.append(createEleInfoDock());
+
+    TarvoNetObjectCats *cats = findWidget<TarvoNetObjectCats>();
+    if (!cats) {
+        cats = createObjectCatsDock();
+        dockList.append(cats);
+    }
+    cats->setCategoriesFile(workspace.fileInCaseDir(QStringLiteral("catdef.csv")));
+    cats->on_pushButtonReload_clicked();
+}
+
+TarvoPropViewer *TarvoViewer::createPropViewerDock()
+{
+    auto *dock = new TarvoPropViewer(this);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->show();
+    connect(&netVis.netPicker(), &NetPicker::elementAction, this,
+            [this](QString eleName, NetPicker::EleAction action) { showPropsOnAction(eleName, action); });
+    connect(this, &TarvoViewer::currentEleChanged, this,
+            [this](QString eleName) { showPropsOfElement(eleName); });
+    return dock;
+}
+
+TarvoEleInfoWidget *TarvoViewer::createEleInfoDock()
+{
+    auto *dock = new TarvoEleInfoWidget(netVis.netPlot()->plotItems, &netVis.netUpdate().subnetRecords, this);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->show();
+    connect(this, &TarvoViewer::currentEleChanged, this, [this](QString eleName) { showEleInfoOf(eleName); });
+    return dock;
+}
+
+TarvoNetObjectCats *TarvoViewer::createObjectCatsDock()
+{
+    // Shown through the View menu.
+    auto *dock = new TarvoNetObjectCats(this);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    dock->setFloating(false);
+    dock->hide();
+    return dock;
+}
+
+void TarvoViewer::showPropsOfElement(QString eleName)
+{
+    guardedEntry("TarvoViewer::showPropsOfElement", [&] {
+        if (TarvoPropViewer *dock = findWidget<TarvoPropViewer>())
+            dock->showCurrentEleContents(netData.getElement(eleName));
+    });
+}
+
+void TarvoViewer::showPropsOnAction(QString eleName, NetPicker::EleAction eleAction)
+{
+    guardedEntry("TarvoViewer::showPropsOnAction", [&] {
+        if (eleAction != NetPicker::EditProperties)
+            return;
+        if (TarvoPropViewer *dock = findWidget<TarvoPropViewer>()) {
+            dock->show();
+            dock->showCurrentEleContents(netData.getElement(eleName));
+        }
+    });
+}
+
+void TarvoViewer::showEleInfoOf(QString eleName)
+{
+    guardedEntry("TarvoViewer::showEleInfoOf", [&] {
+        TarvoEleInfoWidget *dock = findWidget<TarvoEleInfoWidget>();
+        if (!dock)
+            return;
+        const SubnetRecordMap &records = netVis.netUpdate().subnetRecords;
+        const auto record = records.find(eleName);
+        if (record != records.end()) {
+            dock->showSubLabel(&record->second);
+            return;
+        }
+        if (const element *e = netData.getElement(eleName))
+            dock->showEleLabel(e);
+    });
 }
 
 void TarvoViewer::rebuildViewMenu()

@@ -20,6 +20,9 @@
 class QDragEnterEvent;
 class QDropEvent;
 class QMessageBox;
+class TarvoEleInfoWidget;
+class TarvoNetObjectCats;
+class TarvoPropViewer;
 class TarvoStackedWidget;
 class Ui_TarvoViewer;
 
@@ -40,6 +43,12 @@ public:
     // Creates the missing docks, hands them the workspace's files and wires
     // them; run after every successful opening.
     void setupDocks();
+
+    // The docks' factories: each creates its dock with the window as
+    // parent, places it, makes its connections and returns it.
+    TarvoPropViewer *createPropViewerDock();
+    TarvoEleInfoWidget *createEleInfoDock();
+    TarvoNetObjectCats *createObjectCatsDock();
 
     // The first widget of dockList whose type is T, or null.
     template <typename T>
@@ -86,6 +95,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private slots:
+    void on_actionMetadataTable_triggered();
     void on_actionAboutTarvo_triggered();
     void on_actionExit_triggered();
     void on_actionOpen_triggered();
@@ -95,6 +105,15 @@ private:
     void openWorkspaceFile(const QString &fileName);
     // The View menu's actions: those of the window's popup menu.
     void rebuildViewMenu();
+
+    // Handlers of the current element and of the picker's element actions.
+    // The property viewer shows the element of that name.
+    void showPropsOfElement(QString eleName);
+    // Only for EditProperties: the property viewer is shown and shows it.
+    void showPropsOnAction(QString eleName, NetPicker::EleAction eleAction);
+    // The element information shows the sub-network record of that name,
+    // else the element of that name, else stays as it is.
+    void showEleInfoOf(QString eleName);
 
     bool m_opening = false;
 };

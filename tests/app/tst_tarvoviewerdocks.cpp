@@ -1,0 +1,319 @@
+// The docks of the main window after an opening: the property viewer and the
+// element information on the right, the categories at the bottom (hidden,
+// shown through the View menu) with the case's categories file; the current
+// element reaching the property viewer before the element information; the
+// picker's "edit properties" action; a second opening that adds no dock and
+// no connection; handlers that end an exception with a log line; and the
+// metadata table windows.
+
+#include "app/tarvoviewer.h"
+
+#include "docks/catmap.h"
+#include "docks/metadatatable.h"
+#include "docks/tarvoeleinfowidget.h"
+#include "docks/tarvonetobjectcats.h"
+#include "docks/tarvopropviewer.h"
+#include "logcapture.h"
+#include "plot/netplot.h"
+#include "wiringcheck.h"
+
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const QString kDemoCase = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1");
+const QString kDemoScen = kDemoCase + QStringLiteral("/scen1/scen1.scen");
+const QString kRoadCase = QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA");
+
+// The window with the count of receivers of its own signals.
+class ProbedViewer : public TarvoViewer
+{
+public:
+    int currentEleReceivers() const { return receivers(SIGNAL(currentEleChanged(QString))); }
+};
+
+// The picker's receivers of elementAction, counted on the picker itself.
+class PickerProbe : public NetPicker
+{
+public:
+    static int actionReceivers(const NetPicker &picker)
+    {
+        return static_cast<const PickerProbe &>(picker).receivers(
+            SIGNAL(elementAction(QString, NetPicker::EleAction)));
+    }
+};
+
+QString labelText(QWidget *dock, const char *name)
+{
+    auto *label = dock->findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *a : actions) {
+        if (!a->isSeparator())
+            texts << a->text();
+    }
+    return texts;
+}
+
+} // namespace
+
+class tst_tarvoviewerdocks : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WiringCheck> m_check;
+    std::unique_ptr<ProbedViewer> m_window;
+
+    TarvoPropViewer *props() const { return m_window->findWidget<TarvoPropViewer>(); }
+    TarvoEleInfoWidget *info() const { return m_window->findWidget<TarvoEleInfoWidget>(); }
+    TarvoNetObjectCats *cats() const { return m_window->findWidget<TarvoNetObjectCats>(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_check = std::make_unique<WiringCheck>();
+        LogCapture log;
+        m_window = std::make_unique<ProbedViewer>();
+        QVERIFY(m_window->dockList.isEmpty());
+        m_window->openFile(kDemoScen);
+        QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        QVERIFY_WIRED(*m_check);
+        m_check.reset();
+    }
+
+    void docksInPlace_data()
+    {
+        QTest::addColumn<int>("index"); // in dockList
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<bool>("shown");
+
+        QTest::newRow("property viewer") << 0 << "TarvoPropViewer" << int(Qt::RightDockWidgetArea) << true;
+        QTest::newRow("element information") << 1 << "TarvoEleInfoWidget" << int(Qt::RightDockWidgetArea)
+                                             << true;
+        QTest::newRow("categories") << 2 << "TarvoNetObjectCats" << int(Qt::BottomDockWidgetArea) << false;
+    }
+
+    void docksInPlace()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, className);
+        QFETCH(int, area);
+        QFETCH(bool, shown);
+        QCOMPARE(m_window->dockList.size(), 3);
+        auto *dock = qobject_cast<QDockWidget *>(m_window->dockList.at(index));
+        QVERIFY(dock);
+        QCOMPARE(QString::fromLatin1(dock->metaObject()->className()), className);
+        QCOMPARE(dock->parentWidget(), static_cast<QWidget *>(m_window.get()));
+        QCOMPARE(int(m_window->dockWidgetArea(dock)), area);
+        QVERIFY(!dock->isFloating());
+        QCOMPARE(dock->isVisible(), shown);
+    }
+
+    // The categories dock reads the categories file of the opened case at
+    // every opening; the View menu shows it.
+    void categoriesOfTheCase()
+    {
+        TarvoNetObjectCats *dock = cats();
+        QVERIFY(dock);
+        QCOMPARE(dock->categoriesFile(), kDemoCase + QStringLiteral("/catdef.csv"));
+        QStringList names = dock->tableToCatMap().keys();
+        QVERIFY2(names.contains(QStringLiteral("fromSearch")), qPrintable(names.join('|')));
+        QVERIFY2(names.contains(QStringLiteral("compressors")), qPrintable(names.join('|')));
+        QCOMPARE(names.size(), 5);
+
+        auto *view = m_window->findChild<QMenu *>(QStringLiteral("menuView"));
+        emit view->aboutToShow();
+        QVERIFY2(menuTexts(view).contains(dock->windowTitle()), qPrintable(menuTexts(view).join('|')));
+        QCOMPARE(dock->windowTitle(), QStringLiteral("Element Categories"));
+        dock->toggleViewAction()->trigger();
+        QVERIFY(dock->isVisible());
+        dock->toggleViewAction()->trigger();
+        QVERIFY(!dock->isVisible());
+    }
+
+    // The current element reaches the property viewer, then the element
+    // information.
+    void currentElementOrder()
+    {
+        QString infoWhenPropsChanged;
+        const QMetaObject::Connection probe =
+            connect(props(), &QWidget::windowTitleChanged, this, [&] {
+                infoWhenPropsChanged = labelText(info(), "currentElementLabel");
+            });
+        emit m_window->currentEleChanged(QStringLiteral("C_main"));
+        disconnect(probe);
+        QCOMPARE(props()->windowTitle(), QStringLiteral("Properties of C_main of type c"));
+        QVERIFY2(!infoWhenPropsChanged.contains(QStringLiteral("C_main")), qPrintable(infoWhenPropsChanged));
+        QVERIFY2(labelText(info(), "currentElementLabel").contains(QStringLiteral("C_main")),
+                 qPrintable(labelText(info(), "currentElementLabel")));
+        QVERIFY(props()->findChild<QTreeWidget *>()->topLevelItemCount() > 0);
+    }
+
+    // The element information prefers a sub-network record (any letter
+    // case), then an element; an unknown name changes nothing.
+    void elementInformation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("elementLine");
+        QTest::addColumn<QString>("subnetLine");
+        QTest::newRow("element") << "C_main" << "Element: C_main" << "Subnet: </b>";
+        QTest::newRow("sub-network in other case") << "cs2" << "Element: </b>" << "Subnet: CS2</b>";
+        QTest::newRow("unknown name") << "no such element" << "Element: C_main" << "Subnet: </b>";
+    }
+
+    void elementInformation()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, elementLine);
+        QFETCH(QString, subnetLine);
+        // The drawn sub-network's record, as the sub-network drawer keeps it.
+        SubnetRecordMap &records = m_window->netVis.netUpdate().subnetRecords;
+        const bool added = records.find(QStringLiteral("CS2")) == records.end();
+        if (added) {
+            SubnetRecord record;
+            record.name = QStringLiteral("CS2");
+            record.cbInfo = QStringLiteral("p < pmin");
+            records.emplace(record.name, record);
+        }
+        emit m_window->currentEleChanged(QStringLiteral("C_main"));
+        emit m_window->currentEleChanged(name);
+        if (added)
+            records.erase(QStringLiteral("CS2"));
+        QVERIFY2(labelText(info(), "currentElementLabel").contains(elementLine),
+                 qPrintable(labelText(info(), "currentElementLabel")));
+        QVERIFY2(labelText(info(), "currentSubnetLabel").contains(subnetLine),
+                 qPrintable(labelText(info(), "currentSubnetLabel")));
+    }
+
+    // Only "edit properties" brings up the property viewer with the element.
+    void editPropertiesAction_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("show") << int(NetPicker::Show) << false;
+        QTest::newRow("show info") << int(NetPicker::ShowInfo) << false;
+        QTest::newRow("edit properties") << int(NetPicker::EditProperties) << true;
+        QTest::newRow("open characteristics") << int(NetPicker::OpenCharacteristics) << false;
+    }
+
+    void editPropertiesAction()
+    {
+        QFETCH(int, action);
+        QFETCH(bool, shown);
+        emit m_window->currentEleChanged(QStringLiteral("CS2|A1"));
+        props()->hide();
+        LogCapture log;
+        emit m_window->netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::EleAction(action));
+        QCOMPARE(props()->isVisible(), shown);
+        if (shown)
+            QCOMPARE(props()->windowTitle(), QStringLiteral("Properties of C_main of type c"));
+        props()->show();
+    }
+
+    // A second opening gives the docks the new case and adds nothing.
+    void secondOpeningAddsNothing()
+    {
+        const QList<QWidget *> docks = m_window->dockList;
+        const int currentEle = m_window->currentEleReceivers();
+        const int actions = PickerProbe::actionReceivers(m_window->netVis.netPicker());
+        const int dockWidgets = m_window->findChildren<QDockWidget *>().size();
+        QCOMPARE(currentEle, 2);
+
+        LogCapture log;
+        m_window->openFile(kRoadCase + QStringLiteral("/caseA.geom"));
+        QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+        QCOMPARE(m_window->dockList, docks);
+        QCOMPARE(m_window->findChildren<QDockWidget *>().size(), dockWidgets);
+        QCOMPARE(m_window->currentEleReceivers(), currentEle);
+        QCOMPARE(PickerProbe::actionReceivers(m_window->netVis.netPicker()), actions);
+        // The new case has no categories file: fromSearch alone.
+        QCOMPARE(cats()->categoriesFile(), kRoadCase + QStringLiteral("/catdef.csv"));
+        QCOMPARE(cats()->tableToCatMap().keys(), QStringList{QStringLiteral("fromSearch")});
+
+        // One reaction per dock to the next element.
+        int titleChanges = 0;
+        const QMetaObject::Connection probe =
+            connect(props(), &QWidget::windowTitleChanged, this, [&] { ++titleChanges; });
+        emit m_window->currentEleChanged(QStringLiteral("A"));
+        disconnect(probe);
+        QCOMPARE(titleChanges, 1);
+        QVERIFY(props()->windowTitle().startsWith(QStringLiteral("Properties of A of type ")));
+
+        m_window->openFile(kDemoScen);
+        QCOMPARE(m_window->dockList, docks);
+    }
+
+    // A handler ends an exception with a critical line; the next receiver
+    // still runs.
+    void handlersEndExceptions()
+    {
+        const QMetaObject::Connection thrower =
+            connect(props(), &QWidget::windowTitleChanged, this, [] { throw std::runtime_error("probe"); });
+        LogCapture log;
+        emit m_window->currentEleChanged(QStringLiteral("N_cs_suc"));
+        emit m_window->netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::EditProperties);
+        disconnect(thrower);
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::showPropsOfElement: probe")), 1);
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::showPropsOnAction: probe")), 1);
+        QVERIFY(labelText(info(), "currentElementLabel").contains(QStringLiteral("N_cs_suc")));
+    }
+
+    // Each "Metadata Table" opens one more window without parent; a closed
+    // one is deleted, the other stays.
+    void metadataTables()
+    {
+        auto tables = [] {
+            QList<QPointer<MetaDataTable>> found;
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            for (QWidget *w : tops) {
+                if (auto *t = qobject_cast<MetaDataTable *>(w))
+                    found << t;
+            }
+            return found;
+        };
+        QVERIFY(tables().isEmpty());
+        auto *action = m_window->findChild<QAction *>(QStringLiteral("actionMetadataTable"));
+        QVERIFY(action);
+        LogCapture log;
+        action->trigger();
+        action->trigger();
+        QList<QPointer<MetaDataTable>> open = tables();
+        QCOMPARE(open.size(), 2);
+        for (const QPointer<MetaDataTable> &t : open) {
+            QVERIFY(t->isVisible());
+            QVERIFY(!t->parentWidget());
+        }
+        open.first()->close();
+        QTRY_VERIFY(open.first().isNull());
+        QVERIFY(!open.last().isNull());
+        QCOMPARE(tables().size(), 1);
+        open.last()->close();
+        QTRY_VERIFY(open.last().isNull());
+    }
+};
+
+QTEST_MAIN(tst_tarvoviewerdocks)
+#include "tst_tarvoviewerdocks.moc"
