@@ -185,6 +185,43 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
         const bool nodesColored =
             meta->isNodeFunction(s.nodeColorFunc) || !meta->isEdgeFunction(s.nodeColorFunc);
 
+        // The build mask: bit 0 labels, bit 1 symbols.
+        int mask = 3;
+        if (tarvoGeneralProps::get(QStringLiteral("build symbols")) == QLatin1String("off"))
+            mask = 1;
+        if (tarvoGeneralProps::get(QStringLiteral("build labels")) == QLatin1String("off"))
+            mask &= ~1;
+
+        // Which labels and symbols are made, by relabel.
+        const bool selectedProperties =
+            s.label_mode.compare(QLatin1String("selected properties"), Qt::CaseInsensitive) == 0;
+        const bool symbolsOfEdges = relabel == 1 || relabel == 2 || relabel == 4
+                                    || (relabel == 0 && selectedProperties);
+        const bool labelsOfNodes = relabel == 1 || relabel == 3 || relabel == 4
+                                   || (relabel == 0 && selectedProperties);
+        const bool rebuildSymbols = relabel == 4 || rebuild;
+        // Makes the arrows or SVG symbols that edges lack yet, so that they
+        // are attached in their turn (see below); the edges' full pass then
+        // styles them.
+        auto makeMissing = [&](EdgeSymbolPart part) {
+            if (!symbolsOfEdges || !(mask & 2))
+                return;
+            for (const auto &entry : data->edges) {
+                const PlotItemRecord *record = items->find(entry.first);
+                if (record && (part == EdgeArrow ? record->arrow != nullptr : record->svg != nullptr))
+                    continue;
+                // Pipes have no SVG symbol.
+                if (part == EdgeSvg) {
+                    const QString *act = findPtr(entry.second, keyAct);
+                    const QString *type =
+                        act && !act->isEmpty() ? act : findPtr(entry.second, keyType);
+                    if (type && type->compare(QLatin1String("p"), Qt::CaseInsensitive) == 0)
+                        continue;
+                }
+                updateEdgeSymbolParts(entry.second, rebuildSymbols, mask, part);
+            }
+        };
+
         auto drawEdges = [&] {
             if (rebuild) {
                 for (const auto &entry : data->edges)
@@ -207,64 +244,47 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
             TarvoMsg::debug(
                 QStringLiteral("   after update nodes: %1 sec.").arg(secondsText(timer)));
         };
+
+        // New items are made kind by kind in rising z, so that each is
+        // appended to the plot's sorted item list (an item attached below
+        // existing ones moves the list's tail, which for every element of a
+        // large network would grow with the square of their number): curves
+        // (z 20), arrows (30), node symbols, text boxes and SVG symbols
+        // (100), node labels (150), edge labels (200).  Items of equal z keep
+        // the order of the labelling passes: node symbols, then text boxes,
+        // then the edges' SVG symbols.
         switch (which) {
         case 1:
             drawEdges();
+            makeMissing(EdgeArrow);
             drawNodes();
             break;
         case 2:
             drawEdges();
             TarvoMsg::debug(
                 QStringLiteral("   after update edges: %1 sec.").arg(secondsText(timer)));
+            makeMissing(EdgeArrow);
             break;
         case 3:
+            makeMissing(EdgeArrow);
             drawNodes();
             break;
         default:
+            makeMissing(EdgeArrow);
             break;
         }
 
         for (const auto &entry : data->tBoxes)
             updateTextBox(entry.second, rebuild);
 
-        int mask = 3;
-        if (tarvoGeneralProps::get(QStringLiteral("build symbols")) == QLatin1String("off"))
-            mask = 1;
-        if (tarvoGeneralProps::get(QStringLiteral("build labels")) == QLatin1String("off"))
-            mask &= ~1;
-
-        auto labelEdges = [&](bool rebuildLabels) {
-            for (const auto &entry : data->edges)
-                updateEdgeSymbols(entry.second, rebuildLabels, mask);
-        };
-        auto labelNodes = [&](bool rebuildLabels) {
+        makeMissing(EdgeSvg);
+        if (labelsOfNodes) {
             for (const auto &entry : data->nodes)
-                updateNodeLabel(entry.second, rebuildLabels, mask);
-        };
-        switch (relabel) {
-        case 0:
-            if (s.label_mode.compare(QLatin1String("selected properties"), Qt::CaseInsensitive)
-                == 0) {
-                labelEdges(rebuild);
-                labelNodes(rebuild);
-            }
-            break;
-        case 1:
-            labelEdges(rebuild);
-            labelNodes(rebuild);
-            break;
-        case 2:
-            labelEdges(rebuild);
-            break;
-        case 3:
-            labelNodes(rebuild);
-            break;
-        case 4:
-            labelEdges(true);
-            labelNodes(true);
-            break;
-        default:
-            break;
+                updateNodeLabel(entry.second, rebuildSymbols, mask);
+        }
+        if (symbolsOfEdges) {
+            for (const auto &entry : data->edges)
+                updateEdgeSymbols(entry.second, rebuildSymbols, mask);
         }
 
         TarvoMsg::debug(QStringLiteral("Plot update: %1 sec.").arg(secondsText(timer)));

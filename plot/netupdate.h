@@ -213,6 +213,13 @@ private:
     // The label marker of an element at pos with z; with rebuild an existing
     // one is made new in place (hidden, at pos, without label).
     QwtPlotMarker *labelMarkerAt(const QString &name, const QPointF &pos, double z, bool rebuild);
+    // The items of updateEdgeSymbols, restricted to the kinds in `parts`, so
+    // that a redraw can make the missing arrows and SVG symbols of all edges
+    // before it draws the items above them: the plot keeps its items in a
+    // list sorted by z, to which a group attached in rising z is appended,
+    // while an item attached below existing ones moves the list's tail.
+    enum EdgeSymbolPart { EdgeLabel = 1, EdgeArrow = 2, EdgeSvg = 4, AllEdgeSymbols = 7 };
+    void updateEdgeSymbolParts(const element &edge, bool rebuild, int buildMask, int parts);
     // The SVG marker and connector curve of a drive.
     void drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle);
 

@@ -260,8 +260,10 @@ QwtPlotMarker *NetUpdate::labelMarkerAt(const QString &name, const QPointF &pos,
 {
     const PlotItemRecord *record = items->find(name);
     QwtPlotMarker *existing = record ? record->label : nullptr;
-    if (!existing || !rebuild)
+    if (!existing)
         return items->labelMarker(name, pos.x(), pos.y(), z, false);
+    if (!rebuild)
+        return existing;
     if (existing->z() != z)
         return items->labelMarker(name, pos.x(), pos.y(), z, true);
     renewMarker(existing);
@@ -307,6 +309,11 @@ void NetUpdate::updateNodeLabel(const element &node, bool rebuild, int buildMask
 
 void NetUpdate::updateEdgeSymbols(const element &edge, bool rebuild, int buildMask)
 {
+    updateEdgeSymbolParts(edge, rebuild, buildMask, AllEdgeSymbols);
+}
+
+void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int buildMask, int parts)
+{
     const QString &name = edge.at(keyName);
     if (isHiddenSubnetPart(name))
         return;
@@ -330,12 +337,18 @@ void NetUpdate::updateEdgeSymbols(const element &edge, bool rebuild, int buildMa
     const QString *type = findPtr(edge, keyType);
     if (!type || type->compare(t, Qt::CaseInsensitive) != 0)
         rebuild = true;
+    const bool pipe = equalsNoCase(t, QLatin1String("p"));
+    if (!(buildMask & 1) || !(parts & EdgeLabel)) {
+        // Nothing but an SVG symbol asked of a pipe, which has none.
+        if (pipe && !((buildMask & 2) && (parts & EdgeArrow)))
+            return;
+    }
 
     const QPointF p1 = nodePosition(data->nodes.at(edge.at(keyNode1)));
     const QPointF p2 = nodePosition(data->nodes.at(edge.at(keyNode2)));
     const QPointF middle = (p1 + p2) / 2.0;
 
-    if (buildMask & 1) {
+    if ((buildMask & 1) && (parts & EdgeLabel)) {
         QwtPlotMarker *marker = labelMarkerAt(name, middle, 200.0, rebuild);
         QwtText text;
         makeLabel(edge, t, text, s.label_mode, s.labelMag + 2, s.edgeLabelsColor);
@@ -343,41 +356,48 @@ void NetUpdate::updateEdgeSymbols(const element &edge, bool rebuild, int buildMa
     }
     if (!(buildMask & 2))
         return;
-
-    // The arrow points along the flow "M": with the edge for a positive
-    // flow, against it for a negative one, not turned without flow.
     const PlotItemRecord *record = items->find(name);
     const bool hadArrow = record && record->arrow;
-    NetMarker *arrow = items->arrowMarker(name, rebuild && s.arrowMag == -1, s.arrowMag);
-    if (hadArrow && rebuild && s.arrowMag != -1) {
-        renewMarker(arrow);
-        arrow->setSharedSymbol(NetMarker::arrowSymbol(s.arrowMag));
-    }
-    const double f = NetData::getOwnValue(keyFlow, edge);
-    qint32 rotation = 0;
-    if (f > 1e-8)
-        rotation = 1;
-    else if (f < -1e-8 && f > -1e20)
-        rotation = -1;
-    const bool pipe = equalsNoCase(t, QLatin1String("p"));
-    const QPointF arrowPos = pipe ? middle : 0.75 * p1 + 0.25 * p2;
-    if (arrow->rotationMode != rotation || arrow->endPoint1 != p1 || arrow->endPoint2 != p2) {
-        arrow->rotationMode = rotation;
-        arrow->endPoint1 = p1;
-        arrow->endPoint2 = p2;
-        arrow->itemChanged();
-    }
-    arrow->setValue(arrowPos);
-
-    if (pipe)
-        return;
     const bool hadSvg = record && record->svg;
-    const QString file =
-        (rebuild || !items->hasSymbol(name)) ? symbolFile(edge) : QString();
-    NetSVGMarker *svg = items->svgMarker(name, t, false, file);
-    if (hadSvg && rebuild) {
-        svg->setVisible(false);
-        svg->setSymbol(file);
+
+    if (parts & EdgeArrow) {
+        // The arrow points along the flow "M": with the edge for a positive
+        // flow, against it for a negative one, not turned without flow.
+        NetMarker *arrow = hadArrow && !rebuild
+                               ? record->arrow
+                               : items->arrowMarker(name, rebuild && s.arrowMag == -1, s.arrowMag);
+        if (hadArrow && rebuild && s.arrowMag != -1) {
+            renewMarker(arrow);
+            arrow->setSharedSymbol(NetMarker::arrowSymbol(s.arrowMag));
+        }
+        const double f = NetData::getOwnValue(keyFlow, edge);
+        qint32 rotation = 0;
+        if (f > 1e-8)
+            rotation = 1;
+        else if (f < -1e-8 && f > -1e20)
+            rotation = -1;
+        if (arrow->rotationMode != rotation || arrow->endPoint1 != p1 || arrow->endPoint2 != p2) {
+            arrow->rotationMode = rotation;
+            arrow->endPoint1 = p1;
+            arrow->endPoint2 = p2;
+            arrow->itemChanged();
+        }
+        arrow->setValue(pipe ? middle : 0.75 * p1 + 0.25 * p2);
+    }
+
+    if (pipe || !(parts & EdgeSvg))
+        return;
+    NetSVGMarker *svg;
+    if (hadSvg && !rebuild) {
+        svg = record->svg;
+    } else {
+        const bool hasSymbol = record && (record->symbol || record->svg);
+        const QString file = (rebuild || !hasSymbol) ? symbolFile(edge) : QString();
+        svg = items->svgMarker(name, t, false, file);
+        if (hadSvg) {
+            svg->setVisible(false);
+            svg->setSymbol(file);
+        }
     }
     svg->position = middle;
     svg->size = templateSizeFor(edge, t);
