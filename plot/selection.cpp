@@ -29,6 +29,32 @@ void put(Selection::EntryMap &map, const QString &name, elements::iterator entry
 
 // --- SelectedEdgeMap ----------------------------------------------------------
 
+size_t CaseInsensitiveHash::operator()(const QString &name) const noexcept
+{
+    // FNV-1a over the case-folded UTF-16 units.  ASCII is folded in place;
+    // a name with any other character is folded as a whole, as the
+    // case-insensitive comparison does.
+    auto hashUnits = [](const QChar *p, int n, bool fold) {
+        size_t h = size_t(1469598103934665603ull);
+        for (int i = 0; i < n; ++i) {
+            ushort u = p[i].unicode();
+            if (fold && unsigned(u) - 'A' < 26u)
+                u += 'a' - 'A';
+            h = (h ^ u) * size_t(1099511628211ull);
+        }
+        return h;
+    };
+    const QChar *p = name.constData();
+    const int n = name.size();
+    for (int i = 0; i < n; ++i) {
+        if (p[i].unicode() >= 0x80) {
+            const QString folded = name.toCaseFolded();
+            return hashUnits(folded.constData(), folded.size(), false);
+        }
+    }
+    return hashUnits(p, n, true);
+}
+
 void SelectedEdgeMap::countEnds(const element &edge, int delta)
 {
     for (const QString *key : {&keyNode1, &keyNode2}) {
@@ -48,8 +74,14 @@ void SelectedEdgeMap::countEnds(const element &edge, int delta)
 std::pair<SelectedEdgeMap::const_iterator, bool>
 SelectedEdgeMap::insert_or_assign(const QString &name, elements::iterator entry)
 {
-    const auto found = map.find(name);
-    if (found != map.end()) {
+    // Names arriving in container order land at the end of the map.
+    if (map.empty() || map.key_comp()(std::prev(map.end())->first, name)) {
+        const auto it = map.emplace_hint(map.end(), name, entry);
+        countEnds(entry->second, +1);
+        return {it, true};
+    }
+    const auto found = map.lower_bound(name);
+    if (found != map.end() && !map.key_comp()(name, found->first)) {
         if (found->second != entry) {
             countEnds(found->second->second, -1);
             found->second = entry;
@@ -57,11 +89,7 @@ SelectedEdgeMap::insert_or_assign(const QString &name, elements::iterator entry)
         }
         return {found, false};
     }
-    // Names arriving in container order land at the end of the map.
-    const auto hint = map.empty() || map.key_comp()(std::prev(map.end())->first, name)
-                          ? map.end()
-                          : map.lower_bound(name);
-    const auto it = map.emplace_hint(hint, name, entry);
+    const auto it = map.emplace_hint(found, name, entry);
     countEnds(entry->second, +1);
     return {it, true};
 }
@@ -230,9 +258,14 @@ void Selection::pick(elements::iterator nodeIt, elements::iterator edgeIt,
         return;
     }
 
-    const bool nodeSelected = hasNode && selectedNodes.count(nodeIt->first) != 0;
-    const bool edgeSelected = hasEdge && selectedEdges.count(edgeIt->first) != 0;
-    const bool boxSelected = hasBox && selectedBoxes.count(boxIt->first) != 0;
+    // Found positions stay valid: the selection is cleared below only when
+    // none of them was found.
+    const auto nodeFound = hasNode ? selectedNodes.find(nodeIt->first) : selectedNodes.end();
+    const auto edgeFound = hasEdge ? selectedEdges.find(edgeIt->first) : selectedEdges.end();
+    const auto boxFound = hasBox ? selectedBoxes.find(boxIt->first) : selectedBoxes.end();
+    const bool nodeSelected = nodeFound != selectedNodes.end();
+    const bool edgeSelected = edgeFound != selectedEdges.end();
+    const bool boxSelected = boxFound != selectedBoxes.end();
     const bool nameSelected = hasName && selectedSubnets.count(name) != 0;
     if (mode == Replace && !nodeSelected && !edgeSelected && !boxSelected && !nameSelected)
         clear();
@@ -250,9 +283,9 @@ void Selection::pick(elements::iterator nodeIt, elements::iterator edgeIt,
     if (hasNode) {
         if (toggle && nodeSelected) {
             if (!nodeHasSelectedEdge(nodeIt->first))
-                selectedNodes.erase(nodeIt->first);
-        } else {
-            put(selectedNodes, nodeIt->first, nodeIt);
+                selectedNodes.erase(nodeFound);
+        } else if (!nodeSelected) {
+            selectedNodes.emplace(nodeIt->first, nodeIt);
         }
         return;
     }
@@ -260,32 +293,33 @@ void Selection::pick(elements::iterator nodeIt, elements::iterator edgeIt,
     if (hasEdge) {
         const element &edge = edgeIt->second;
         if (toggle && edgeSelected) {
-            selectedEdges.erase(edgeIt->first);
+            selectedEdges.erase(edgeFound);
             for (const QString *key : {&keyNode1, &keyNode2}) {
                 const QString *end = findPtr(edge, *key);
                 if (end && !nodeHasSelectedEdge(*end))
                     selectedNodes.erase(*end);
             }
         } else {
-            selectedEdges.insert_or_assign(edgeIt->first, edgeIt);
+            if (!edgeSelected)
+                selectedEdges.insert_or_assign(edgeIt->first, edgeIt);
             // The ends are looked up, never inserted: a missing one is not
-            // selected.
+            // selected.  One already selected keeps its entry.
             for (const QString *key : {&keyNode1, &keyNode2}) {
                 const QString *end = findPtr(edge, *key);
-                if (!end)
+                if (!end || selectedNodes.count(*end) != 0)
                     continue;
                 const auto node = data->nodes.find(*end);
                 if (node != data->nodes.end())
-                    put(selectedNodes, node->first, node);
+                    selectedNodes.emplace(node->first, node);
             }
         }
         return;
     }
 
     if (toggle && boxSelected)
-        selectedBoxes.erase(boxIt->first);
-    else
-        put(selectedBoxes, boxIt->first, boxIt);
+        selectedBoxes.erase(boxFound);
+    else if (!boxSelected)
+        selectedBoxes.emplace(boxIt->first, boxIt);
 }
 
 void Selection::selectAll()
@@ -298,6 +332,7 @@ void Selection::selectAll()
         if (!isHidden(*it))
             selectedNodes.emplace_hint(selectedNodes.end(), it->first, it);
     }
+    selectedEdges.reserveEnds(data->nodes.size());
     for (auto it = data->edges.begin(); it != data->edges.end(); ++it) {
         if (!isHidden(*it))
             selectedEdges.insert_or_assign(it->first, it);
@@ -387,15 +422,26 @@ void Selection::selectSubnets(OpenMap open)
     }
 
     // 3. The end nodes of every selected edge, when they exist and are not
-    // left alone.
-    for (const auto &entry : selectedEdges) {
-        for (const QString *key : {&keyNode1, &keyNode2}) {
-            const QString *end = findPtr(entry.second->second, *key);
-            if (!end || keep.contains(*end))
-                continue;
-            const auto node = data->nodes.find(*end);
-            if (node != data->nodes.end())
-                put(selectedNodes, node->first, node);
+    // left alone.  A node already selected stays as it is.
+    auto selectEnd = [&](const QString &end) {
+        if (selectedNodes.count(end) != 0)
+            return;
+        const auto node = data->nodes.find(end);
+        if (node != data->nodes.end())
+            put(selectedNodes, node->first, node);
+    };
+    if (keep.isEmpty()) {
+        // Each end once, from the counts of the selected edges.
+        for (const auto &end : selectedEdges.endCounts())
+            selectEnd(end.first);
+    } else {
+        // The spelling an edge gives its end decides whether it is kept.
+        for (const auto &entry : selectedEdges) {
+            for (const QString *key : {&keyNode1, &keyNode2}) {
+                const QString *end = findPtr(entry.second->second, *key);
+                if (end && !keep.contains(*end))
+                    selectEnd(*end);
+            }
         }
     }
 

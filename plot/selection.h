@@ -15,6 +15,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 class NetData;
@@ -29,9 +30,26 @@ class NetData;
 // is added and when it is removed (the model does not change an edge's ends
 // while a selection refers to it: the selection is cleared whenever the
 // graph is reset or initialised).
+// Hash and equality of names without regard to case, matching the order of
+// CaseInsensitiveLess: names that order as equal hash alike.
+struct CaseInsensitiveHash
+{
+    size_t operator()(const QString &name) const noexcept;
+};
+struct CaseInsensitiveEqual
+{
+    bool operator()(const QString &a, const QString &b) const noexcept
+    {
+        return compareKeys(a, b) == 0;
+    }
+};
+
 class SelectedEdgeMap
 {
 public:
+    // End node name -> selected edges ending there.
+    using EndCounts = std::unordered_map<QString, int, CaseInsensitiveHash, CaseInsensitiveEqual>;
+
     using Map = std::map<QString, elements::iterator, CaseInsensitiveLess>;
     using key_type = Map::key_type;
     using mapped_type = Map::mapped_type;
@@ -76,16 +94,21 @@ public:
     size_type erase(const QString &name);
     const_iterator erase(const_iterator position);
     void clear();
+    // Room for the end counts of edges ending at up to `nodes` nodes.
+    void reserveEnds(size_t nodes) { ends.reserve(nodes); }
 
     // Selected edges ending at `node` (either end; an edge from a node to
     // itself counts twice).
     int endCount(const QString &node) const;
+    // Every node name that a selected edge ends at (in the spelling of the
+    // first such edge), with its count; in no particular order.
+    const EndCounts &endCounts() const { return ends; }
 
 private:
     void countEnds(const element &edge, int delta);
 
     Map map;
-    std::map<QString, int, CaseInsensitiveLess> ends;
+    EndCounts ends;
 };
 
 class Selection

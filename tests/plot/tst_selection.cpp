@@ -157,6 +157,8 @@ private slots:
     void selectAll();
     void toggleEverythingAfterSelectAll();
     void selectedEdgeMapKeepsCounts();
+    void equalNamesHashAlike_data();
+    void equalNamesHashAlike();
 };
 
 void TestSelection::pick_data()
@@ -311,8 +313,12 @@ void TestSelection::selectSubnets_data()
         << true << "n:K|g1 n:K|u1 e:K|e3" << "" << "n:K|u1";
     QTest::newRow("off: an edge with a missing end node")
         << false << "s:Z" << "" << "n:X e:Z|e5 s:Z";
-    QTest::newRow("off: ends of selected edges are completed")
+    QTest::newRow("off: an edge with a missing end node, nothing kept")
+        << false << "s:Z" << "K" << "n:X e:Z|e5 s:Z";
+    QTest::newRow("off: ends of selected edges are completed, the kept one not")
         << false << "e:A|e1 e:e6" << "A" << "n:A|n1 n:A|n2 n:X e:A|e1 e:e6";
+    QTest::newRow("off: ends of selected edges are completed, nothing kept")
+        << false << "e:A|e1 e:e6" << "A K" << "n:A|n1 n:A|n2 n:K|u1 n:X e:A|e1 e:e6";
 }
 
 void TestSelection::selectSubnets()
@@ -612,6 +618,29 @@ void TestSelection::selectedEdgeMapKeepsCounts()
     map.clear();
     QVERIFY(map.empty());
     QCOMPARE(map.endCount(QStringLiteral("B")), 0);
+}
+
+void TestSelection::equalNamesHashAlike_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+
+    QTest::newRow("ASCII") << "Node|A1" << "node|a1";
+    QTest::newRow("umlaut") << QString::fromUtf8("Süd|Ä") << QString::fromUtf8("SÜD|ä");
+    QTest::newRow("Kelvin sign and k") << QString::fromUtf8("\u212A1") << "k1";
+    QTest::newRow("sharp s") << QString::fromUtf8("Straße") << QString::fromUtf8("STRAßE");
+    QTest::newRow("empty") << "" << "";
+}
+
+// Names the selection treats as one (the map order's equality) share their
+// end count.
+void TestSelection::equalNamesHashAlike()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QCOMPARE(compareKeys(a, b), 0);
+    QCOMPARE(CaseInsensitiveHash()(a), CaseInsensitiveHash()(b));
+    QVERIFY(CaseInsensitiveEqual()(a, b));
 }
 
 QTEST_MAIN(TestSelection)
