@@ -30,6 +30,11 @@
 //                    pixel test at once, painted
 //   zoomed_paint_ms  the same as paint_ms and floor_ms with the view zoomed
 //   zoomed_floor_ms  to a tenth of the network's area about its centre
+//   select_all_ms    everything selected (Selection::selectAll), then the
+//                    selection's outlines, painted
+//   toggle_all_ms    with everything selected, a toggling pick (mode 3) of
+//                    every edge and then of every node, as a rectangle over
+//                    the whole network makes them, then the outlines, painted
 //   clear_ms         the graph's reset (model emptied, items deleted)
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
@@ -53,6 +58,7 @@
 #include "plot/plotitems.h"
 #include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
+#include "plot/selection.h"
 #include "services/tarvogeneralprops.h"
 #include "services/units.h"
 
@@ -201,6 +207,8 @@ public:
             {"zoom step", &DrawBench::zoomStep},
             {"pan", &DrawBench::pan},
             {"zoomed view", &DrawBench::zoomedView},
+            {"select all", &DrawBench::selectAll},
+            {"toggle all", &DrawBench::toggleAll},
             {"clear", &DrawBench::clear},
         };
         return table;
@@ -311,6 +319,37 @@ private:
         plot()->setAxisScale(QwtPlot::xBottom, c.x() - size.width() / 2, c.x() + size.width() / 2);
         plot()->setAxisScale(QwtPlot::yLeft, c.y() - size.height() / 2, c.y() + size.height() / 2);
         timeView("zoomed_paint_ms", "zoomed_floor_ms");
+        return true;
+    }
+
+    bool selectAll()
+    {
+        Selection &sel = m_control.selection();
+        QElapsedTimer timer;
+        timer.start();
+        sel.selectAll();
+        engine().updateSelectionMarkers(false, false);
+        paintedReplot();
+        figure("select_all_ms", msSince(timer));
+        return true;
+    }
+
+    bool toggleAll()
+    {
+        Selection &sel = m_control.selection();
+        sel.selectAll();
+        QElapsedTimer timer;
+        timer.start();
+        sel.mode = Selection::RectangleToggle;
+        sel.resetCursor();
+        for (auto it = m_model.edges.begin(); it != m_model.edges.end(); ++it)
+            sel.pick(m_model.nodes.end(), it, m_model.tBoxes.end(), QString());
+        for (auto it = m_model.nodes.begin(); it != m_model.nodes.end(); ++it)
+            sel.pick(it, m_model.edges.end(), m_model.tBoxes.end(), QString());
+        sel.mode = Selection::Idle;
+        engine().updateSelectionMarkers(false, false);
+        paintedReplot();
+        figure("toggle_all_ms", msSince(timer));
         return true;
     }
 
