@@ -197,6 +197,14 @@ public:
     // figure file is resolved; set by the view controller (not owned).
     const QString *workPath = nullptr;
 
+    // The wheel angle in degrees turned on any view's canvas and not yet
+    // spent on a zoom step; one counter for the whole process, so a partial
+    // turn in one view counts towards the next step in another.
+    static qint32 accumulatedWheelAngle;
+    // Milliseconds on a monotonic clock, as the "wait" rule of the pixel test
+    // reads them; tests may put a clock of their own in its place.
+    static qint64 (*pixtestClock)();
+
 private:
     // Whether the edge colour property names an edge function; asked once
     // per property and redraw instead of once per edge.
@@ -222,6 +230,9 @@ private:
     void updateEdgeSymbolParts(const element &edge, bool rebuild, int buildMask, int parts);
     // The SVG marker and connector curve of a drive.
     void drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle);
+    // Whether the visibility of a drive follows the rule for drives: its
+    // record is not "on", or it drives an existing edge of type "c".
+    bool driveFollowsRule(const QString &name, const element &drive) const;
 
 signals:
     // Emitted after every zoom.

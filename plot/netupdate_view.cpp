@@ -7,14 +7,140 @@
 #include "model/keys.h"
 #include "model/netdata.h"
 #include "plot/netplot.h"
+#include "plot/plotexport.h"
+#include "plot/plotitems.h"
+#include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
+#include "plot/selection.h"
+#include "plot/subnetupdate.h"
+#include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLineF>
+#include <QStack>
+#include <QWheelEvent>
 
+#include <qwt_interval.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_marker.h>
+#include <qwt_plot_zoomer.h>
+#include <qwt_text.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
+
+qint32 NetUpdate::accumulatedWheelAngle = 0;
+
+namespace {
+
+// Equal up to the twelfth significant digit in x, y, width and height.
+bool fuzzyEqual(const QRectF &a, const QRectF &b)
+{
+    return qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y())
+           && qFuzzyCompare(a.width(), b.width()) && qFuzzyCompare(a.height(), b.height());
+}
+
+bool typeIs(const element &ele, QLatin1String word)
+{
+    const QString *type = findPtr(ele, keyType);
+    return type && type->compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// A coordinate of an element, 0 when it has none.
+double coordinateOr0(const element &ele, const QString &key)
+{
+    const QString *value = findPtr(ele, key);
+    return value ? value->toDouble() : 0.0;
+}
+
+// The closed outline of five points that a selection highlight draws.
+using Outline = std::array<QPointF, 5>;
+
+// A square of half-size `a` pixels about (x, y), in plot units.
+Outline squareOutline(double x, double y, double a, double sx, double sy)
+{
+    const double ax = a / sx;
+    const double ay = a / sy;
+    return {QPointF(x - ax, y - ay), QPointF(x + ax, y - ay), QPointF(x + ax, y + ay),
+            QPointF(x - ax, y + ay), QPointF(x - ax, y - ay)};
+}
+
+// The segment p1-p2 extended by 5 pixels at both ends and widened by 5
+// pixels to each side, in plot units.
+Outline segmentOutline(const QPointF &p1, const QPointF &p2, double sx, double sy)
+{
+    QLineF along(p1.x() * sx, p1.y() * sy, p2.x() * sx, p2.y() * sy);
+    if (along.length() == 0.0)
+        along = QLineF(along.p1() - QPointF(1, 1), along.p2() + QPointF(1, 1));
+    QLineF normal = along.normalVector();
+    along.setLength(5);
+    normal.setLength(5);
+    const QPointF d(along.dx() / sx, along.dy() / sy);
+    const QPointF n(normal.dx() / sx, normal.dy() / sy);
+    return {p1 - d - n, p2 + d - n, p2 + d + n, p1 - d + n, p1 - d - n};
+}
+
+bool isFinite(const Outline &outline)
+{
+    return std::all_of(outline.begin(), outline.end(), [](const QPointF &p) {
+        return std::isfinite(p.x()) && std::isfinite(p.y());
+    });
+}
+
+// For the duration of a full redraw: `busy` cleared and the general setting
+// "perform label placement" at "always"; both are put back on every way
+// out, at the latest when the object goes.
+class ForcedPlacement
+{
+public:
+    explicit ForcedPlacement(bool &busy)
+        : m_busy(busy)
+        , m_busyBefore(busy)
+        , m_placementBefore(tarvoGeneralProps::get(placementKey()))
+    {
+        m_busy = false;
+        m_active = true;
+        tarvoGeneralProps::set(placementKey(), QStringLiteral("always"));
+    }
+    ForcedPlacement(const ForcedPlacement &) = delete;
+    ForcedPlacement &operator=(const ForcedPlacement &) = delete;
+    ~ForcedPlacement()
+    {
+        try {
+            restore();
+        } catch (...) {
+            qCritical("Restoring \"perform label placement\" failed");
+        }
+    }
+
+    void restore()
+    {
+        if (!m_active)
+            return;
+        m_active = false;
+        m_busy = m_busyBefore;
+        tarvoGeneralProps::set(placementKey(), m_placementBefore);
+    }
+
+private:
+    static QString placementKey() { return QStringLiteral("perform label placement"); }
+
+    bool &m_busy;
+    bool m_busyBefore;
+    QString m_placementBefore;
+    bool m_active = false;
+};
+
+} // namespace
+
 
 void NetUpdate::networkBounds(double &xmin, double &xmax, double &ymin, double &ymax,
                               double &minDx, double &minDy) const
@@ -87,27 +213,83 @@ QRectF NetUpdate::fitToCanvasAspect(const QRectF &rect) const
 
 void NetUpdate::centerToMarkedElement()
 {
-    guarded("NetUpdate::centerToMarkedElement", [&] {});
+    guarded("NetUpdate::centerToMarkedElement", [&] {
+        const QRectF current = plot->zoomer->zoomRect();
+        QRectF r = current;
+        r.moveCenter(zoomToElement().center());
+        if (!fuzzyEqual(r, current)) {
+            plot->zoomer->zoom(r);
+            pixtest(-1, true);
+        }
+    });
 }
 
 void NetUpdate::centerViewTo(QRectF rect)
 {
-    Q_UNUSED(rect)
-    guarded("NetUpdate::centerViewTo", [&] {});
+    guarded("NetUpdate::centerViewTo", [&] {
+        if (!fuzzyEqual(rect, plot->zoomer->zoomRect())) {
+            plot->zoomer->zoom(rect);
+            pixtest(-1, true);
+        }
+    });
 }
 
 void NetUpdate::extendZoomBaseToInclude(QRectF rect)
 {
-    Q_UNUSED(rect)
-    guarded("NetUpdate::extendZoomBaseToInclude", [&] {});
+    guarded("NetUpdate::extendZoomBaseToInclude", [&] {
+        const QRectF base = plot->zoomer->zoomBase().united(rect);
+        // The base alone on the stack: the view goes back to it and nothing
+        // is left to go forward to.
+        QStack<QRectF> stack;
+        stack.push(base);
+        plot->zoomer->setZoomStack(stack, 0);
+        settings->fullSize = QSizeF(base.width() * 1.1, base.height() * 1.1);
+        pixtest(-1, true);
+    });
 }
 
 bool NetUpdate::followPoint(QPointF &pos, int pixThr)
 {
-    Q_UNUSED(pos)
-    Q_UNUSED(pixThr)
     bool moved = false;
-    guarded("NetUpdate::followPoint", [&] {});
+    guarded("NetUpdate::followPoint", [&] {
+        const QwtInterval xi = plot->plot->axisInterval(QwtPlot::xBottom).normalized();
+        const QwtInterval yi = plot->plot->axisInterval(QwtPlot::yLeft).normalized();
+        auto beyond = [](double v, const QwtInterval &iv) {
+            if (v < iv.minValue())
+                return v - iv.minValue();
+            if (v > iv.maxValue())
+                return v - iv.maxValue();
+            return 0.0;
+        };
+        const double dx = beyond(pos.x(), xi);
+        const double dy = beyond(pos.y(), yi);
+        moved = dx != 0.0 || dy != 0.0;
+
+        double sx = 0.0;
+        double sy = 0.0;
+        plot->pixelScale(sx, sy);
+        // Whole pixels only: a point less than pixThr pixels outside is put
+        // back onto the border and the view stays.
+        if (std::trunc(std::fabs(dx * sx)) < pixThr && std::trunc(std::fabs(dy * sy)) < pixThr) {
+            pos += QPointF(dx, dy);
+            return;
+        }
+        const QRectF r = plot->zoomer->zoomRect().translated(dx, dy);
+        {
+            // No pixel test for the zoom itself; one follows below.
+            const bool busyBefore = busy;
+            busy = true;
+            struct Restore
+            {
+                bool &flag;
+                bool value;
+                ~Restore() { flag = value; }
+            } restore{busy, busyBefore};
+            plot->zoomer->zoom(r);
+        }
+        pixtest(1000, true);
+        pos += QPointF(dx, dy);
+    });
     return moved;
 }
 
@@ -118,29 +300,264 @@ bool NetUpdate::followPoint(QPointF &pos)
 
 void NetUpdate::hideLabels()
 {
+    for (auto &entry : items->records) {
+        if (entry.second.label)
+            entry.second.label->setVisible(false);
+    }
+    if (selection)
+        items->hideExtraItems();
+    for (auto &entry : subnetRecords) {
+        if (entry.second.labelMarker && !isHiddenSubnetPart(entry.first))
+            entry.second.labelMarker->setVisible(false);
+    }
 }
 
 void NetUpdate::determineVisibleSymbols()
 {
+    QElapsedTimer timer;
+    timer.start();
+
+    // Nodes of type "n" or "d" that no drawn edge ends at; the drawn edges
+    // take their end nodes out again.
+    std::unordered_set<QString, PlotItemNameHash, PlotItemNameEqual> connected;
+    connected.reserve(data->edges.size() * 2);
+    std::vector<const elements::value_type *> candidates;
+    for (const auto &entry : data->nodes) {
+        if (isHiddenSubnetPart(entry.first))
+            continue;
+        if (typeIs(entry.second, QLatin1String("n")) || typeIs(entry.second, QLatin1String("d")))
+            candidates.push_back(&entry);
+        items->hideElement(entry.first);
+    }
+    for (const auto &entry : data->edges) {
+        if (isHiddenSubnetPart(entry.first))
+            continue;
+        if (const QString *n1 = findPtr(entry.second, keyNode1))
+            connected.insert(*n1);
+        if (const QString *n2 = findPtr(entry.second, keyNode2))
+            connected.insert(*n2);
+        items->hideSymbolsAndLabel(entry.first);
+    }
+
+    showSymbolsByLength();
+
+    for (const elements::value_type *entry : candidates) {
+        if (connected.count(entry->first))
+            continue;
+        // A drive that drives a compressor follows the compressor's symbol,
+        // and one whose record is not "on" stays hidden: the rule for drives
+        // has decided both.  Only a drive without a compressor stands alone
+        // like an unconnected node.
+        if (typeIs(entry->second, QLatin1String("d")) && driveFollowsRule(entry->first, entry->second))
+            continue;
+        items->setSymbolVisible(entry->first, true);
+    }
+
+    qDebug() << "determineVisibleSymbols() took" << timer.elapsed() << "ms";
 }
 
 void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate)
 {
-    Q_UNUSED(updateSubnets)
-    Q_UNUSED(fullSubnetUpdate)
+    if (!selection)
+        return;
+
+    items->clearExtraItems();
+    items->setSelectionStyle();
+    double sx = 0.0;
+    double sy = 0.0;
+    plot->pixelScale(sx, sy);
+    const QRectF visible = plot->axesRect();
+
+    // A scale of 0 (a canvas without extent or an axis without span) would
+    // put the outlines at infinity: then there are none.
+    std::vector<Outline> outlines;
+    if (sx > 0.0 && sy > 0.0) {
+        const PlotSettings &s = *settings;
+        for (const auto &entry : selection->selectedNodes) {
+            const element &node = entry.second->second;
+            if (isHiddenSubnetPart(entry.second->first))
+                continue;
+            const double a = typeIs(node, QLatin1String("n")) ? s.nodeMag + 1 : s.symMag * 0.5 + 3;
+            const QPointF p(coordinateOr0(node, keyX), coordinateOr0(node, keyY));
+            if (visible.contains(p))
+                outlines.push_back(squareOutline(p.x(), p.y(), a, sx, sy));
+        }
+        for (const auto &entry : selection->selectedEdges) {
+            const element &edge = entry.second->second;
+            if (isHiddenSubnetPart(entry.second->first))
+                continue;
+            const element &n1 = data->nodes.at(edge.at(keyNode1));
+            const element &n2 = data->nodes.at(edge.at(keyNode2));
+            const QPointF p1(n1.at(keyX).toDouble(), n1.at(keyY).toDouble());
+            const QPointF p2(n2.at(keyX).toDouble(), n2.at(keyY).toDouble());
+            if (isSegmentVisible(plot->plot, p1.x(), p1.y(), p2.x(), p2.y()))
+                outlines.push_back(segmentOutline(p1, p2, sx, sy));
+        }
+        const QFont defaultFont;
+        for (const auto &entry : selection->selectedBoxes) {
+            const element &box = entry.second->second;
+            if (isHiddenSubnetPart(entry.second->first))
+                continue;
+            const QSizeF text = items->symbolMarker(entry.second->first)->label().textSize(defaultFont);
+            const double h = 0.5 * qMax(text.width(), text.height()) + 3;
+            outlines.push_back(squareOutline(coordinateOr0(box, keyX), coordinateOr0(box, keyY), h,
+                                             sx, sy));
+        }
+    }
+    outlines.erase(std::remove_if(outlines.begin(), outlines.end(),
+                                  [](const Outline &o) { return !isFinite(o); }),
+                   outlines.end());
+
+    // The plot keeps its items sorted by z and puts a new item after those
+    // of equal z: outlines of one z would each be inserted behind all the
+    // earlier ones, which costs a move of all of them per outline.  So each
+    // outline gets a z a little below the previous one and lands in front
+    // of the plot's list: the last one at 0, the first one lowest.  Added
+    // from the last to the first, they stand in the plot in the selection's
+    // order, which the list of extra items keeps as well.
+    const int count = int(outlines.size());
+    for (int i = count - 1; i >= 0; --i) {
+        std::array<double, 5> x;
+        std::array<double, 5> y;
+        for (int k = 0; k < 5; ++k) {
+            x[k] = outlines[size_t(i)][size_t(k)].x();
+            y[k] = outlines[size_t(i)][size_t(k)].y();
+        }
+        items->addExtraCurve(x.data(), y.data(), 5, -double(count - 1 - i) * 1e-9);
+    }
+    std::reverse(items->extraItems.begin(), items->extraItems.end());
+
+    if (updateSubnets)
+        subnetUpdate->update_subnets(fullSubnetUpdate);
+    plot->plot->replot();
 }
 
 void NetUpdate::do_plotupdate_and_pixtest()
 {
-    guarded("NetUpdate::do_plotupdate_and_pixtest", [&] {});
+    guarded("NetUpdate::do_plotupdate_and_pixtest", [&] {
+        ForcedPlacement forced(busy);
+        updatePlot(true, 1, 1);
+        pixtest(-1, true);
+        subnetUpdate->update_subnets(true);
+        subnetUpdate->updateSubnetLabels();
+        forced.restore();
+        pixtest(-1, true);
+    });
 }
 
 void NetUpdate::do_replot_and_pixtest()
 {
-    guarded("NetUpdate::do_replot_and_pixtest", [&] {});
+    guarded("NetUpdate::do_replot_and_pixtest", [&] {
+        ForcedPlacement forced(busy);
+        updatePlot(true, 1, 1);
+        pixtest(-1, true);
+        updateSelectionMarkers(true, true);
+        plot->plot->replot();
+        forced.restore();
+    });
 }
 
 bool NetUpdate::eventFilter(QObject *watched, QEvent *event)
 {
-    return QObject::eventFilter(watched, event);
+    bool consumed = false;
+    guarded("NetUpdate::eventFilter", [&] {
+        QWidget *canvas = plot->plot->canvas();
+        if (watched == plot && event->type() == QEvent::Resize) {
+            consumed = true;
+            plot->updateColorScaleTitle();
+            plot->keepAspectRatio();
+            return;
+        }
+        if (watched != canvas)
+            return;
+
+        switch (event->type()) {
+        case QEvent::Wheel: {
+            consumed = true;
+            const auto *wheel = static_cast<const QWheelEvent *>(event);
+            // Eighths of a degree to whole degrees, halves upward.
+            accumulatedWheelAngle += qint32(std::floor(wheel->angleDelta().y() * 0.125 + 0.5));
+            if (qAbs(accumulatedWheelAngle) < 15)
+                return;
+            const int steps = accumulatedWheelAngle / 15;
+            accumulatedWheelAngle = 0;
+
+            const bool toElement =
+                tarvoGeneralProps::get(QStringLiteral("zoom to element")) == QLatin1String("1");
+            const QPointF centre = toElement ? zoomToElement().center() : plot->cursorPlotPos();
+            if (tarvoGeneralProps::get(QStringLiteral("smooth zoom")) != QLatin1String("1")) {
+                for (int i = 0; i < steps; ++i)
+                    plot->zoomOneStepIn(centre);
+                for (int i = 0; i > steps; --i)
+                    plot->zoomOneStepOut(centre);
+                pixtest(tarvoGeneralProps::get(QStringLiteral("pixtest delay")).toInt(), true);
+            } else {
+                smoothZoom.useFixedPoint = toElement;
+                if (toElement)
+                    smoothZoom.fixedPoint = centre;
+                smoothZoom.zoom(steps);
+            }
+            return;
+        }
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            switch (key->key()) {
+            case Qt::Key_Plus:
+            case Qt::Key_Minus: {
+                const QPointF centre =
+                    plot->invTransform(QPointF(canvas->width() / 2, canvas->height() / 2));
+                if (key->key() == Qt::Key_Plus)
+                    plot->zoomOneStepIn(centre);
+                else
+                    plot->zoomOneStepOut(centre);
+                break;
+            }
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down: {
+                QRectF r = plot->zoomer->zoomRect();
+                const double f = (settings->zoomFact - 1) * 0.5;
+                if (key->key() == Qt::Key_Left)
+                    r.translate(-f * r.width(), 0);
+                else if (key->key() == Qt::Key_Right)
+                    r.translate(f * r.width(), 0);
+                else if (key->key() == Qt::Key_Up)
+                    r.translate(0, f * r.height());
+                else
+                    r.translate(0, -f * r.height());
+                plot->zoomer->zoom(r);
+                break;
+            }
+            default:
+                return;
+            }
+            consumed = true;
+            pixtest(2000, true);
+            return;
+        }
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (key->isAutoRepeat())
+                return;
+            consumed = true;
+            switch (key->key()) {
+            case Qt::Key_Plus:
+            case Qt::Key_Minus:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                pixtest(250, true);
+                break;
+            default:
+                break;
+            }
+            return;
+        }
+        default:
+            return;
+        }
+    });
+    return consumed || QObject::eventFilter(watched, event);
 }
