@@ -268,10 +268,11 @@ bool NetUpdate::followPoint(QPointF &pos, int pixThr)
         double sx = 0.0;
         double sy = 0.0;
         plot->pixelScale(sx, sy);
-        // Whole pixels only: a point less than pixThr pixels outside is put
-        // back onto the border and the view stays.
+        // (dx, dy) is how far the point lies outside.  Whole pixels only: a
+        // point less than pixThr pixels outside is put back onto the border
+        // and the view stays.
         if (std::trunc(std::fabs(dx * sx)) < pixThr && std::trunc(std::fabs(dy * sy)) < pixThr) {
-            pos += QPointF(dx, dy);
+            pos -= QPointF(dx, dy);
             return;
         }
         const QRectF r = plot->zoomer->zoomRect().translated(dx, dy);
@@ -288,7 +289,8 @@ bool NetUpdate::followPoint(QPointF &pos, int pixThr)
             plot->zoomer->zoom(r);
         }
         pixtest(1000, true);
-        pos += QPointF(dx, dy);
+        // The point comes back by as much: where the border was before.
+        pos -= QPointF(dx, dy);
     });
     return moved;
 }
