@@ -64,21 +64,16 @@ bool near(const QPointF &a, const QPointF &b)
     return std::fabs(a.x() - b.x()) < 1e-9 && std::fabs(a.y() - b.y()) < 1e-9;
 }
 
-// The arrow and the SVG symbol that the drawing gives an edge: an arrow
-// turned by the sign of its flow "M", and an SVG symbol unless it acts as
-// a pipe.
-void ensureEdgeSymbols(ViewFixture &f, const QString &name)
+// The drawing gave the edge its arrow, and its SVG symbol unless it acts
+// as a pipe.
+bool hasEdgeSymbols(ViewFixture &f, const QString &name)
 {
-    const element &edge = f.data.edges.at(name);
-    PlotItems &items = f.items();
-    if (!items.find(name) || !items.find(name)->arrow) {
-        NetMarker *arrow = items.arrowMarker(name, false, f.settings().arrowMag);
-        const double m = edge.value(QStringLiteral("M")).toDouble();
-        arrow->rotationMode = m > 1e-8 ? 1 : m < -1e-8 ? -1 : 0;
-    }
-    const QString type = activeType(edge);
-    if (type.compare(QLatin1String("p"), Qt::CaseInsensitive) != 0 && !items.hasSymbol(name))
-        items.svgMarker(name, type);
+    const PlotItemRecord *r = f.items().find(name);
+    if (!r || !r->arrow)
+        return false;
+    const bool pipe =
+        activeType(f.data.edges.at(name)).compare(QLatin1String("p"), Qt::CaseInsensitive) == 0;
+    return pipe ? !r->svg : r->svg != nullptr;
 }
 
 // --- one edge of a given length ---------------------------------------------
@@ -232,6 +227,7 @@ void TestNetUpdateView::symbolsByLength_data()
     QTest::newRow("long edge switched off") << "c" << "" << 70.0 << "5" << "off" << "A B";
     QTest::newRow("short edge switched off") << "p" << "" << 1.0 << "5" << "off" << "A B";
     QTest::newRow("long edge on a hidden layer") << "c" << "" << 70.0 << "5" << "layerhidden" << "A B";
+    QTest::newRow("long edge beyond the view") << "c" << "" << 70.0 << "5" << "beyond the view" << "";
 }
 
 void TestNetUpdateView::symbolsByLength()
@@ -249,12 +245,12 @@ void TestNetUpdateView::symbolsByLength()
     PlotItems &items = f.items();
     const QString e = QStringLiteral("E");
     if (!extra.contains(QLatin1String("layerhidden")))
-        ensureEdgeSymbols(f, e);
+        QVERIFY(hasEdgeSymbols(f, e));
     if (extra == QLatin1String("off"))
         items.setStateOff(e);
     if (extra.contains(QLatin1String("node off")))
         items.setStateOff(QStringLiteral("B"));
-    setScale(f, -20, -100, 1, 1);
+    setScale(f, extra == QLatin1String("beyond the view") ? 1000 : -20, -100, 1, 1);
 
     f.engine().determineVisibleSymbols();
     QStringList seen;
@@ -306,7 +302,7 @@ void TestNetUpdateView::drivesFollowTheirCompressor()
         drive.erase(keyDriven);
     else
         drive[keyDriven] = driven;
-    ensureEdgeSymbols(f, QStringLiteral("C1"));
+    QVERIFY(hasEdgeSymbols(f, QStringLiteral("C1")));
     items.setSymbolVisible(QStringLiteral("C1"), compressorShown);
     if (!driveOn)
         items.setStateOff(QStringLiteral("DR"));
@@ -327,7 +323,7 @@ void TestNetUpdateView::drivesFollowTheirCompressor()
 void TestNetUpdateView::visibleSymbolsAfterTheTest_data()
 {
     QTest::addColumn<bool>("closeIn"); // 4 pixels a unit, else 1/10000
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("name"); // a node or an edge, or an edge's " arrow"
     QTest::addColumn<bool>("shown");
 
     for (bool closeIn : {false, true}) {
@@ -339,6 +335,8 @@ void TestNetUpdateView::visibleSymbolsAfterTheTest_data()
         QTest::addRow("%s: compressor", view) << closeIn << "C1" << closeIn;
         QTest::addRow("%s: its drive", view) << closeIn << "DR" << closeIn;
         QTest::addRow("%s: valve", view) << closeIn << "V1" << closeIn;
+        QTest::addRow("%s: arrow of a pipe with flow", view) << closeIn << "P1 arrow" << closeIn;
+        QTest::addRow("%s: arrow of a valve without flow", view) << closeIn << "V1 arrow" << false;
     }
 }
 
@@ -350,12 +348,12 @@ void TestNetUpdateView::visibleSymbolsAfterTheTest()
 
     ViewFixture f(extendedNetwork);
     PlotItems &items = f.items();
-    for (const char *edge : {"C1", "V1"})
-        ensureEdgeSymbols(f, QString::fromUtf8(edge));
-    // Everything shown before, labels too.
+    // Everything shown before, labels and arrows too.
     for (auto &entry : items.records) {
         items.setSymbolVisible(entry.first, true);
         items.labelMarker(entry.first)->setVisible(true);
+        if (entry.second.arrow)
+            entry.second.arrow->setVisible(true);
     }
     if (closeIn)
         setScale(f, -10, -10, 4, 4);
@@ -364,6 +362,12 @@ void TestNetUpdateView::visibleSymbolsAfterTheTest()
 
     LogCapture log;
     f.engine().determineVisibleSymbols();
+    if (name.endsWith(QLatin1String(" arrow"))) {
+        const PlotItemRecord *r = items.find(name.section(QLatin1Char(' '), 0, 0));
+        QVERIFY(r && r->arrow);
+        QCOMPARE(r->arrow->isVisible(), shown);
+        return;
+    }
     QCOMPARE(items.isSymbolVisible(name), shown);
     const PlotItemRecord *r = items.find(name);
     QVERIFY(!r || !r->label || !r->label->isVisible());
@@ -404,6 +408,7 @@ void TestNetUpdateView::selectionOutlines_data()
         << QList<QPolygonF>{QPolygonF({QPointF(20 - h, 20), QPointF(20, 20 + h / 2),
                                        QPointF(20 + h, 20), QPointF(20, 20 - h / 2),
                                        QPointF(20 - h, 20)})};
+    QTest::newRow("edge above the view") << QStringList{"edge:P3"} << QList<QPolygonF>{};
     QTest::newRow("hidden sub-network member") << QStringList{"edge:A|b"} << QList<QPolygonF>{};
     // The box's half-size is worked out in the test from its text.
     QTest::newRow("text box") << QStringList{"box:BOX"} << QList<QPolygonF>{QPolygonF()};
@@ -463,6 +468,7 @@ void TestNetUpdateView::selectionOutlines()
     // above the view.
     setScale(f, -50, -50, 2, 4);
     QVERIFY(!f.control->netPlot()->axesRect().contains(QPointF(100, 100)));
+    QVERIFY(!f.control->netPlot()->axesRect().contains(QPointF(0, 100)));
     QVERIFY(f.control->netPlot()->axesRect().contains(QPointF(150, 50)));
 
     f.engine().updateSelectionMarkers(false, false);
