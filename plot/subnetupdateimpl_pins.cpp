@@ -17,7 +17,8 @@
 
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
+#include <QPointF>
+#include <QVector>
 #include <QTextStream>
 
 #include <algorithm>
@@ -121,9 +122,38 @@ void insertFirst(QHash<QString, QString> &map, const QString &key, const QString
         map.insert(key, value);
 }
 
-int counter(const SubnetRecord &r, const char *name)
+// A mode or state (in lower case) of flow control begins with "pow" or is
+// "m"; one of pressure control begins with "pi" or "po" or is "max".  Flow
+// is asked first, so "pow..." counts as flow.
+bool isFlowControl(const QString &t)
 {
-    return r.stateCounters.value(QLatin1String(name), 0);
+    return t.startsWith(QLatin1String("pow")) || t == QLatin1String("m");
+}
+
+bool isPressureControl(const QString &t)
+{
+    return t.startsWith(QLatin1String("pi")) || t.startsWith(QLatin1String("po"))
+           || t == QLatin1String("max");
+}
+
+// The counters of the states that decide colour and text, per prefix.
+struct StateKeys
+{
+    QString flow, press, on, bp, off;
+};
+
+const StateKeys &stateKeys(bool compressors)
+{
+    static const StateKeys c{QStringLiteral("c-flow"), QStringLiteral("c-press"),
+                             QStringLiteral("c-on"), QStringLiteral("c-bp"), QStringLiteral("c-off")};
+    static const StateKeys r{QStringLiteral("r-flow"), QStringLiteral("r-press"),
+                             QStringLiteral("r-on"), QStringLiteral("r-bp"), QStringLiteral("r-off")};
+    return compressors ? c : r;
+}
+
+int counter(const SubnetRecord &r, const QString &key)
+{
+    return r.stateCounters.value(key, 0);
 }
 
 } // namespace
@@ -176,6 +206,8 @@ void SubnetUpdateImpl::subnetIcon(SubnetRecordMap &L)
 
     QString templateDir;
     bool templateDirKnown = false;
+    // Instances of one template share its icon files: each is looked for once.
+    QHash<QString, bool> fileExists;
     for (const auto &sub : *assembledSubnets) {
         const auto it = L.find(sub.first);
         if (it == L.end())
@@ -203,7 +235,10 @@ void SubnetUpdateImpl::subnetIcon(SubnetRecordMap &L)
             continue;
         }
         const QString withMode = base + QLatin1Char('_') + mode.toLower() + QStringLiteral(".svg");
-        r.icon = QFile::exists(withMode) ? withMode : plain;
+        auto known = fileExists.find(withMode);
+        if (known == fileExists.end())
+            known = fileExists.insert(withMode, QFile::exists(withMode));
+        r.icon = known.value() ? withMode : plain;
     }
 }
 
@@ -211,14 +246,6 @@ void SubnetUpdateImpl::subnetIcon(SubnetRecordMap &L)
 
 void SubnetUpdateImpl::controlMode(QString path, SubnetRecord &R)
 {
-    // A mode or state of pressure control begins with pi or po or is max;
-    // one of flow control begins with pow or is m.  Flow is tested first, so
-    // "pow..." counts as flow.
-    static const QRegularExpression flowPattern(QStringLiteral("^pow|^m$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression pressurePattern(QStringLiteral("^pi|^po|^max$"),
-                                                    QRegularExpression::CaseInsensitiveOption);
-
     QStringList listed = R.edges;
     if (findPtr(*edges, path)) {
         R.mainElement = path;
@@ -235,24 +262,18 @@ void SubnetUpdateImpl::controlMode(QString path, SubnetRecord &R)
         const QString *type = findPtr(*e, keyType);
         if (!type)
             continue;
-        QString prefix;
-        const QString *setting = nullptr;
-        if (type->compare(QLatin1String("c"), Qt::CaseInsensitive) == 0) {
-            prefix = QStringLiteral("c-");
-            setting = findPtr(*e, keyMode);
-        } else if (type->compare(QLatin1String("r"), Qt::CaseInsensitive) == 0) {
-            prefix = QStringLiteral("r-");
-            setting = findPtr(*e, keyState);
-        } else {
+        const bool compressor = type->compare(QLatin1String("c"), Qt::CaseInsensitive) == 0;
+        if (!compressor && type->compare(QLatin1String("r"), Qt::CaseInsensitive) != 0)
             continue;
-        }
+        const QString *setting = findPtr(*e, compressor ? keyMode : keyState);
         const QString t = setting ? setting->toLower() : QString();
-        if (flowPattern.match(t).hasMatch())
-            ++R.stateCounters[prefix + QStringLiteral("flow")];
-        else if (pressurePattern.match(t).hasMatch())
-            ++R.stateCounters[prefix + QStringLiteral("press")];
+        const StateKeys &keys = stateKeys(compressor);
+        if (isFlowControl(t))
+            ++R.stateCounters[keys.flow];
+        else if (isPressureControl(t))
+            ++R.stateCounters[keys.press];
         else
-            ++R.stateCounters[prefix + t];
+            ++R.stateCounters[(compressor ? QStringLiteral("c-") : QStringLiteral("r-")) + t];
     }
 }
 
@@ -274,68 +295,47 @@ void SubnetUpdateImpl::subnetStateSummary(QString path, SubnetRecord &R)
             bp = equalsOff(*setting) ? -1 : 1;
     }
 
-    R.summary << QStringLiteral("overall: C(%1,%2,%3,%4,%5) R(%6,%7,%8,%9,%10) BP(%11)")
-                     .arg(counter(R, "c-press"))
-                     .arg(counter(R, "c-flow"))
-                     .arg(counter(R, "c-on"))
-                     .arg(counter(R, "c-bp"))
-                     .arg(counter(R, "c-off"))
-                     .arg(counter(R, "r-press"))
-                     .arg(counter(R, "r-flow"))
-                     .arg(counter(R, "r-on"))
-                     .arg(counter(R, "r-bp"))
-                     .arg(counter(R, "r-off"))
-                     .arg(bp);
+    const StateKeys &c = stateKeys(true);
+    const StateKeys &r = stateKeys(false);
+    R.summary << QString::asprintf("overall: C(%d,%d,%d,%d,%d) R(%d,%d,%d,%d,%d) BP(%d)",
+                                   counter(R, c.press), counter(R, c.flow), counter(R, c.on),
+                                   counter(R, c.bp), counter(R, c.off), counter(R, r.press),
+                                   counter(R, r.flow), counter(R, r.on), counter(R, r.bp),
+                                   counter(R, r.off), bp);
     if (!R.children.isEmpty())
         R.summary << QStringLiteral("has %1 children").arg(R.children.size());
 
-    auto anyOf = [&](const char *prefix) {
-        for (const char *state : {"flow", "press", "on", "bp", "off"})
-            if (R.stateCounters.value(QString::fromLatin1(prefix) + QLatin1String(state), 0) > 0)
-                return true;
-        return false;
+    auto anyOf = [&](const StateKeys &k) {
+        return counter(R, k.flow) > 0 || counter(R, k.press) > 0 || counter(R, k.on) > 0
+               || counter(R, k.bp) > 0 || counter(R, k.off) > 0;
     };
-    const bool anyC = anyOf("c-");
-    const bool anyR = anyOf("r-");
+    const bool anyC = anyOf(c);
+    const bool anyR = anyOf(r);
 
     // The state text comes from the rule that chose the colour, so two state
     // colours set alike still tell the states apart.
-    auto chooseBy = [&](const char *prefix) {
-        auto count = [&](const char *state) {
-            return R.stateCounters.value(QString::fromLatin1(prefix) + QLatin1String(state), 0);
-        };
-        if (count("flow") > 0) {
-            R.color = flowColor;
-            R.state = stateFlow;
-        } else if (count("press") > 0) {
-            R.color = pressureColor;
-            R.state = statePressure;
-        } else if (count("on") > 0) {
-            R.color = maybeColor;
-            R.state = stateUnknown;
-        } else if (count("bp") > 0) {
-            R.color = bypassColor;
-            R.state = stateBypass;
-        } else {
-            R.color = offColor;
-            R.state = stateOff;
-        }
+    auto choose = [&](const QColor &color, const QString &state) {
+        R.color = color;
+        R.state = state;
     };
-    if (anyC) {
-        if (bp >= 1) {
-            R.color = bypassColor;
-            R.state = stateBypass;
-        } else {
-            chooseBy("c-");
-        }
-    } else if (anyR) {
-        if (bp >= 1) {
-            R.color = bypassColor;
-            R.state = stateBypass;
-        } else {
-            chooseBy("r-");
-        }
-    }
+    auto chooseBy = [&](const StateKeys &k) {
+        if (bp >= 1)
+            choose(bypassColor, stateBypass);
+        else if (counter(R, k.flow) > 0)
+            choose(flowColor, stateFlow);
+        else if (counter(R, k.press) > 0)
+            choose(pressureColor, statePressure);
+        else if (counter(R, k.on) > 0)
+            choose(maybeColor, stateUnknown);
+        else if (counter(R, k.bp) > 0)
+            choose(bypassColor, stateBypass);
+        else
+            choose(offColor, stateOff);
+    };
+    if (anyC)
+        chooseBy(c);
+    else if (anyR)
+        chooseBy(r);
 
     if (R.icon.isEmpty())
         R.icon = anyC ? symbolCompressor : anyR ? symbolRegulator : symbolOther;
@@ -381,9 +381,14 @@ void SubnetUpdateImpl::updatePins(bool full, SubnetRecordMap &L, SubnetRecordMap
     if (!full) {
         if (!records)
             return;
+        // Both maps share their order: one walk through both.
+        auto from = records->begin();
         for (auto &entry : L) {
-            const auto from = records->find(entry.first);
+            while (from != records->end() && compareKeys(from->first, entry.first) < 0)
+                ++from;
             if (from == records->end())
+                break;
+            if (compareKeys(from->first, entry.first) != 0)
                 continue;
             const SubnetRecord &o = from->second;
             SubnetRecord &r = entry.second;
@@ -423,32 +428,36 @@ void SubnetUpdateImpl::updatePins(bool full, SubnetRecordMap &L, SubnetRecordMap
         r.pinFlow = 0.0;
     }
 
-    // 2. Entry and exit nodes of the top-level sub-networks.
+    // 2. and 3. in one walk over the edges.
+    // Entry and exit nodes of the top-level sub-networks: the first edge of a
+    // sub-network (by its name, else by its exit's) that names them wins.
     QHash<QString, QString> entryMap;
     QHash<QString, QString> exitMap;
+    // Pins of the plain sub-networks: the outer ends of the edges that cross
+    // their border.  Whether a pin is listed is asked of a set per record,
+    // not of its list; the pins' positions are kept for the places below.
+    struct PinsFound
+    {
+        std::set<QString, CaseInsensitiveLess> listed;
+        QVector<QPointF> positions;
+    };
+    std::unordered_map<const SubnetRecord *, PinsFound> found;
     for (const auto &edge : *edges) {
         const element &e = edge.second;
-        QString top = topLevelOf(edge.first);
-        if (top.isNull()) {
-            if (const QString *exitValue = findPtr(e, keyExit))
-                top = topLevelOf(*exitValue);
+        const QString *entryNode = findPtr(e, keyEntry);
+        const QString *exitNode = findPtr(e, keyExit);
+        if (entryNode || exitNode) {
+            QString top = topLevelOf(edge.first);
+            if (top.isNull() && exitNode)
+                top = topLevelOf(*exitNode);
+            if (!top.isNull()) {
+                if (entryNode && findPtr(*nodes, *entryNode))
+                    insertFirst(entryMap, top, *entryNode);
+                if (exitNode && findPtr(*nodes, *exitNode))
+                    insertFirst(exitMap, top, *exitNode);
+            }
         }
-        if (top.isNull())
-            continue;
-        if (const QString *entryNode = findPtr(e, keyEntry))
-            if (findPtr(*nodes, *entryNode))
-                insertFirst(entryMap, top, *entryNode);
-        if (const QString *exitNode = findPtr(e, keyExit))
-            if (findPtr(*nodes, *exitNode))
-                insertFirst(exitMap, top, *exitNode);
-    }
 
-    // 3. Pins of the plain sub-networks: the outer ends of the edges that
-    // cross their border.  Whether a pin is listed is asked of a set per
-    // record, not of its list.
-    std::unordered_map<const SubnetRecord *, std::set<QString, CaseInsensitiveLess>> listedPins;
-    for (const auto &edge : *edges) {
-        const element &e = edge.second;
         const QString *node1 = findPtr(e, keyNode1);
         const QString *node2 = findPtr(e, keyNode2);
         if (!node1 || !node2) {
@@ -462,8 +471,6 @@ void SubnetUpdateImpl::updatePins(bool full, SubnetRecordMap &L, SubnetRecordMap
             continue;
         const QString &inner = c2 < c1 ? *node1 : *node2;
         const QString &outer = c2 < c1 ? *node2 : *node1;
-        const double m = e.getDouble(keyM, 0.0);
-        const double flow = c2 < c1 ? -m : m;
 
         // The sub-network one level below the outer end's depth that holds
         // the inner end.
@@ -482,15 +489,21 @@ void SubnetUpdateImpl::updatePins(bool full, SubnetRecordMap &L, SubnetRecordMap
         SubnetRecord &r = it->second;
         if (!r.subassembly.isEmpty())
             continue;
-        if (!listedPins[&r].insert(outer).second)
+        PinsFound &pinsOfR = found[&r];
+        if (!pinsOfR.listed.insert(outer).second)
             continue;
         r.pins << outer;
         r.pinInner << inner;
         const element &outerNode = nodes->at(outer);
-        r.anchor[0] += nodeX(outerNode);
-        r.anchor[1] += nodeY(outerNode);
-        if (r.pins.first() == outer)
-            r.pinFlow += flow;
+        const QPointF position(nodeX(outerNode), nodeY(outerNode));
+        pinsOfR.positions << position;
+        r.anchor[0] += position.x();
+        r.anchor[1] += position.y();
+        if (r.pins.first() == outer) {
+            // Flow into the sub-network counts positive.
+            const double m = e.getDouble(keyM, 0.0);
+            r.pinFlow += c2 < c1 ? -m : m;
+        }
         r.pinPens << pinPen(e);
     }
 
@@ -511,16 +524,15 @@ void SubnetUpdateImpl::updatePins(bool full, SubnetRecordMap &L, SubnetRecordMap
             r.anchor[0] = r.anchor[2] = cx;
             r.anchor[1] = r.anchor[3] = cy;
             setExtentPoint(r, cx, cy);
-            for (const QString &pin : qAsConst(r.pins)) {
-                const element &node = nodes->at(pin);
-                growExtent(r, nodeX(node), nodeY(node));
-            }
+            const auto pinsOfR = found.find(&r);
+            const QVector<QPointF> positions =
+                pinsOfR == found.end() ? QVector<QPointF>() : pinsOfR->second.positions;
+            for (const QPointF &p : positions)
+                growExtent(r, p.x(), p.y());
 
             if (n == 2) {
-                const element &first = nodes->at(r.pins.at(0));
-                const element &second = nodes->at(r.pins.at(1));
-                setPoint(r.svgP1, nodeX(first), nodeY(first));
-                setPoint(r.svgP2, nodeX(second), nodeY(second));
+                setPoint(r.svgP1, positions.at(0).x(), positions.at(0).y());
+                setPoint(r.svgP2, positions.at(1).x(), positions.at(1).y());
                 // A bypass inside: an edge between the two pins.
                 for (const QString &name : qAsConst(r.edges)) {
                     const element *e = findPtr(*edges, name);
