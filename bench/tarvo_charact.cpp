@@ -2,21 +2,30 @@
 // the database of the workspace (its compressor data file, else the user
 // file), read and fitted for each element.
 //
-// Usage: tarvo_charact [--repeat N] <workspace file> ELEMENT...
-//        tarvo_charact [--repeat N] --large
+// Usage: tarvo_charact [--repeat N] [--grab DIR] <workspace file> ELEMENT...
+//        tarvo_charact [--repeat N] [--grab DIR] --large
 //   --large     a generated database instead of a workspace: a T map of 100
 //               rows by 40 speeds driven by a P drive of 40 speeds by 100
 //               temperatures; its compressor and its drive are timed
 //   --repeat N  runs per figure (default 21); the medians are printed
+//   --grab DIR  also shows each element's characteristic window and saves
+//               one PNG per enabled tab into DIR (spectrogram tabs once more
+//               with their contour lines on), named
+//               <element>_<tab index>_<tab text>.png with "|" as "__"
 //
 // Prints, per element, "element: NAME", then "name: value" lines:
 // comp_available, drive_available, read_ms (the readers, in the
 // constructor's order and with its fall-back to the generic file),
 // fit_ms (the fits and checks on what was read), build_ms (the whole
-// constructor).
+// constructor), and for each spectrogram of the element's window
+// spectrogram_ms.<mode> and spectrogram_contour_ms.<mode> (a replot and
+// paint of the plot at 1200 x 900, without and with contour lines).
+// Without --grab the program draws offscreen.
 
 #include "benchsupport.h"
+#include "charact/tarvocharact2d.h"
 #include "charact/tarvocharactdata.h"
+#include "charact/tarvoplot2d.h"
 #include "loading/netdatacontrol.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
@@ -26,15 +35,22 @@
 #include "services/tarvogeneralprops.h"
 #include "services/units.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -45,7 +61,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: tarvo_charact [--repeat N] <workspace file> ELEMENT...\n"
-                         "       tarvo_charact [--repeat N] --large\n");
+                         "       tarvo_charact [--repeat N] --large\n"
+                         "  either form also takes --grab DIR\n");
     return 2;
 }
 
@@ -95,6 +112,77 @@ void fitAsBuilt(TarvoCharactData &d)
     d.interpolateDrive();
 }
 
+// The spectrogram modes of the element's window.
+QStringList spectrogramModes(const TarvoCharactData &d)
+{
+    if (!d.compType.isEmpty() && d.compType.at(0).toUpper() == QLatin1Char('T'))
+        return d.compAvailable ? QStringList{"eff", "Had"} : QStringList();
+    if (!d.compType.isEmpty() && QStringLiteral("PMES").contains(d.compType.at(0).toUpper()))
+        return d.driveAvailable ? QStringList{"drivePow", "driveCons"} : QStringList();
+    return {};
+}
+
+// Each spectrogram replotted and painted at 1200 x 900.
+void timeSpectrograms(const element &ele, TarvoCharactData &d, int runs)
+{
+    for (const QString &mode : spectrogramModes(d)) {
+        TarvoPlot2D plot(ele, &d, mode);
+        plot.resize(1200, 900);
+        plot.showSpectrogram(true);
+        for (bool contours : {false, true}) {
+            plot.showContour(contours);
+            const double ms = medianMs(runs, [&] {
+                plot.replot();
+                const QPixmap image = plot.grab();
+                Q_UNUSED(image)
+            });
+            std::printf("%s.%s: %.3f\n", contours ? "spectrogram_contour_ms" : "spectrogram_ms",
+                        mode.toUtf8().constData(), ms);
+        }
+    }
+}
+
+QString fileNamePart(QString text)
+{
+    text.replace(QLatin1Char('|'), QStringLiteral("__"));
+    text.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("_"));
+    return text;
+}
+
+// The element's window shown, one picture per enabled tab.
+void grabWindow(const QString &name, const element &ele, const QString &database, const NetData &net,
+                const QString &outDir, const QString &grabDir)
+{
+    auto d = std::make_unique<TarvoCharactData>(database, QStringLiteral("txtTARVO"), ele, net);
+    d->outDir = outDir;
+    TarvoCharact2D window(ele, database, QStringLiteral("txtTARVO"), std::move(d));
+    window.resize(1000, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "tarvo_charact: the window of %s was not shown\n", qPrintable(name));
+    auto save = [&](int index, const QString &suffix) {
+        QTest::qWait(200);
+        const QString file = grabDir + QLatin1Char('/') + fileNamePart(name) + QLatin1Char('_')
+            + QString::number(index) + QLatin1Char('_') + fileNamePart(window.tabText(index)) + suffix + ".png";
+        if (!window.grab().save(file))
+            std::fprintf(stderr, "tarvo_charact: could not write %s\n", qPrintable(file));
+        else
+            std::printf("grabbed: %s\n", qPrintable(file));
+    };
+    for (int i = 0; i < window.count(); ++i) {
+        if (!window.isTabEnabled(i))
+            continue;
+        window.setCurrentIndex(i);
+        save(i, QString());
+        for (QToolButton *button : window.widget(i)->findChildren<QToolButton *>()) {
+            if (button->text() == QLatin1String("Contour")) {
+                button->setChecked(true);
+                save(i, QStringLiteral("_contour"));
+            }
+        }
+    }
+}
+
 void timeElement(const QString &name, const element &ele, const NetData &net, const QString &database, int runs)
 {
     std::printf("element: %s\n", name.toUtf8().constData());
@@ -102,6 +190,8 @@ void timeElement(const QString &name, const element &ele, const NetData &net, co
     TarvoCharactData d(database, QStringLiteral("txtTARVO"), ele, net);
     std::printf("comp_available: %d\n", int(d.compAvailable));
     std::printf("drive_available: %d\n", int(d.driveAvailable));
+    // The spectrograms read the record as built.
+    timeSpectrograms(ele, d, runs);
     // The fits only read what the readers filled, so both repeat on one
     // record.
     const double readMs = medianMs(runs, [&] { readAsBuilt(d); });
@@ -180,18 +270,27 @@ element makeElement(std::initializer_list<std::pair<const char *, const char *>>
 int main(int argc, char **argv)
 {
     qputenv("TARVO_BATCH", "1");
-    QCoreApplication app(argc, argv);
+    // Timing alone draws offscreen; pictures are taken on the real display.
+    bool grab = false;
+    for (int i = 1; i < argc; ++i)
+        grab = grab || std::strcmp(argv[i], "--grab") == 0;
+    if (!grab && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     qInstallMessageHandler(quietHandler);
 
     int runs = 21;
     bool large = false;
     QString file;
+    QString grabDir;
     QStringList names;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if (a == QLatin1String("--repeat") && i + 1 < args.size())
             runs = std::max(1, args.at(++i).toInt());
+        else if (a == QLatin1String("--grab") && i + 1 < args.size())
+            grabDir = args.at(++i);
         else if (a == QLatin1String("--large"))
             large = true;
         else if (a.startsWith(QLatin1Char('-')))
@@ -202,6 +301,8 @@ int main(int argc, char **argv)
             names << a;
     }
     if (large ? !file.isEmpty() || !names.isEmpty() : file.isEmpty() || names.isEmpty())
+        return usage();
+    if (grab && (grabDir.isEmpty() || !QDir().mkpath(grabDir)))
         return usage();
 
     tarvoGeneralProps::load(QString(), QString());
@@ -215,11 +316,15 @@ int main(int argc, char **argv)
             return 1;
         f.close();
         NetData net;
-        timeElement(QStringLiteral("C_LARGE"),
-                    makeElement({{"name", "C_LARGE"}, {"type", "c"}, {"cchar", "T_LARGE"}, {"echar", "P_LARGE"}}),
-                    net, database, runs);
-        timeElement(QStringLiteral("D_LARGE"), makeElement({{"name", "D_LARGE"}, {"type", "d"}, {"echar", "P_LARGE"}}),
-                    net, database, runs);
+        const element compressor =
+            makeElement({{"name", "C_LARGE"}, {"type", "c"}, {"cchar", "T_LARGE"}, {"echar", "P_LARGE"}});
+        const element drive = makeElement({{"name", "D_LARGE"}, {"type", "d"}, {"echar", "P_LARGE"}});
+        timeElement(QStringLiteral("C_LARGE"), compressor, net, database, runs);
+        timeElement(QStringLiteral("D_LARGE"), drive, net, database, runs);
+        if (grab) {
+            grabWindow(QStringLiteral("C_LARGE"), compressor, database, net, dir.path(), grabDir);
+            grabWindow(QStringLiteral("D_LARGE"), drive, database, net, dir.path(), grabDir);
+        }
         std::fflush(stdout);
         return 0;
     }
@@ -242,6 +347,8 @@ int main(int argc, char **argv)
             continue;
         }
         timeElement(name, *ele, model, database, runs);
+        if (grab)
+            grabWindow(name, *ele, database, model, workspace.workDir(), grabDir);
     }
     std::fflush(stdout);
     std::_Exit(0);

@@ -7,6 +7,7 @@
 #include "model/netdata.h"
 #include "services/tarvoenv.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,43 @@ inline std::unique_ptr<TarvoCharactData> recordOf(const QString &file, const ele
 inline std::unique_ptr<TarvoCharactData> recordOf(const QString &file, const QStringList &props)
 {
     return recordOf(file, elementOf(props));
+}
+
+// Fixture elements by a short key: their database file and properties.
+//   T1, t1 (lower-case names), T1Z: T maps with the P1 drive (T1Z without one)
+//   K1: a piston compressor without drive
+//   P1, M1, E2 (E read as P), E3 (E read as M), S1a (S flag a), S3b (S
+//   flag b): drive elements
+struct RecordSpec
+{
+    QString file;
+    QStringList props;
+};
+
+inline RecordSpec recordSpec(const QString &key)
+{
+    static const QMap<QString, RecordSpec> specs = {
+        {"T1", {"fits.txt", {"name=C1", "type=c", "cchar=T1", "echar=P1"}}},
+        {"t1", {"fits.txt", {"name=c1", "type=c", "cchar=t1", "echar=p1"}}},
+        {"T1Z", {"fits.txt", {"name=C1", "type=c", "cchar=T1Z"}}},
+        {"K1", {"piston.txt", {"name=C2", "type=c", "cchar=K1"}}},
+        {"P1", {"fits.txt", {"name=D1", "type=d", "echar=P1"}}},
+        {"M1", {"fitdrives.txt", {"name=D2", "type=d", "echar=M1"}}},
+        {"E2", {"fitdrives.txt", {"name=D3", "type=d", "echar=E2"}}},
+        {"E3", {"fitdrives.txt", {"name=D4", "type=d", "echar=E3"}}},
+        {"S1a", {"fitdrives.txt", {"name=D5", "type=d", "echar=S1"}}},
+        {"S3b", {"fitdrives.txt", {"name=D6", "type=d", "echar=S3"}}},
+    };
+    return specs.value(key);
+}
+
+// The record of a fixture element; null for an unknown key.
+inline std::unique_ptr<TarvoCharactData> record(const QString &key)
+{
+    const RecordSpec spec = recordSpec(key);
+    if (spec.file.isEmpty())
+        return nullptr;
+    return recordOf(spec.file, spec.props);
 }
 
 } // namespace CharactRecords

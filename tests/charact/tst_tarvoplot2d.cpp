@@ -36,26 +36,6 @@ using namespace CharactRecords;
 
 namespace {
 
-// The records the tests draw, by a short key.
-std::unique_ptr<TarvoCharactData> record(const QString &key)
-{
-    static const QMap<QString, QPair<QString, QStringList>> records = {
-        {"T1", {"fits.txt", {"name=C1", "type=c", "cchar=T1", "echar=P1"}}},
-        {"T1Z", {"fits.txt", {"name=C1", "type=c", "cchar=T1Z"}}},
-        {"K1", {"piston.txt", {"name=C2", "type=c", "cchar=K1"}}},
-        {"P1", {"fits.txt", {"name=D1", "type=d", "echar=P1"}}},
-        {"M1", {"fitdrives.txt", {"name=D2", "type=d", "echar=M1"}}},
-        {"E2", {"fitdrives.txt", {"name=D3", "type=d", "echar=E2"}}},
-        {"E3", {"fitdrives.txt", {"name=D4", "type=d", "echar=E3"}}},
-        {"S1a", {"fitdrives.txt", {"name=D5", "type=d", "echar=S1"}}},
-        {"S3b", {"fitdrives.txt", {"name=D6", "type=d", "echar=S3"}}},
-    };
-    const auto it = records.find(key);
-    if (it == records.end())
-        return nullptr;
-    return recordOf(it->first, it->second);
-}
-
 // "field=value" changes made to a record after reading.
 void tweak(TarvoCharactData &d, const QString &change)
 {
