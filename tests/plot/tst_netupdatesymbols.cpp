@@ -106,6 +106,7 @@ private slots:
     void arrows();
     void edgeSymbolsAndLabels();
     void rebuildRenewsItemsInPlace();
+    void drawingOrder();
     void buildMask();
     void nodeLabels();
     void textBoxByZoom_data();
@@ -486,6 +487,32 @@ void TestNetUpdateSymbols::rebuildRenewsItemsInPlace()
     f.engine().updatePlot(false, 1, 1);
     QVERIFY(!r1->label->isVisible());
     QVERIFY(!r1->svg->isVisible());
+}
+
+// Items of equal z are drawn in the order they were attached: an edge's
+// SVG symbol above the node symbols and the text boxes, also for items made
+// by a later redraw.
+void TestNetUpdateSymbols::drawingOrder()
+{
+    ViewFixture f;
+    addBox(f, {"vis=on", "vis.prop=(name)"});
+    f.data.edges.at(QStringLiteral("E1"))[keyType] = QStringLiteral("v");
+    f.data.edges.at(QStringLiteral("V1"))[QStringLiteral("vis.layerhidden")] = QString();
+    f.engine().updatePlot(true, 1, 1);
+    QVERIFY(!f.items().find(QStringLiteral("V1")));
+    f.data.edges.at(QStringLiteral("V1")).erase(QStringLiteral("vis.layerhidden"));
+    f.engine().updatePlot(false, 1, 1);
+
+    const QwtPlotItemList list = f.control->netPlot()->plot->itemList();
+    auto indexOf = [&](QwtPlotItem *item) { return item ? list.indexOf(item) : -1; };
+    const PlotItemRecord *n1 = f.items().find(QStringLiteral("N1"));
+    const PlotItemRecord *v1 = f.items().find(QStringLiteral("V1"));
+    const PlotItemRecord *e1 = f.items().find(QStringLiteral("E1"));
+    const PlotItemRecord *box = f.items().find(QStringLiteral("B1"));
+    QVERIFY(n1 && v1 && e1 && box && v1->svg && e1->svg);
+    QVERIFY(indexOf(n1->symbol) < indexOf(box->symbol));
+    QVERIFY(indexOf(box->symbol) < indexOf(e1->svg));
+    QVERIFY(indexOf(box->symbol) < indexOf(v1->svg));
 }
 
 void TestNetUpdateSymbols::buildMask()
