@@ -43,6 +43,13 @@ namespace {
 // reach this index.
 const uint kZoomStackLimit = 256;
 
+// A zoom step divides or multiplies the view's size by the zoom factor: only
+// a finite factor above 0 gives a finite, non-empty view.
+bool usableZoomFactor(double f)
+{
+    return std::isfinite(f) && f > 0.0;
+}
+
 // A canvas side below this many pixels has no area to keep an aspect in.
 const double kMinCanvasSide = 1e-10;
 
@@ -453,6 +460,8 @@ bool NetPlot::isPanEvent(const QMouseEvent *event) const
 void NetPlot::zoomOneStepIn(QPointF pos0)
 {
     guarded("NetPlot::zoomOneStepIn", [&]() {
+        if (!usableZoomFactor(settings.zoomFact))
+            return;
         const QRectF r = zoomer->zoomRect();
         const QSizeF minSize = settings.minZoomSize;
         if (minSize.width() >= r.width() && minSize.height() >= r.height())
@@ -466,6 +475,8 @@ void NetPlot::zoomOneStepIn(QPointF pos0)
 void NetPlot::zoomOneStepOut(QPointF pos0)
 {
     guarded("NetPlot::zoomOneStepOut", [&]() {
+        if (!usableZoomFactor(settings.zoomFact))
+            return;
         const QRectF r = zoomer->zoomRect();
         const QRectF base = zoomer->zoomBase();
         // Compared as whole numbers (rounded in double: the sizes may exceed

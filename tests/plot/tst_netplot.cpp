@@ -433,6 +433,46 @@ private slots:
         QVERIFY_WIRED(check);
     }
 
+    // A zoom factor that is no finite number above 0 (a typed 0, a text that
+    // is no number, a malformed settings file) leaves the view alone instead
+    // of making it infinite, empty or mirrored.
+    void zoomStepUnusableFactor_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("negative") << -1.5;
+        QTest::newRow("nan") << std::nan("");
+        QTest::newRow("infinite") << HUGE_VAL;
+    }
+
+    void zoomStepUnusableFactor()
+    {
+        QFETCH(double, factor);
+        WiringCheck check;
+        auto p = shownPlot();
+        QVERIFY(p);
+        p->setAxesLimits(0, 1000, 0, 1000, QSizeF());
+        p->zoomer->setZoomBase(false);
+        const QPointF centre = p->zoomer->zoomBase().center();
+        p->zoomOneStepIn(centre); // one step in, so that a step out could act
+        const QRectF before = p->zoomer->zoomRect();
+        const uint index = p->zoomer->zoomRectIndex();
+
+        p->settings.zoomFact = factor;
+        p->zoomOneStepIn(centre);
+        QCOMPARE(p->zoomer->zoomRect(), before);
+        QCOMPARE(p->zoomer->zoomRectIndex(), index);
+        p->zoomOneStepOut(centre);
+        QCOMPARE(p->zoomer->zoomRect(), before);
+        QCOMPARE(p->zoomer->zoomRectIndex(), index);
+
+        // A usable factor zooms again.
+        p->settings.zoomFact = 2.0;
+        p->zoomOneStepIn(centre);
+        QVERIFY(std::fabs(p->zoomer->zoomRect().width() - before.width() / 2.0) < 1e-9);
+        QVERIFY_WIRED(check);
+    }
+
     void zoomStackReset()
     {
         WiringCheck check;
