@@ -35,6 +35,12 @@
 //   toggle_all_ms    with everything selected, a toggling pick (mode 3) of
 //                    every edge and then of every node, as a rectangle over
 //                    the whole network makes them, then the outlines, painted
+//   pick_ms          a left click at the canvas centre in the full view:
+//                    the picker walks every box, node and edge, then the
+//                    outlines, painted
+//   rect_ms          a rectangle over the whole view in the pick mouse
+//                    mode: every element passed to the selection, then
+//                    every outline drawn, painted
 //   clear_ms         the graph's reset (model emptied, items deleted)
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
@@ -52,6 +58,7 @@
 #include "loading/tarvoworkspace.h"
 #include "model/keys.h"
 #include "model/netdata.h"
+#include "plot/netpicker.h"
 #include "plot/netplot.h"
 #include "plot/netupdate.h"
 #include "plot/netviscontrol.h"
@@ -72,6 +79,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -209,6 +217,8 @@ public:
             {"zoomed view", &DrawBench::zoomedView},
             {"select all", &DrawBench::selectAll},
             {"toggle all", &DrawBench::toggleAll},
+            {"pick", &DrawBench::pick},
+            {"rectangle", &DrawBench::rectangle},
             {"clear", &DrawBench::clear},
         };
         return table;
@@ -350,6 +360,52 @@ private:
         engine().updateSelectionMarkers(false, false);
         paintedReplot();
         figure("toggle_all_ms", msSince(timer));
+        return true;
+    }
+
+    // The full view again, nothing selected (outside the timing).
+    void fullViewUnselected()
+    {
+        plot()->setAxisScale(QwtPlot::xBottom, m_fullView.left(), m_fullView.right());
+        plot()->setAxisScale(QwtPlot::yLeft, m_fullView.top(), m_fullView.bottom());
+        plot()->replot();
+        Selection &sel = m_control.selection();
+        sel.clear();
+        sel.resetCursor();
+        sel.mode = Selection::Idle;
+        engine().updateSelectionMarkers(false, false);
+    }
+
+    bool pick()
+    {
+        fullViewUnselected();
+        const QPointF centre(canvas()->width() / 2, canvas()->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, canvas()->mapToGlobal(centre.toPoint()),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QElapsedTimer timer;
+        timer.start();
+        m_control.netPicker().pickAt(&press);
+        paintedReplot();
+        figure("pick_ms", msSince(timer));
+        netPlot()->plotItems->hideRectCurve();
+        return true;
+    }
+
+    bool rectangle()
+    {
+        fullViewUnselected();
+        const QRectF view = netPlot()->axesRect();
+        const double x[5] = {view.left(), view.right(), view.right(), view.left(), view.left()};
+        const double y[5] = {view.top(), view.top(), view.bottom(), view.bottom(), view.top()};
+        netPlot()->plotItems->setRectCurve(x, y);
+        Selection &sel = m_control.selection();
+        sel.mode = Selection::Rectangle;
+        QElapsedTimer timer;
+        timer.start();
+        m_control.netPicker().finishRectSelection();
+        paintedReplot();
+        figure("rect_ms", msSince(timer));
+        sel.mode = Selection::Idle;
         return true;
     }
 

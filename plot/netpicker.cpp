@@ -326,8 +326,21 @@ void NetPicker::pickAt(QMouseEvent *event)
             }
 
             if (selection->nodeCursor == nodeEnd) {
+                // What a visible curve shows lies within its bounding box
+                // (kept by its data): an edge whose box lies farther than
+                // the pick distance is passed over before its end nodes are
+                // looked up.
+                const double marginX = 11.0 / sx;
+                const double marginY = 11.0 / sy;
                 for (auto it = edges->begin(); it != edgeEnd; ++it) {
-                    if (!items->isCurveVisible(it->first))
+                    const PlotItemRecord *record = items->find(it->first);
+                    const QwtPlotCurve *curve = record ? record->curve : nullptr;
+                    if (!curve || !curve->isVisible())
+                        continue;
+                    const QRectF box = curve->boundingRect();
+                    if (box.width() >= 0 && box.height() >= 0
+                        && (p.x() < box.left() - marginX || p.x() > box.right() + marginX
+                            || p.y() < box.top() - marginY || p.y() > box.bottom() + marginY))
                         continue;
                     const QString *n1 = findPtr(it->second, keyNode1);
                     const QString *n2 = findPtr(it->second, keyNode2);
