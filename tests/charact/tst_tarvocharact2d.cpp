@@ -3,6 +3,7 @@
 // toggles and what they redraw, the slots reached by name, detaching from
 // the element, closing and the frame of the map and drive plots.
 
+#include "charact/compressormap.h"
 #include "charact/myzoomer.h"
 #include "charact/tarvocharact2d.h"
 #include "charact/tarvocharactdata.h"
@@ -303,8 +304,19 @@ void TestTarvoCharact2D::tabSets()
         QCOMPARE(w->driveWorkPointLabel()->text(), QStringLiteral("Working point information currently not available!"));
         QVERIFY(w->driveWorkPointLabel()->parent());
     }
-    if (w->mapPlot())
-        QCOMPARE(w->mapWorkPointLabel()->text(), QStringLiteral("Working point information currently not available!"));
+    // The map's drawing writes its working point under it.
+    if (w->mapPlot()) {
+        const TarvoCharactData &d = *w->charactData();
+        const element &ele = w->shownElement();
+        if (key.startsWith(QLatin1Char('K'))) {
+            const CompressorMap::PistonLimit limit = CompressorMap::pistonLimit(d);
+            QCOMPARE(w->mapWorkPointLabel()->text(),
+                     CompressorMap::pistonWorkPointText(CompressorMap::pistonWorkPointFlow(ele),
+                                                        CompressorMap::pistonWorkPointValue(ele, limit), limit));
+        } else {
+            QCOMPARE(w->mapWorkPointLabel()->text(), CompressorMap::turboWorkPointText(ele, d));
+        }
+    }
     // The spectrograms show their images, without contour lines.
     for (TarvoPlot2D *p : {w->effPlot(), w->hadPlot(), w->drivePowPlot(), w->driveConsPlot()}) {
         if (!p)
