@@ -281,6 +281,24 @@ private slots:
         QVERIFY(labelText(info(), "currentElementLabel").contains(QStringLiteral("N_cs_suc")));
     }
 
+    // An exception on the road ends the opening with a critical line: the
+    // busy cursor is restored and the next opening runs.
+    void openingEndsAnException()
+    {
+        const QMetaObject::Connection thrower =
+            connect(cats(), &TarvoNetObjectCats::catChanged, this, [] { throw std::runtime_error("probe"); });
+        LogCapture log;
+        m_window->openFile(kRoadCase + QStringLiteral("/caseA.geom"));
+        disconnect(thrower);
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::openFile: probe")), 1);
+        QVERIFY(!m_window->isOpening());
+        QVERIFY(!QApplication::overrideCursor());
+
+        m_window->openFile(kDemoScen);
+        QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+        QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("CASE: case1  |  SCEN: scen1")));
+    }
+
     // Each "Metadata Table" opens one more window without parent; a closed
     // one is deleted, the other stays.
     void metadataTables()
