@@ -94,6 +94,24 @@ public:
     PlotSettings *settings;
 
 private:
+    // What one update reads before it draws, and the items it made.
+    struct Drawing;
+
     // The six state colours from the general settings, then grey and black.
     void readColors();
+    // Members, extent, parents, children, symbol files, pins and states of
+    // every sub-network into L (full), or the previous records' values.
+    void structurePass(bool full, SubnetRecordMap &L);
+    // Every record of L opened unless its previous record was closed; a
+    // record inside a closed one closed.
+    void passOpenFlags(SubnetRecordMap &L) const;
+    // Sizes, selection look and pixel scale of this update; the selection
+    // follows the records' open flags.
+    void prepareDrawing(Drawing &d);
+    // Draws the record at place i of n of the map L, opened or closed.
+    void drawRecord(Drawing &d, SubnetRecordMap &L, const QString &path, SubnetRecord &R, int i,
+                    int n);
+    // The old routine's new items of one record, each attached.
+    void makeOldItems(Drawing &d, SubnetRecord &R, const QString &path, double s, double centreX,
+                      double centreY, double zFrame, double zLabel);
 };

@@ -200,7 +200,8 @@ void TestNetUpdate::edgeWidthAndSamples()
 
 void TestNetUpdate::hiddenEdges()
 {
-    ViewFixture f;
+    // Without sub-network drawing nothing switches the member A|b on.
+    ViewFixture f(addFixtureNetwork, 800, 600, false);
     // A layer-hidden edge has no items, whatever the value of the key.
     QVERIFY(!f.items().find(QStringLiteral("HID")));
     // A sub-network member without an "on" record is not drawn ...

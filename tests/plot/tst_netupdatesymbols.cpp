@@ -389,7 +389,8 @@ void TestNetUpdateSymbols::arrows()
 
 void TestNetUpdateSymbols::edgeSymbolsAndLabels()
 {
-    ViewFixture f;
+    // Without sub-network drawing nothing switches the member A|b on.
+    ViewFixture f(addFixtureNetwork, 800, 600, false);
     PlotSettings &s = f.settings();
     s.templateContents[QStringLiteral("p")] = QStringLiteral("(name;<br/>;q)");
     s.templateContents[QStringLiteral("v")] = QStringLiteral("(\"valve \";name)");

@@ -494,7 +494,9 @@ void TestNetUpdateView::selectionOutlines()
 // keeps too; a second update replaces them.
 void TestNetUpdateView::outlinesStandInFrontOfThePlot()
 {
-    ViewFixture f(extendedNetwork);
+    // Without sub-network drawing: no sub-network symbol shares the
+    // outlines' z, and the member A|b stays off.
+    ViewFixture f(extendedNetwork, 800, 600, false);
     Selection &sel = f.control->selection();
     for (auto it = f.data.nodes.begin(); it != f.data.nodes.end(); ++it)
         sel.selectedNodes[it->first] = it;

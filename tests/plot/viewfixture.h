@@ -84,12 +84,16 @@ struct ViewFixture
     std::unique_ptr<NetVisControl> control;
 
     // The controller with its plot shown at width x height; the network is
-    // added by `fill` and completed with initGraph.
+    // added by `fill` and completed with initGraph.  Without subnetDrawing
+    // the view draws no sub-networks, so their members keep no item record
+    // unless a test makes one.
     explicit ViewFixture(void (*fill)(NetData &) = addFixtureNetwork, int width = 800,
-                         int height = 600)
+                         int height = 600, bool subnetDrawing = true)
     {
         fill(data);
         control.reset(new NetVisControl(&data, dir.path()));
+        if (!subnetDrawing)
+            control->useSubnetUpdate(false);
         control->netPlot()->resize(width, height);
         control->netPlot()->show();
         control->initGraph();
