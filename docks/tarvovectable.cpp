@@ -1,0 +1,811 @@
+#include "tarvovectable.h"
+#include "ui_tarvovectable.h"
+
+#include "docks/tarvosearch.h"
+#include "loading/formulaeval.h"
+#include "model/element.h"
+#include "model/keys.h"
+#include "model/netmetadata.h"
+#include "plot/guardedentry.h"
+#include "plot/netplot.h"
+#include "plot/netupdate.h"
+#include "plot/netviscontrol.h"
+#include "plot/plotitems.h"
+#include "plot/plotsettings.h"
+#include "plot/selection.h"
+#include "plot/subnetupdate.h"
+#include "services/tarvodialogs.h"
+#include "services/tarvoenv.h"
+#include "services/tarvomsg.h"
+#include "services/unitconversion.h"
+#include "services/units.h"
+#include "services/utilities.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+constexpr int columnCount = 7;
+constexpr int valueColumn = 3;
+constexpr int rankColumn = 6;
+
+const QString fromSearchName = QStringLiteral("fromSearch");
+const QString placeholder = QStringLiteral("@ELE");
+
+// Every cell can be selected and dragged, none edited.
+constexpr Qt::ItemFlags cellFlags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
+
+// A rank cell: right-aligned numbers of equal width, or "x".  Compared by
+// code units, so "        9" comes before "       10" and "x" after every
+// number whatever the locale's collation does with blanks.
+class RankItem : public QTableWidgetItem
+{
+public:
+    explicit RankItem(const QString &text) : QTableWidgetItem(text)
+    {
+        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    bool operator<(const QTableWidgetItem &other) const override { return text() < other.text(); }
+};
+
+QString rankText(int rank)
+{
+    return QStringLiteral("%1").arg(rank, 9, 10, QLatin1Char(' '));
+}
+
+// An empty pattern is met by every text, an invalid one by none; otherwise
+// the expression must match somewhere in the text.
+bool patternMatches(QRegExp &rx, const QString &pattern, const QString &text)
+{
+    if (pattern.isEmpty())
+        return true;
+    return rx.isValid() && rx.indexIn(text) != -1;
+}
+
+// The key that a property pattern "^key$" names when the key is made of
+// ASCII letters, digits, "_" and "-" only, else an empty text.  Keys are
+// unique regardless of letter case, so such a pattern can match one
+// property at most, which is then looked up instead of tested on every key.
+QString exactKeyOf(const QString &pattern)
+{
+    if (pattern.size() < 3 || !pattern.startsWith(QLatin1Char('^'))
+        || !pattern.endsWith(QLatin1Char('$')))
+        return QString();
+    const QString key = pattern.mid(1, pattern.size() - 2);
+    for (const QChar c : key) {
+        const ushort u = c.unicode();
+        const bool word = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                          || u == '_' || u == '-';
+        if (!word)
+            return QString();
+    }
+    return key;
+}
+
+// Keys whose value names another element: a click on such a value marks it.
+bool namesElement(const QString &key)
+{
+    static const QRegExp rx(QStringLiteral("^name$|^node1$|^node2$|^gasnode$|^driven$"),
+                            Qt::CaseInsensitive);
+    QRegExp copy = rx;
+    return copy.indexIn(key) != -1;
+}
+
+bool headerStartsWith(const QString &header, const char *word)
+{
+    return header.startsWith(QLatin1String(word), Qt::CaseInsensitive);
+}
+
+// Suspends a widget's updates for a scope.
+class UpdatesSuspended
+{
+public:
+    explicit UpdatesSuspended(QWidget *w) : widget(w), wasEnabled(w->updatesEnabled())
+    {
+        widget->setUpdatesEnabled(false);
+    }
+    ~UpdatesSuspended() { widget->setUpdatesEnabled(wasEnabled); }
+    UpdatesSuspended(const UpdatesSuspended &) = delete;
+    UpdatesSuspended &operator=(const UpdatesSuspended &) = delete;
+
+private:
+    QWidget *widget;
+    bool wasEnabled;
+};
+
+} // namespace
+
+TarvoVecTable::TarvoVecTable(QString path, NetData *netData, EditMode editMode, Selection *selection,
+                             QWidget *parent)
+    : QTabWidget(parent)
+    , ui(new Ui_TarvoVecTable)
+    , workPath(path)
+    , netData(netData)
+    , mode(editMode)
+    , mainSelection(selection)
+    , metaData(NetMetaData::instance())
+{
+    busy = true;
+    qRegisterMetaType<CatMap>("CatMap");
+
+    // 1. Form; deleted when closed; its own key filter.  The table takes the
+    // Copy key for its current cell, so the filter watches it too.
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    installEventFilter(this);
+    ui->tableWidget->installEventFilter(this);
+
+    // 2. Start in property mode with nothing chosen.
+    currentCat.clear();
+    catsAvailable = false;
+    ui->checkBoxProp->setEnabled(false);
+    currentVecProp.clear();
+    propertyMode = true;
+    ui->comboBoxCat->setEnabled(false);
+    nonZero = false;
+    ui->checkBoxNonZero->setChecked(false);
+    useSelection = false;
+    ui->checkBoxUseSel->setChecked(false);
+
+    // 3. Table layout and the right click.
+    QTableWidget *table = ui->tableWidget;
+    table->sortByColumn(0, Qt::AscendingOrder);
+    const int widths[columnCount] = {120, 60, 60, 150, 60, 60, 60};
+    for (int c = 0; c < columnCount; ++c)
+        table->setColumnWidth(c, widths[c]);
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, &TarvoVecTable::onTableContextMenu);
+    // QFont::pixelSize() is -1 for a font given in points.
+    rowHeight = QFontInfo(font()).pixelSize() + 8;
+    busy = false;
+
+    // 4. The own view over the own model.
+    guardedEntry("TarvoVecTable::TarvoVecTable", [&] {
+        ownView.reset(new NetVisControl(&ownNetData, workPath));
+        ownView->resetGraph();
+        ownPlotWidget = ownView->netPlot();
+        PlotSettings &s = ownPlotWidget->settings;
+        s.fixAxesRatio = true;
+        s.colorScalePos = 1;
+        s.alphaSubnet = 0;
+        s.widthFunc = QStringLiteral("d");
+    });
+
+    // 5. The values tab, filled.
+    setCurrentIndex(0);
+    updateTable();
+}
+
+TarvoVecTable::~TarvoVecTable()
+{
+    removeEventFilter(this);
+    if (ui->tableWidget)
+        ui->tableWidget->removeEventFilter(this);
+    delete ui;
+    ui = nullptr;
+    TarvoMsg::debug(QStringLiteral("Vector Table deleted."));
+    // A plot placed into the plot tab stays with the tab.
+    ownView.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Settings and lists
+
+void TarvoVecTable::setPlotSettings(const PlotSettings &settings)
+{
+    if (ownPlotWidget)
+        ownPlotWidget->settings = settings;
+}
+
+void TarvoVecTable::initLists(QString vecProp, CatMap catDataInput)
+{
+    const bool wasBusy = busy;
+    busy = true;
+    guardedEntry("TarvoVecTable::initLists", [&] {
+        const auto &longNames = metaData->getPropLongNameMap();
+        longNameToKey.clear();
+        propKeys.clear();
+        QStringList names;
+        for (const auto &entry : longNames) {
+            longNameToKey.emplace(entry.first, entry.second);
+            names << entry.first;
+            propKeys << entry.second;
+        }
+        ui->comboBoxProp->clear();
+        ui->comboBoxProp->addItems(names);
+
+        on_updateCats(catDataInput);
+
+        // The key itself, without regard to case (a key is no expression).
+        for (int i = 0; i < propKeys.size(); ++i) {
+            if (propKeys.at(i).compare(vecProp, Qt::CaseInsensitive) == 0) {
+                currentVecProp = propKeys.at(i);
+                ui->comboBoxProp->setCurrentIndex(i);
+                break;
+            }
+        }
+    });
+    busy = wasBusy;
+    on_showCat(fromSearchName);
+}
+
+void TarvoVecTable::on_updateCats(CatMap catDataInput)
+{
+    TarvoMsg::debug(QStringLiteral("vectable updatecats"));
+    const bool wasBusy = busy;
+    busy = true;
+    guardedEntry("TarvoVecTable::on_updateCats", [&] {
+        catData = catDataInput;
+        catNames = catData.keys();
+        ui->comboBoxCat->clear();
+        ui->comboBoxCat->addItems(catNames);
+        if (catNames.isEmpty()) {
+            currentCat.clear();
+            catsAvailable = false;
+        } else {
+            if (!catNames.contains(currentCat, Qt::CaseSensitive))
+                currentCat = catNames.first();
+            catsAvailable = true;
+        }
+        ui->checkBoxProp->setEnabled(catsAvailable);
+    });
+    busy = wasBusy;
+    if (!propertyMode)
+        updateTable();
+}
+
+void TarvoVecTable::on_showCat(QString catToShow)
+{
+    guardedEntry("TarvoVecTable::on_showCat", [&] {
+        int found = -1;
+        for (int i = 0; i < ui->comboBoxCat->count(); ++i) {
+            if (ui->comboBoxCat->itemText(i).compare(catToShow, Qt::CaseInsensitive) == 0) {
+                found = i;
+                break;
+            }
+        }
+        if (found >= 0) {
+            const bool wasBusy = busy;
+            busy = true;
+            ui->comboBoxCat->setCurrentIndex(found);
+            currentCat = ui->comboBoxCat->itemText(found);
+            ui->checkBoxProp->setChecked(false);
+            busy = wasBusy;
+            updateTable();
+        }
+        raise();
+    });
+}
+
+void TarvoVecTable::on_useSearchConfig()
+{
+    on_showCat(fromSearchName);
+}
+
+// ---------------------------------------------------------------------------
+// Form slots
+
+void TarvoVecTable::on_pushButtonUpdate_clicked()
+{
+    updateTable();
+}
+
+void TarvoVecTable::on_pushButtonTryNumSort_clicked()
+{
+    guardedEntry("TarvoVecTable::on_pushButtonTryNumSort_clicked", [&] { numericSort(); });
+}
+
+void TarvoVecTable::on_pushButtonClose_clicked()
+{
+    close();
+}
+
+void TarvoVecTable::on_closePlotButton_clicked()
+{
+    close();
+}
+
+void TarvoVecTable::on_comboBoxCat_currentIndexChanged(QString qstr)
+{
+    currentCat = qstr;
+    TarvoMsg::debug(QStringLiteral("cat changed to ") + qstr);
+    updateTable();
+}
+
+void TarvoVecTable::on_comboBoxProp_currentIndexChanged(QString qstr)
+{
+    const auto it = longNameToKey.find(qstr);
+    currentVecProp = it == longNameToKey.end() ? QString() : it->second;
+    updateTable();
+}
+
+void TarvoVecTable::on_checkBoxProp_toggled(bool checked)
+{
+    if (!catsAvailable)
+        return;
+    propertyMode = checked;
+    ui->comboBoxProp->setEnabled(checked);
+    ui->comboBoxCat->setEnabled(!checked);
+    updateTable();
+}
+
+void TarvoVecTable::on_checkBoxNonZero_toggled(bool checked)
+{
+    nonZero = checked;
+    updateTable();
+}
+
+void TarvoVecTable::on_checkBoxUseSel_toggled(bool checked)
+{
+    useSelection = checked;
+    updateTable();
+}
+
+bool TarvoVecTable::on_tableWidget_itemClicked(QTableWidgetItem *item)
+{
+    bool marked = false;
+    guardedEntry("TarvoVecTable::on_tableWidget_itemClicked", [&] {
+        if (!item || item->text().isEmpty())
+            return;
+        const QTableWidget *table = ui->tableWidget;
+        const QTableWidgetItem *header = table->horizontalHeaderItem(item->column());
+        const QString headerText = header ? header->text() : QString();
+        if (headerStartsWith(headerText, "name")) {
+            marked = true;
+        } else if (headerStartsWith(headerText, "value")) {
+            const QTableWidgetItem *keyItem = table->item(item->row(), 2);
+            marked = keyItem && namesElement(keyItem->text());
+        }
+        if (marked)
+            emit elementMarked(item->text());
+    });
+    return marked;
+}
+
+void TarvoVecTable::onTableContextMenu(const QPoint &pos)
+{
+    QTableWidgetItem *item = ui->tableWidget->itemAt(pos);
+    if (!item)
+        return;
+    if (on_tableWidget_itemClicked(item))
+        guardedEntry("TarvoVecTable::onTableContextMenu",
+                     [&] { emit customContextMenuRequested(pos); });
+}
+
+void TarvoVecTable::on_TarvoVecTable_currentChanged(int index)
+{
+    if (index == 1)
+        showPlot();
+}
+
+// ---------------------------------------------------------------------------
+// The update
+
+void TarvoVecTable::updateTable()
+{
+    if (busy)
+        return;
+    TarvoMsg::debug(QStringLiteral("update vectable started  ..."));
+    guardedEntry("TarvoVecTable::updateTable", [&] {
+        if (ownView)
+            ownView->resetGraph();
+    });
+    busy = true;
+    if (!guardedEntry("TarvoVecTable::updateTable", [&] { fillTable(); })) {
+        pendingRows.clear();
+        ui->tableWidget->setSortingEnabled(true);
+    }
+    busy = false;
+    TarvoMsg::debug(QStringLiteral("... update finished."));
+}
+
+void TarvoVecTable::fillTable()
+{
+    QTableWidget *table = ui->tableWidget;
+    table->setRowCount(0);
+    rowCounter = 0;
+    numSortFlag = true;
+    if (propertyMode && defaultUnitName(currentVecProp).isEmpty())
+        numSortFlag = false;
+
+    // Patterns of the current category; a formula category's text is its
+    // value field, or its formula field when the value field is empty.
+    namePattern.clear();
+    typePattern.clear();
+    propPattern.clear();
+    valuePattern.clear();
+    if (!propertyMode && catsAvailable) {
+        const auto it = catData.constFind(currentCat);
+        if (it != catData.constEnd()) {
+            namePattern = it->name;
+            typePattern = it->type;
+            propPattern = it->prop;
+            valuePattern = it->value.isEmpty() ? it->formula : it->value;
+        }
+    }
+    nameRx = QRegExp(namePattern, Qt::CaseInsensitive, QRegExp::RegExp);
+    typeRx = QRegExp(typePattern, Qt::CaseInsensitive, QRegExp::RegExp);
+    propRx = QRegExp(propPattern, Qt::CaseInsensitive, QRegExp::RegExp);
+    valueRx = QRegExp(valuePattern, Qt::CaseInsensitive, QRegExp::RegExp);
+    exactPropKey = exactKeyOf(propPattern);
+
+    setHeaders();
+    table->setSortingEnabled(false);
+    formulaFlag = !propertyMode && valuePattern.contains(QLatin1Char('@'));
+
+    pendingRows.clear();
+    if (useSelection) {
+        if (mainSelection) {
+            for (const auto &entry : mainSelection->selectedNodes)
+                fillRow(entry.second->second);
+            for (const auto &entry : mainSelection->selectedEdges)
+                fillRow(entry.second->second);
+            for (const auto &entry : mainSelection->selectedBoxes)
+                fillRow(entry.second->second);
+            for (const QString &name : mainSelection->selectedSubnets) {
+                if (const element *sub = findPtr(netData->assembledSubnets, name))
+                    fillRow(*sub);
+            }
+        }
+    } else if (propertyMode || catsAvailable) {
+        for (const elements *container :
+             {&netData->nodes, &netData->edges, &netData->tBoxes, &netData->assembledSubnets}) {
+            for (const auto &entry : *container)
+                fillRow(entry.second);
+        }
+    }
+    flushRows();
+
+    // Sorted once by name (the indicator is set while sorting is off, so
+    // switching it on sorts by name alone).
+    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+    if (numSortFlag)
+        numericSort();
+    table->resizeColumnsToContents();
+}
+
+void TarvoVecTable::setHeaders()
+{
+    QStringList headers;
+    if (propertyMode) {
+        headers << QStringLiteral("name") << QStringLiteral("type") << QStringLiteral("property")
+                << QStringLiteral("value") << QStringLiteral("unit")
+                << QStringLiteral("result\n(%1)").arg(currentVecProp) << QStringLiteral("numsort");
+    } else {
+        headers << QStringLiteral("name\n(%1)").arg(namePattern)
+                << QStringLiteral("type\n(%1)").arg(typePattern)
+                << QStringLiteral("property\n(%1)").arg(propPattern) << QStringLiteral("value")
+                << QStringLiteral("unit") << QStringLiteral("result\n(%1)").arg(valuePattern)
+                << QStringLiteral("numsort");
+    }
+    ui->tableWidget->setHorizontalHeaderLabels(headers);
+}
+
+void TarvoVecTable::fillRow(const element &ele)
+{
+    const QString *namePtr = findPtr(ele, keyName);
+    const QString *typePtr = findPtr(ele, keyType);
+    if (!namePtr || !typePtr)
+        return;
+    const QString &eleName = *namePtr;
+    if (!patternMatches(nameRx, namePattern, eleName)
+        || !patternMatches(typeRx, typePattern, *typePtr))
+        return;
+
+    // Every property, or the one that the vector property or an exact key
+    // pattern names.
+    auto it = ele.begin();
+    auto last = ele.end();
+    const QString &onlyKey = propertyMode ? currentVecProp : exactPropKey;
+    if (propertyMode || !onlyKey.isEmpty()) {
+        it = ele.find(onlyKey);
+        if (it != last)
+            last = std::next(it);
+    }
+
+    // The formula does not depend on the property: evaluated once for the
+    // element, at its first property that passes the key pattern.
+    bool evaluated = false;
+    bool formulaOk = false;
+    QString formulaResult;
+    const PropertyFormats &formats = metaData->propertyFormats;
+    const size_t rowsBefore = pendingRows.size();
+
+    for (; it != last; ++it) {
+        const QString &key = it->first;
+        if (isHiddenProp(key) && key.compare(keyType, Qt::CaseInsensitive) != 0)
+            continue;
+        QString result = it->second;
+        if (!propertyMode) {
+            if (!patternMatches(propRx, propPattern, key))
+                continue;
+            if (!formulaFlag) {
+                if (!patternMatches(valueRx, valuePattern, it->second))
+                    continue;
+            } else {
+                if (!evaluated) {
+                    evaluated = true;
+                    QString formula = valuePattern;
+                    formula.replace(placeholder,
+                                    QLatin1Char('@') + TarvoSearch::escapeForFormula(eleName),
+                                    Qt::CaseSensitive);
+                    QString equation;
+                    formulaOk = evaluateFormula(formula, equation, formulaResult, netData) == 0;
+                }
+                if (!formulaOk)
+                    continue;
+                result = formulaResult;
+            }
+        }
+        // Text that is no number reads as 0.
+        if (nonZero && result.toDouble() == 0.0)
+            continue;
+
+        const QString unitName = defaultUnitName(key);
+        if (unitName.isEmpty())
+            numSortFlag = false;
+        PendingRow row;
+        row.texts[0] = eleName;
+        row.texts[1] = *typePtr;
+        row.texts[2] = key;
+        row.texts[3] = formats.formatTableValue(
+            key, convertValueText(it->second, unitName, conventionUnitName(key), -1, -1));
+        row.texts[4] = conventionUnit(key);
+        row.texts[5] = result;
+        row.texts[6] = rankText(rowCounter + 1);
+        pendingRows.push_back(std::move(row));
+        ++rowCounter;
+    }
+
+    if (pendingRows.size() == rowsBefore)
+        return;
+    // The listed element and the end nodes of an edge, for the plot tab.
+    ownNetData.addElement(ele);
+    for (const QString *endKey : {&keyNode1, &keyNode2}) {
+        const QString *nodeName = findPtr(ele, *endKey);
+        if (!nodeName)
+            continue;
+        const auto node = netData->nodes.find(*nodeName);
+        if (node == netData->nodes.end())
+            continue;
+        const auto own = ownNetData.nodes.find(node->first);
+        if (own != ownNetData.nodes.end())
+            own->second = node->second;
+        else
+            ownNetData.nodes.emplace(node->first, node->second);
+    }
+}
+
+void TarvoVecTable::flushRows()
+{
+    QTableWidget *table = ui->tableWidget;
+    const int count = int(pendingRows.size());
+    {
+        UpdatesSuspended suspended(table);
+        table->setRowCount(count);
+        // Heights first: a height set between cells would make every cell's
+        // change ask for the rows' positions anew.
+        for (int r = 0; r < count; ++r)
+            table->setRowHeight(r, rowHeight);
+        for (int r = 0; r < count; ++r) {
+            PendingRow &row = pendingRows[size_t(r)];
+            for (int c = 0; c < columnCount; ++c) {
+                QTableWidgetItem *item = c == rankColumn ? new RankItem(row.texts[c])
+                                                         : new QTableWidgetItem(row.texts[c]);
+                item->setFlags(cellFlags);
+                table->setItem(r, c, item);
+            }
+        }
+    }
+    pendingRows.clear();
+    pendingRows.shrink_to_fit();
+}
+
+void TarvoVecTable::numericSort()
+{
+    TarvoMsg::debug(QStringLiteral("    numsort started ..."));
+    QTableWidget *table = ui->tableWidget;
+    table->setSortingEnabled(false);
+    {
+        UpdatesSuspended suspended(table);
+        // Equal values keep their order: a new key goes after its equals.
+        std::multimap<double, int> byValue;
+        const int rows = table->rowCount();
+        for (int r = 0; r < rows; ++r) {
+            const QTableWidgetItem *value = table->item(r, valueColumn);
+            bool ok = false;
+            const double v = value ? value->text().toDouble(&ok) : 0.0;
+            if (ok && !std::isnan(v)) {
+                byValue.emplace(v, r);
+            } else {
+                QTableWidgetItem *rank = table->item(r, rankColumn);
+                if (rank)
+                    rank->setText(QStringLiteral("x"));
+                else
+                    table->setItem(r, rankColumn, new RankItem(QStringLiteral("x")));
+            }
+        }
+        int k = 1;
+        for (const auto &entry : byValue) {
+            QTableWidgetItem *rank = table->item(entry.second, rankColumn);
+            if (rank)
+                rank->setText(rankText(k));
+            else
+                table->setItem(entry.second, rankColumn, new RankItem(rankText(k)));
+            ++k;
+        }
+    }
+    table->horizontalHeader()->setSortIndicator(rankColumn, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+}
+
+// ---------------------------------------------------------------------------
+// CSV file and clipboard
+
+QString TarvoVecTable::csvCell(const QString &text, int column, bool comma)
+{
+    QString cell = text;
+    cell.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    if (comma && column == valueColumn)
+        cell.replace(QLatin1Char('.'), QLatin1Char(','));
+    return QLatin1Char('"') + cell + QLatin1String("\";");
+}
+
+void TarvoVecTable::on_pushButtonSave_clicked()
+{
+    guardedEntry("TarvoVecTable::on_pushButtonSave_clicked", [&] {
+        const QString proposed = workPath + QStringLiteral("/table_")
+                                 + (propertyMode ? currentVecProp : currentCat)
+                                 + QStringLiteral(".csv");
+        const QString fileName = TarvoDialogs::getSaveFileName(
+            this, QStringLiteral("Choose File"), proposed,
+            QStringLiteral("CSV (*.csv);;TXT (*.txt);;All Files (*)"));
+        if (fileName.isEmpty())
+            return;
+        writeCsv(fileName);
+    });
+}
+
+bool TarvoVecTable::writeCsv(const QString &fileName)
+{
+    const QTableWidget *table = ui->tableWidget;
+    const bool comma = useComma();
+    QSaveFile file(fileName);
+    auto fail = [&](const QString &why) {
+        file.cancelWriting();
+        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write the table file %1: %2")
+                                                    .arg(fileName, why));
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(file.errorString());
+
+    // The header: line breaks as blanks; quotes doubled like the cells',
+    // since a pattern or formula in a header may hold one.
+    QString text;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem *header = table->horizontalHeaderItem(c);
+        QString h = header ? header->text() : QString();
+        h.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text += csvCell(h, -1, false);
+    }
+    text += QLatin1Char('\n');
+
+    const int rows = table->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem *item = table->item(r, c);
+            text += csvCell(item ? item->text() : QString(), c, comma);
+        }
+        text += QLatin1Char('\n');
+        // Written in parts, so a large table needs no second copy in full.
+        if (text.size() > (1 << 20) || r + 1 == rows) {
+            const QByteArray bytes = text.toUtf8();
+            if (file.write(bytes) != bytes.size())
+                return fail(file.errorString());
+            text.clear();
+        }
+    }
+    if (!text.isEmpty()) {
+        const QByteArray bytes = text.toUtf8();
+        if (file.write(bytes) != bytes.size())
+            return fail(file.errorString());
+    }
+    if (!file.commit()) {
+        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write the table file %1: %2")
+                                                    .arg(fileName, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void TarvoVecTable::on_actionCopy_selectedItems_triggered()
+{
+    const QTableWidget *table = ui->tableWidget;
+    const bool comma = useComma();
+    QStringList lines;
+    const int rows = table->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        QString line;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem *item = table->item(r, c);
+            if (item && item->isSelected())
+                line += csvCell(item->text(), c, comma);
+        }
+        if (!line.isEmpty())
+            lines << line;
+    }
+    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+void TarvoVecTable::on_actionHelp_triggered()
+{
+    openHelpPage(QStringLiteral("tab_cat_search.html"));
+}
+
+bool TarvoVecTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (ui && event->type() == QEvent::KeyPress
+        && (watched == this || watched == ui->tableWidget)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            guardedEntry("TarvoVecTable::copy", [&] { on_actionCopy_selectedItems_triggered(); });
+            return true;
+        }
+        if (watched == this && key->key() == Qt::Key_F1) {
+            guardedEntry("TarvoVecTable::help", [&] { on_actionHelp_triggered(); });
+            return true;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Plot tab
+
+void TarvoVecTable::showPlot()
+{
+    // The partial model's checks log instead of showing boxes; the flag is
+    // cleared on every way out.
+    setQuietMode(true);
+    struct QuietOff
+    {
+        ~QuietOff() { setQuietMode(false); }
+    } quietOff;
+
+    guardedEntry("TarvoVecTable::showPlot", [&] {
+        if (!ownView || !ownPlotWidget)
+            return;
+        NetPlot *plot = ownPlotWidget;
+        plot->plotItems->clear();
+        PlotSettings &s = plot->settings;
+        s.colorFunc = currentVecProp;
+        if (metaData->isNodeFunction(currentVecProp))
+            s.nodeColorFunc = currentVecProp;
+        ownNetData.minMax(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
+
+        ownView->initGraph();
+        ownView->subnetUpdate()->update_subnets(true);
+        NetUpdate &engine = ownView->netUpdate();
+        engine.updatePlot(true, 1, 1);
+        engine.pixtest(-1, true);
+
+        if (ui->verticalLayout_plot->count() == 0)
+            ui->verticalLayout_plot->addWidget(plot);
+        plot->show();
+        engine.resetViewToFullSize();
+    });
+}
