@@ -6,6 +6,7 @@
 #include "docks/tarvoeleinfowidget.h"
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvopropviewer.h"
+#include "docks/tarvovectable.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvocase.h"
 #include "loading/tarvoscenario.h"
@@ -19,6 +20,7 @@
 #include "services/utilities.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDebug>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -36,6 +38,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -55,6 +58,7 @@ TarvoViewer::TarvoViewer(QWidget *parent)
     , ui(new Ui_TarvoViewer)
     , netVis(&netData, QString())
     , aboutRunner([](QMessageBox *box) { box->exec(); })
+    , contextMenuRunner([](QMenu *menu, const QPoint &globalPos) { menu->exec(globalPos); })
 {
     ui->setupUi(this);
 
@@ -282,7 +286,64 @@ TarvoNetObjectCats *TarvoViewer::createObjectCatsDock()
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     dock->setFloating(false);
     dock->hide();
+    // The category's name reaches an open table through its own connection.
+    connect(dock, &TarvoNetObjectCats::showInTable, this, &TarvoViewer::on_actionElement_Table_triggered);
     return dock;
+}
+
+template <>
+TarvoVecTable *TarvoViewer::findWidget<TarvoVecTable>() const
+{
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        if (auto *table = qobject_cast<TarvoVecTable *>(w))
+            return table;
+    }
+    return nullptr;
+}
+
+void TarvoViewer::on_actionElement_Table_triggered()
+{
+    guardedEntry("TarvoViewer::on_actionElement_Table_triggered", [&] {
+        if (TarvoVecTable *open = findWidget<TarvoVecTable>()) {
+            open->raise();
+            open->activateWindow();
+            open->show();
+            return;
+        }
+        // Nothing of the main model is editable in the table.
+        auto *table = new TarvoVecTable(workspace.workDir(), &netData, 0, &netVis.selection(), nullptr);
+        table->setPlotSettings(netVis.netPlot()->settings);
+        connect(table, &TarvoVecTable::elementMarked, this, &TarvoViewer::currentEleChanged);
+        connect(table, &QWidget::customContextMenuRequested, this, &TarvoViewer::customContextMenu);
+        // A table opened before the categories dock exists stays without it.
+        if (TarvoNetObjectCats *cats = findWidget<TarvoNetObjectCats>()) {
+            table->initLists(netVis.netPlot()->settings.colorFunc, cats->tableToCatMap());
+            connect(cats, &TarvoNetObjectCats::catChanged, table, &TarvoVecTable::on_updateCats);
+            connect(cats, &TarvoNetObjectCats::showInTable, table, &TarvoVecTable::on_showCat);
+        }
+        table->show();
+    });
+}
+
+QMenu *TarvoViewer::buildCustomContextMenu()
+{
+    auto *menu = new QMenu(nullptr);
+    menu->addAction(netVis.contextAction(1));
+    if (netVis.selection().currentHasCharacteristics())
+        menu->addAction(netVis.contextAction(3));
+    menu->addSeparator();
+    menu->addAction(netVis.contextAction(2));
+    return menu;
+}
+
+void TarvoViewer::customContextMenu()
+{
+    guardedEntry("TarvoViewer::customContextMenu", [&] {
+        std::unique_ptr<QMenu> menu(buildCustomContextMenu());
+        if (contextMenuRunner)
+            contextMenuRunner(menu.get(), QCursor::pos());
+    });
 }
 
 void TarvoViewer::showPropsOfElement(QString eleName)

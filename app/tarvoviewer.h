@@ -19,11 +19,14 @@
 
 class QDragEnterEvent;
 class QDropEvent;
+class QMenu;
 class QMessageBox;
+class QPoint;
 class TarvoEleInfoWidget;
 class TarvoNetObjectCats;
 class TarvoPropViewer;
 class TarvoStackedWidget;
+class TarvoVecTable;
 class Ui_TarvoViewer;
 
 class TarvoViewer : public QMainWindow
@@ -50,7 +53,8 @@ public:
     TarvoEleInfoWidget *createEleInfoDock();
     TarvoNetObjectCats *createObjectCatsDock();
 
-    // The first widget of dockList whose type is T, or null.
+    // The first widget of dockList whose type is T, or null; for the value
+    // table, the first top-level widget of that type.
     template <typename T>
     T *findWidget() const
     {
@@ -86,6 +90,22 @@ public:
     // Shows a built About box; by default runs it modally. Tests replace it
     // to look at the box without blocking.
     std::function<void(QMessageBox *box)> aboutRunner;
+    // Runs the shared context menu at a global position; by default
+    // QMenu::exec. Tests replace it to read the menu without blocking.
+    std::function<void(QMenu *menu, const QPoint &globalPos)> contextMenuRunner;
+
+    // The shared context menu of the value table, the layers list and the
+    // search dock, without parent (the caller owns it): the main view's
+    // "View Properties", "Open Characteristics" when the current element
+    // has characteristics, a separator, "Zoom and Center".
+    QMenu *buildCustomContextMenu();
+
+public slots:
+    // Raises the open value table, or opens one on the main model and
+    // wires it to the docks that exist.
+    void on_actionElement_Table_triggered();
+    // The shared context menu at the mouse cursor.
+    void customContextMenu();
 
 signals:
     void currentEleChanged(QString element);
@@ -117,3 +137,6 @@ private:
 
     bool m_opening = false;
 };
+
+template <>
+TarvoVecTable *TarvoViewer::findWidget<TarvoVecTable>() const;
