@@ -41,6 +41,10 @@
 //   rect_ms          a rectangle over the whole view in the pick mouse
 //                    mode: every element passed to the selection, then
 //                    every outline drawn, painted
+//   table_ms         a value table's update on the category that the
+//                    search fills by default (property "^name$": one row
+//                    per element), its window built before
+//   numsort_ms       that table's numeric sort
 //   clear_ms         the graph's reset (model emptied, items deleted)
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
@@ -54,6 +58,8 @@
 
 #include "app/tarvoviewer.h"
 #include "benchsupport.h"
+#include "docks/catmap.h"
+#include "docks/tarvovectable.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
 #include "model/keys.h"
@@ -219,6 +225,7 @@ public:
             {"toggle all", &DrawBench::toggleAll},
             {"pick", &DrawBench::pick},
             {"rectangle", &DrawBench::rectangle},
+            {"value table", &DrawBench::valueTable},
             {"clear", &DrawBench::clear},
         };
         return table;
@@ -406,6 +413,28 @@ private:
         paintedReplot();
         figure("rect_ms", msSince(timer));
         sel.mode = Selection::Idle;
+        return true;
+    }
+
+    // The categories dock sends "fromSearch" with the property "^name$"
+    // until a search rewrites it.
+    bool valueTable()
+    {
+        CatRecord fromSearch;
+        fromSearch.prop = QStringLiteral("^name$");
+        CatMap cats;
+        cats.insert(QStringLiteral("fromSearch"), fromSearch);
+        auto *table = new TarvoVecTable(QString(), &m_model, 0, &m_control.selection());
+        table->on_updateCats(cats);
+
+        QElapsedTimer timer;
+        timer.start();
+        table->on_showCat(QStringLiteral("fromSearch"));
+        figure("table_ms", msSince(timer));
+        timer.restart();
+        table->on_pushButtonTryNumSort_clicked();
+        figure("numsort_ms", msSince(timer));
+        delete table;
         return true;
     }
 
