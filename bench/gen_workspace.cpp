@@ -10,9 +10,14 @@
 // few elements, and the result file of the sub-networks a handful of lines
 // (for elements the topology does not hold).
 //
-// Usage: gen_workspace [--elements N] [--values V] [--format text|json|both] <root>
+// Usage: gen_workspace [--elements N] [--values V] [--format text|json|both]
+//                      [--subnets K] <root>
 //   N  number of elements, nodes plus edges (default 200000)
 //   V  result values per element (default 10)
+//   K  plain sub-networks (default 0): K blocks of 3 x 3 neighbouring grid
+//      nodes, spread over the grid; the nodes of block k and the edges among
+//      them are named with the prefix "S<k>|" (the edges that leave a block
+//      join it to the rest of the network)
 //   format: the file flavour (default text); both writes the same network in
 //   both flavours side by side
 //
@@ -276,20 +281,62 @@ struct Network
     long nodes = 0;
     long width = 0;
     std::vector<Edge> edges;
+    // Per node: the sub-network it lies in, or -1.
+    std::vector<long> subnet;
 };
 
-std::string nodeName(long i)
+// "S<k>|" for the sub-network k, nothing for -1.
+std::string subnetPrefix(long k)
+{
+    return k < 0 ? std::string() : "S" + std::to_string(k) + "|";
+}
+
+long subnetOf(const Network &net, long node)
+{
+    return net.subnet.empty() ? -1 : net.subnet[size_t(node)];
+}
+
+std::string nodeName(const Network &net, long i)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "N%07ld", i);
-    return buf;
+    return subnetPrefix(subnetOf(net, i)) + buf;
 }
 
-std::string edgeName(const Edge &e, long i)
+// An edge lies in a sub-network when both its ends do.
+std::string edgeName(const Network &net, const Edge &e, long i)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%c%c%07ld", e.type == 'p' ? 'P' : std::toupper(e.type), '_', i);
-    return buf;
+    const long k = subnetOf(net, e.a);
+    return (k >= 0 && k == subnetOf(net, e.b) ? subnetPrefix(k) : std::string()) + buf;
+}
+
+// Marks `count` blocks of 3 x 3 neighbouring nodes as sub-networks, spread
+// evenly over the grid's slots of 4 x 4 nodes (at most one block a slot).
+void markSubnets(Network &net, long count)
+{
+    if (count <= 0)
+        return;
+    const long w = net.width;
+    const long rows = (net.nodes + w - 1) / w;
+    const long slotsX = std::max(1L, w / 4);
+    const long slotsY = std::max(1L, rows / 4);
+    const long slotCount = slotsX * slotsY;
+    count = std::min(count, slotCount);
+    net.subnet.assign(size_t(net.nodes), -1);
+    for (long k = 0; k < count; ++k) {
+        const long slot = k * slotCount / count;
+        const long x0 = (slot % slotsX) * 4;
+        const long y0 = (slot / slotsX) * 4;
+        for (long dy = 0; dy < 3; ++dy)
+            for (long dx = 0; dx < 3; ++dx) {
+                const long x = x0 + dx;
+                const long node = (y0 + dy) * w + x;
+                if (x < w && node < net.nodes)
+                    net.subnet[size_t(node)] = k;
+            }
+    }
 }
 
 // Grid of `nodes` nodes, `edgeCount` edges between grid neighbours: every
@@ -347,13 +394,13 @@ bool writeGeom(Writer &w, const QString &path, const Network &net)
         props.emplace_back("H", number(rnd.between(20, 400), 5));
         if (i % 97 == 0)
             props.emplace_back("gasmix", "north");
-        w.geomElement("n", nodeName(i), props);
+        w.geomElement("n", nodeName(net, i), props);
     }
     for (size_t k = 0; k < net.edges.size(); ++k) {
         const Edge &e = net.edges[k];
         props.clear();
-        props.emplace_back("node1", nodeName(e.a));
-        props.emplace_back("node2", nodeName(e.b));
+        props.emplace_back("node1", nodeName(net, e.a));
+        props.emplace_back("node2", nodeName(net, e.b));
         const char type[2] = {e.type, 0};
         switch (e.type) {
         case 'c':
@@ -377,7 +424,7 @@ bool writeGeom(Writer &w, const QString &path, const Network &net)
             props.emplace_back("k", "0.012");
             break;
         }
-        w.geomElement(type, edgeName(e, long(k)), props);
+        w.geomElement(type, edgeName(net, e, long(k)), props);
     }
     return w.close();
 }
@@ -400,7 +447,7 @@ bool writeScenario(Writer &w, const QString &path, const Network &net)
         } else {
             continue;
         }
-        w.values(nodeName(i), props);
+        w.values(nodeName(net, i), props);
     }
     for (size_t k = 0; k < net.edges.size(); ++k) {
         const Edge &e = net.edges[k];
@@ -415,7 +462,7 @@ bool writeScenario(Writer &w, const QString &path, const Network &net)
         } else {
             continue;
         }
-        w.values(edgeName(e, long(k)), props);
+        w.values(edgeName(net, e, long(k)), props);
     }
     return w.close();
 }
@@ -433,7 +480,7 @@ bool writeFixes(Writer &w, const QString &path, const Network &net)
         props.clear();
         props.emplace_back("state", "off");
         props.emplace_back("state.comment", "closed for maintenance");
-        w.values(edgeName(e, long(k)), props);
+        w.values(edgeName(net, e, long(k)), props);
     }
     return w.close();
 }
@@ -450,7 +497,7 @@ bool writeGasPercentages(Writer &w, const QString &path, const Network &net)
         props.clear();
         for (const char *key : keys)
             props.emplace_back(key, number(rnd.between(0.001, 0.95), 8));
-        w.values(nodeName(i), props);
+        w.values(nodeName(net, i), props);
     }
     return w.close();
 }
@@ -470,13 +517,13 @@ bool writeResults(Writer &w, const QString &path, const Network &net, int values
         props.clear();
         for (int k = 0; k < n; ++k)
             props.emplace_back(nodeKeys[k], number(rnd.between(-100, 400), 12));
-        w.values(nodeName(i), props);
+        w.values(nodeName(net, i), props);
     }
     for (size_t e = 0; e < net.edges.size(); ++e) {
         props.clear();
         for (int k = 0; k < n; ++k)
             props.emplace_back(edgeKeys[k], number(rnd.between(-100, 400), 12));
-        w.values(edgeName(net.edges[e], long(e)), props);
+        w.values(edgeName(net, net.edges[e], long(e)), props);
     }
     return w.close();
 }
@@ -504,7 +551,8 @@ bool writeText(const QString &path, const QByteArray &text)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: gen_workspace [--elements N] [--values V] [--format text|json|both] <root>\n");
+                 "usage: gen_workspace [--elements N] [--values V] [--format text|json|both] "
+                 "[--subnets K] <root>\n");
     return 2;
 }
 
@@ -515,6 +563,7 @@ int main(int argc, char **argv)
     long elements = 200000;
     int values = 10;
     QString format = QStringLiteral("text");
+    long subnets = 0;
     QString root;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -522,6 +571,8 @@ int main(int argc, char **argv)
             elements = std::atol(argv[++i]);
         else if (a == "--values" && i + 1 < argc)
             values = std::atoi(argv[++i]);
+        else if (a == "--subnets" && i + 1 < argc)
+            subnets = std::atol(argv[++i]);
         else if (a == "--format" && i + 1 < argc)
             format = QString::fromLocal8Bit(argv[++i]);
         else if (!a.empty() && a[0] != '-' && root.isEmpty())
@@ -529,7 +580,7 @@ int main(int argc, char **argv)
         else
             return usage();
     }
-    if (root.isEmpty() || elements < 4 || values < 0)
+    if (root.isEmpty() || elements < 4 || values < 0 || subnets < 0)
         return usage();
 
     std::vector<std::unique_ptr<Writer>> writers;
@@ -552,7 +603,8 @@ int main(int argc, char **argv)
     }
 
     const long nodes = elements / 2;
-    const Network net = makeNetwork(nodes, elements - nodes);
+    Network net = makeNetwork(nodes, elements - nodes);
+    markSubnets(net, subnets);
     const QString geom = caseDir + QLatin1Char('/') + caseName + QStringLiteral(".geom");
     const QString scen = scenDir + QLatin1Char('/') + scenName;
 

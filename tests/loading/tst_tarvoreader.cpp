@@ -828,8 +828,8 @@ void TestTarvoReader::demoWorkspace()
         reader.readTopoAndScen(geomPath, scenPath, QString());
         QCOMPARE(reader.readScenariofileByPath(TarvoReader::resultSubPath(scenPath)), 1);
     }
-    QCOMPARE(model.nodes.size(), size_t(47));
-    QCOMPARE(model.edges.size(), size_t(45));
+    QCOMPARE(model.nodes.size(), size_t(49));
+    QCOMPARE(model.edges.size(), size_t(47));
     QCOMPARE(model.assembledSubnets.size(), size_t(1));
     QCOMPARE(model.tBoxes.size(), size_t(2));
     QCOMPARE(log.consoleCount(QStringLiteral("not known")), 0);

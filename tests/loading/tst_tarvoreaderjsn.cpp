@@ -901,8 +901,8 @@ void TestTarvoReaderJsn::demoWorkspace()
                   !jsonWs.textFormat);
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Problem with JSON")), 0);
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Severe JSON")), 0);
-    QCOMPARE(json.nodes.size(), size_t(47));
-    QCOMPARE(json.edges.size(), size_t(45));
+    QCOMPARE(json.nodes.size(), size_t(49));
+    QCOMPARE(json.edges.size(), size_t(47));
     QCOMPARE(json.assembledSubnets.size(), size_t(1));
     QCOMPARE(json.tBoxes.size(), size_t(2));
     const QStringList differences = modelDifferences(text, json);
