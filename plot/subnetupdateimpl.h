@@ -9,11 +9,16 @@
 #include "plot/netupdate.h"
 #include "plot/subnetupdate.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QHash>
+#include <QSet>
 #include <QPen>
 #include <QString>
 
 #include <map>
+
+class QwtPlotItem;
 
 class NetData;
 class NetPlot;
@@ -108,10 +113,45 @@ private:
     // Sizes, selection look and pixel scale of this update; the selection
     // follows the records' open flags.
     void prepareDrawing(Drawing &d);
+    // Sizes, selection look, pixel scale and visible area alone.
+    void readDrawSettings(Drawing &d);
+    // Size of a sub-network element's symbol by the "subassembly size" mode.
+    double subnetSymbolSize(const Drawing &d, const element &sub) const;
+    // The label of a record on its label marker and, with visOn and a shown
+    // symbol marker, beside the symbol.
+    void subnetLabel(const QString &path, SubnetRecord &R, bool visOn);
+    // Places the shown labels of sub-network elements where the canvas is
+    // free; ratio is the view's zoom ratio.
+    void placeSubnetLabels(double ratio);
     // Draws the record at place i of n of the map L, opened or closed.
     void drawRecord(Drawing &d, SubnetRecordMap &L, const QString &path, SubnetRecord &R, int i,
                     int n);
     // The old routine's new items of one record, each attached.
     void makeOldItems(Drawing &d, SubnetRecord &R, const QString &path, double s, double centreX,
                       double centreY, double zFrame, double zLabel);
+};
+
+// What every routine reads once per call before it draws the records.
+struct SubnetUpdateImpl::Drawing
+{
+    enum Routine { NoRebuild, Old, Light };
+    Routine routine = NoRebuild;
+    bool full = false;
+    double typeSize = 0;
+    int symbolPx = 0;
+    double factor = 0.8;
+    QString sizeMode;
+    QPen selectionPen;
+    QBrush selectionBrush;
+    double xs = 0;
+    double ys = 0;
+    // The visible area: lower and upper bounds of the bottom and left axes.
+    double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+    // Whether a symbol file exists, asked once per file and call.
+    QHash<QString, bool> fileExists;
+    // Items the old routine made in this call.
+    QSet<QwtPlotItem *> made;
+
+    // Whether the file exists, asked of the file system once per call.
+    bool exists(const QString &file);
 };

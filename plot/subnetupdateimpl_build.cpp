@@ -208,35 +208,13 @@ bool parentClosed(const SubnetRecordMap &map, const SubnetRecord &r)
 
 } // namespace
 
-// What every routine reads once per call before it draws the records.
-struct SubnetUpdateImpl::Drawing
+bool SubnetUpdateImpl::Drawing::exists(const QString &file)
 {
-    enum Routine { NoRebuild, Old, Light };
-    Routine routine = NoRebuild;
-    bool full = false;
-    double typeSize = 0;
-    int symbolPx = 0;
-    double factor = 0.8;
-    QString sizeMode;
-    QPen selectionPen;
-    QBrush selectionBrush;
-    double xs = 0;
-    double ys = 0;
-    // The visible area: lower and upper bounds of the bottom and left axes.
-    double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
-    // Whether a symbol file exists, asked once per file and call.
-    QHash<QString, bool> fileExists;
-    // Items the old routine made in this call.
-    QSet<QwtPlotItem *> made;
-
-    bool exists(const QString &file)
-    {
-        auto it = fileExists.find(file);
-        if (it == fileExists.end())
-            it = fileExists.insert(file, !file.isEmpty() && QFile::exists(file));
-        return it.value();
-    }
-};
+    auto it = fileExists.find(file);
+    if (it == fileExists.end())
+        it = fileExists.insert(file, !file.isEmpty() && QFile::exists(file));
+    return it.value();
+}
 
 // --- dispatcher ---------------------------------------------------------------------
 
@@ -518,6 +496,33 @@ void SubnetUpdateImpl::passOpenFlags(SubnetRecordMap &L) const
 
 void SubnetUpdateImpl::prepareDrawing(Drawing &d)
 {
+    readDrawSettings(d);
+    if (selection) {
+        Selection::OpenMap open;
+        for (const auto &entry : *records)
+            open.emplace_hint(open.end(), entry.first, entry.second.open);
+        selection->selectSubnets(std::move(open));
+    }
+}
+
+double SubnetUpdateImpl::subnetSymbolSize(const Drawing &d, const element &sub) const
+{
+    const QString *visSize = findPtr(sub, keyVisSize);
+    const double vs = visSize ? sub.getDouble(keyVisSize, 0.0) : 0.0;
+    const bool useVisSize = visSize && vs > 1.0;
+    if (d.sizeMode == QLatin1String("width"))
+        return sub.getDouble(keyWidth, 0.0) * d.xs;
+    if (d.sizeMode == QLatin1String("take vis.size"))
+        return useVisSize ? vs : d.typeSize;
+    if (d.sizeMode == QLatin1String("vis.size and width")) {
+        const double w = sub.getDouble(keyWidth, 0.0);
+        return (useVisSize ? std::min(w, vs) : w) * d.xs;
+    }
+    return d.typeSize;
+}
+
+void SubnetUpdateImpl::readDrawSettings(Drawing &d)
+{
     const auto size = settings ? settings->templateSize.find(QStringLiteral("sub"))
                                : PlotSettings::TemplateSizes::const_iterator();
     d.typeSize = settings && size != settings->templateSize.end() ? size->second : 0;
@@ -551,12 +556,6 @@ void SubnetUpdateImpl::prepareDrawing(Drawing &d)
             d.selectionBrush.setStyle(Qt::BrushStyle(style));
     }
 
-    if (selection) {
-        Selection::OpenMap open;
-        for (const auto &entry : *records)
-            open.emplace_hint(open.end(), entry.first, entry.second.open);
-        selection->selectSubnets(std::move(open));
-    }
     if (plot) {
         plot->pixelScale(d.xs, d.ys);
         const QwtScaleDiv &xd = plot->plot->axisScaleDiv(QwtPlot::xBottom);
@@ -586,19 +585,7 @@ void SubnetUpdateImpl::drawRecord(Drawing &d, SubnetRecordMap &L, const QString 
         s = 2 * d.typeSize <= extentPx ? d.factor * 2 * d.typeSize : 1.0;
     } else {
         sub = &assembledSubnets->at(recordPath);
-        double size = d.typeSize;
-        const QString *visSize = findPtr(*sub, keyVisSize);
-        const double vs = visSize ? sub->getDouble(keyVisSize, 0.0) : 0.0;
-        const bool useVisSize = visSize && vs > 1.0;
-        if (d.sizeMode == QLatin1String("width")) {
-            size = sub->getDouble(keyWidth, 0.0) * d.xs;
-        } else if (d.sizeMode == QLatin1String("take vis.size")) {
-            if (useVisSize)
-                size = vs;
-        } else if (d.sizeMode == QLatin1String("vis.size and width")) {
-            const double w = sub->getDouble(keyWidth, 0.0);
-            size = (useVisSize ? std::min(w, vs) : w) * d.xs;
-        }
+        const double size = subnetSymbolSize(d, *sub);
         s = size <= extentPx ? size * d.factor : 1.0;
     }
     // Without a pixel scale (a canvas without area) the box is a point.

@@ -1,9 +1,186 @@
-// Selection look of one sub-network.
+// Selection look of one sub-network: the record redrawn alone, with its
+// frame, symbol, area, member states, label and SVG symbol.
 
 #include "plot/subnetupdateimpl.h"
 
+#include "model/keys.h"
+#include "model/netdata.h"
+#include "plot/netplot.h"
+#include "plot/netsvgmarker.h"
+#include "plot/plotitems.h"
+#include "plot/qwtfastplot.h"
+#include "plot/selection.h"
+#include "services/tarvomsg.h"
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_symbol.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString keyPins = QStringLiteral("pins");
+const QString keyWidth = QStringLiteral("width");
+
+void setVisible(QwtPlotItem *item, bool on)
+{
+    if (item && item->isVisible() != on)
+        item->setVisible(on);
+}
+
+} // namespace
+
 void SubnetUpdateImpl::updateSubnetSelection(QString name, bool full)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(full)
+    const auto found = records->find(name);
+    if (found == records->end()) {
+        TarvoMsg::debug(QStringLiteral("updateSubnetSelection: no sub-network %1").arg(name));
+        return;
+    }
+    SubnetRecord &R = found->second;
+    // A record of a sub-network element needs its element: looked up before
+    // anything changes.
+    const element *sub = findPtr(*assembledSubnets, found->first);
+    if (!R.subassembly.isEmpty() && !sub) {
+        qCritical("updateSubnetSelection: the sub-network element %s is missing",
+                  qPrintable(found->first));
+        return;
+    }
+
+    Drawing d;
+    readDrawSettings(d);
+    const double n = double(records->size());
+    applySvgSymbolFiles(*records);
+    subnetIcon(*records);
+
+    // A record with an element of its name is drawn as that element.
+    const bool plain = !sub;
+    const double extentPx = std::fabs(R.xMax - R.xMin) * d.xs + std::fabs(R.yMax - R.yMin) * d.ys;
+    double size;
+    double s;
+    if (plain) {
+        size = d.typeSize;
+        s = 2 * d.typeSize <= extentPx ? d.factor * 2 * d.typeSize : 1.0;
+    } else {
+        size = subnetSymbolSize(d, *sub);
+        s = size <= extentPx ? size * d.factor : 1.0;
+    }
+    const double hw = d.xs > 0 ? s / d.xs : 0.0;
+    const double hh = d.ys > 0 ? s / d.ys : 0.0;
+    const double cx = (R.xMin + R.xMax) * 0.5;
+    const double cy = (R.yMin + R.yMax) * 0.5;
+    double left, right, bottom, top;
+    bool small;
+    if (!R.open && plain) {
+        left = R.anchor[0] - hw;
+        right = R.anchor[2] + hw;
+        bottom = R.anchor[1] - hh;
+        top = R.anchor[3] + hh;
+        small = extentPx < 2 * d.typeSize;
+    } else {
+        left = cx - hw;
+        right = cx + hw;
+        bottom = cy - hh;
+        top = cy + hh;
+        small = R.open ? (right - left) * d.xs + (top - bottom) * d.ys < 2 * d.typeSize
+                       : hw * d.xs < 1.5 && hh * d.ys < 1.5;
+    }
+    if (!full && left <= d.xLow && right >= d.xHigh && bottom <= d.yLow && top >= d.yHigh)
+        return;
+
+    bool parentClosed = false;
+    if (!R.parent.isEmpty()) {
+        const auto parent = records->find(R.parent);
+        parentClosed = parent != records->end() && !parent->second.open;
+    }
+    if (parentClosed)
+        R.open = false;
+
+    const bool selected = selection && selection->selectedSubnets.count(found->first) != 0;
+    if (R.frameCurve) {
+        if (selected) {
+            R.frameCurve->setPen(d.selectionPen);
+            R.frameCurve->setBrush(d.selectionBrush);
+        }
+        const double xs[] = {left, right, right, left, left};
+        const double ys[] = {bottom, bottom, top, top, bottom};
+        R.frameCurve->setSamples(xs, ys, 5);
+        R.frameCurve->setZ(400.0 - 90.0 / n);
+    }
+    if (R.symbolMarker) {
+        if (!R.open && plain)
+            R.symbolMarker->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(R.color),
+                                                    QPen(R.color), QSize(d.symbolPx, d.symbolPx)));
+        R.symbolMarker->setValue((left + right) * 0.5, (bottom + top) * 0.5);
+        R.symbolMarker->setZ(0.0);
+    }
+
+    PlotItems *items = update ? update->items : nullptr;
+    if (R.open) {
+        if (R.areaCurve) {
+            R.areaCurve->setStyle(QwtPlotCurve::Lines);
+            R.areaCurve->setOrientation(Qt::Vertical);
+            R.areaCurve->setBrush(QBrush(R.color, Qt::SolidPattern));
+            R.areaCurve->setPen(QPen(Qt::NoPen));
+            const double xs[] = {left, right};
+            const double ys[] = {bottom, bottom};
+            R.areaCurve->setSamples(xs, ys, 2);
+            R.areaCurve->setBaseline(top);
+            R.areaCurve->setZ(1.0);
+        }
+        if (items) {
+            for (const QString &member : qAsConst(R.nodes))
+                items->setStateOn(member);
+            for (const QString &member : qAsConst(R.edges))
+                items->setStateOn(member);
+        }
+        return;
+    }
+
+    if (items) {
+        for (const QString &member : qAsConst(R.nodes))
+            items->setStateOff(member);
+        for (const QString &member : qAsConst(R.edges))
+            items->setStateOff(member);
+        if (sub && !parentClosed) {
+            for (const QString &pin : sub->value(keyPins).split(QLatin1Char(';'))) {
+                if (!pin.isEmpty())
+                    items->setStateOn(pin);
+            }
+        }
+    }
+    if (!parentClosed) {
+        if (small)
+            setVisible(R.symbolMarker, false);
+        if (size > 3.0) {
+            const double zLabel = 400.0 - 80.0 / n;
+            if (R.labelMarker) {
+                R.labelMarker->setZ(zLabel);
+                if (small)
+                    setVisible(R.labelMarker, false);
+            }
+            if (R.svgMarker && !R.icon.isEmpty() && QFile::exists(R.icon)) {
+                NetSVGMarker *svg = R.svgMarker;
+                svg->setSymbol(R.icon);
+                svg->setZ(zLabel);
+                svg->position = QPointF((left + right) * 0.5, (bottom + top) * 0.5);
+                svg->size = double(float(size));
+                svg->rotationMode = R.rotationMode;
+                svg->endPoint1 = QPointF(R.svgP1[0], R.svgP1[1]);
+                svg->endPoint2 = QPointF(R.svgP2[0], R.svgP2[1]);
+                svg->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+                svg->setVisible(!small);
+                svg->itemChanged();
+            }
+        }
+        return;
+    }
+    R.hideItems(false);
+    if (selected)
+        setVisible(R.frameCurve, false);
 }

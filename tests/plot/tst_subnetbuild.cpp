@@ -205,6 +205,8 @@ void TestSubnetBuild::init()
     tarvoGeneralProps::set(QStringLiteral("block update subnets"), QStringLiteral("false"));
     tarvoGeneralProps::set(QStringLiteral("subnet update routine"), QStringLiteral("build version"));
     tarvoGeneralProps::set(QStringLiteral("subnet selection size factor"), QStringLiteral("0.8"));
+    // No rings: the symbols show as the drawing leaves them.
+    tarvoGeneralProps::set(QStringLiteral("show subnet ring colors"), QStringLiteral("off"));
 }
 
 void TestSubnetBuild::cleanup()
@@ -594,8 +596,12 @@ void TestSubnetBuild::oldRoutineReplacesItems()
     QCOMPARE(f.plot()->itemList().size(), count);
     QVERIFY(!f.recordItems().intersects(first));
     QVERIFY(f.allAttached());
-    // The label of a record large enough shows its path in bold Times.
+    // The label of a record large enough shows its path in bold Times (an
+    // opened record's label stays so with the label mode "no label").
+    f.settings().label_mode = QStringLiteral("no label");
+    f.drawer().update_subnets(true);
     const SubnetRecord &s = f.record("S");
+    QVERIFY(s.open);
     QVERIFY(s.labelMarker);
     QCOMPARE(s.labelMarker->label().text(), QStringLiteral("S"));
     QCOMPARE(s.labelMarker->label().font().family(), QStringLiteral("Times"));
