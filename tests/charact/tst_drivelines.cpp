@@ -1,0 +1,565 @@
+// The drive diagrams of the characteristic window, offscreen: the items of
+// the drive lines plot and of the consumption plot per drive kind, the
+// option flags, the working-point label, and the two exports.
+
+#include "charact/drivediagram.h"
+#include "charact/tarvocharact2d.h"
+#include "charact/tarvocharactdata.h"
+#include "charactrecords.h"
+#include "logcapture.h"
+#include "services/tarvodialogs.h"
+#include "services/units.h"
+#include "wiringcheck.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <qwt_legend.h>
+#include <qwt_legend_label.h>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_grid.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_div.h>
+#include <qwt_symbol.h>
+
+#include <list>
+#include <memory>
+
+using namespace CharactRecords;
+
+namespace {
+
+template <typename T>
+QList<T *> itemsOf(const QwtPlot *plot, int rtti)
+{
+    QList<T *> out;
+    for (QwtPlotItem *item : plot->itemList(rtti))
+        out << static_cast<T *>(item);
+    return out;
+}
+
+bool isFitted(const QwtPlotCurve *c)
+{
+    return c->pen() == QPen(QColor(Qt::blue), 2, Qt::DashLine);
+}
+
+// Markers with a symbol of that style, as "(x,y) colour".
+QStringList symbols(const QwtPlot *plot, QwtSymbol::Style style, int size)
+{
+    QStringList out;
+    for (QwtPlotMarker *m : itemsOf<QwtPlotMarker>(plot, QwtPlotItem::Rtti_PlotMarker)) {
+        const QwtSymbol *s = m->symbol();
+        if (s && s->style() == style && s->size() == QSize(size, size))
+            out << QStringLiteral("(%1,%2) %3").arg(m->xValue()).arg(m->yValue()).arg(s->pen().color().name());
+    }
+    return out;
+}
+
+// Texts of the markers without symbol.
+QStringList labelTexts(const QwtPlot *plot)
+{
+    QStringList out;
+    for (QwtPlotMarker *m : itemsOf<QwtPlotMarker>(plot, QwtPlotItem::Rtti_PlotMarker))
+        if (!m->symbol() || m->symbol()->style() == QwtSymbol::NoSymbol)
+            out << m->label().text();
+    return out;
+}
+
+// The legend's entries in their order; "[icon]" after one with an icon.
+QStringList legendEntries(const QwtPlot *plot)
+{
+    QStringList out;
+    const auto *legend = qobject_cast<const QwtLegend *>(plot->legend());
+    if (!legend)
+        return out;
+    QLayout *layout = legend->contentsWidget()->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto *label = qobject_cast<QwtLegendLabel *>(layout->itemAt(i)->widget()))
+            out << label->data().title().text() + (label->data().icon().isNull() ? QString() : QStringLiteral("[icon]"));
+    }
+    return out;
+}
+
+// The Labels button of the Drive Lines tab: its click redraws both plots.
+void clickLabels(TarvoCharact2D &w)
+{
+    for (QToolButton *b : w.findChildren<QToolButton *>())
+        if (b->text() == QLatin1String("Labels"))
+            b->click();
+}
+
+QString interval(const QwtPlot *plot, int axis)
+{
+    const QwtScaleDiv &div = plot->axisScaleDiv(axis);
+    return QStringLiteral("%1..%2").arg(div.lowerBound()).arg(div.upperBound());
+}
+
+} // namespace
+
+class TestDriveLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void linesPlotItems_data();
+    void linesPlotItems();
+    void workingPointMarkers_data();
+    void workingPointMarkers();
+    void linesPlotAxes_data();
+    void linesPlotAxes();
+    void consPerfPlot_data();
+    void consPerfPlot();
+    void optionFlags();
+    void workingPointLabel();
+    void unattendedExport_data();
+    void unattendedExport();
+    void unattendedExportToUnwritableDirectory();
+    void saveDialogsOffered_data();
+    void saveDialogsOffered();
+    void elementUnchangedByDrawingAndExport();
+
+private:
+    std::unique_ptr<TarvoCharact2D> open(const QString &key, const QStringList &props = QStringList(),
+                                         const QString &outDir = QString());
+
+    std::unique_ptr<WiringCheck> m_check;
+    std::list<element> m_elements;
+};
+
+void TestDriveLines::initTestCase()
+{
+    initUnitTables();
+}
+
+void TestDriveLines::init()
+{
+    m_check = std::make_unique<WiringCheck>();
+}
+
+void TestDriveLines::cleanup()
+{
+    QVERIFY_WIRED(*m_check);
+    m_check.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_elements.clear();
+}
+
+// A window over a fixture drive; `props` are added to (or, for "name",
+// replace) its properties.
+std::unique_ptr<TarvoCharact2D> TestDriveLines::open(const QString &key, const QStringList &props,
+                                                     const QString &outDir)
+{
+    const RecordSpec spec = recordSpec(key);
+    QStringList all = spec.props;
+    for (const QString &p : props) {
+        if (p.startsWith(QLatin1String("name=")))
+            all = all.filter(QRegularExpression(QStringLiteral("^(?!name=)")));
+        all << p;
+    }
+    m_elements.push_back(elementOf(all));
+    auto d = recordOf(spec.file, m_elements.back());
+    if (!d)
+        return nullptr;
+    d->outDir = outDir;
+    return std::make_unique<TarvoCharact2D>(m_elements.back(), d->dataFile, QStringLiteral("txtTARVO"),
+                                            std::move(d));
+}
+
+void TestDriveLines::linesPlotItems_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("bottom");
+    QTest::addColumn<int>("fitted");
+    QTest::addColumn<int>("dataPoints");
+    QTest::addColumn<QStringList>("temperatureLabels");
+    QTest::addColumn<QStringList>("legend");
+
+    const QString lines = "Lines for Fixed Temperatures";
+    const QString rpm = "Rpm [1/min]";
+    const QStringList tLabels = {"T = -10", "T = 15", "T = 30"};
+    QTest::newRow("P") << "P1" << lines << rpm << 3 << 9 << tLabels << QStringList{"Characteristics P1 of Drive D1"};
+    QTest::newRow("M") << "M1" << lines << rpm << 1 << 3 << QStringList()
+                       << QStringList{"Characteristics M1 of Drive D2"};
+    QTest::newRow("E read as P") << "E2" << lines << rpm << 3 << 9 << tLabels
+                                 << QStringList{"Characteristics E2 of Drive D3"};
+    QTest::newRow("E read as M") << "E3" << lines << rpm << 1 << 3 << QStringList()
+                                 << QStringList{"Characteristics E3 of Drive D4"};
+    // The steam line keeps an untitled legend entry; the power limit falls
+    // back to the record's maxima.
+    QTest::newRow("S flag a") << "S1a" << "Power vs. Steam Consumption" << "Steam Cons [kW]" << 1 << 0
+                              << QStringList()
+                              << QStringList{"Characteristics S1 of Drive D5", "[icon]", "power limit[icon]"};
+    QTest::newRow("S flag b") << "S3b" << "Power vs. Steam Consumption" << "Steam Cons [kW]" << 0 << 0
+                              << QStringList() << QStringList{"Characteristics S3 of Drive D6", "power limit[icon]"};
+}
+
+void TestDriveLines::linesPlotItems()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, title);
+    QFETCH(QString, bottom);
+    QFETCH(int, fitted);
+    QFETCH(int, dataPoints);
+    QFETCH(QStringList, temperatureLabels);
+    QFETCH(QStringList, legend);
+    auto w = open(key);
+    QVERIFY(w);
+    const QwtPlot *plot = w->driveLinesPlot();
+    QVERIFY(plot);
+    QCOMPARE(plot->title().text(), title);
+    QCOMPARE(plot->axisTitle(QwtPlot::xBottom).text(), bottom);
+    QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Pow [kW]"));
+    QCOMPARE(plot->itemList(QwtPlotItem::Rtti_PlotGrid).size(), 1);
+
+    int fittedCurves = 0;
+    for (QwtPlotCurve *c : itemsOf<QwtPlotCurve>(plot, QwtPlotItem::Rtti_PlotCurve)) {
+        if (!isFitted(c))
+            continue;
+        ++fittedCurves;
+        QCOMPARE(int(c->dataSize()), 1001);
+        QCOMPARE(c->testItemAttribute(QwtPlotItem::Legend), key.startsWith('S'));
+    }
+    QCOMPARE(fittedCurves, fitted);
+    QCOMPARE(symbols(plot, QwtSymbol::Cross, 10).size(), dataPoints);
+    QCOMPARE(labelTexts(plot), temperatureLabels);
+    QCOMPARE(legendEntries(plot), legend);
+}
+
+void TestDriveLines::workingPointMarkers_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<bool>("labels");
+    // "(x,y) colour" of the power limit (x-cross 12) and the power needed
+    // (cross 16), their label texts and "above"/"below".
+    QTest::addColumn<QStringList>("limit");
+    QTest::addColumn<QStringList>("needed");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("redCurves");
+
+    const QStringList p = {"rev=6000", "powdrive=5", "perf=4", "Tamb=300"};
+    QTest::newRow("P") << "P1" << p << false << QStringList{"(6000,5000) #ff0000"}
+                       << QStringList{"(6000,4000) #0000ff"} << QStringList() << 0;
+    QTest::newRow("P with labels") << "P1" << p << true << QStringList{"(6000,5000) #ff0000"}
+                                   << QStringList{"(6000,4000) #0000ff"}
+                                   << QStringList{"(Rpm,powdrive,T)=\n(6000,5000,26.85) @limit",
+                                                  "(Rpm,perf,T)=\n(6000,4000,26.85) @needed"}
+                                   << 0;
+    QTest::newRow("P values 0 and below") << "P1" << QStringList{"rev=6000", "powdrive=0", "perf=-1"} << true
+                                          << QStringList() << QStringList() << QStringList() << 0;
+    QTest::newRow("M") << "M1" << QStringList{"rev=2000", "perf=1"} << false << QStringList()
+                       << QStringList{"(2000,1000) #0000ff"} << QStringList() << 0;
+    QTest::newRow("S not known") << "S1a" << QStringList() << true << QStringList{"(100000,20000) #ff0000"}
+                                 << QStringList()
+                                 << QStringList{"(Consdrive,powdrive NOT KNOWN!)=\n(100000,20000) below"} << 1;
+    QTest::newRow("S both") << "S1a" << QStringList{"consdrive=50", "powdrive=8", "cons=40", "perf=7"} << true
+                            << QStringList{"(50000,8000) #ff0000"} << QStringList{"(40000,7000) #0000ff"}
+                            << QStringList{"(Consdrive,powdrive)=\n(50000,8000) below",
+                                           "(Cons,perf)=\n(40000,7000) below"}
+                            << 1;
+    QTest::newRow("S values 0") << "S1a" << QStringList{"consdrive=0", "powdrive=8", "cons=0", "perf=7"} << true
+                                << QStringList() << QStringList() << QStringList() << 0;
+}
+
+void TestDriveLines::workingPointMarkers()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, props);
+    QFETCH(bool, labels);
+    QFETCH(QStringList, limit);
+    QFETCH(QStringList, needed);
+    QFETCH(QStringList, texts);
+    QFETCH(int, redCurves);
+    auto w = open(key, props);
+    QVERIFY(w);
+    if (labels)
+        clickLabels(*w);
+    const QwtPlot *plot = w->driveLinesPlot();
+    QCOMPARE(symbols(plot, QwtSymbol::XCross, 12), limit);
+    QCOMPARE(symbols(plot, QwtSymbol::Cross, 16), needed);
+
+    // Titles, legend icons and labels of the drawn points.
+    const DriveDiagram::Range power = DriveDiagram::powerRange(*w->charactData(), w->shownElement(), true);
+    QStringList gotTexts;
+    for (QwtPlotMarker *m : itemsOf<QwtPlotMarker>(plot, QwtPlotItem::Rtti_PlotMarker)) {
+        const QwtSymbol *s = m->symbol();
+        if (!s || (s->style() != QwtSymbol::XCross && s->style() != QwtSymbol::Cross) || s->size().width() == 10)
+            continue;
+        const bool isLimit = s->style() == QwtSymbol::XCross;
+        QCOMPARE(m->title().text(), QString(isLimit ? "power limit" : "power needed"));
+        QVERIFY(m->testItemAttribute(QwtPlotItem::Legend));
+        QCOMPARE(m->legendIconSize(), QSize(11, 11));
+        if (m->label().isEmpty())
+            continue;
+        QCOMPARE(m->label().color(), s->pen().color());
+        QCOMPARE(m->spacing(), 10);
+        QString where = m->labelAlignment() == Qt::AlignBottom ? "below" : "above";
+        if (!key.startsWith('S')) {
+            // The placement rule over the widened range.
+            const Qt::Alignment rule = DriveDiagram::lineLabelAlignment(
+                isLimit ? DriveDiagram::PowerLimit : DriveDiagram::PowerNeeded, m->yValue(), power);
+            QCOMPARE(m->labelAlignment(), rule);
+            where = isLimit ? "@limit" : "@needed";
+        }
+        gotTexts << m->label().text() + QLatin1Char(' ') + where;
+    }
+    QCOMPARE(gotTexts, texts);
+
+    int red = 0;
+    for (QwtPlotCurve *c : itemsOf<QwtPlotCurve>(plot, QwtPlotItem::Rtti_PlotCurve)) {
+        if (c->pen() != QPen(QColor(Qt::red), 3, Qt::SolidLine))
+            continue;
+        ++red;
+        QVERIFY(!c->testItemAttribute(QwtPlotItem::Legend));
+        const auto *d = w->charactData();
+        QCOMPARE(int(c->dataSize()), 3);
+        double y0 = 0;
+        for (QwtPlotMarker *m : itemsOf<QwtPlotMarker>(plot, QwtPlotItem::Rtti_PlotMarker))
+            if (m->symbol() && m->symbol()->style() == QwtSymbol::XCross)
+                y0 = m->yValue();
+        QCOMPARE(c->sample(0), QPointF(d->consMin, y0));
+        QCOMPARE(c->sample(1), QPointF(d->consMax, y0));
+        QCOMPARE(c->sample(2), QPointF(d->consMax, d->powMin));
+    }
+    QCOMPARE(red, redCurves);
+}
+
+void TestDriveLines::linesPlotAxes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<QString>("bottom");
+    QTest::newRow("P") << "P1" << QStringList() << "4925..8150";
+    QTest::newRow("S") << "S1a" << QStringList() << "4500..100500";
+    QTest::newRow("S consdrive beyond") << "S1a" << QStringList{"consdrive=150"} << "4500..150500";
+}
+
+void TestDriveLines::linesPlotAxes()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, props);
+    QFETCH(QString, bottom);
+    auto w = open(key, props);
+    QVERIFY(w);
+    const QwtPlot *plot = w->driveLinesPlot();
+    QCOMPARE(interval(plot, QwtPlot::xBottom), bottom);
+    const DriveDiagram::Scales s = DriveDiagram::driveLinesScales(
+        *w->charactData(), w->shownElement(), DriveDiagram::powerRange(*w->charactData(), w->shownElement(), true));
+    QCOMPARE(interval(plot, QwtPlot::yLeft), QStringLiteral("%1..%2").arg(s.y.min).arg(s.y.max));
+}
+
+void TestDriveLines::consPerfPlot_data()
+{
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<QStringList>("workPoint");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("none") << QStringList() << QStringList() << "";
+    QTest::newRow("zero drawn") << QStringList{"perf=0", "cons=0"} << QStringList{"(0,0) #0000ff"}
+                                << "(perf,cons)=\n(0,0) above";
+    QTest::newRow("top of the range") << QStringList{"perf=2", "cons=1"} << QStringList{"(2000,1000) #0000ff"}
+                                      << "(perf,cons)=\n(2000,1000) below";
+    QTest::newRow("negative left out") << QStringList{"perf=2", "cons=-0.001"} << QStringList() << "";
+}
+
+void TestDriveLines::consPerfPlot()
+{
+    QFETCH(QStringList, props);
+    QFETCH(QStringList, workPoint);
+    QFETCH(QString, label);
+    auto w = open(QStringLiteral("P1"), props);
+    QVERIFY(w);
+    clickLabels(*w);
+    const QwtPlot *plot = w->consPerfPlot();
+    QVERIFY(plot);
+    QCOMPARE(plot->title().text(), QStringLiteral("Consumption vs. Performance"));
+    QCOMPARE(plot->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Perf [kW]"));
+    QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Cons [kW]"));
+    QVERIFY(!plot->legend());
+    const QList<QwtPlotGrid *> grids = itemsOf<QwtPlotGrid>(plot, QwtPlotItem::Rtti_PlotGrid);
+    QCOMPARE(grids.size(), 1);
+    QVERIFY(grids.front()->xMinEnabled());
+    QVERIFY(!grids.front()->yMinEnabled());
+
+    const QList<QwtPlotCurve *> curves = itemsOf<QwtPlotCurve>(plot, QwtPlotItem::Rtti_PlotCurve);
+    QCOMPARE(curves.size(), 1);
+    QVERIFY(isFitted(curves.front()));
+    QVERIFY(!curves.front()->testItemAttribute(QwtPlotItem::Legend));
+    QCOMPARE(int(curves.front()->dataSize()), 1001);
+    QCOMPARE(symbols(plot, QwtSymbol::Cross, 10),
+             (QStringList{"(1000,320) #ff00ff", "(2000,560) #ff00ff", "(3000,800) #ff00ff", "(4000,1050) #ff00ff"}));
+    QCOMPARE(symbols(plot, QwtSymbol::XCross, 12), workPoint);
+    QString gotLabel;
+    for (QwtPlotMarker *m : itemsOf<QwtPlotMarker>(plot, QwtPlotItem::Rtti_PlotMarker))
+        if (!m->label().isEmpty())
+            gotLabel = m->label().text() + (m->labelAlignment() == Qt::AlignBottom ? " below" : " above");
+    QCOMPARE(gotLabel, label);
+
+    auto s = open(QStringLiteral("S1a"));
+    QVERIFY(!s->consPerfPlot());
+}
+
+void TestDriveLines::optionFlags()
+{
+    auto w = open(QStringLiteral("P1"), {"rev=6000", "powdrive=50", "perf=4"});
+    QVERIFY(w);
+    QwtPlot *lines = w->driveLinesPlot();
+    QwtPlot *cons = w->consPerfPlot();
+    const QString widened = interval(lines, QwtPlot::yLeft);
+
+    w->set_drive_InterpolLines(false);
+    QCOMPARE(itemsOf<QwtPlotCurve>(lines, QwtPlotItem::Rtti_PlotCurve).size(), 0);
+    QCOMPARE(itemsOf<QwtPlotCurve>(cons, QwtPlotItem::Rtti_PlotCurve).size(), 0);
+    w->set_drive_OrigData(false);
+    QCOMPARE(symbols(lines, QwtSymbol::Cross, 10).size(), 0);
+    QCOMPARE(labelTexts(lines).size(), 0);
+    QCOMPARE(symbols(cons, QwtSymbol::Cross, 10).size(), 0);
+    w->set_drive_WorkPoint(false);
+    QCOMPARE(symbols(lines, QwtSymbol::XCross, 12).size(), 0);
+    QCOMPARE(symbols(lines, QwtSymbol::Cross, 16).size(), 0);
+    // Without the working point its power no longer widens the axis.
+    QVERIFY(interval(lines, QwtPlot::yLeft) != widened);
+    QCOMPARE(legendEntries(lines), QStringList{"Characteristics P1 of Drive D1"});
+
+    w->set_drive_WorkPoint(true);
+    QCOMPARE(interval(lines, QwtPlot::yLeft), widened);
+    QCOMPARE(symbols(lines, QwtSymbol::XCross, 12).size(), 1);
+}
+
+void TestDriveLines::workingPointLabel()
+{
+    auto p = open(QStringLiteral("P1"), {"rev=6000", "Tamb=288.15"});
+    QCOMPARE(p->driveWorkPointLabel()->text(),
+             DriveDiagram::workingPointText(*p->charactData(), p->shownElement()));
+    QVERIFY(p->driveWorkPointLabel()->text().contains(QStringLiteral("powdrive(Tamb):")));
+    // An S drive shows the placeholder until its next drawing.
+    auto s = open(QStringLiteral("S1a"), {"powdrive=8"});
+    QCOMPARE(s->driveWorkPointLabel()->text(), QStringLiteral("Working point information currently not available!"));
+    s->set_drive_WorkPoint(true);
+    QVERIFY(s->driveWorkPointLabel()->text().endsWith(QStringLiteral("consdrive: 1e+10 [MW]")));
+}
+
+void TestDriveLines::unattendedExport_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("P") << "P1" << "d_D1" << QStringList{"D1_CPs.png", "D1_lines.png"};
+    QTest::newRow("S: lines only") << "S1a" << "d_D5" << QStringList{"D5_lines.png"};
+    QTest::newRow("bar and no prefix") << "M1" << "a|b" << QStringList{"a__b_CPs.png", "a__b_lines.png"};
+    QTest::newRow("prefix case-sensitive") << "M1" << "D_X" << QStringList{"D_X_CPs.png", "D_X_lines.png"};
+}
+
+void TestDriveLines::unattendedExport()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    auto w = open(key, {"name=" + name});
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QwtPlot *lines = w->driveLinesPlot();
+    QwtPlot *cons = w->consPerfPlot();
+    QWidget *page = lines->parentWidget();
+    auto *layout = qobject_cast<QBoxLayout *>(page->layout());
+    QVERIFY(layout);
+    const int linesAt = layout->indexOf(lines);
+    const int consAt = cons ? layout->indexOf(cons) : -1;
+
+    LogCapture log;
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "printPlot_driveChar_auto", Q_ARG(int, 640), Q_ARG(int, 480),
+                                      Q_ARG(QString, dir.path())));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), files);
+    for (const QString &f : files) {
+        const QImage image(dir.filePath(f));
+        QCOMPARE(image.size(), QSize(640, 480));
+        // Not a blank picture: a white canvas with dark axes and texts.
+        int white = 0, dark = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4) {
+                const QColor c = image.pixelColor(x, y);
+                white += c == QColor(Qt::white);
+                dark += c.lightness() < 100;
+            }
+        QVERIFY2(white > 1000 && dark > 10, qPrintable(QStringLiteral("%1 white, %2 dark").arg(white).arg(dark)));
+    }
+    QCOMPARE(log.consoleCount(QStringLiteral("Could not write")), 0);
+
+    // Both plots back in their places, shown and drawn again on request.
+    QCOMPARE(lines->parentWidget(), page);
+    QCOMPARE(layout->indexOf(lines), linesAt);
+    QVERIFY(lines->isVisibleTo(w.get()));
+    if (cons) {
+        QCOMPARE(cons->parentWidget(), page);
+        QCOMPARE(layout->indexOf(cons), consAt);
+    }
+    w->set_drive_InterpolLines(false);
+    QCOMPARE(lines->itemList(QwtPlotItem::Rtti_PlotGrid).size(), 1);
+}
+
+void TestDriveLines::unattendedExportToUnwritableDirectory()
+{
+    auto w = open(QStringLiteral("P1"), {"name=d_D1"});
+    LogCapture log;
+    w->printPlot_driveChar_auto(64, 48, QStringLiteral("/nonexistent/dir"));
+    QCOMPARE(log.consoleTexts(), (QStringList{"Could not write /nonexistent/dir/D1_CPs.png",
+                                              "Could not write /nonexistent/dir/D1_lines.png"}));
+}
+
+void TestDriveLines::saveDialogsOffered_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("P: consumption, then power") << "P1" << "D1" << QStringList{"/out/D1_cons", "/out/D1_pow"};
+    QTest::newRow("S: power only") << "S1a" << "D5" << QStringList{"/out/D5_pow"};
+    QTest::newRow("bar in the name") << "M1" << "a|b" << QStringList{"/out/a__b_cons", "/out/a__b_pow"};
+}
+
+void TestDriveLines::saveDialogsOffered()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QFETCH(QStringList, offered);
+    auto w = open(key, {"name=" + name}, QStringLiteral("/out"));
+    QVERIFY(w);
+    QStringList got;
+    TarvoDialogs::ChooserGuard guard([&](const TarvoDialogs::Request &r) {
+        got << r.dir;
+        return TarvoDialogs::Answer(); // cancelled: nothing written
+    });
+    w->printPlot_driveLines();
+    QCOMPARE(got, offered);
+}
+
+void TestDriveLines::elementUnchangedByDrawingAndExport()
+{
+    auto w = open(QStringLiteral("P1"), {"name=d_D1"});
+    QVERIFY(w);
+    const element before = m_elements.back();
+    QTemporaryDir dir;
+    clickLabels(*w);
+    w->printPlot_driveChar_auto(64, 48, dir.path());
+    TarvoDialogs::ChooserGuard guard([](const TarvoDialogs::Request &) { return TarvoDialogs::Answer(); });
+    w->printPlot_driveLines();
+    const element &after = m_elements.back();
+    QCOMPARE(after.size(), before.size());
+    for (const auto &kv : before)
+        QCOMPARE(after.value(kv.first), kv.second);
+}
+
+QTEST_MAIN(TestDriveLines)
+#include "tst_drivelines.moc"
