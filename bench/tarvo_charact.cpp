@@ -10,7 +10,8 @@
 //   --repeat N  runs per figure (default 21); the medians are printed
 //   --grab DIR  also shows each element's characteristic window and saves
 //               one PNG per enabled tab into DIR (spectrogram tabs once more
-//               with their contour lines on), named
+//               with their contour lines on, tabs with a Labels button once
+//               more with labels), named
 //               <element>_<tab index>_<tab text>.png with "|" as "__"
 //
 // Prints, per element, "element: NAME", then "name: value" lines:
@@ -19,7 +20,9 @@
 // fit_ms (the fits and checks on what was read), build_ms (the whole
 // constructor), and for each spectrogram of the element's window
 // spectrogram_ms.<mode> and spectrogram_contour_ms.<mode> (a replot and
-// paint of the plot at 1200 x 900, without and with contour lines).
+// paint of the plot at 1200 x 900, without and with contour lines); for a
+// drive, drive_ms (both drive plots of its window drawn again, as the
+// Working Point button does, and painted at 1000 x 400 each).
 // Without --grab the program draws offscreen.
 
 #include "benchsupport.h"
@@ -45,6 +48,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest/QTest>
+
+#include <qwt_plot.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -142,6 +147,27 @@ void timeSpectrograms(const element &ele, TarvoCharactData &d, int runs)
     }
 }
 
+// The drive plots of the element's window redrawn and painted.
+void timeDrivePlots(const element &ele, const NetData &net, const QString &database, int runs)
+{
+    auto d = std::make_unique<TarvoCharactData>(database, QStringLiteral("txtTARVO"), ele, net);
+    if (!d->driveAvailable || d->compType.isEmpty() || !QStringLiteral("PMES").contains(d->compType.at(0).toUpper()))
+        return;
+    TarvoCharact2D window(ele, database, QStringLiteral("txtTARVO"), std::move(d));
+    for (QwtPlot *plot : {window.driveLinesPlot(), window.consPerfPlot()})
+        if (plot)
+            plot->resize(1000, 400);
+    const double ms = medianMs(runs, [&] {
+        window.set_drive_WorkPoint(true);
+        for (QwtPlot *plot : {window.driveLinesPlot(), window.consPerfPlot()})
+            if (plot) {
+                const QPixmap image = plot->grab();
+                Q_UNUSED(image)
+            }
+    });
+    std::printf("drive_ms: %.3f\n", ms);
+}
+
 QString fileNamePart(QString text)
 {
     text.replace(QLatin1Char('|'), QStringLiteral("__"));
@@ -179,6 +205,10 @@ void grabWindow(const QString &name, const element &ele, const QString &database
                 button->setChecked(true);
                 save(i, QStringLiteral("_contour"));
             }
+            if (button->text() == QLatin1String("Labels") && !button->isChecked()) {
+                button->click();
+                save(i, QStringLiteral("_labels"));
+            }
         }
     }
 }
@@ -192,6 +222,7 @@ void timeElement(const QString &name, const element &ele, const NetData &net, co
     std::printf("drive_available: %d\n", int(d.driveAvailable));
     // The spectrograms read the record as built.
     timeSpectrograms(ele, d, runs);
+    timeDrivePlots(ele, net, database, runs);
     // The fits only read what the readers filled, so both repeat on one
     // record.
     const double readMs = medianMs(runs, [&] { readAsBuilt(d); });
