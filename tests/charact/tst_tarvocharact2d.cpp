@@ -4,6 +4,7 @@
 // the element, closing and the frame of the map and drive plots.
 
 #include "charact/compressormap.h"
+#include "charact/drivediagram.h"
 #include "charact/myzoomer.h"
 #include "charact/tarvocharact2d.h"
 #include "charact/tarvocharactdata.h"
@@ -273,7 +274,12 @@ void TestTarvoCharact2D::tabSets()
     auto d = prepare(key);
     LogCapture log;
     auto w = windowOf(std::move(d));
-    QCOMPARE(log.findings(), QStringList());
+    // An S drive without flag A has no power from its steam consumption: its
+    // fitted line says so once.
+    const QStringList findings = key == QLatin1String("S3b")
+        ? QStringList{"\"warning: drive S3 has unknown type or unsupported driveFlag\""}
+        : QStringList();
+    QCOMPARE(log.findings(), findings);
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(texts(::tabs(*w)), tabs);
     QCOMPARE(w->tabText(w->currentIndex()), current);
@@ -294,14 +300,17 @@ void TestTarvoCharact2D::tabSets()
     QVERIFY(w->mapWorkPointLabel()->wordWrap());
 
     // The consumption plot is shown for all but S drives; the drive label
-    // waits for a working point.
+    // of an S drive waits for its next drawing, the others are drawn again
+    // at the end of the set-up.
     if (w->consPerfPlot()) {
         QVERIFY(!w->consPerfPlot()->isHidden());
         QCOMPARE(w->consPerfPlot()->minimumHeight(), 170);
     }
     if (w->driveLinesPlot()) {
         QCOMPARE(w->driveLinesPlot()->minimumHeight(), 280);
-        QCOMPARE(w->driveWorkPointLabel()->text(), QStringLiteral("Working point information currently not available!"));
+        QCOMPARE(w->driveWorkPointLabel()->text(),
+                 w->consPerfPlot() ? DriveDiagram::workingPointText(*w->charactData(), w->shownElement())
+                                   : QStringLiteral("Working point information currently not available!"));
         QVERIFY(w->driveWorkPointLabel()->parent());
     }
     // The map's drawing writes its working point under it.
