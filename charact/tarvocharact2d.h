@@ -61,6 +61,8 @@ public:
     bool isDetached() const { return m_detached; }
     // The element the window reads: the model's, or its copy once detached.
     const element &shownElement() const { return *m_element; }
+    // The element's "name" as the window was built.
+    const QString &elementName() const { return m_name; }
 
     // The source of updateWorkingPoint(int); not owned, null for none.
     void setTransientResults(const TransientResults *source) { m_transient = source; }
@@ -130,6 +132,8 @@ private:
     void buildInfoPiston();
     void buildInfoDrive();
     void writeInfoFile(const QString &fileName);
+    // The Info tab's "Save Info" toolbar under the blocks; the layout to the tab.
+    void finishInfoTab();
 
     QToolButton *addToolButton(QToolBar *toolbar, const QString &text);
     void attachZoomer(QwtPlot *plot);

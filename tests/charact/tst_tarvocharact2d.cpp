@@ -234,10 +234,10 @@ void TestTarvoCharact2D::tabSets_data()
     const QString turboButtons = "Orig. Data+ | Interpol. Lines+ | Surge Line+ | Working Point+ | Labels- | "
                                  "Max. Eff. in Range+ | Max. Eff. Overall+ | Regions of Const. Eff.- | Save Plot | "
                                  "Spectrogram+ | Contour- | Save Plot | Spectrogram+ | Contour- | Save Plot | "
-                                 "Background Color | Save Plot | Background Color | Save Plot";
+                                 "Background Color | Save Plot | Background Color | Save Plot | Save Info";
     const QString turboTabs = "Characteristics | Efficiency | Head | ~3D Efficiency | ~3D Head | Info | ~Edit";
     const QString driveTabs = "Info | ~Edit | Drive Power | Drive Consumption | Drive Lines";
-    const QString spectra = "Spectrogram+ | Contour- | Save Plot | Spectrogram+ | Contour- | Save Plot | ";
+    const QString spectra = "Save Info | Spectrogram+ | Contour- | Save Plot | Spectrogram+ | Contour- | Save Plot | ";
     const QString driveButtons = spectra
         + "Cons. Plot+ | Orig. Data+ | Interpol. Lines+ | Working Point+ | Labels- | Save Plots";
     const QString steamButtons = spectra
@@ -248,7 +248,7 @@ void TestTarvoCharact2D::tabSets_data()
     QTest::newRow("t") << "t1" << "Characteristics t1 of element c1" << turboTabs << "Characteristics"
                        << turboButtons << "map eff had";
     QTest::newRow("K") << "K1" << "Characteristics K1 of element C2" << "Characteristics | Info | ~Edit"
-                       << "Characteristics" << "Working Point+ | Save Plot" << "map";
+                       << "Characteristics" << "Working Point+ | Save Plot | Save Info" << "map";
     QTest::newRow("P") << "P1" << "Characteristics P1 of element D1" << driveTabs << "Drive Lines" << driveButtons
                        << "pow cons consPerf lines";
     QTest::newRow("M") << "M1" << "Characteristics M1 of element D2" << driveTabs << "Drive Lines" << driveButtons
