@@ -2,6 +2,8 @@
 #include "ui_tarvoviewer.h"
 
 #include "aboutinfo.h"
+#include "app/opencharacteristics.h"
+#include "charact/tarvostackedwidget.h"
 #include "docks/metadatatable.h"
 #include "docks/tarvoeleinfowidget.h"
 #include "docks/tarvonetobjectcats.h"
@@ -238,6 +240,8 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
 
 void TarvoViewer::loadWorkspaceData()
 {
+    // Open characteristic windows read their own copies from now on.
+    detachCharacteristicWindows();
     readWorkspaceModel(workspace, netVis);
     netVis.netPlot()->settings.readIni(workspace.fileInCaseDir(QStringLiteral("plotsettings.ini")));
 }
@@ -256,6 +260,10 @@ void TarvoViewer::setupDocks()
     }
     cats->setCategoriesFile(workspace.fileInCaseDir(QStringLiteral("catdef.csv")));
     cats->on_pushButtonReload_clicked();
+
+    // A new list of characteristic windows; the earlier one stays a child.
+    charWindowList = new TarvoStackedWidget(this);
+    connectPlotSignals();
 }
 
 TarvoPropViewer *TarvoViewer::createPropViewerDock()
@@ -400,4 +408,22 @@ void TarvoViewer::rebuildViewMenu()
         }
         delete popup;
     });
+}
+
+void TarvoViewer::connectPlotSignals()
+{
+    connect(charWindowList, &TarvoStackedWidget::openCharacteristics, this, &TarvoViewer::openCharacteristicsOf);
+    connect(&netVis.netPicker(), &NetPicker::elementAction, this, &TarvoViewer::elementAction,
+            Qt::UniqueConnection);
+}
+
+void TarvoViewer::openCharacteristicsOf(QString elename)
+{
+    openCharacteristics(elename, netVis, workspace, charWindowList);
+}
+
+void TarvoViewer::elementAction(QString elename, NetPicker::EleAction action)
+{
+    if (action == NetPicker::OpenCharacteristics)
+        openCharacteristics(elename, netVis, workspace, charWindowList);
 }

@@ -53,6 +53,11 @@ public:
     TarvoEleInfoWidget *createEleInfoDock();
     TarvoNetObjectCats *createObjectCatsDock();
 
+    // The connections of the main plot made at every opening: the list of
+    // characteristic windows' requests, and the picker's element actions
+    // (once).
+    void connectPlotSignals();
+
     // The first widget of dockList whose type is T, or null; for the value
     // table, the first top-level widget of that type.
     template <typename T>
@@ -113,6 +118,12 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+
+public slots:
+    // Opens the characteristics of the element (the list's request).
+    void openCharacteristicsOf(QString elename);
+    // The picker's element actions: "open characteristics" opens them.
+    void elementAction(QString elename, NetPicker::EleAction action);
 
 private slots:
     void on_actionMetadataTable_triggered();

@@ -1,0 +1,187 @@
+#include "opencharacteristics.h"
+
+#include "charact/tarvocharact2d.h"
+#include "charact/tarvocharactdata.h"
+#include "charact/tarvostackedwidget.h"
+#include "loading/tarvoworkspace.h"
+#include "model/element.h"
+#include "model/netdata.h"
+#include "plot/guardedentry.h"
+#include "plot/netviscontrol.h"
+#include "services/tarvoenv.h"
+#include "services/tarvomsg.h"
+#include "services/utilities.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+QString typeOf(const element &e)
+{
+    return e.value(QStringLiteral("type")).toLower();
+}
+
+// The element is a compressor or a drive.
+bool hasCharacteristicType(const NetData &net, const QString &name)
+{
+    static const QRegularExpression filter(QStringLiteral("^c$|^d$"), QRegularExpression::CaseInsensitiveOption);
+    const element *e = net.getElement(name);
+    return e && filter.match(e->value(QStringLiteral("type"))).hasMatch();
+}
+
+bool isActive(const element &e)
+{
+    const QString *mode = findPtr(e, QStringLiteral("mode"));
+    return mode && mode->compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
+}
+
+// With the activity filter: compressors with a mode other than "off"; drives
+// with a driven element that is missing or has such a mode.
+bool isTaken(const NetData &net, const element &e)
+{
+    if (typeOf(e) == QLatin1String("c"))
+        return isActive(e);
+    const QString *driven = findPtr(e, QStringLiteral("driven"));
+    if (!driven)
+        return false;
+    const element *drivenElement = net.getElement(*driven);
+    return !drivenElement || isActive(*drivenElement);
+}
+
+} // namespace
+
+QStringList characteristicsNameList(const QString &request, const NetData &net, const SubnetRecordMap &records,
+                                    bool &activityFilter)
+{
+    activityFilter = false;
+    QStringList names;
+    const bool all = request.startsWith(QLatin1String("ALL of"));
+    const bool allActive = request.startsWith(QLatin1String("ALL active of"));
+    if (!all && !allActive) {
+        names << request;
+        if (const element *e = net.getElement(request)) {
+            const QString type = typeOf(*e);
+            if (type == QLatin1String("c")) {
+                const QString *drive = findPtr(*e, QStringLiteral("drive"));
+                if (drive && findPtr(net.nodes, *drive))
+                    names << *drive;
+            } else if (type == QLatin1String("d")) {
+                const QString *driven = findPtr(*e, QStringLiteral("driven"));
+                if (driven && findPtr(net.edges, *driven))
+                    names << *driven;
+            }
+        }
+        return names;
+    }
+
+    const QString subnet = request.mid(allActive ? 14 : 7);
+    const auto record = records.find(subnet);
+    if (record == records.end())
+        return names;
+    auto collect = [&](const SubnetRecord &r) {
+        for (const QString &n : r.edges)
+            if (hasCharacteristicType(net, n))
+                names << n;
+        for (const QString &n : r.nodes)
+            if (hasCharacteristicType(net, n))
+                names << n;
+    };
+    collect(record->second);
+    for (const QString &child : record->second.children) {
+        const auto nested = records.find(child);
+        if (nested != records.end())
+            collect(nested->second);
+    }
+    activityFilter = allActive && names.size() >= 3;
+    return names;
+}
+
+TarvoCharact2D *openCharacteristicWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<TarvoCharact2D *>(w);
+        if (window && window->elementName().compare(name, Qt::CaseInsensitive) == 0)
+            return window;
+    }
+    return nullptr;
+}
+
+void openCharacteristics(QString request, NetVisControl &view, const TarvoWorkspace &workspace,
+                         TarvoStackedWidget *list)
+{
+    guardedEntry("openCharacteristics", [&] {
+        const NetData &net = *view.netData;
+        bool activityFilter = false;
+        const QStringList names =
+            characteristicsNameList(request, net, view.netUpdate().subnetRecords, activityFilter);
+
+        for (const QString &name : names) {
+            // 1. An open window is brought to the front.
+            if (TarvoCharact2D *open = openCharacteristicWindow(name)) {
+                open->show();
+                open->raise();
+                open->activateWindow();
+                if (list)
+                    list->addWidget(open);
+                TarvoMsg::debug(QStringLiteral("Characteristics widget of element ") + name
+                                + QStringLiteral(" already opened."));
+                continue;
+            }
+            // 2., 3. An edge or node of the main model that is a compressor or a drive.
+            TarvoMsg::debug(QStringLiteral("Open for element ") + name);
+            const element *e = findPtr(net.edges, name);
+            if (!e)
+                e = findPtr(net.nodes, name);
+            if (!e)
+                return;
+            const QString type = typeOf(*e);
+            if (type != QLatin1String("c") && type != QLatin1String("d"))
+                continue;
+            // 4.
+            if (activityFilter && !isTaken(net, *e))
+                continue;
+            // 5.-7. The database.
+            const QString defaultFile = userFile(QStringLiteral("verdichter_daten.txt"));
+            const QString file = workspace.compressorDataFile(defaultFile);
+            TarvoMsg::debug(QStringLiteral("cdb: ") + file);
+            if (!QFileInfo::exists(file)) {
+                TarvoMsg::message(TarvoMsg::MsgWarning,
+                                  QStringLiteral("File with characteristic data does not exist: %1").arg(file));
+                return;
+            }
+            if (file == defaultFile) {
+                TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("reading characteristics from default data!"));
+                TarvoMsg::debug(QStringLiteral("read characteristics from default data"));
+            }
+            // 8., 9. The data.
+            auto data = std::make_unique<TarvoCharactData>(file, QStringLiteral("txtTARVO"), *e, net);
+            data->outDir = workspace.workDir();
+            if (!data->compAvailable && !data->driveAvailable) {
+                TarvoMsg::message(TarvoMsg::MsgWarning,
+                                  QStringLiteral("Could not open characteristics (availability: comp %1, drive %2)")
+                                      .arg(int(data->compAvailable))
+                                      .arg(int(data->driveAvailable)));
+                return;
+            }
+            // 10. The window.
+            auto *window = new TarvoCharact2D(*e, file, QStringLiteral("txtTARVO"), std::move(data), nullptr);
+            cascadeWindow(window, true, QPoint(32, 32));
+            window->show();
+            if (list)
+                list->addWidget(window);
+        }
+        if (names.size() > 1 && list)
+            list->show();
+    });
+}
+
+void detachCharacteristicWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<TarvoCharact2D *>(w))
+            window->detachElement();
+}

@@ -1,0 +1,407 @@
+// Opening characteristic windows: the names a request stands for, the
+// windows opened, raised and listed, the database and availability
+// failures, and, in the main window, the list made at every opening, the
+// picker's action and the list's request, and windows that outlive their
+// model.
+
+#include "app/opencharacteristics.h"
+#include "app/tarvoviewer.h"
+
+#include "charact/tarvocharact2d.h"
+#include "charact/tarvocharactdata.h"
+#include "charact/tarvostackedwidget.h"
+#include "loading/tarvoworkspace.h"
+#include "logcapture.h"
+#include "model/element.h"
+#include "model/netdata.h"
+#include "plot/netpicker.h"
+#include "plot/netupdate.h"
+#include "plot/netviscontrol.h"
+#include "plot/subnetupdate.h"
+#include "wiringcheck.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDemoCase = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1");
+const QString kDemoScen = kDemoCase + QStringLiteral("/scen1/scen1.scen");
+const QString kDemoDatabase = kDemoCase + QStringLiteral("/verdichter_daten.txt");
+// A workspace whose case and scenario name no database of their own.
+const QString kPlainScen = QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA/sA/sA.scen");
+
+element elementOf(const QStringList &props)
+{
+    element e;
+    for (const QString &p : props) {
+        const int eq = p.indexOf(QLatin1Char('='));
+        e.insertUnique(p.left(eq), p.mid(eq + 1));
+    }
+    return e;
+}
+
+// The characteristic windows open now, by element name, in name order.
+QStringList openWindows()
+{
+    QStringList out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<TarvoCharact2D *>(w))
+            out << c->elementName();
+    out.sort();
+    return out;
+}
+
+void closeAllWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TarvoCharact2D *>(w))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A small model with compressors and drives of the demo's database, drawn
+// sub-network records and a workspace.
+struct Fixture
+{
+    explicit Fixture(const QString &scenFile = kDemoScen) : workspace(TarvoWorkspace::fromScenFile(scenFile))
+    {
+        const QStringList elements[] = {
+            {"name=N1", "type=n"},
+            {"name=N2", "type=n"},
+            {"name=C1", "type=c", "node1=N1", "node2=N2", "cchar=T_RB38", "drive=D1", "mode=po"},
+            {"name=D1", "type=d", "gasnode=N1", "echar=P_GT25", "driven=C1"},
+            {"name=C12", "type=c", "node1=N1", "node2=N2", "cchar=K_B12", "mode=off"},
+            {"name=C3", "type=c", "node1=N1", "node2=N2", "cchar=T_RF24", "mode=po"},
+            {"name=C4", "type=c", "node1=N1", "node2=N2", "cchar=T_RF24"},
+            {"name=D4", "type=d", "gasnode=N1", "echar=M_EM12", "driven=C12"},
+            {"name=D5", "type=d", "gasnode=N1", "echar=M_EM12", "driven=GONE"},
+            {"name=D6", "type=d", "gasnode=N1", "echar=M_EM12"},
+            {"name=CX", "type=c", "node1=N1", "node2=N2", "cchar=T_NONE"},
+            {"name=P1", "type=p", "node1=N1", "node2=N2"},
+        };
+        for (const QStringList &e : elements)
+            net.addElement(elementOf(e));
+        SubnetRecordMap &records = view.netUpdate().subnetRecords;
+        auto record = [&](const QString &name, const QStringList &edges, const QStringList &nodes,
+                          const QStringList &children) {
+            SubnetRecord r;
+            r.name = name;
+            r.edges = edges;
+            r.nodes = nodes;
+            r.children = children;
+            records[name] = r;
+        };
+        record("TWO", {"C1", "C12", "P1"}, {"N1"}, {});
+        record("THREE", {"C1", "C12", "C3", "C4"}, {"D4", "D5", "D6", "N1"}, {});
+        record("OUTER", {"C3"}, {}, {"INNER", "MISSING"});
+        record("INNER", {"C4"}, {"D1"}, {"DEEP"});
+        record("DEEP", {"C12"}, {}, {});
+        record("BAD", {"CX", "C3"}, {}, {});
+    }
+
+    NetData net;
+    NetVisControl view{&net, QString()};
+    TarvoWorkspace workspace;
+    TarvoStackedWidget list;
+};
+
+} // namespace
+
+class TestOpenCharacteristics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void nameLists_data();
+    void nameLists();
+    void compressorWithDrive();
+    void compressorWithoutDrive();
+    void repeatedRequestRaises();
+    void openWindowOfAnotherNameContainingIt();
+    void activeOfTwoAndOfMore_data();
+    void activeOfTwoAndOfMore();
+    void allOfUnknownOpensNothing();
+    void nodeIsNotOpened();
+    void unknownNameStopsTheRequest();
+    void missingDatabaseWarnsAndStops();
+    void databaseOfTheUserFolder();
+    void dataWithoutAvailabilityStops();
+    void mainWindowRoute();
+    void windowsOutliveTheirModel();
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<WiringCheck> m_check;
+};
+
+void TestOpenCharacteristics::initTestCase()
+{
+    // The user folder of this run, empty until a test puts a database there.
+    QVERIFY(m_home.isValid());
+    QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("user")));
+    qputenv("TARVOHOME", m_home.path().toUtf8());
+}
+
+void TestOpenCharacteristics::init()
+{
+    m_check = std::make_unique<WiringCheck>();
+}
+
+void TestOpenCharacteristics::cleanup()
+{
+    closeAllWindows();
+    QFile::remove(m_home.filePath(QStringLiteral("user/verdichter_daten.txt")));
+    QVERIFY_WIRED(*m_check);
+    m_check.reset();
+}
+
+void TestOpenCharacteristics::nameLists_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("filter");
+    QTest::newRow("compressor with its drive") << "C1" << QStringList{"C1", "D1"} << false;
+    QTest::newRow("names without regard to case") << "c1" << QStringList{"c1", "D1"} << false;
+    QTest::newRow("drive with its compressor") << "D1" << QStringList{"D1", "C1"} << false;
+    QTest::newRow("drive of a missing compressor") << "D5" << QStringList{"D5"} << false;
+    QTest::newRow("compressor without drive") << "C3" << QStringList{"C3"} << false;
+    QTest::newRow("unknown name") << "NOPE" << QStringList{"NOPE"} << false;
+    QTest::newRow("ALL of: compressors and drives, edges first") << "ALL of THREE"
+                                                                 << QStringList{"C1", "C12", "C3", "C4", "D4", "D5", "D6"}
+                                                                 << false;
+    QTest::newRow("ALL active of two") << "ALL active of TWO" << QStringList{"C1", "C12"} << false;
+    QTest::newRow("ALL active of more") << "ALL active of THREE"
+                                        << QStringList{"C1", "C12", "C3", "C4", "D4", "D5", "D6"} << true;
+    QTest::newRow("one level of nesting") << "ALL of OUTER" << QStringList{"C3", "C4", "D1"} << false;
+    QTest::newRow("record by name without regard to case") << "ALL of two" << QStringList{"C1", "C12"} << false;
+    QTest::newRow("ALL of unknown") << "ALL of NONE" << QStringList() << false;
+    QTest::newRow("prefix is case-sensitive") << "all of TWO" << QStringList{"all of TWO"} << false;
+}
+
+void TestOpenCharacteristics::nameLists()
+{
+    QFETCH(QString, request);
+    QFETCH(QStringList, names);
+    QFETCH(bool, filter);
+    Fixture f;
+    bool activity = !filter;
+    QCOMPARE(characteristicsNameList(request, f.net, f.view.netUpdate().subnetRecords, activity), names);
+    QCOMPARE(activity, filter);
+}
+
+void TestOpenCharacteristics::compressorWithDrive()
+{
+    Fixture f;
+    openCharacteristics(QStringLiteral("C1"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), (QStringList{"C1", "D1"}));
+    QCOMPARE(f.list.titles(), (QStringList{"Characteristics T_RB38 of element C1",
+                                           "Characteristics P_GT25 of element D1"}));
+    QVERIFY(f.list.isVisible());
+    TarvoCharact2D *c1 = openCharacteristicWindow(QStringLiteral("C1"));
+    TarvoCharact2D *d1 = openCharacteristicWindow(QStringLiteral("d1"));
+    QVERIFY(c1 && d1 && c1->isVisible() && d1->isVisible());
+    QVERIFY(!c1->parent());
+    // Cascaded: the second window beside the first, 32 pixels further.
+    QCOMPARE(d1->pos(), c1->pos() + QPoint(32, 32));
+    QCOMPARE(c1->charactData()->outDir, f.workspace.workDir());
+}
+
+void TestOpenCharacteristics::compressorWithoutDrive()
+{
+    Fixture f;
+    openCharacteristics(QStringLiteral("C3"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), QStringList{"C3"});
+    QCOMPARE(f.list.titles().size(), 1);
+    QVERIFY(!f.list.isVisible());
+}
+
+void TestOpenCharacteristics::repeatedRequestRaises()
+{
+    Fixture f;
+    openCharacteristics(QStringLiteral("C3"), f.view, f.workspace, &f.list);
+    QPointer<TarvoCharact2D> first = openCharacteristicWindow(QStringLiteral("C3"));
+    first->hide();
+    LogCapture log;
+    openCharacteristics(QStringLiteral("c3"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), QStringList{"C3"});
+    QVERIFY(first && first->isVisible());
+    QCOMPARE(f.list.titles().size(), 1);
+    QCOMPARE(log.count(QtDebugMsg, "Characteristics widget of element c3 already opened."), 1);
+}
+
+void TestOpenCharacteristics::openWindowOfAnotherNameContainingIt()
+{
+    Fixture f;
+    openCharacteristics(QStringLiteral("C12"), f.view, f.workspace, &f.list);
+    openCharacteristics(QStringLiteral("C1"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), (QStringList{"C1", "C12", "D1"}));
+}
+
+void TestOpenCharacteristics::activeOfTwoAndOfMore_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QStringList>("opened");
+    // Two names: the filter is off, C12 opens although its mode is "off".
+    QTest::newRow("two") << "ALL active of TWO" << QStringList{"C1", "C12"};
+    // C12 is off, C4 has no mode, D4 drives C12, D6 drives nothing; D5's
+    // compressor is missing, so it is taken.
+    QTest::newRow("more") << "ALL active of THREE" << QStringList{"C1", "C3", "D5"};
+    QTest::newRow("all") << "ALL of THREE" << QStringList{"C1", "C12", "C3", "C4", "D4", "D5", "D6"};
+}
+
+void TestOpenCharacteristics::activeOfTwoAndOfMore()
+{
+    QFETCH(QString, request);
+    QFETCH(QStringList, opened);
+    Fixture f;
+    openCharacteristics(request, f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), opened);
+    QCOMPARE(f.list.titles().size(), opened.size());
+    QVERIFY(f.list.isVisible());
+}
+
+void TestOpenCharacteristics::allOfUnknownOpensNothing()
+{
+    Fixture f;
+    openCharacteristics(QStringLiteral("ALL of NONE"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), QStringList());
+    QVERIFY(f.list.titles().isEmpty());
+    QVERIFY(!f.list.isVisible());
+}
+
+void TestOpenCharacteristics::nodeIsNotOpened()
+{
+    Fixture f;
+    LogCapture log;
+    openCharacteristics(QStringLiteral("N1"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), QStringList());
+    QCOMPARE(log.count(QtDebugMsg, "Open for element N1"), 1);
+    QCOMPARE(log.findings(), QStringList());
+}
+
+void TestOpenCharacteristics::unknownNameStopsTheRequest()
+{
+    Fixture f;
+    // A name the model does not hold ends the request silently.
+    openCharacteristics(QStringLiteral("NOPE"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), QStringList());
+    QVERIFY(!f.list.isVisible());
+}
+
+void TestOpenCharacteristics::missingDatabaseWarnsAndStops()
+{
+    Fixture f(kPlainScen);
+    LogCapture log;
+    openCharacteristics(QStringLiteral("C1"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), QStringList());
+    QCOMPARE(log.texts(QtWarningMsg),
+             QStringList{"\"File with characteristic data does not exist: :/user/verdichter_daten.txt\""});
+    QVERIFY(!f.list.isVisible());
+}
+
+void TestOpenCharacteristics::databaseOfTheUserFolder()
+{
+    const QString userDatabase = m_home.filePath(QStringLiteral("user/verdichter_daten.txt"));
+    QVERIFY(QFile::copy(kDemoDatabase, userDatabase));
+    Fixture f(kPlainScen);
+    LogCapture log;
+    openCharacteristics(QStringLiteral("C3"), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), QStringList{"C3"});
+    QCOMPARE(log.texts(QtWarningMsg), QStringList{"\"reading characteristics from default data!\""});
+    QCOMPARE(log.count(QtDebugMsg, "read characteristics from default data"), 1);
+    QCOMPARE(log.count(QtDebugMsg, "cdb: " + userDatabase), 1);
+}
+
+void TestOpenCharacteristics::dataWithoutAvailabilityStops()
+{
+    Fixture f;
+    LogCapture log;
+    // CX's characteristic is not in the database: the request ends there,
+    // before C3.
+    openCharacteristics(QStringLiteral("ALL of BAD"), f.view, f.workspace, &f.list);
+    QCOMPARE(log.texts(QtWarningMsg),
+             QStringList{"\"Could not open characteristics (availability: comp 0, drive 0)\""});
+    QCOMPARE(openWindows(), QStringList());
+    QVERIFY(f.list.titles().isEmpty());
+    QVERIFY(!f.list.isVisible());
+}
+
+void TestOpenCharacteristics::mainWindowRoute()
+{
+    TarvoViewer viewer;
+    viewer.openFile(kDemoScen);
+    TarvoStackedWidget *first = viewer.charWindowList;
+    QVERIFY(first);
+    QCOMPARE(first->parent(), &viewer);
+
+    // The picker's action opens the compressor and its drive.
+    emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::OpenCharacteristics);
+    QCOMPARE(openWindows(), (QStringList{"C_main", "D_main"}));
+    QVERIFY(first->isVisible());
+    // Other actions open nothing here.
+    emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_stor"), NetPicker::EditProperties);
+    QCOMPARE(openWindows().size(), 2);
+
+    // A closed window is opened again from its entry in the list.
+    openCharacteristicWindow(QStringLiteral("D_main"))->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(openWindows(), QStringList{"C_main"});
+    auto *tree = first->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    QTreeWidgetItem *entry = tree->findItems(QStringLiteral("Characteristics P_GT25 of element D_main"),
+                                             Qt::MatchExactly).value(0);
+    QVERIFY(entry);
+    emit tree->itemClicked(entry, 0);
+    QCOMPARE(openWindows(), (QStringList{"C_main", "D_main"}));
+    QCOMPARE(first->titles().size(), 2);
+
+    // A second opening makes a new list; the first still reaches the window.
+    viewer.openFile(kDemoScen);
+    QVERIFY(viewer.charWindowList && viewer.charWindowList != first);
+    QCOMPARE(first->parent(), &viewer);
+    closeAllWindows();
+    emit tree->itemClicked(entry, 0);
+    QCOMPARE(openWindows(), (QStringList{"C_main", "D_main"}));
+    // They are listed in the list of the latest opening.
+    QCOMPARE(viewer.charWindowList->titles().size(), 2);
+    // One action, one request: no second connection after the reopening.
+    closeAllWindows();
+    emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_stor"), NetPicker::OpenCharacteristics);
+    QCOMPARE(openWindows(), (QStringList{"C_stor", "D_stor"}));
+}
+
+void TestOpenCharacteristics::windowsOutliveTheirModel()
+{
+    QTemporaryDir out;
+    TarvoViewer viewer;
+    viewer.openFile(kDemoScen);
+    emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::OpenCharacteristics);
+    TarvoCharact2D *drive = openCharacteristicWindow(QStringLiteral("D_main"));
+    TarvoCharact2D *compressor = openCharacteristicWindow(QStringLiteral("C_main"));
+    QVERIFY(drive && compressor);
+    QVERIFY(!drive->isDetached());
+
+    // The model is emptied and filled again: the windows read their copies.
+    viewer.openFile(kDemoScen);
+    QVERIFY(drive->isDetached() && compressor->isDetached());
+    QCOMPARE(drive->shownElement().value(QStringLiteral("name")), QStringLiteral("D_main"));
+    drive->set_drive_WorkPoint(true);
+    compressor->set_WorkPoint(true);
+    QVERIFY(QMetaObject::invokeMethod(drive, "printPlot_driveChar_auto", Q_ARG(int, 320), Q_ARG(int, 240),
+                                      Q_ARG(QString, out.path())));
+    QVERIFY(QFile::exists(out.filePath(QStringLiteral("main_lines.png"))) ||
+            QFile::exists(out.filePath(QStringLiteral("D_main_lines.png"))));
+}
+
+QTEST_MAIN(TestOpenCharacteristics)
+#include "tst_opencharacteristics.moc"
