@@ -65,6 +65,8 @@ static QLabel *addInfoBlock(QVBoxLayout *layout, QString &infoText, const QStrin
 
 void TarvoCharact2D::finishInfoTab()
 {
+    // The blocks stay together at the top, the button at the bottom.
+    m_layoutInfo->addStretch(1);
     auto *bar = new QToolBar(this);
     connect(addToolButton(bar, QStringLiteral("Save Info")), &QToolButton::clicked, this,
             &TarvoCharact2D::save_info_triggered);
