@@ -730,12 +730,22 @@ void TestNetUpdateView::wheel()
     }
     const int expected[2] = {steps.x(), steps.y()};
     for (int v = 0; v < 2; ++v) {
-        const double factor = views[v]->settings().zoomFact;
-        QCOMPARE(stepsBetween(before[v], zoomRect(*views[v]).width(), factor), expected[v]);
         NetUpdate &e = views[v]->engine();
         QCOMPARE(e.labelTimer.isActive(), expected[v] != 0);
-        if (expected[v] != 0)
-            QCOMPARE(e.labelTimer.interval(), smooth == QLatin1String("1") ? 90 : 70);
+        if (smooth == QLatin1String("1")) {
+            // The animation takes the steps and asks for a delayed test at
+            // its start; it zooms on its own ticks.
+            QCOMPARE(e.smoothZoom.pending, expected[v]);
+            QCOMPARE(int(e.smoothZoom.timelines.size()), expected[v] != 0 ? 1 : 0);
+            if (expected[v] != 0)
+                QCOMPARE(e.labelTimer.interval(), 1000);
+            e.smoothZoom.stopAll();
+        } else {
+            const double factor = views[v]->settings().zoomFact;
+            QCOMPARE(stepsBetween(before[v], zoomRect(*views[v]).width(), factor), expected[v]);
+            if (expected[v] != 0)
+                QCOMPARE(e.labelTimer.interval(), 70);
+        }
     }
 }
 
@@ -774,8 +784,16 @@ void TestNetUpdateView::wheelCentre()
     const QPointF where = relative();
     const double width = zoomRect(f).width();
 
+    setting("smooth zoom duration", QStringLiteral("30"));
+    setting("smooth zoom steps", QStringLiteral("3"));
     sendWheel(canvas, 120);
-    QVERIFY(zoomRect(f).width() < width / 1.4);
+    if (smooth == QLatin1String("1")) {
+        // However many ticks the animation got, each zoomed in.
+        QTRY_VERIFY(e.smoothZoom.timelines.empty());
+        QVERIFY(zoomRect(f).width() < width / 1.019);
+    } else {
+        QVERIFY(zoomRect(f).width() < width / 1.4);
+    }
     QVERIFY2(near(relative(), where), qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)")
                                                      .arg(where.x())
                                                      .arg(where.y())
