@@ -16,10 +16,22 @@
 #include "services/utilities.h"
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 #include <qwt_plot.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_map.h>
+#include <qwt_text.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -74,6 +86,227 @@ private:
     QColor m_background;
     bool m_changed = false;
 };
+
+// The eight places of a label about its anchor, tried in this order: the
+// label's centre lies at (x + xw * w / 2 + xs * s, y + yh * h / 2 + ys * s)
+// for a label of size (w, h) and a distance s (canvas pixels, y downwards).
+struct LabelPlace
+{
+    double xw, xs, yh, ys;
+};
+constexpr LabelPlace labelPlaces[8] = {
+    {1, 1, 0, 0},          // right
+    {0, 0, 1, 1},          // below
+    {-1, -1, 0, 0},        // left
+    {0, 0, -1, -1},        // above
+    {1, 0.7, 1, 0.7},      // below right
+    {-1, -0.7, 1, 0.7},    // below left
+    {-1, -0.7, -1, -0.7},  // above left
+    {1, 0.7, -1, -0.7},    // above right
+};
+
+// The size of a label's text as the plot library measures it with a
+// default font.  Rich text is costly to measure, and the same texts come
+// back with every pixel test, so sizes are kept by text and font (the labels
+// of a view share one text format).
+QSizeF labelTextSize(const QwtText &text)
+{
+    static QHash<QString, QSizeF> cache;
+    const QFont defaultFont;
+    QString key = text.usedFont(defaultFont).key();
+    key += QChar(0x1f);
+    key += text.text();
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return it.value();
+    // A bound on the memory: the cache starts afresh now and then.
+    if (cache.size() >= 100000)
+        cache.clear();
+    const QSizeF size = text.textSize(defaultFont);
+    cache.insert(key, size);
+    return size;
+}
+
+// Whether the part of `box` inside the image shows nothing but opaque white
+// and the two grid colours.  A box with no pixel inside the image is not
+// free.
+bool boxIsFree(const QImage &image, const QRect &box, QRgb gridMajor, QRgb gridMinor)
+{
+    const QRect inside = box.intersected(image.rect());
+    if (inside.isEmpty())
+        return false;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = line[x];
+            if (pixel != 0xFFFFFFFFu && pixel != gridMajor && pixel != gridMinor)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The element has a label marker with something to show.
+bool hasLabelText(const PlotItemRecord *record)
+{
+    return record && record->label && !record->label->label().isEmpty();
+}
+
+// The canvas as drawn now, one image pixel per canvas pixel, in a format
+// whose pixels are compared as they are.
+QImage grabCanvas(QWidget *canvas)
+{
+    QImage image = canvas->grab().toImage();
+    if (image.size() != canvas->size())
+        image = image.scaled(canvas->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    image.setDevicePixelRatio(1.0);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Collects the label candidates, edges first, then nodes, each in the order
+// of their container, and gives each in order of priority the first free
+// place in a grab of the canvas; every placed label is painted into the
+// grab, so later ones avoid it.  `axes` is the view's rectangle in plot
+// coordinates.
+void placeLabels(NetUpdate &e, const QRectF &axes)
+{
+    const PlotSettings &s = *e.settings;
+    QwtPlot *qwt = e.plot->plot;
+    QWidget *canvas = qwt->canvas();
+    const QString on = QStringLiteral("on");
+    const QString off = QStringLiteral("off");
+
+    qwt->replot();
+    QImage grab = grabCanvas(canvas);
+    QPainter painter(&grab);
+    const QwtScaleMap xMap = qwt->canvasMap(QwtPlot::xBottom);
+    const QwtScaleMap yMap = qwt->canvasMap(QwtPlot::yLeft);
+
+    auto squared = [](int pixels) { return double(pixels) * double(pixels); };
+    const double longEdge = squared(2 * (s.nodeMag + 2 * s.arrowMag + s.symMag));
+    const double shortEdge = squared(s.nodeMag + s.symMag);
+
+    struct Placing
+    {
+        LabelCandidate candidate;
+        QwtPlotMarker *marker;
+        bool forced;
+    };
+    std::vector<Placing> candidates;
+
+    for (const auto &entry : e.data->edges) {
+        const QString &name = entry.first;
+        const element &edge = entry.second;
+        if (!e.items->isOn(name) || elementPropEquals(edge, keyVis, off))
+            continue;
+        const PlotItemRecord *record = e.items->find(name);
+        if (!hasLabelText(record))
+            continue;
+        const bool pipe = typeIs(edge, QLatin1String("p"));
+        const element &n1 = e.data->nodes.at(edge.at(keyNode1));
+        const element &n2 = e.data->nodes.at(edge.at(keyNode2));
+        const double x1 = n1.at(keyX).toDouble();
+        const double y1 = n1.at(keyY).toDouble();
+        const double x2 = n2.at(keyX).toDouble();
+        const double y2 = n2.at(keyY).toDouble();
+        if (!isSegmentVisible(qwt, x1, y1, x2, y2))
+            continue;
+        const QPointF p1(xMap.transform(x1), yMap.transform(y1));
+        const QPointF p2(xMap.transform(x2), yMap.transform(y2));
+        const double dx = p2.x() - p1.x();
+        const double dy = p2.y() - p1.y();
+        const bool forced = elementPropEquals(edge, keyVis, on);
+        if (!forced && !(dx * dx + dy * dy > (pipe ? longEdge : shortEdge)))
+            continue;
+        LabelCandidate c;
+        c.element = &edge;
+        c.x = 0.5 * (p1.x() + p2.x());
+        c.y = 0.5 * (p1.y() + p2.y());
+        c.priority = forced ? 1e30 : e.data->getValue(s.colorFunc, edge, s.absColor);
+        c.offset = !pipe && e.items->isSymbolVisible(name) ? s.symMag : s.arrowMag;
+        candidates.push_back({c, record->label, forced});
+    }
+
+    const double left = std::min(axes.left(), axes.right());
+    const double right = std::max(axes.left(), axes.right());
+    const double low = std::min(axes.top(), axes.bottom());
+    const double high = std::max(axes.top(), axes.bottom());
+    for (const auto &entry : e.data->nodes) {
+        const QString &name = entry.first;
+        const element &node = entry.second;
+        if (!e.items->isOn(name) || elementPropEquals(node, keyVis, off))
+            continue;
+        const bool forced = elementPropEquals(node, keyVis, on);
+        if (!forced && !e.items->isSymbolVisible(name))
+            continue;
+        const PlotItemRecord *record = e.items->find(name);
+        if (!hasLabelText(record))
+            continue;
+        const double x = node.at(keyX).toDouble();
+        const double y = node.at(keyY).toDouble();
+        if (x < left || x > right || y < low || y > high)
+            continue;
+        LabelCandidate c;
+        c.element = &node;
+        c.x = xMap.transform(x);
+        c.y = yMap.transform(y);
+        c.priority = forced ? 1e30 : NetData::getOwnValue(s.nodeColorFunc, node, s.absNodeColor);
+        c.offset = e.items->symbolExtent(name);
+        if (c.offset == 0.0)
+            c.offset = typeIs(node, QLatin1String("n")) ? s.nodeMag : s.symMag;
+        candidates.push_back({c, record->label, forced});
+    }
+
+    // Equal priorities keep the order of collection, so that every run
+    // places alike.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Placing &a, const Placing &b) {
+                         return labelPriorityGreater(a.candidate, b.candidate);
+                     });
+
+    const QRgb gridMajor = s.gridMajorColor.rgba();
+    const QRgb gridMinor = s.gridMinorColor.rgba();
+    const double margin = s.labelMargin;
+    const QRectF paintRect(0, 0, grab.width(), grab.height());
+    for (const Placing &p : candidates) {
+        const LabelCandidate &c = p.candidate;
+        QwtText text = p.marker->label();
+        const QSizeF size = labelTextSize(text);
+        const double w = size.width();
+        const double h = size.height();
+        const double W = w + margin;
+        const double H = h + margin;
+        double dx = 0.0;
+        double dy = 0.0;
+        bool placed = false;
+        for (const LabelPlace &place : labelPlaces) {
+            dx = place.xw * w / 2 + place.xs * c.offset;
+            dy = place.yh * h / 2 + place.ys * c.offset;
+            // The test box exceeds the label by the margin on the sides
+            // that face away from the anchor.
+            const double cx = c.x + place.xw * W / 2 + place.xs * c.offset;
+            const double cy = c.y + place.yh * H / 2 + place.ys * c.offset;
+            if (!(cx + W / 2 < grab.width() && cy + H / 2 < grab.height()))
+                continue;
+            const QRect box(int(std::trunc(cx - W / 2)), int(std::trunc(cy - H / 2)),
+                            int(std::trunc(W)), int(std::trunc(H)));
+            if (boxIsFree(grab, box, gridMajor, gridMinor)) {
+                placed = true;
+                break;
+            }
+        }
+        // A forced label takes the last place computed when none was free.
+        if (!placed && !p.forced)
+            continue;
+        p.marker->setValue(QPointF(xMap.invTransform(c.x + dx), yMap.invTransform(c.y + dy)));
+        text.setRenderFlags(dx < 0 ? Qt::AlignRight : Qt::AlignLeft);
+        p.marker->setLabel(text);
+        p.marker->setVisible(true);
+        painter.save();
+        p.marker->draw(&painter, xMap, yMap, paintRect);
+        painter.restore();
+    }
+}
 
 } // namespace
 
@@ -154,6 +387,7 @@ void NetUpdate::pixtest()
 void NetUpdate::pixtest_labels()
 {
     const auto cursor = waitCursor(Qt::BusyCursor);
+    const QRectF axes = plot->axesRect();
     QElapsedTimer timer;
     timer.start();
 
@@ -167,7 +401,9 @@ void NetUpdate::pixtest_labels()
     determineVisibleSymbols();
     items->hideExtraItems();
 
-    // The labels stay hidden.
+    // With "build labels" "off" the labels stay hidden.
+    if (tarvoGeneralProps::get(QStringLiteral("build labels")) != QLatin1String("off"))
+        placeLabels(*this, axes);
     white.restore();
     updateSelectionMarkers(false, false);
     TarvoMsg::debug(
