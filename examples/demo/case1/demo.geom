@@ -21,7 +21,7 @@ n, name=N_11, x=44000, y=18500, H=66
 n, name=N_12, x=48000, y=17000, H=60
 n, name=N_13, x=48050, y=17000, H=60
 n, name=N_E1, x=53000, y=16500, H=57
-n, name=Town2, x=58000, y=16000, H=49
+n, name=Town2, x=58000, y=16000, H=49, vis=on
 n, name=N_B1, x=10400, y=16000, H=66
 n, name=N_B2, x=10800, y=11000, H=71
 n, name=N_B3, x=10850, y=11000, H=71
