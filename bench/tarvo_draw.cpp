@@ -221,6 +221,7 @@ public:
             {"zoom step", &DrawBench::zoomStep},
             {"pan", &DrawBench::pan},
             {"zoomed view", &DrawBench::zoomedView},
+            {"labels", &DrawBench::labels},
             {"select all", &DrawBench::selectAll},
             {"toggle all", &DrawBench::toggleAll},
             {"pick", &DrawBench::pick},
@@ -336,6 +337,47 @@ private:
         plot()->setAxisScale(QwtPlot::xBottom, c.x() - size.width() / 2, c.x() + size.width() / 2);
         plot()->setAxisScale(QwtPlot::yLeft, c.y() - size.height() / 2, c.y() + size.height() / 2);
         timeView("zoomed_paint_ms", "zoomed_floor_ms");
+        return true;
+    }
+
+    // Label placement in a window at the lower-left corner of the network,
+    // 20 mean edge lengths wide: on a generated grid that is the same extent
+    // at every size, so the candidates stay the same and only the passes
+    // over all elements grow.
+    bool labels()
+    {
+        double xmin, xmax, ymin, ymax, minDx, minDy;
+        engine().networkBounds(xmin, xmax, ymin, ymax, minDx, minDy);
+        double total = 0.0;
+        for (const auto &entry : m_model.edges) {
+            const element &n1 = m_model.nodes.at(entry.second.at(keyNode1));
+            const element &n2 = m_model.nodes.at(entry.second.at(keyNode2));
+            total += std::hypot(n2.at(keyX).toDouble() - n1.at(keyX).toDouble(),
+                                n2.at(keyY).toDouble() - n1.at(keyY).toDouble());
+        }
+        const double mean = m_model.edges.empty() ? 1000.0 : total / double(m_model.edges.size());
+        const double width = 20.0 * mean;
+        const double height = width * canvas()->height() / std::max(1, canvas()->width());
+        plot()->setAxisScale(QwtPlot::xBottom, xmin, xmin + width);
+        plot()->setAxisScale(QwtPlot::yLeft, ymin, ymin + height);
+        plot()->replot();
+
+        const QString key = QStringLiteral("perform label placement");
+        const QString before = tarvoGeneralProps::get(key);
+        tarvoGeneralProps::set(key, QStringLiteral("always"));
+        QElapsedTimer timer;
+        timer.start();
+        engine().pixtest();
+        paintedReplot();
+        figure("labels_ms", msSince(timer));
+        tarvoGeneralProps::set(key, before);
+
+        int placed = 0;
+        for (const auto &entry : engine().items->records) {
+            if (entry.second.label && entry.second.label->isVisible())
+                ++placed;
+        }
+        figure("labels_placed", double(placed), 0);
         return true;
     }
 
