@@ -1,4 +1,5 @@
 #include "tarvosearch.h"
+#include "ui_tarvosearch.h"
 
 #include "loading/formulaeval.h"
 #include "loading/formulas.h"
@@ -7,11 +8,23 @@
 #include "model/netdata.h"
 #include "model/netmetadata.h"
 #include "model/propclass.h"
+#include "docks/tarvonetobjectcats.h"
+#include "plot/guardedentry.h"
+#include "services/tarvodialogs.h"
+#include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
 #include "services/unitconversion.h"
 #include "services/units.h"
 
+#include <QActionGroup>
 #include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QRegExp>
 #include <QStringList>
@@ -105,14 +118,525 @@ QString displayedValue(const QString &key, const QString &value, const PropertyF
 
 } // namespace
 
+const QString TarvoSearch::separator = QStringLiteral("  __|__  ");
+
 TarvoSearch::TarvoSearch(NetData *netData, QWidget *parent)
-    : QDockWidget(parent), m_netData(netData)
+    : QDockWidget(parent), ui(new Ui::TarvoSearch), m_netData(netData)
 {
-    setObjectName(QStringLiteral("TarvoSearch"));
-    setWindowTitle(QStringLiteral("Search"));
+    ui->setupUi(this);
+
+    // The menu's own signal: it reports a choice made through the button
+    // and one made by triggering an entry directly.
+    ui->toolButton_lastSearches->setMenu(&m_lastSearchesMenu);
+    connect(&m_lastSearchesMenu, &QMenu::triggered, this, &TarvoSearch::resetToSavedSearch);
+
+    QTreeWidget *tree = ui->treeWidget_searchResults;
+    const int widths[5] = {120, 40, 120, 120, 100};
+    for (int c = 0; c < 5; ++c)
+        tree->setColumnWidth(c, widths[c]);
+    tree->sortByColumn(0, Qt::AscendingOrder);
+
+    m_name.clear();
+    m_searchString.clear();
+    m_type.clear();
+    ui->lineEdit_prop->setText(QStringLiteral("^name$"));
+    m_prop = ui->lineEdit_prop->text();
+    m_lastField = ui->lineEdit_name;
+
+    m_formulaToggle = ui->lineEdit_searchString->addAction(
+        QIcon(QStringLiteral(":/iconsToolBar/crystal_project_icons/32x32/actions/funct.png")),
+        QLineEdit::TrailingPosition);
+    m_formulaToggle->setCheckable(true);
+    m_formulaToggle->setToolTip(
+        QStringLiteral("Formula Search\nUse ELE to refer to current element, e.g. p@ELE>0.1"));
+    connect(m_formulaToggle, &QAction::toggled, this, &TarvoSearch::onFormulaToggled);
+
+    // "Select" and "Select+Closure" behind the select button; the action last
+    // chosen becomes the button's own.
+    m_selectAction = new QAction(QStringLiteral("Select"), this);
+    m_selectClosureAction = new QAction(QStringLiteral("Select+Closure"), this);
+    // The button shows its action's tool tip.
+    for (QAction *a : {m_selectAction, m_selectClosureAction})
+        a->setToolTip(QStringLiteral("select in net"));
+    auto *selectMenu = new QMenu(ui->toolButton_select);
+    selectMenu->addAction(m_selectAction);
+    selectMenu->addAction(m_selectClosureAction);
+    ui->toolButton_select->setMenu(selectMenu);
+    ui->toolButton_select->setDefaultAction(m_selectAction);
+    connect(selectMenu, &QMenu::triggered, ui->toolButton_select,
+            &QToolButton::setDefaultAction);
+    connect(m_selectAction, &QAction::triggered, this,
+            [this] { emit markSearchResults(false, m_addAction->isChecked()); });
+    connect(m_selectClosureAction, &QAction::triggered, this,
+            [this] { emit markSearchResults(true, m_addAction->isChecked()); });
+
+    m_addAction = new QAction(QStringLiteral("add"), this);
+    m_replaceAction = new QAction(QStringLiteral("replace"), this);
+    auto *modes = new QActionGroup(this);
+    modes->setExclusive(true);
+    for (QAction *a : {m_addAction, m_replaceAction}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    m_replaceAction->setChecked(true);
+    auto *modeMenu = new QMenu(ui->toolButton_selMode);
+    modeMenu->addAction(m_addAction);
+    modeMenu->addAction(m_replaceAction);
+    ui->toolButton_selMode->setMenu(modeMenu);
+    ui->toolButton_selMode->setDefaultAction(m_replaceAction);
+    ui->toolButton_selMode->setPopupMode(QToolButton::InstantPopup);
+    connect(modeMenu, &QMenu::triggered, ui->toolButton_selMode,
+            &QToolButton::setDefaultAction);
 }
 
 TarvoSearch::~TarvoSearch() = default;
+
+void TarvoSearch::setObjectCats(TarvoNetObjectCats *cats)
+{
+    m_cats = cats;
+}
+
+TarvoNetObjectCats *TarvoSearch::objectCats() const
+{
+    return m_cats.data();
+}
+
+SearchParams TarvoSearch::searchParams() const
+{
+    SearchParams p;
+    p.name = m_name;
+    p.searchString = m_searchString;
+    p.type = m_type;
+    p.prop = m_prop;
+    p.regex = ui->pushButton_regex->isChecked();
+    p.formula = m_formula;
+    p.report = false;
+    return p;
+}
+
+QStringList TarvoSearch::currentSearchList() const
+{
+    return {m_name, m_type, m_prop, m_lastFormula.isEmpty() ? m_searchString : m_lastFormula};
+}
+
+QString TarvoSearch::lastSearchEntry() const
+{
+    return QStringList{m_name, m_type, m_prop, m_searchString, m_formula}.join(separator);
+}
+
+QStringList TarvoSearch::lastSearches() const
+{
+    return m_lastSearches;
+}
+
+void TarvoSearch::searchWithFormula()
+{
+    guardedEntry("TarvoSearch::searchWithFormula", [&] {
+        if (m_formulaToggle->isChecked()) {
+            m_formula = ui->lineEdit_searchString->text().trimmed();
+            m_searchString.clear();
+            m_lastFormula = m_formula;
+        }
+        QTreeWidget *tree = ui->treeWidget_searchResults;
+        tree->setSortingEnabled(false);
+        tree->clear();
+
+        QElapsedTimer timer;
+        timer.start();
+        QList<element *> eles;
+        if (m_netData) {
+            eles.reserve(int(m_netData->nodes.size() + m_netData->edges.size()
+                             + m_netData->tBoxes.size() + m_netData->assembledSubnets.size()));
+            for (elements *c : {&m_netData->nodes, &m_netData->edges, &m_netData->tBoxes,
+                                &m_netData->assembledSubnets})
+                for (auto &entry : *c)
+                    eles.append(&entry.second);
+        }
+        TarvoMsg::debug(QStringLiteral("TarvoSearch prep time: %1")
+                            .arg(double(timer.nsecsElapsed()) * 1e-9));
+
+        const QList<QTreeWidgetItem *> rows = search(searchParams(), eles, m_netData);
+        tree->addTopLevelItems(rows);
+        for (int c : {0, 1, 2, 4})
+            tree->resizeColumnToContents(c);
+        tree->setSortingEnabled(true);
+        tree->sortByColumn(0, Qt::AscendingOrder);
+        ui->label_found->setText(QStringLiteral("Found: %1").arg(rows.size()));
+
+        updateLastSearchesMenu();
+        emit searchCompleted();
+    });
+}
+
+void TarvoSearch::searchWithoutFormula()
+{
+    m_formula.clear();
+    m_lastFormula.clear();
+    searchWithFormula();
+}
+
+void TarvoSearch::defineSearch(QStringList searchDef, bool regex)
+{
+    if (searchDef.size() < 4)
+        return;
+    ui->lineEdit_name->setText(searchDef.at(0));
+    ui->lineEdit_type->setText(searchDef.at(1));
+    ui->lineEdit_prop->setText(searchDef.at(2));
+    ui->lineEdit_searchString->setText(searchDef.at(3));
+    ui->pushButton_regex->setChecked(regex);
+    searchWithoutFormula();
+}
+
+void TarvoSearch::enterLastField()
+{
+    show();
+    raise();
+    if (m_lastField)
+        m_lastField->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TarvoSearch::on_pushButton_search_clicked()
+{
+    searchWithoutFormula();
+}
+
+void TarvoSearch::on_pushButton_regex_clicked()
+{
+    searchWithoutFormula();
+}
+
+void TarvoSearch::on_pushButton_regex_toggled(bool checked)
+{
+    ui->lineEdit_name->setPlaceholderText(checked ? QStringLiteral("RegEx") : QString());
+}
+
+void TarvoSearch::on_pushButton_select_clicked()
+{
+    emit markSearchResults(false, false);
+}
+
+void TarvoSearch::on_pushButton_select_and_closure_clicked()
+{
+    emit markSearchResults(true, false);
+}
+
+void TarvoSearch::updateSearchItems(element *e)
+{
+    updateSearchItems(e, QString());
+}
+
+void TarvoSearch::updateSearchItems(element *e, QString oldName)
+{
+    if (!e)
+        return;
+    guardedEntry("TarvoSearch::updateSearchItems", [&] {
+        QElapsedTimer timer;
+        timer.start();
+        QTreeWidget *tree = ui->treeWidget_searchResults;
+        const QSignalBlocker blocker(tree);
+        tree->setSortingEnabled(false);
+        if (oldName.isEmpty())
+            oldName = e->value(QStringLiteral("name"));
+        for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) {
+            if (tree->topLevelItem(i)->text(0).compare(oldName, Qt::CaseInsensitive) == 0)
+                delete tree->takeTopLevelItem(i);
+        }
+        tree->addTopLevelItems(search(searchParams(), {e}, m_netData));
+        tree->setCurrentItem(nullptr);
+        ui->label_found->setText(QStringLiteral("Found: %1").arg(tree->topLevelItemCount()));
+        TarvoMsg::debug(QStringLiteral("updateSearchItem: %1")
+                            .arg(double(timer.nsecsElapsed()) * 1e-9));
+    });
+}
+
+bool TarvoSearch::select(QString element)
+{
+    bool found = false;
+    guardedEntry("TarvoSearch::select", [&] {
+        QTreeWidget *tree = ui->treeWidget_searchResults;
+        const QTreeWidgetItem *current = tree->currentItem();
+        if (current && current->text(0) == element) {
+            found = true;
+            return;
+        }
+        const QSignalBlocker blocker(tree);
+        QTreeWidgetItem *match = nullptr;
+        for (int i = 0, n = tree->topLevelItemCount(); i < n; ++i) {
+            QTreeWidgetItem *item = tree->topLevelItem(i);
+            if (item->text(0).compare(element, Qt::CaseInsensitive) == 0) {
+                match = item;
+                break;
+            }
+        }
+        tree->setCurrentItem(match);
+        found = match != nullptr;
+    });
+    return found;
+}
+
+void TarvoSearch::updateLastSearchesMenu()
+{
+    if (m_cats)
+        m_cats->updateTempCategory(currentSearchList());
+    const QString entry = lastSearchEntry();
+    if (m_lastSearches.contains(entry))
+        return;
+    while (m_lastSearches.size() >= 10)
+        m_lastSearches.removeLast();
+    m_lastSearches.prepend(entry);
+    m_lastSearchesMenu.clear();
+    for (const QString &text : qAsConst(m_lastSearches))
+        m_lastSearchesMenu.addAction(text);
+}
+
+void TarvoSearch::resetToSavedSearch(QAction *action)
+{
+    if (!action)
+        return;
+    const QStringList parts = action->text().split(separator, QString::KeepEmptyParts);
+    if (parts.size() >= 4)
+        defineSearch(parts, false);
+}
+
+void TarvoSearch::onFormulaToggled(bool checked)
+{
+    QLineEdit *field = ui->lineEdit_searchString;
+    if (checked) {
+        if (!m_paletteSaved) {
+            m_paletteBeforeFormula = field->palette();
+            m_paletteSaved = true;
+        }
+        QPalette green = field->palette();
+        green.setColor(QPalette::All, QPalette::Base, QColor(173, 255, 173));
+        field->setPalette(green);
+        field->setPlaceholderText(QStringLiteral("Formula"));
+        return;
+    }
+    field->setPlaceholderText(QString());
+    if (m_paletteSaved)
+        field->setPalette(m_paletteBeforeFormula);
+    m_searchString = field->text();
+    m_formula.clear();
+    m_lastFormula.clear();
+}
+
+void TarvoSearch::on_lineEdit_name_textChanged(QString arg1)
+{
+    m_name = arg1;
+    m_lastField = ui->lineEdit_name;
+}
+
+void TarvoSearch::on_lineEdit_searchString_textChanged(QString arg1)
+{
+    m_searchString = arg1;
+    m_lastField = ui->lineEdit_searchString;
+    m_formulaToggle->setChecked(arg1.contains(QLatin1String("@ELE"), Qt::CaseSensitive));
+}
+
+void TarvoSearch::on_lineEdit_type_textChanged(QString arg1)
+{
+    m_type = arg1;
+    m_lastField = ui->lineEdit_type;
+}
+
+void TarvoSearch::on_lineEdit_prop_textChanged(QString arg1)
+{
+    m_prop = arg1;
+    m_lastField = ui->lineEdit_prop;
+}
+
+void TarvoSearch::on_lineEdit_name_returnPressed()
+{
+    m_lastField = ui->lineEdit_name;
+    searchWithoutFormula();
+}
+
+void TarvoSearch::on_lineEdit_searchString_returnPressed()
+{
+    m_lastField = ui->lineEdit_searchString;
+    searchWithoutFormula();
+}
+
+void TarvoSearch::on_lineEdit_type_returnPressed()
+{
+    m_lastField = ui->lineEdit_type;
+    searchWithoutFormula();
+}
+
+void TarvoSearch::on_lineEdit_prop_returnPressed()
+{
+    m_lastField = ui->lineEdit_prop;
+    searchWithoutFormula();
+}
+
+void TarvoSearch::on_pushButton_formula_clicked()
+{
+    m_formula = TarvoMsg::getText(nullptr, QStringLiteral("Enter formula"),
+                                  QStringLiteral("Formula:"), m_formula,
+                                  QStringLiteral("Use ELE to refer to current element,\ne.g. p@ELE>0.1 !"));
+    if (m_formula.isEmpty())
+        return;
+    m_formula = m_formula.trimmed();
+    m_lastFormula = m_formula;
+    if (m_formulaToggle->isChecked())
+        ui->lineEdit_searchString->setText(m_formula);
+    searchWithFormula();
+}
+
+void TarvoSearch::on_pushButton_save_clicked()
+{
+    const QString fileName = TarvoDialogs::getSaveFileName(
+        this, QStringLiteral("Choose File"), QStringLiteral("searchresults.csv"),
+        QStringLiteral("CSV (*.csv);;TXT (*.txt);;All Files (*)"));
+    if (fileName.isEmpty())
+        return;
+    writeResultsFile(fileName);
+}
+
+bool TarvoSearch::writeResultsFile(const QString &fileName)
+{
+    auto quoted = [](QString text) {
+        text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + text + QStringLiteral("\";");
+    };
+    QString out;
+    const std::pair<const char *, const QString *> lines[5] = {
+        {"SearchString:", &m_searchString},
+        {"NameRestriction:", &m_name},
+        {"TypeRestriction:", &m_type},
+        {"PropertyRestriction:", &m_prop},
+        {"FormulaString:", &m_lastFormula}};
+    for (const auto &line : lines)
+        out += QLatin1String(line.first) + QLatin1Char(';') + quoted(*line.second)
+               + QLatin1Char('\n');
+    out += QLatin1Char('\n');
+    for (const char *head : {"name", "type", "property", "value", "unit"})
+        out += quoted(QLatin1String(head));
+    out += QLatin1Char('\n');
+    const bool comma = tarvoGeneralProps::get(QStringLiteral("use comma")) == QLatin1String("1");
+    const QTreeWidget *tree = ui->treeWidget_searchResults;
+    for (int i = 0, n = tree->topLevelItemCount(); i < n; ++i) {
+        const QTreeWidgetItem *item = tree->topLevelItem(i);
+        for (int c = 0; c < 5; ++c) {
+            QString cell = item->text(c);
+            if (c == 3 && comma)
+                cell.replace(QLatin1Char('.'), QLatin1Char(','));
+            out += quoted(cell);
+        }
+        out += QLatin1Char('\n');
+    }
+
+    bool replaced = false;
+    for (const QChar ch : qAsConst(out)) {
+        if (ch.unicode() > 0xFF) {
+            replaced = true;
+            break;
+        }
+    }
+    QSaveFile file(fileName);
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    && file.write(out.toLatin1()) >= 0 && file.commit();
+    if (!ok) {
+        TarvoMsg::message(TarvoMsg::MsgWarning,
+                          QStringLiteral("Could not write the search results to %1!").arg(fileName),
+                          this);
+        return false;
+    }
+    if (replaced)
+        TarvoMsg::message(TarvoMsg::MsgWarning,
+                          QStringLiteral("Characters that Latin-1 cannot hold were written as \"?\" "
+                                         "in %1!")
+                              .arg(fileName),
+                          this);
+    return true;
+}
+
+void TarvoSearch::on_pushButton_addCat_clicked()
+{
+    if (m_cats)
+        m_cats->addCategory(currentSearchList(), QString());
+}
+
+void TarvoSearch::on_pushButton_toTable_clicked()
+{
+    emit showInTable();
+}
+
+void TarvoSearch::on_treeWidget_searchResults_itemDoubleClicked(QTreeWidgetItem *item, int column)
+{
+    Q_UNUSED(column)
+    emit itemDoubleClicked(item, 0);
+}
+
+void TarvoSearch::on_treeWidget_searchResults_currentItemChanged(QTreeWidgetItem *current,
+                                                                 QTreeWidgetItem *previous)
+{
+    TarvoMsg::debug(QStringLiteral("Search item changed from %1 to %2")
+                        .arg(previous ? previous->text(0) : QStringLiteral("null"),
+                             current ? current->text(0) : QStringLiteral("null")));
+    if (current)
+        emit elementMarked(current->text(0));
+}
+
+void TarvoSearch::on_toolButton_clear_clicked()
+{
+    ui->lineEdit_name->clear();
+    ui->lineEdit_type->clear();
+    ui->lineEdit_searchString->clear();
+    ui->lineEdit_prop->clear();
+}
+
+void TarvoSearch::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        // The form's texts anew; the criteria stay.
+        const QString prop = ui->lineEdit_prop->text();
+        ui->retranslateUi(this);
+        ui->lineEdit_prop->setText(prop);
+    }
+    QDockWidget::changeEvent(event);
+}
+
+bool TarvoSearch::acceptDrag(QDropEvent *event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return false;
+    }
+    QObject *source = event->source();
+    auto *sourceWidget = qobject_cast<QWidget *>(source);
+    if (source == this || (sourceWidget && isAncestorOf(sourceWidget))) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return false;
+    }
+    event->acceptProposedAction();
+    return true;
+}
+
+void TarvoSearch::dragEnterEvent(QDragEnterEvent *event)
+{
+    acceptDrag(event);
+}
+
+void TarvoSearch::dragMoveEvent(QDragMoveEvent *event)
+{
+    acceptDrag(event);
+}
+
+void TarvoSearch::dropEvent(QDropEvent *event)
+{
+    if (!acceptDrag(event))
+        return;
+    const QStringList parts = QRegExp::escape(event->mimeData()->text())
+                                  .split(QLatin1Char(';'), QString::SkipEmptyParts);
+    if (parts.isEmpty())
+        return;
+    ui->lineEdit_name->setText(QLatin1Char('^') + parts.join(QStringLiteral("$|^"))
+                               + QLatin1Char('$'));
+    ui->pushButton_regex->setChecked(true);
+    searchWithoutFormula();
+}
 
 QString TarvoSearch::escapeForFormula(QString name)
 {
