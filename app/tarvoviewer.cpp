@@ -8,12 +8,15 @@
 #include "docks/tarvoeleinfowidget.h"
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvopropviewer.h"
+#include "docks/tarvosearch.h"
 #include "docks/tarvovectable.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvocase.h"
 #include "loading/tarvoscenario.h"
 #include "plot/guardedentry.h"
 #include "plot/netplot.h"
+#include "plot/netupdate.h"
+#include "plot/selection.h"
 #include "services/tarvoenv.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvogeneralprops.h"
@@ -21,6 +24,7 @@
 #include "services/units.h"
 #include "services/utilities.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDebug>
@@ -261,9 +265,48 @@ void TarvoViewer::setupDocks()
     cats->setCategoriesFile(workspace.fileInCaseDir(QStringLiteral("catdef.csv")));
     cats->on_pushButtonReload_clicked();
 
+    TarvoSearch *search = findWidget<TarvoSearch>();
+    if (!search) {
+        search = createSearchDock();
+        dockList.append(search);
+    }
+    search->setObjectCats(cats);
+    connect(cats, &TarvoNetObjectCats::toSearch, search, &TarvoSearch::defineSearch,
+            Qt::UniqueConnection);
+    search->on_pushButton_search_clicked();
+
     // A new list of characteristic windows; the earlier one stays a child.
     charWindowList = new TarvoStackedWidget(this);
     connectPlotSignals();
+}
+
+TarvoSearch *TarvoViewer::createSearchDock()
+{
+    auto *dock = new TarvoSearch(&netData, this);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    dock->setFloating(false);
+    dock->show();
+    dock->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dock, &QWidget::customContextMenuRequested, this, &TarvoViewer::customContextMenu);
+    connect(ui->actionSearchElements, &QAction::triggered, dock, &TarvoSearch::enterLastField);
+    connect(this, &TarvoViewer::currentEleChanged, dock, &TarvoSearch::select);
+    connect(dock, &TarvoSearch::elementMarked, this, &TarvoViewer::currentEleChanged);
+    connect(dock, &TarvoSearch::markSearchResults, &netVis.netPicker(),
+            &NetPicker::markSearchResults);
+    connect(dock, &TarvoSearch::searchCompleted, this, [this] { redrawAfterSearch(); });
+    connect(dock, &TarvoSearch::showInTable, this, &TarvoViewer::on_actionElement_Table_triggered);
+    return dock;
+}
+
+void TarvoViewer::redrawAfterSearch()
+{
+    guardedEntry("TarvoViewer::redrawAfterSearch", [&] {
+        NetUpdate &engine = netVis.netUpdate();
+        if (engine.styleMode() != 2)
+            return;
+        engine.updatePlot(false, 1, 0);
+        engine.pixtest(-1, true);
+    });
 }
 
 TarvoPropViewer *TarvoViewer::createPropViewerDock()
@@ -330,6 +373,8 @@ void TarvoViewer::on_actionElement_Table_triggered()
             connect(cats, &TarvoNetObjectCats::catChanged, table, &TarvoVecTable::on_updateCats);
             connect(cats, &TarvoNetObjectCats::showInTable, table, &TarvoVecTable::on_showCat);
         }
+        if (TarvoSearch *search = findWidget<TarvoSearch>())
+            connect(search, &TarvoSearch::showInTable, table, &TarvoVecTable::on_useSearchConfig);
         table->show();
     });
 }
@@ -415,6 +460,12 @@ void TarvoViewer::connectPlotSignals()
     connect(charWindowList, &TarvoStackedWidget::openCharacteristics, this, &TarvoViewer::openCharacteristicsOf);
     connect(&netVis.netPicker(), &NetPicker::elementAction, this, &TarvoViewer::elementAction,
             Qt::UniqueConnection);
+    // A pick becomes the current element, which the picker marks; signal to
+    // signal and member to member, so that a repeated run adds nothing.
+    connect(&netVis.netPicker(), &NetPicker::elementPicked, this,
+            &TarvoViewer::currentEleChanged, Qt::UniqueConnection);
+    connect(this, &TarvoViewer::currentEleChanged, &netVis.netPicker(),
+            &NetPicker::markElement, Qt::UniqueConnection);
 }
 
 void TarvoViewer::openCharacteristicsOf(QString elename)

@@ -25,6 +25,7 @@ class QPoint;
 class TarvoEleInfoWidget;
 class TarvoNetObjectCats;
 class TarvoPropViewer;
+class TarvoSearch;
 class TarvoStackedWidget;
 class TarvoVecTable;
 class Ui_TarvoViewer;
@@ -52,10 +53,12 @@ public:
     TarvoPropViewer *createPropViewerDock();
     TarvoEleInfoWidget *createEleInfoDock();
     TarvoNetObjectCats *createObjectCatsDock();
+    TarvoSearch *createSearchDock();
 
     // The connections of the main plot made at every opening: the list of
-    // characteristic windows' requests, and the picker's element actions
-    // (once).
+    // characteristic windows' requests, the picker's element actions, its
+    // picks into the current element and the current element into its
+    // marker (the last three once).
     void connectPlotSignals();
 
     // The first widget of dockList whose type is T, or null; for the value
@@ -145,6 +148,8 @@ private:
     // The element information shows the sub-network record of that name,
     // else the element of that name, else stays as it is.
     void showEleInfoOf(QString eleName);
+    // After a search: a redraw only while the plot styles search results.
+    void redrawAfterSearch();
 
     bool m_opening = false;
 };

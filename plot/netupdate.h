@@ -145,6 +145,9 @@ public:
     void showSubnetSelection();
     // The first drawing of a view.
     void zoomini(bool markersFirst, bool openSubnets);
+    // The styling mode: 1 normal; 2 would draw the search results
+    // highlighted, which nothing switches on.
+    int styleMode() const { return 1; }
 
     // --- pixel test and label placement -------------------------------------
 
