@@ -114,6 +114,7 @@ private slots:
         QTest::newRow("element information") << 1 << "TarvoEleInfoWidget" << int(Qt::RightDockWidgetArea)
                                              << true;
         QTest::newRow("categories") << 2 << "TarvoNetObjectCats" << int(Qt::BottomDockWidgetArea) << false;
+        QTest::newRow("search") << 3 << "TarvoSearch" << int(Qt::BottomDockWidgetArea) << true;
     }
 
     void docksInPlace()
@@ -122,7 +123,7 @@ private slots:
         QFETCH(QString, className);
         QFETCH(int, area);
         QFETCH(bool, shown);
-        QCOMPARE(m_window->dockList.size(), 3);
+        QCOMPARE(m_window->dockList.size(), 4);
         auto *dock = qobject_cast<QDockWidget *>(m_window->dockList.at(index));
         QVERIFY(dock);
         QCOMPARE(QString::fromLatin1(dock->metaObject()->className()), className);
@@ -240,7 +241,9 @@ private slots:
         const int currentEle = m_window->currentEleReceivers();
         const int actions = PickerProbe::actionReceivers(m_window->netVis.netPicker());
         const int dockWidgets = m_window->findChildren<QDockWidget *>().size();
-        QCOMPARE(currentEle, 2);
+        // The property viewer, the element information, the search dock and the
+        // picker's marker.
+        QCOMPARE(currentEle, 4);
 
         LogCapture log;
         m_window->openFile(kRoadCase + QStringLiteral("/caseA.geom"));
