@@ -45,6 +45,10 @@
 //                    search fills by default (property "^name$": one row
 //                    per element), its window built before
 //   numsort_ms       that table's numeric sort
+//   search_dock_ms   the search dock's whole search as after an opening:
+//                    the element search over every element, the rows into
+//                    the tree, sorting, the fromSearch category and the last
+//                    searches
 //   clear_ms         the graph's reset (model emptied, items deleted)
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
@@ -60,6 +64,8 @@
 #include "benchsupport.h"
 #include "docks/catmap.h"
 #include "docks/tarvovectable.h"
+#include "docks/tarvonetobjectcats.h"
+#include "docks/tarvosearch.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
 #include "model/keys.h"
@@ -227,6 +233,7 @@ public:
             {"pick", &DrawBench::pick},
             {"rectangle", &DrawBench::rectangle},
             {"value table", &DrawBench::valueTable},
+            {"search dock", &DrawBench::searchDock},
             {"clear", &DrawBench::clear},
         };
         return table;
@@ -477,6 +484,18 @@ private:
         table->on_pushButtonTryNumSort_clicked();
         figure("numsort_ms", msSince(timer));
         delete table;
+        return true;
+    }
+
+    bool searchDock()
+    {
+        TarvoNetObjectCats cats;
+        TarvoSearch dock(&m_model);
+        dock.setObjectCats(&cats);
+        QElapsedTimer timer;
+        timer.start();
+        dock.on_pushButton_search_clicked();
+        figure("search_dock_ms", msSince(timer));
         return true;
     }
 
