@@ -22,7 +22,11 @@
 // spectrogram_ms.<mode> and spectrogram_contour_ms.<mode> (a replot and
 // paint of the plot at 1200 x 900, without and with contour lines); for a
 // drive, drive_ms (both drive plots of its window drawn again, as the
-// Working Point button does, and painted at 1000 x 400 each).
+// Working Point button does, and painted at 1000 x 400 each); for a
+// compressor map map_size and map_ms (a redraw of the window's map with the
+// default layers, painted at that size, about 1200 x 900), and for a
+// turbo map map_regions_ms (the same with "Regions of Const. Eff." on)
+// and region_markers (the crosses of that layer).
 // Without --grab the program draws offscreen.
 
 #include "benchsupport.h"
@@ -50,6 +54,8 @@
 #include <QtTest/QTest>
 
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_symbol.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -213,6 +219,52 @@ void grabWindow(const QString &name, const element &ele, const QString &database
     }
 }
 
+// The crosses of the regions of constant efficiency drawn on a map (each
+// row's hits are one item of 3 x 3 crosses without a line).
+int regionMarkers(const QwtPlot *plot)
+{
+    int n = 0;
+    for (const QwtPlotItem *item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+        const auto *curve = static_cast<const QwtPlotCurve *>(item);
+        const QwtSymbol *s = curve->symbol();
+        if (curve->style() == QwtPlotCurve::NoCurve && s && s->size() == QSize(3, 3))
+            n += int(curve->dataSize());
+    }
+    return n;
+}
+
+// The map of a compressor's window redrawn (items rebuilt, replotted and
+// painted at 1200 x 900) with the default layers and with the regions of
+// constant efficiency on.
+void timeMap(const element &ele, const NetData &net, const QString &database, int runs)
+{
+    auto d = std::make_unique<TarvoCharactData>(database, QStringLiteral("txtTARVO"), ele, net);
+    const bool turbo = isLetter(d->compType, 'T');
+    if (!d->compAvailable || !(turbo || isLetter(d->compType, 'K')))
+        return;
+    TarvoCharact2D window(ele, database, QStringLiteral("txtTARVO"), std::move(d));
+    QwtPlot *plot = window.mapPlot();
+    if (!plot)
+        return;
+    // Shown (offscreen without --grab), so that the map is painted; the
+    // window is sized for a map of about 1200 x 900.
+    window.resize(1240, 1060);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    std::printf("map_size: %dx%d\n", plot->width(), plot->height());
+    auto redraw = [&] {
+        window.set_WorkPoint(true);
+        const QPixmap image = plot->grab();
+        Q_UNUSED(image)
+    };
+    std::printf("map_ms: %.3f\n", medianMs(runs, redraw));
+    if (!turbo)
+        return;
+    window.set_RegConstEff(true);
+    std::printf("map_regions_ms: %.3f\n", medianMs(std::min(runs, 5), redraw));
+    std::printf("region_markers: %d\n", regionMarkers(plot));
+}
+
 void timeElement(const QString &name, const element &ele, const NetData &net, const QString &database, int runs)
 {
     std::printf("element: %s\n", name.toUtf8().constData());
@@ -223,6 +275,7 @@ void timeElement(const QString &name, const element &ele, const NetData &net, co
     // The spectrograms read the record as built.
     timeSpectrograms(ele, d, runs);
     timeDrivePlots(ele, net, database, runs);
+    timeMap(ele, net, database, runs);
     // The fits only read what the readers filled, so both repeat on one
     // record.
     const double readMs = medianMs(runs, [&] { readAsBuilt(d); });

@@ -111,14 +111,25 @@ void TarvoCharact2D::plotTurboMap()
     // 5.
     m_labelWorkPoint->setText(CompressorMap::turboWorkPointText(ele, d));
 
-    // 6. Regions of constant efficiency.
+    // 6. Regions of constant efficiency.  A large map has a million hits
+    // and more, so each row's hits are one item drawing the same 3 x 3
+    // crosses without a line, at the depth of the markers.
     if (RegConstEff) {
         QColor color(Qt::magenta);
         for (int i = 0; i < d.numOfEff; ++i) {
             color = nextRowColor(color);
+            QVector<QPointF> hits;
             for (int j = 0; j + 1 < d.numOfRev; ++j)
-                for (const QPointF &p : CompressorMap::constEfficiencyPoints(d, i, j))
-                    addMarker(plot, p.x(), p.y(), QwtSymbol::Cross, 3, color);
+                hits += CompressorMap::constEfficiencyPoints(d, i, j);
+            if (hits.isEmpty())
+                continue;
+            auto *crosses = new QwtPlotCurve();
+            crosses->setItemAttribute(QwtPlotItem::Legend, false);
+            crosses->setStyle(QwtPlotCurve::NoCurve);
+            crosses->setSymbol(new QwtSymbol(QwtSymbol::Cross, QBrush(color), QPen(color), QSize(3, 3)));
+            crosses->setZ(QwtPlotMarker().z());
+            crosses->setSamples(hits);
+            crosses->attach(plot);
         }
     }
 

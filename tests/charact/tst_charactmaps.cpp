@@ -60,7 +60,11 @@ QList<QwtPlotMarker *> markersOf(const QwtPlot *plot)
 QString layerOf(const QwtPlotItem *item)
 {
     if (item->rtti() == QwtPlotItem::Rtti_PlotCurve) {
-        const QPen pen = static_cast<const QwtPlotCurve *>(item)->pen();
+        const auto *curve = static_cast<const QwtPlotCurve *>(item);
+        if (curve->style() == QwtPlotCurve::NoCurve)
+            return curve->symbol() && curve->symbol()->style() == QwtSymbol::Cross ? QStringLiteral("region")
+                                                                                   : QStringLiteral("curve?");
+        const QPen pen = curve->pen();
         if (pen.style() == Qt::DashLine && pen.color() == QColor(Qt::blue))
             return QStringLiteral("speedLine");
         if (pen.style() == Qt::DotLine && pen.color() == QColor(Qt::red))
@@ -79,8 +83,6 @@ QString layerOf(const QwtPlotItem *item)
                                                                         : QStringLiteral("speedLabel");
         switch (s->style()) {
         case QwtSymbol::Cross:
-            if (s->size() == QSize(3, 3))
-                return QStringLiteral("region");
             return s->pen().color() == QColor(Qt::red) ? QStringLiteral("surgePoint") : QStringLiteral("point");
         case QwtSymbol::Star2:
             return QStringLiteral("star");
@@ -453,6 +455,8 @@ void TestCharactMaps::surgeLine()
     QCOMPARE(asCurve(joins[1])->sample(1), QPointF(d.surgeFlows[2], d.surgeHeads[2]));
 }
 
+// Each row's hits are one item of 3 x 3 crosses in the row's colour,
+// without a line, drawn among the markers.
 void TestCharactMaps::regionsOfConstantEfficiency()
 {
     auto w = openKey(QStringLiteral("T1"));
@@ -460,17 +464,24 @@ void TestCharactMaps::regionsOfConstantEfficiency()
     w->set_RegConstEff(true);
     const TarvoCharactData &d = *w->charactData();
     QStringList expected;
-    for (int i = 0; i < d.numOfEff; ++i)
+    for (int i = 0; i < d.numOfEff; ++i) {
+        QVector<QPointF> hits;
         for (int j = 0; j + 1 < d.numOfRev; ++j)
-            for (const QPointF &p : CompressorMap::constEfficiencyPoints(d, i, j))
-                expected << QStringLiteral("%1 %2 %3").arg(p.x()).arg(p.y()).arg(i % 2 == 0 ? "darkCyan" : "magenta");
+            hits += CompressorMap::constEfficiencyPoints(d, i, j);
+        if (!hits.isEmpty())
+            expected << QStringLiteral("%1 %2 %3").arg(hits.size()).arg(hits.back().x()).arg(i % 2 == 0 ? "darkCyan" : "magenta");
+    }
     QStringList drawn;
     for (QwtPlotItem *item : layer(w->mapPlot(), "region")) {
-        QwtPlotMarker *m = asMarker(item);
-        QCOMPARE(colorName(m->symbol()->brush().color()), colorName(m->symbol()->pen().color()));
-        drawn << QStringLiteral("%1 %2 %3").arg(m->xValue()).arg(m->yValue()).arg(colorName(m->symbol()->pen().color()));
+        QwtPlotCurve *c = asCurve(item);
+        const QwtSymbol *s = c->symbol();
+        QCOMPARE(s->size(), QSize(3, 3));
+        QCOMPARE(colorName(s->brush().color()), colorName(s->pen().color()));
+        QVERIFY(!c->testItemAttribute(QwtPlotItem::Legend));
+        QCOMPARE(c->z(), QwtPlotMarker().z());
+        drawn << QStringLiteral("%1 %2 %3").arg(c->dataSize()).arg(c->sample(int(c->dataSize()) - 1).x()).arg(colorName(s->pen().color()));
     }
-    QVERIFY(expected.size() > 10);
+    QVERIFY(expected.size() >= 3);
     QCOMPARE(drawn, expected);
 }
 
