@@ -250,7 +250,8 @@ void timeMap(const element &ele, const NetData &net, const QString &database, in
     // window is sized for a map of about 1200 x 900.
     window.resize(1240, 1060);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "tarvo_charact: the map window was not shown\n");
     std::printf("map_size: %dx%d\n", plot->width(), plot->height());
     auto redraw = [&] {
         window.set_WorkPoint(true);
