@@ -6,6 +6,7 @@
 #include "charact/tarvostackedwidget.h"
 #include "docks/metadatatable.h"
 #include "docks/tarvoeleinfowidget.h"
+#include "docks/tarvonetlayerseditor.h"
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvopropviewer.h"
 #include "docks/tarvosearch.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -257,6 +259,13 @@ void TarvoViewer::setupDocks()
     if (!findWidget<TarvoEleInfoWidget>())
         dockList.append(createEleInfoDock());
 
+    if (TarvoNetLayersEditor *layers = findWidget<TarvoNetLayersEditor>()) {
+        layers->setLayerProp(netVis.netPlot()->settings.layerProp);
+        layers->on_pushButtonReload_clicked();
+    } else {
+        dockList.append(createLayersEditorDock());
+    }
+
     TarvoNetObjectCats *cats = findWidget<TarvoNetObjectCats>();
     if (!cats) {
         cats = createObjectCatsDock();
@@ -327,6 +336,21 @@ TarvoEleInfoWidget *TarvoViewer::createEleInfoDock()
     addDockWidget(Qt::RightDockWidgetArea, dock);
     dock->show();
     connect(this, &TarvoViewer::currentEleChanged, this, [this](QString eleName) { showEleInfoOf(eleName); });
+    return dock;
+}
+
+TarvoNetLayersEditor *TarvoViewer::createLayersEditorDock()
+{
+    auto *dock = new TarvoNetLayersEditor(&netData, &netVis.selection(), this);
+    dock->setLayerProp(netVis.netPlot()->settings.layerProp);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    dock->setFloating(false);
+    dock->show();
+    dock->listWidget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dock, &TarvoNetLayersEditor::itemClicked, this, &TarvoViewer::currentEleChanged);
+    connect(dock, &TarvoNetLayersEditor::itemDoubleClicked, this, &TarvoViewer::currentEleChanged);
+    connect(dock, &TarvoNetLayersEditor::layerVisChanged, this, [this] { applyLayerVisibility(); });
+    connect(dock, &TarvoNetLayersEditor::selectionChanged, this, [this] { redrawSelection(); });
     return dock;
 }
 
@@ -477,4 +501,23 @@ void TarvoViewer::elementAction(QString elename, NetPicker::EleAction action)
 {
     if (action == NetPicker::OpenCharacteristics)
         openCharacteristics(elename, netVis, workspace, charWindowList);
+}
+
+void TarvoViewer::applyLayerVisibility()
+{
+    guardedEntry("TarvoViewer::applyLayerVisibility", [&] {
+        TarvoNetLayersEditor *layers = findWidget<TarvoNetLayersEditor>();
+        if (!layers)
+            return;
+        netVis.netPlot()->settings.layerProp = layers->layerProp();
+        netVis.netUpdate().updatePlot(false, 1, 1);
+        netVis.netUpdate().pixtest(-1, true);
+    });
+}
+
+void TarvoViewer::redrawSelection()
+{
+    guardedEntry("TarvoViewer::redrawSelection", [&] {
+        netVis.netUpdate().updateSelectionMarkers(!netVis.selection().currentName().isEmpty(), false);
+    });
 }

@@ -23,6 +23,7 @@ class QMenu;
 class QMessageBox;
 class QPoint;
 class TarvoEleInfoWidget;
+class TarvoNetLayersEditor;
 class TarvoNetObjectCats;
 class TarvoPropViewer;
 class TarvoSearch;
@@ -52,6 +53,7 @@ public:
     // parent, places it, makes its connections and returns it.
     TarvoPropViewer *createPropViewerDock();
     TarvoEleInfoWidget *createEleInfoDock();
+    TarvoNetLayersEditor *createLayersEditorDock();
     TarvoNetObjectCats *createObjectCatsDock();
     TarvoSearch *createSearchDock();
 
@@ -150,6 +152,11 @@ private:
     void showEleInfoOf(QString eleName);
     // After a search: a redraw only while the plot styles search results.
     void redrawAfterSearch();
+    // The layers editor's property becomes the plot's layer property; the
+    // plot is redrawn without its hidden elements.
+    void applyLayerVisibility();
+    // The selection outlines again, after the layers editor selected.
+    void redrawSelection();
 
     bool m_opening = false;
 };

@@ -11,10 +11,13 @@
 #include "docks/catmap.h"
 #include "docks/metadatatable.h"
 #include "docks/tarvoeleinfowidget.h"
+#include "docks/tarvonetlayerseditor.h"
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvopropviewer.h"
 #include "logcapture.h"
 #include "plot/netplot.h"
+#include "plot/plotitems.h"
+#include "plot/selection.h"
 #include "wiringcheck.h"
 
 #include <QtTest>
@@ -23,6 +26,9 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
@@ -43,6 +49,25 @@ class ProbedViewer : public TarvoViewer
 public:
     int currentEleReceivers() const { return receivers(SIGNAL(currentEleChanged(QString))); }
 };
+
+// The receivers of one of the layers editor's signals.
+class LayersProbe : public TarvoNetLayersEditor
+{
+public:
+    static int receiversOf(const TarvoNetLayersEditor &editor, const char *signal)
+    {
+        return static_cast<const LayersProbe &>(editor).receivers(signal);
+    }
+};
+
+// The row of the layers table that names `layer`, or -1.
+int layerRow(QTableWidget *table, const QString &layer)
+{
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 1) && table->item(r, 1)->text() == layer)
+            return r;
+    return -1;
+}
 
 // The picker's receivers of elementAction, counted on the picker itself.
 class PickerProbe : public NetPicker
@@ -84,6 +109,8 @@ class tst_tarvoviewerdocks : public QObject
     TarvoPropViewer *props() const { return m_window->findWidget<TarvoPropViewer>(); }
     TarvoEleInfoWidget *info() const { return m_window->findWidget<TarvoEleInfoWidget>(); }
     TarvoNetObjectCats *cats() const { return m_window->findWidget<TarvoNetObjectCats>(); }
+    TarvoNetLayersEditor *layers() const { return m_window->findWidget<TarvoNetLayersEditor>(); }
+    QTableWidget *layersTable() const { return layers()->findChild<QTableWidget *>(QStringLiteral("tableWidget")); }
 
 private slots:
     void initTestCase()
@@ -113,8 +140,9 @@ private slots:
         QTest::newRow("property viewer") << 0 << "TarvoPropViewer" << int(Qt::RightDockWidgetArea) << true;
         QTest::newRow("element information") << 1 << "TarvoEleInfoWidget" << int(Qt::RightDockWidgetArea)
                                              << true;
-        QTest::newRow("categories") << 2 << "TarvoNetObjectCats" << int(Qt::BottomDockWidgetArea) << false;
-        QTest::newRow("search") << 3 << "TarvoSearch" << int(Qt::BottomDockWidgetArea) << true;
+        QTest::newRow("layers editor") << 2 << "TarvoNetLayersEditor" << int(Qt::BottomDockWidgetArea) << true;
+        QTest::newRow("categories") << 3 << "TarvoNetObjectCats" << int(Qt::BottomDockWidgetArea) << false;
+        QTest::newRow("search") << 4 << "TarvoSearch" << int(Qt::BottomDockWidgetArea) << true;
     }
 
     void docksInPlace()
@@ -123,7 +151,7 @@ private slots:
         QFETCH(QString, className);
         QFETCH(int, area);
         QFETCH(bool, shown);
-        QCOMPARE(m_window->dockList.size(), 4);
+        QCOMPARE(m_window->dockList.size(), 5);
         auto *dock = qobject_cast<QDockWidget *>(m_window->dockList.at(index));
         QVERIFY(dock);
         QCOMPARE(QString::fromLatin1(dock->metaObject()->className()), className);
@@ -234,6 +262,62 @@ private slots:
         props()->show();
     }
 
+    // The layers editor lists the demo's layers; unchecking one takes its
+    // elements out of the plot, checking it brings them back.
+    void layersOfTheDemo()
+    {
+        QTableWidget *table = layersTable();
+        QStringList rows;
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows << table->item(r, 1)->text() + QLatin1Char(':') + table->item(r, 2)->text();
+        QVERIFY2(rows.contains(QStringLiteral("transmission:15")), qPrintable(rows.join(',')));
+        QVERIFY(rows.contains(QStringLiteral("distribution:13")));
+        QVERIFY(rows.contains(QStringLiteral("storage:7")));
+        QCOMPARE(rows.size(), 4); // and "Uncategorized"
+        QCOMPARE(layers()->listWidget()->contextMenuPolicy(), Qt::CustomContextMenu);
+
+        PlotItems *items = m_window->netVis.netPlot()->plotItems;
+        QVERIFY(items->isCurveVisible(QStringLiteral("P_S1")));
+        QVERIFY(items->isCurveVisible(QStringLiteral("P_T01")));
+        LogCapture log;
+        table->item(layerRow(table, QStringLiteral("storage")), 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(m_window->netVis.netPlot()->settings.layerProp, QStringLiteral("vis.layer"));
+        QVERIFY(!items->isCurveVisible(QStringLiteral("P_S1")));
+        QVERIFY(!items->isCurveVisible(QStringLiteral("C_stor")));
+        QVERIFY(items->isCurveVisible(QStringLiteral("P_T01")));
+        QVERIFY(m_window->netData.getElement(QStringLiteral("Storage_NE"))->count(QStringLiteral("vis.layerhidden")));
+
+        table->item(layerRow(table, QStringLiteral("storage")), 0)->setCheckState(Qt::Checked);
+        QVERIFY(items->isCurveVisible(QStringLiteral("P_S1")));
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::")), 0);
+    }
+
+    // A click on a layer's count selects its members in the main view and
+    // redraws the outlines; an element of the list becomes the current one.
+    void layersSelectAndName()
+    {
+        QTableWidget *table = layersTable();
+        LogCapture log;
+        const int row = layerRow(table, QStringLiteral("storage"));
+        emit table->itemClicked(table->item(row, 2));
+        const Selection &sel = m_window->netVis.selection();
+        QCOMPARE(sel.selectedEdges.size(), size_t(6));
+        QCOMPARE(sel.selectedNodes.size(), size_t(1));
+        QVERIFY(sel.selectedNodes.count(QStringLiteral("Storage_NE")));
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::")), 0);
+
+        QSignalSpy current(m_window.get(), &TarvoViewer::currentEleChanged);
+        QListWidget *list = layers()->listWidget();
+        QCOMPARE(list->count(), 7);
+        list->setCurrentItem(list->findItems(QStringLiteral("C_stor"), Qt::MatchExactly).value(0));
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.at(0).at(0).toString(), QStringLiteral("C_stor"));
+        QCOMPARE(props()->windowTitle(), QStringLiteral("Properties of C_stor of type c"));
+        emit list->itemDoubleClicked(list->item(0));
+        QCOMPARE(current.count(), 2);
+        m_window->netVis.selection().clear();
+    }
+
     // A second opening gives the docks the new case and adds nothing.
     void secondOpeningAddsNothing()
     {
@@ -255,6 +339,12 @@ private slots:
         // The new case has no categories file: fromSearch alone.
         QCOMPARE(cats()->categoriesFile(), kRoadCase + QStringLiteral("/catdef.csv"));
         QCOMPARE(cats()->tableToCatMap().keys(), QStringList{QStringLiteral("fromSearch")});
+        // The layers of the new case; one receiver per signal of the editor.
+        QCOMPARE(layersTable()->rowCount(), 1);
+        QCOMPARE(layersTable()->item(0, 1)->text(), QStringLiteral("Uncategorized"));
+        for (const char *signal : {SIGNAL(layerVisChanged()), SIGNAL(selectionChanged()),
+                                   SIGNAL(itemClicked(QString)), SIGNAL(itemDoubleClicked(QString))})
+            QCOMPARE(LayersProbe::receiversOf(*layers(), signal), 1);
 
         // One reaction per dock to the next element.
         int titleChanges = 0;
