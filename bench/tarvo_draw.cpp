@@ -49,6 +49,10 @@
 //                    the element search over every element, the rows into
 //                    the tree, sorting, the fromSearch category and the last
 //                    searches
+//   layers_ms        the layers editor over the model with "vis.layer" set in
+//                    memory to one of 100 values on every element: counting
+//                    and filling its table, then hide all and show all (the
+//                    editor draws nothing)
 //   clear_ms         the graph's reset (model emptied, items deleted)
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
@@ -61,6 +65,7 @@
 // and status 1.
 
 #include "app/tarvoviewer.h"
+#include "docks/tarvonetlayerseditor.h"
 #include "benchsupport.h"
 #include "docks/catmap.h"
 #include "docks/tarvovectable.h"
@@ -234,6 +239,7 @@ public:
             {"rectangle", &DrawBench::rectangle},
             {"value table", &DrawBench::valueTable},
             {"search dock", &DrawBench::searchDock},
+            {"layers", &DrawBench::layers},
             {"clear", &DrawBench::clear},
         };
         return table;
@@ -397,6 +403,21 @@ private:
         engine().updateSelectionMarkers(false, false);
         paintedReplot();
         figure("select_all_ms", msSince(timer));
+        return true;
+    }
+
+    bool layers()
+    {
+        int i = 0;
+        m_model.forEachElement(15, [&](element &e) {
+            e[QStringLiteral("vis.layer")] = QStringLiteral("layer%1").arg(i++ % 100);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        TarvoNetLayersEditor editor(&m_model, &m_control.selection());
+        editor.setAllLayersVisible(false);
+        editor.setAllLayersVisible(true);
+        figure("layers_ms", msSince(timer));
         return true;
     }
 
