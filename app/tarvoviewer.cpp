@@ -347,6 +347,7 @@ TarvoNetLayersEditor *TarvoViewer::createLayersEditorDock()
     dock->setFloating(false);
     dock->show();
     dock->listWidget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dock->listWidget(), &QWidget::customContextMenuRequested, this, &TarvoViewer::customContextMenu);
     connect(dock, &TarvoNetLayersEditor::itemClicked, this, &TarvoViewer::currentEleChanged);
     connect(dock, &TarvoNetLayersEditor::itemDoubleClicked, this, &TarvoViewer::currentEleChanged);
     connect(dock, &TarvoNetLayersEditor::layerVisChanged, this, [this] { applyLayerVisibility(); });

@@ -275,6 +275,13 @@ private slots:
         QVERIFY(rows.contains(QStringLiteral("storage:7")));
         QCOMPARE(rows.size(), 4); // and "Uncategorized"
         QCOMPARE(layers()->listWidget()->contextMenuPolicy(), Qt::CustomContextMenu);
+        // The list's context menu is the shared one.
+        QStringList menu;
+        m_window->contextMenuRunner = [&](QMenu *m, const QPoint &) { menu = menuTexts(m); };
+        emit layers()->listWidget()->customContextMenuRequested(QPoint());
+        m_window->contextMenuRunner = nullptr;
+        QCOMPARE(menu.value(0), QStringLiteral("View Properties"));
+        QVERIFY(menu.contains(QStringLiteral("Zoom and Center")));
 
         PlotItems *items = m_window->netVis.netPlot()->plotItems;
         QVERIFY(items->isCurveVisible(QStringLiteral("P_S1")));
