@@ -20,6 +20,7 @@
 #include "services/tarvogeneralprops.h"
 
 #include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_symbol.h>
@@ -166,6 +167,9 @@ private slots:
     void ringModeOffHidesLabels();
     void subassemblyWindowKeepsLabels();
     void offsetWithNetRatio();
+    void allPlacesTakenFallsBackByRotation_data();
+    void allPlacesTakenFallsBackByRotation();
+    void freePlaceBelowOnScreen();
     void selectionLeavesCoveringBoxAlone();
     void selectionInClosedParent();
     void selectionSmallPlain();
@@ -297,6 +301,78 @@ void TestSubnetLabels::offsetWithNetRatio()
     QVERIFY(f.record("V").svgMarker->isVisible());
     QVERIFY(f.record("V").labelMarker->isVisible());
     QCOMPARE(f.record("V").labelMarker->value(), QPointF(605, 500));
+}
+
+namespace {
+
+// V's label placed with the canvas painted in one colour: white leaves
+// every place free, grey takes them all.
+void placeOn(Fixture &f, const QColor &canvas)
+{
+    f.settings().label_mode = QStringLiteral("name only");
+    QwtPlotCanvas *c = qobject_cast<QwtPlotCanvas *>(f.plot()->canvas());
+    QPalette palette = c->palette();
+    palette.setColor(QPalette::Window, canvas);
+    c->setPalette(palette);
+    c->setAutoFillBackground(true);
+    closeAll(f);
+}
+
+} // namespace
+
+void TestSubnetLabels::allPlacesTakenFallsBackByRotation_data()
+{
+    QTest::addColumn<QString>("vis");
+    QTest::addColumn<QString>("netratio");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("vis on") << "on" << "0" << true;
+    QTest::newRow("ratio below netratio") << "auto" << "1000" << true;
+    QTest::newRow("neither") << "auto" << "0" << false;
+}
+
+void TestSubnetLabels::allPlacesTakenFallsBackByRotation()
+{
+    QFETCH(QString, vis);
+    QFETCH(QString, netratio);
+    QFETCH(bool, moved);
+    Fixture f;
+    element &v = f.data.assembledSubnets.at(QStringLiteral("V"));
+    v[QStringLiteral("rotation")] = QStringLiteral("90");
+    v[QStringLiteral("vis")] = vis;
+    v[QStringLiteral("netratio")] = netratio;
+    v[QStringLiteral("vis.size")] = QStringLiteral("12");
+    placeOn(f, QColor(Qt::gray));
+    QwtPlotMarker *label = f.record("V").labelMarker;
+    label->setValue(-7, -7);
+    f.drawer().update_subnets(false);
+    if (!moved) {
+        QCOMPARE(label->value(), QPointF(-7, -7));
+        return;
+    }
+    const double w = QFontMetrics(QFont()).size(0, label->label().text()).width();
+    QVERIFY(qAbs(label->value().x() - (600 + (w / 2 + 12) / f.xScale())) < 1e-6);
+    QCOMPARE(label->value().y(), 500.0);
+}
+
+void TestSubnetLabels::freePlaceBelowOnScreen()
+{
+    Fixture f;
+    f.data.assembledSubnets.at(QStringLiteral("V"))[QStringLiteral("vis.size")] = QStringLiteral("12");
+    placeOn(f, QColor(Qt::white));
+    // A wide black bar to the right of V takes the first place.
+    auto *bar = new QwtPlotCurve;
+    QPen barPen(Qt::black, 20);
+    barPen.setCapStyle(Qt::FlatCap);
+    bar->setPen(barPen);
+    const double xs[] = {620, 1000};
+    const double ys[] = {500, 500};
+    bar->setSamples(xs, ys, 2);
+    bar->attach(f.plot());
+    f.drawer().update_subnets(false);
+    QwtPlotMarker *label = f.record("V").labelMarker;
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->value().x(), 600.0);
+    QVERIFY(label->value().y() < 500.0); // below on screen
 }
 
 // --- one record redrawn alone ------------------------------------------------------------
