@@ -5,11 +5,33 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 
 QColor clampedHsvColor(int h, int s, int v)
 {
     return QColor::fromHsv(qBound(0, h, 359), qBound(0, s, 255), qBound(0, v, 255), 255);
+}
+
+int truncatedInt(double v, int nanValue)
+{
+    if (std::isnan(v))
+        return nanValue;
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return int(v);
+}
+
+double singlePrecision(double v)
+{
+    if (v > double(FLT_MAX))
+        return HUGE_VAL;
+    if (v < -double(FLT_MAX))
+        return -HUGE_VAL;
+    return double(float(v));
 }
 
 double symLog10(double x, double c)

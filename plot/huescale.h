@@ -13,6 +13,15 @@ class PlotSettings;
 // QColor::fromHsv with h clamped to 0..359, s and v to 0..255, opaque.
 QColor clampedHsvColor(int h, int s, int v);
 
+// A hue or size computed in double, truncated toward zero.  A result that is
+// not a number gives `nanValue`; one beyond the 32-bit range gives the
+// nearest end of it (converting it directly would be undefined).
+int truncatedInt(double v, int nanValue);
+
+// A bound or coordinate rounded to single precision and back; beyond the
+// single range it becomes infinite (a direct conversion would be undefined).
+double singlePrecision(double v);
+
 // Symmetric logarithm: sign(x) * log10(|x / c| + 1); c = 0 means c = 1 / ln 10.
 double symLog10(double x, double c);
 

@@ -45,31 +45,6 @@ QString secondsText(const QElapsedTimer &timer)
     return QString::number(double(timer.elapsed()) * 0.001);
 }
 
-// A hue or size computed in double, truncated toward zero.  A result that is
-// not a number gives `nanValue`; one beyond the 32-bit range gives the
-// nearest end of it (converting it directly would be undefined).
-int truncatedInt(double v, int nanValue)
-{
-    if (std::isnan(v))
-        return nanValue;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
-
-// The bound rounded to single precision and back; beyond the single range it
-// becomes infinite (a direct conversion would be undefined).
-double singlePrecision(double v)
-{
-    if (v > double(FLT_MAX))
-        return HUGE_VAL;
-    if (v < -double(FLT_MAX))
-        return -HUGE_VAL;
-    return double(float(v));
-}
-
 QPointF nodePosition(const element &node)
 {
     return QPointF(node.at(keyX).toDouble(), node.at(keyY).toDouble());

@@ -56,28 +56,6 @@ bool equalsOff(const QString &text)
     return text.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
 }
 
-// A hue computed in double, truncated toward zero; beyond the 32-bit range
-// it becomes the nearest end (a direct conversion would be undefined).
-int truncatedHue(double v)
-{
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
-
-// The value rounded to single precision; beyond the single range it becomes
-// infinite (a direct conversion would be undefined).
-double singlePrecision(double v)
-{
-    if (v > double(FLT_MAX))
-        return HUGE_VAL;
-    if (v < -double(FLT_MAX))
-        return -HUGE_VAL;
-    return double(float(v));
-}
-
 void setPoint(double (&p)[2], double x, double y)
 {
     p[0] = x;
@@ -354,7 +332,7 @@ QPen SubnetUpdateImpl::pinPen(const element &edge)
         const double hue =
             s.firstColor + double(s.lastColor - s.firstColor) * (s.maxVal_edgeColor - v) / colorRange;
         if (!std::isnan(hue))
-            color = clampedHsvColor(truncatedHue(hue), s.saturation, s.lightness);
+            color = clampedHsvColor(truncatedInt(hue, 0), s.saturation, s.lightness);
     }
 
     double width = s.edgeMag;

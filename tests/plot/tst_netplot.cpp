@@ -26,6 +26,10 @@
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
@@ -777,6 +781,47 @@ private slots:
                   QPoint(3, 3));
         QCOMPARE(spy.count(), emissions);
         QVERIFY_WIRED(check);
+    }
+
+    // Hues and sizes computed in double become integers only through this
+    // guard: NaN and values beyond the 32-bit range would be undefined.
+    void truncatedIntValues_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("toward zero") << 239.9 << 239;
+        QTest::newRow("negative toward zero") << -0.7 << 0;
+        QTest::newRow("nan gives the given value") << std::nan("") << -5;
+        QTest::newRow("huge") << 1e300 << INT_MAX;
+        QTest::newRow("infinite") << HUGE_VAL << INT_MAX;
+        QTest::newRow("minus huge") << -1e300 << INT_MIN;
+        QTest::newRow("int max") << double(INT_MAX) << INT_MAX;
+    }
+
+    void truncatedIntValues()
+    {
+        QFETCH(double, v);
+        QFETCH(int, expected);
+        QCOMPARE(truncatedInt(v, -5), expected);
+    }
+
+    void singlePrecisionValues_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<double>("expected");
+
+        QTest::newRow("rounded") << 0.1 << double(0.1f);
+        QTest::newRow("beyond the single range") << 1e39 << HUGE_VAL;
+        QTest::newRow("below the single range") << -1e39 << -HUGE_VAL;
+        QTest::newRow("single max stays") << double(FLT_MAX) << double(FLT_MAX);
+    }
+
+    void singlePrecisionValues()
+    {
+        QFETCH(double, v);
+        QFETCH(double, expected);
+        QCOMPARE(singlePrecision(v), expected);
     }
 
     void symLog10Values_data()
