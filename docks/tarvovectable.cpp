@@ -54,6 +54,7 @@ public:
     explicit RankItem(const QString &text) : QTableWidgetItem(text)
     {
         setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setFlags(cellFlags);
     }
     bool operator<(const QTableWidgetItem &other) const override { return text() < other.text(); }
 };
@@ -628,23 +629,17 @@ void TarvoVecTable::numericSort()
             const QTableWidgetItem *value = table->item(r, valueColumn);
             bool ok = false;
             const double v = value ? value->text().toDouble(&ok) : 0.0;
-            if (ok && !std::isnan(v)) {
+            // New items rather than new texts: after a sort the table's
+            // items no longer know their places, and a changed text makes
+            // the table search its whole item list for the item.
+            if (ok && !std::isnan(v))
                 byValue.emplace(v, r);
-            } else {
-                QTableWidgetItem *rank = table->item(r, rankColumn);
-                if (rank)
-                    rank->setText(QStringLiteral("x"));
-                else
-                    table->setItem(r, rankColumn, new RankItem(QStringLiteral("x")));
-            }
+            else
+                table->setItem(r, rankColumn, new RankItem(QStringLiteral("x")));
         }
         int k = 1;
         for (const auto &entry : byValue) {
-            QTableWidgetItem *rank = table->item(entry.second, rankColumn);
-            if (rank)
-                rank->setText(rankText(k));
-            else
-                table->setItem(entry.second, rankColumn, new RankItem(rankText(k)));
+            table->setItem(entry.second, rankColumn, new RankItem(rankText(k)));
             ++k;
         }
     }
