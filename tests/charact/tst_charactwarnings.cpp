@@ -10,6 +10,7 @@
 #include "services/tarvomsg.h"
 
 #include <QtConcurrent>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -95,9 +96,12 @@ void TestCharactWarnings::noneFromWorkerTasks()
     QList<QFuture<int>> tasks;
     for (int t = 0; t < 4; ++t)
         tasks << QtConcurrent::run(evaluate, std::cref(*d), t * 1001, (t + 1) * 1001);
+    // Waiting on a future that has not started yet runs its task on this
+    // thread, which may show the box; the pool's own wait runs nothing here.
+    QThreadPool::globalInstance()->waitForDone();
     int missing = 0;
     for (QFuture<int> &task : tasks) {
-        task.waitForFinished();
+        QVERIFY(task.isFinished());
         missing += task.result();
     }
     QCOMPARE(missing, 4 * 2002);
