@@ -4,6 +4,7 @@
 #include "aboutinfo.h"
 #include "app/opencharacteristics.h"
 #include "charact/tarvostackedwidget.h"
+#include "viewfuncdialog.h"
 #include "docks/metadatatable.h"
 #include "docks/tarvoeleinfowidget.h"
 #include "docks/tarvonetlayerseditor.h"
@@ -254,6 +255,21 @@ void TarvoViewer::loadWorkspaceData()
 
 void TarvoViewer::setupDocks()
 {
+    viewFuncDialog *drawDialog = findWidget<viewFuncDialog>();
+    if (!drawDialog) {
+        drawDialog = createViewFuncDialog();
+        dockList.append(drawDialog);
+        // The dialog's construction put its default functions into the
+        // settings record read a moment ago: the case's own choice comes back.
+        const QString ini = workspace.fileInCaseDir(QStringLiteral("plotsettings.ini"));
+        if (QFileInfo::exists(ini)) {
+            netVis.netPlot()->settings.readIni(ini);
+            drawDialog->updateFormFromSettings();
+        }
+    }
+    drawDialog->on_pushButton_resetMinMaxCurrent_clicked();
+    drawDialog->on_pushButton_apply_clicked();
+
     if (!findWidget<TarvoPropViewer>())
         dockList.append(createPropViewerDock());
     if (!findWidget<TarvoEleInfoWidget>())
@@ -316,6 +332,17 @@ void TarvoViewer::redrawAfterSearch()
         engine.updatePlot(false, 1, 0);
         engine.pixtest(-1, true);
     });
+viewFuncDialog *TarvoViewer::createViewFuncDialog()
+{
+    NetPlot *plot = netVis.netPlot();
+    auto *dialog = new viewFuncDialog(&netData, &plot->settings, netVis.path(), this);
+    QStringList edgeTypes, edgeLabels, otherTypes, otherLabels;
+    NetData::getTypesAndLabels(edgeTypes, edgeLabels, otherTypes, otherLabels);
+    dialog->fillElementTable(edgeTypes, edgeLabels, otherTypes, otherLabels, false);
+    connect(dialog, &viewFuncDialog::apply, this, [this, dialog] { checkColorRangeAndRedraw(dialog); });
+    connect(dialog, &viewFuncDialog::updateColorScale, this, [this] { refreshColorScale(); });
+    connect(plot, &NetPlot::colorScaleDblClicked, dialog, &viewFuncDialog::updateAndOpen);
+    return dialog;
 }
 
 TarvoPropViewer *TarvoViewer::createPropViewerDock()
@@ -459,6 +486,40 @@ void TarvoViewer::showEleInfoOf(QString eleName)
         if (const element *e = netData.getElement(eleName))
             dock->showEleLabel(e);
     });
+}
+
+void TarvoViewer::refreshColorScale()
+{
+    guardedEntry("TarvoViewer::refreshColorScale", [&] { netVis.netPlot()->updateColorScale(); });
+}
+
+void TarvoViewer::checkColorRangeAndRedraw(viewFuncDialog *dialog)
+{
+    guardedEntry("TarvoViewer::checkColorRangeAndRedraw", [&] {
+        const PlotSettings &settings = netVis.netPlot()->settings;
+        if (settings.minVal_edgeColor > settings.maxVal_edgeColor) {
+            TarvoMsg::console(
+                QStringLiteral("\nMin. value is larger than max. value chosen for color-property!"));
+            TarvoMsg::console(QStringLiteral(
+                "Either values do not exist for this property. Or, a result of user inputs.\n"));
+        }
+        NetUpdate &update = netVis.netUpdate();
+        if (dialog->restyleRequested) {
+            if (dialog->rebuildRequested)
+                update.updatePlot(true, 1, 4);
+            else
+                update.updatePlot(false, 1, 1);
+            update.pixtest(-1, true);
+            update.update_subnets(true);
+        } else {
+            update.updatePlot(false, 1, 0);
+            update.pixtest(-1, true);
+        }
+    });
+    // Cleared whatever the redraw did: a failed redraw must not be asked for
+    // again by every later apply.
+    dialog->restyleRequested = false;
+    dialog->rebuildRequested = false;
 }
 
 void TarvoViewer::rebuildViewMenu()

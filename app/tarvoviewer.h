@@ -29,6 +29,7 @@ class TarvoPropViewer;
 class TarvoSearch;
 class TarvoStackedWidget;
 class TarvoVecTable;
+class viewFuncDialog;
 class Ui_TarvoViewer;
 
 class TarvoViewer : public QMainWindow
@@ -51,6 +52,7 @@ public:
 
     // The docks' factories: each creates its dock with the window as
     // parent, places it, makes its connections and returns it.
+    viewFuncDialog *createViewFuncDialog();
     TarvoPropViewer *createPropViewerDock();
     TarvoEleInfoWidget *createEleInfoDock();
     TarvoNetLayersEditor *createLayersEditorDock();
@@ -157,6 +159,10 @@ private:
     void applyLayerVisibility();
     // The selection outlines again, after the layers editor selected.
     void redrawSelection();
+    // The Configure Draw dialog's handlers: the plot's colour bar is rebuilt;
+    // the plot is redrawn as the dialog's flags ask, which are then cleared.
+    void refreshColorScale();
+    void checkColorRangeAndRedraw(viewFuncDialog *dialog);
 
     bool m_opening = false;
 };

@@ -234,10 +234,10 @@ private slots:
         const auto cs2 = window.netData.assembledSubnets.find(QStringLiteral("CS2"));
         QVERIFY(cs2 != window.netData.assembledSubnets.end());
         QCOMPARE(findPtr(cs2->second, QStringLiteral("P_in")) != nullptr, withResults);
-        // The plot settings of the case are looked for after the results.
-        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("### Plot Settings file ") + kDemoRoot
-                                           + QStringLiteral("/case1/plotsettings.ini not found!")),
-                 1);
+        // The plot settings of the case are read after the results: the
+        // demo's colour the edges by the pressure the results hold.
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("### Plot Settings file ")), 0);
+        QCOMPARE(window.netVis.netPlot()->settings.colorFunc, QStringLiteral("P"));
         QVERIFY_WIRED(check);
     }
 

@@ -137,12 +137,13 @@ private slots:
         QTest::addColumn<int>("area");
         QTest::addColumn<bool>("shown");
 
-        QTest::newRow("property viewer") << 0 << "TarvoPropViewer" << int(Qt::RightDockWidgetArea) << true;
-        QTest::newRow("element information") << 1 << "TarvoEleInfoWidget" << int(Qt::RightDockWidgetArea)
+        // Index 0 is the Configure Draw dialog, no dock.
+        QTest::newRow("property viewer") << 1 << "TarvoPropViewer" << int(Qt::RightDockWidgetArea) << true;
+        QTest::newRow("element information") << 2 << "TarvoEleInfoWidget" << int(Qt::RightDockWidgetArea)
                                              << true;
-        QTest::newRow("layers editor") << 2 << "TarvoNetLayersEditor" << int(Qt::BottomDockWidgetArea) << true;
-        QTest::newRow("categories") << 3 << "TarvoNetObjectCats" << int(Qt::BottomDockWidgetArea) << false;
-        QTest::newRow("search") << 4 << "TarvoSearch" << int(Qt::BottomDockWidgetArea) << true;
+        QTest::newRow("layers editor") << 3 << "TarvoNetLayersEditor" << int(Qt::BottomDockWidgetArea) << true;
+        QTest::newRow("categories") << 4 << "TarvoNetObjectCats" << int(Qt::BottomDockWidgetArea) << false;
+        QTest::newRow("search") << 5 << "TarvoSearch" << int(Qt::BottomDockWidgetArea) << true;
     }
 
     void docksInPlace()
@@ -151,7 +152,7 @@ private slots:
         QFETCH(QString, className);
         QFETCH(int, area);
         QFETCH(bool, shown);
-        QCOMPARE(m_window->dockList.size(), 5);
+        QCOMPARE(m_window->dockList.size(), 6);
         auto *dock = qobject_cast<QDockWidget *>(m_window->dockList.at(index));
         QVERIFY(dock);
         QCOMPARE(QString::fromLatin1(dock->metaObject()->className()), className);

@@ -1,0 +1,242 @@
+// The main window and its Configure Draw dialog: the dialog made once, at the
+// first opening, as the first entry of the dock list; the case's plot
+// settings surviving the dialog's defaults; the redraw each apply asks for,
+// with the report of an inverted colour range and both flags cleared; the
+// colour bar rebuilt on the dialog's request; a double click on the colour
+// bar bringing the dialog up.
+
+#include "app/tarvoviewer.h"
+#include "app/viewfuncdialog.h"
+
+#include "logcapture.h"
+#include "plot/netplot.h"
+#include "plot/qwtfastplot.h"
+#include "testfiles.h"
+#include "wiringcheck.h"
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolBox>
+
+#include <qwt_plot.h>
+#include <qwt_scale_widget.h>
+
+namespace {
+
+const QString kDemoCase = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1");
+const QString kDemoScen = kDemoCase + QStringLiteral("/scen1/scen1.scen");
+const QString kRoadCaseA = QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA");
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : entries) {
+        const QString target = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+class ProbedDialog : public viewFuncDialog
+{
+public:
+    static int applyReceivers(viewFuncDialog *d)
+    {
+        return static_cast<ProbedDialog *>(d)->receivers(SIGNAL(apply()));
+    }
+};
+
+} // namespace
+
+class tst_tarvoviewerdraw : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dialogMadeOnce();
+    void plotSettingsOfTheCase_data();
+    void plotSettingsOfTheCase();
+    void applyRedraws_data();
+    void applyRedraws();
+    void colorBarRebuilt();
+    void doubleClickOpens();
+};
+
+void tst_tarvoviewerdraw::dialogMadeOnce()
+{
+    WiringCheck check;
+    LogCapture log;
+    TarvoViewer window;
+    QVERIFY(!window.findWidget<viewFuncDialog>());
+    window.openFile(kDemoScen);
+    viewFuncDialog *dialog = window.findWidget<viewFuncDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(window.dockList.value(0), static_cast<QWidget *>(dialog));
+    QCOMPARE(dialog->parentWidget(), static_cast<QWidget *>(&window));
+    QVERIFY(!dialog->isVisible());
+    // The opening applied: the plot was redrawn and nothing waits.
+    QVERIFY(log.count(QtDebugMsg, QStringLiteral("Updating plot - rebuild: ")) >= 1);
+    QVERIFY(!dialog->restyleRequested);
+    QVERIFY(!dialog->rebuildRequested);
+    QCOMPARE(ProbedDialog::applyReceivers(dialog), 1);
+
+    window.openFile(kDemoScen);
+    QCOMPARE(window.findWidget<viewFuncDialog>(), dialog);
+    QCOMPARE(int(window.findChildren<viewFuncDialog *>().size()), 1);
+    QCOMPARE(ProbedDialog::applyReceivers(dialog), 1);
+    QVERIFY_WIRED(check);
+}
+
+void tst_tarvoviewerdraw::plotSettingsOfTheCase_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // empty: the case has none
+    QTest::addColumn<QString>("colorFunc");
+    QTest::addColumn<QString>("colorText");
+    QTest::addColumn<QString>("widthFunc");
+    QTest::addColumn<int>("symMag");
+
+    QTest::newRow("no settings file: the dialog's defaults")
+        << QByteArray() << "P.gauge" << "pressure (gauge)" << "D" << 20;
+    QTest::newRow("settings file: its functions")
+        << QByteArray("[General]\ncolorFunc=D\nwidthFunc=P\nnodeColorFunc=P\n"
+                      "[magnitudes]\nsymMag=13\n")
+        << "D" << "pipe diameter" << "P" << 13;
+}
+
+void tst_tarvoviewerdraw::plotSettingsOfTheCase()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, colorFunc);
+    QFETCH(QString, colorText);
+    QFETCH(QString, widthFunc);
+    QFETCH(int, symMag);
+    QTemporaryDir dir;
+    const QString caseDir = dir.path() + QStringLiteral("/caseA");
+    QVERIFY(copyTree(kRoadCaseA, caseDir));
+    if (!ini.isEmpty())
+        QVERIFY(writeFile(caseDir + QStringLiteral("/plotsettings.ini"), ini));
+
+    WiringCheck check;
+    LogCapture log;
+    TarvoViewer window;
+    window.openFile(caseDir + QStringLiteral("/sA/sA.scen"));
+    viewFuncDialog *dialog = window.findWidget<viewFuncDialog>();
+    QVERIFY(dialog);
+    const PlotSettings &settings = window.netVis.netPlot()->settings;
+    QCOMPARE(settings.colorFunc, colorFunc);
+    QCOMPARE(settings.widthFunc, widthFunc);
+    QCOMPARE(settings.symMag, symMag);
+    auto *colorBox = dialog->findChild<QComboBox *>(QStringLiteral("color_comboBox"));
+    QCOMPARE(colorBox->currentText(), colorText);
+    QVERIFY_WIRED(check);
+}
+
+void tst_tarvoviewerdraw::applyRedraws_data()
+{
+    QTest::addColumn<bool>("restyle");
+    QTest::addColumn<bool>("rebuild");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<QString>("redraw");
+    QTest::addColumn<bool>("inverted");
+
+    QTest::newRow("plain") << false << false << 1.0 << 2.0 << "rebuild: 0, which: 1, relabel: 0"
+                           << false;
+    QTest::newRow("restyle") << true << false << 1.0 << 2.0 << "rebuild: 0, which: 1, relabel: 1"
+                             << false;
+    QTest::newRow("rebuild") << true << true << 1.0 << 2.0 << "rebuild: 1, which: 1, relabel: 4"
+                             << false;
+    // Rebuild alone is no request: only a restyle looks at it.
+    QTest::newRow("rebuild alone") << false << true << 1.0 << 2.0
+                                   << "rebuild: 0, which: 1, relabel: 0" << false;
+    // An inverted range is reported and drawn all the same.
+    QTest::newRow("min above max") << false << false << 5.0 << 2.0
+                                   << "rebuild: 0, which: 1, relabel: 0" << true;
+    QTest::newRow("min above max, restyle") << true << false << 5.0 << 2.0
+                                            << "rebuild: 0, which: 1, relabel: 1" << true;
+}
+
+void tst_tarvoviewerdraw::applyRedraws()
+{
+    QFETCH(bool, restyle);
+    QFETCH(bool, rebuild);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(QString, redraw);
+    QFETCH(bool, inverted);
+    WiringCheck check;
+    TarvoViewer window;
+    window.openFile(kDemoScen);
+    viewFuncDialog *dialog = window.findWidget<viewFuncDialog>();
+    QVERIFY(dialog);
+    PlotSettings &settings = window.netVis.netPlot()->settings;
+
+    LogCapture log;
+    settings.minVal_edgeColor = min;
+    settings.maxVal_edgeColor = max;
+    dialog->restyleRequested = restyle;
+    dialog->rebuildRequested = rebuild;
+    emit dialog->apply();
+
+    QCOMPARE(log.texts(QtDebugMsg, QStringLiteral("Updating plot - ")).size(), 1);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("Updating plot - ") + redraw), 1);
+    const QStringList console = log.consoleTexts();
+    if (inverted) {
+        QCOMPARE(console.filter(QStringLiteral("Min. value is larger than max. value chosen for "
+                                               "color-property!"))
+                     .size(),
+                 1);
+        QVERIFY(console.contains(QStringLiteral("Either values do not exist for this property. Or, "
+                                                "a result of user inputs.\n")));
+        QVERIFY(console.contains(QStringLiteral(
+            "\nMin. value is larger than max. value chosen for color-property!")));
+    } else {
+        QVERIFY2(console.filter(QStringLiteral("Min. value")).isEmpty(), qPrintable(console.join('|')));
+    }
+    QVERIFY(!dialog->restyleRequested);
+    QVERIFY(!dialog->rebuildRequested);
+    QVERIFY_WIRED(check);
+}
+
+void tst_tarvoviewerdraw::colorBarRebuilt()
+{
+    WiringCheck check;
+    TarvoViewer window;
+    window.openFile(kDemoScen);
+    viewFuncDialog *dialog = window.findWidget<viewFuncDialog>();
+    QVERIFY(dialog);
+    QwtScaleWidget *bar = window.netVis.netPlot()->plot->axisWidget(QwtPlot::yRight);
+    bar->setTitle(QStringLiteral("stale"));
+    // A log-scale box asks for the bar, which takes the colour function's
+    // title again.
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBox_logScaleColor"))->click();
+    QVERIFY(bar->title().text() != QLatin1String("stale"));
+    QVERIFY(bar->title().text().startsWith(QStringLiteral("pressure ")));
+    QVERIFY_WIRED(check);
+}
+
+void tst_tarvoviewerdraw::doubleClickOpens()
+{
+    WiringCheck check;
+    TarvoViewer window;
+    window.openFile(kDemoScen);
+    viewFuncDialog *dialog = window.findWidget<viewFuncDialog>();
+    QVERIFY(dialog);
+    auto *pages = dialog->findChild<QToolBox *>(QStringLiteral("toolBox"));
+    pages->setCurrentIndex(2);
+    emit window.netVis.netPlot()->colorScaleDblClicked();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(pages->itemText(0), QStringLiteral("Properties Displayed"));
+    QVERIFY_WIRED(check);
+}
+
+QTEST_MAIN(tst_tarvoviewerdraw)
+#include "tst_tarvoviewerdraw.moc"
