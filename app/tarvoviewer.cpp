@@ -267,6 +267,13 @@ void TarvoViewer::setupDocks()
             drawDialog->updateFormFromSettings();
         }
     }
+    drawDialog->vfdFile = workspace.fileInCaseDir(QStringLiteral("vfd.csv"));
+    drawDialog->plotSettingsFile = workspace.fileInCaseDir(QStringLiteral("plotsettings.ini"));
+    // Template rows of the previous workspace go; the apply below hands the
+    // table over, so the table's reset does not apply on its own.
+    drawDialog->resetTemplateTable();
+    if (QFileInfo::exists(drawDialog->vfdFile))
+        drawDialog->readVfdFile(drawDialog->vfdFile);
     drawDialog->on_pushButton_resetMinMaxCurrent_clicked();
     drawDialog->on_pushButton_apply_clicked();
 

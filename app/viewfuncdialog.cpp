@@ -812,6 +812,31 @@ void viewFuncDialog::fillElementTable(const QStringList &edgeTypesIn, const QStr
     edgeLabels = eLabels;
     otherTypes = oTypes;
     otherLabels = oLabels;
+    resetTemplateTable();
+
+    if (!skipFiles) {
+        if (!vfdFile.trimmed().isEmpty())
+            readVfdFile(vfdFile);
+        if (!plotSettingsFile.trimmed().isEmpty()) {
+            settings->readIni(plotSettingsFile);
+            updateFormFromSettings();
+        }
+    }
+
+    QTableWidget *table = ui->tableWidget_elements;
+    for (int c = 0; c + 1 < table->columnCount(); ++c)
+        table->resizeColumnToContents(c);
+    table->resizeRowsToContents();
+
+    on_pushButton_apply_clicked();
+}
+
+void viewFuncDialog::resetTemplateTable()
+{
+    const QStringList &eTypes = edgeTypes;
+    const QStringList &eLabels = edgeLabels;
+    const QStringList &oTypes = otherTypes;
+    const QStringList &oLabels = otherLabels;
     templateIcons.clear();
 
     QTableWidget *table = ui->tableWidget_elements;
@@ -870,21 +895,6 @@ void viewFuncDialog::fillElementTable(const QStringList &edgeTypesIn, const QStr
                           : QString(),
                  font});
     }
-
-    if (!skipFiles) {
-        if (!vfdFile.trimmed().isEmpty())
-            readVfdFile(vfdFile);
-        if (!plotSettingsFile.trimmed().isEmpty()) {
-            settings->readIni(plotSettingsFile);
-            updateFormFromSettings();
-        }
-    }
-
-    for (int c = 0; c + 1 < table->columnCount(); ++c)
-        table->resizeColumnToContents(c);
-    table->resizeRowsToContents();
-
-    on_pushButton_apply_clicked();
 }
 
 void viewFuncDialog::on_pushButton_reset_clicked()

@@ -54,10 +54,23 @@ public:
     void fillElementTable(const QStringList &edgeTypes, const QStringList &edgeLabels,
                           const QStringList &otherTypes, const QStringList &otherLabels,
                           bool skipFiles);
-    // Reads a view settings file into the template table.
+    // The type rows with their defaults for the stored element types and
+    // no template row; no apply.
+    void resetTemplateTable();
+    // Reads a view settings file into the template table: its rows replace
+    // the table's rows from the top, later rows of the table stay.  Console
+    // lines and information messages tell what went wrong.
     void readVfdFile(const QString &path);
-    // Writes the template table to a view settings file.
+    // Writes the template table to a view settings file (UTF-8, through a
+    // save file); a failure is reported with a warning naming the file.
     void writeVfdFile(const QString &path);
+
+    // The "contents" cell of a template row holds the label contents in
+    // brackets, its line breaks as ";<br />;" and its commas as "&#44;".
+    // decodeLabelContents removes the brackets and restores the commas (line
+    // breaks stay encoded); encodeLabelContents encodes an edited text.
+    static QString decodeLabelContents(const QString &cellText);
+    static QString encodeLabelContents(const QString &contents);
 
     // Recomputes the value ranges of every catalogued property; the shown
     // colour range follows on the GUI thread (showResetColorRange).
