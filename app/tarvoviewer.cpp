@@ -106,6 +106,7 @@ TarvoViewer::TarvoViewer(QWidget *parent)
 
 TarvoViewer::~TarvoViewer()
 {
+    stopRangeTask();
     delete ui;
 }
 
@@ -149,7 +150,10 @@ void TarvoViewer::on_actionOpen_triggered()
 
 void TarvoViewer::on_actionExit_triggered()
 {
-    // At once: no window is closed, nothing is saved, no destructor runs.
+    // At once: no window is closed, nothing is saved, no destructor runs;
+    // only the range task is stopped, which the program's end would destroy
+    // while it runs.
+    stopRangeTask();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);
@@ -235,6 +239,8 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     readWorkspaceConfig(workspace);
 
     netVis.setPath(workspace.workDir());
+    // The range task of the previous opening is of no use any more.
+    stopRangeTask();
     loadWorkspaceData();
     setupDocks();
 
@@ -276,6 +282,7 @@ void TarvoViewer::setupDocks()
         drawDialog->readVfdFile(drawDialog->vfdFile);
     drawDialog->on_pushButton_resetMinMaxCurrent_clicked();
     drawDialog->on_pushButton_apply_clicked();
+    drawDialog->startRangeTask();
 
     if (!findWidget<TarvoPropViewer>())
         dockList.append(createPropViewerDock());
@@ -493,6 +500,12 @@ void TarvoViewer::showEleInfoOf(QString eleName)
         if (const element *e = netData.getElement(eleName))
             dock->showEleLabel(e);
     });
+}
+
+void TarvoViewer::stopRangeTask()
+{
+    if (viewFuncDialog *dialog = findWidget<viewFuncDialog>())
+        dialog->cancelRangeTask();
 }
 
 void TarvoViewer::refreshColorScale()

@@ -162,6 +162,8 @@ private:
     // The Configure Draw dialog's handlers: the plot's colour bar is rebuilt;
     // the plot is redrawn as the dialog's flags ask, which are then cleared.
     void refreshColorScale();
+    // Cancels the Configure Draw dialog's range task and waits for it.
+    void stopRangeTask();
     void checkColorRangeAndRedraw(viewFuncDialog *dialog);
 
     bool m_opening = false;

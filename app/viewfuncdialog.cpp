@@ -180,6 +180,8 @@ viewFuncDialog::viewFuncDialog(NetData *network, PlotSettings *plotSettings, con
 
 viewFuncDialog::~viewFuncDialog()
 {
+    // The task posts to the dialog: it ends before the dialog goes.
+    cancelRangeTask();
     delete ui;
 }
 
@@ -425,29 +427,6 @@ bool viewFuncDialog::applySettings()
 }
 
 // --- value ranges -------------------------------------------------------------
-
-void viewFuncDialog::resetMinMaxColorFuncValues()
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (const auto &entry : metaData->getPropLongNameMap()) {
-        const QString &key = entry.second;
-        double lo = 0;
-        double hi = 0;
-        scanWidened(key, metaData->isEdgeFunction(key), false, lo, hi);
-        storeRanges(entry.first, lo, hi);
-    }
-    // The shown range is widget work: at once on the dialog's thread, queued
-    // to it from any other.
-    if (QThread::currentThread() == thread())
-        showResetColorRange();
-    else
-        QMetaObject::invokeMethod(
-            this, [this] { guardedEntry("viewFuncDialog::showResetColorRange", [this] { showResetColorRange(); }); },
-            Qt::QueuedConnection);
-    TarvoMsg::debug(
-        QStringLiteral("resetMinMaxColorFuncValues finished in %1 ms").arg(timer.elapsed()));
-}
 
 void viewFuncDialog::showResetColorRange()
 {

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 class NetData;
 class NetMetaData;
@@ -28,6 +29,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidgetItem;
 class Ui_viewFuncDialog;
+struct ValueRangeMaps;
 
 class viewFuncDialog : public QDialog
 {
@@ -72,9 +74,24 @@ public:
     static QString decodeLabelContents(const QString &cellText);
     static QString encodeLabelContents(const QString &contents);
 
-    // Recomputes the value ranges of every catalogued property; the shown
-    // colour range follows on the GUI thread (showResetColorRange).
+    // Recomputes the value ranges of every catalogued property and shows the
+    // colour property's range (showResetColorRange); GUI thread.
     void resetMinMaxColorFuncValues();
+    // The same computation on the global thread pool over a snapshot of the
+    // model, after cancelling and waiting for a task still running.  Its
+    // result is taken over on the GUI thread when it belongs to the last
+    // start; the task never touches the model or the dialog.
+    void startRangeTask();
+    // Cancels a running range task and waits until it has ended (an opening
+    // resets the model, the dialog and the window go).
+    void cancelRangeTask();
+    // True while a range task started here has not ended.
+    bool rangeTaskRunning() const;
+    // While set, range tasks wait at their start until released or
+    // cancelled, so that tests act while a task surely runs.
+    static void holdRangeTasks(bool hold);
+    // What a range task shares with the GUI thread.
+    struct RangeTask;
     // Recomputes the range of the property `key` and makes it the shown
     // colour range.
     void resetMinMaxOfFunction(const QString &key);
@@ -209,6 +226,10 @@ private slots:
     void on_minNodeSize_spinBox_valueChanged(int arg1);
     void on_logFactorSpinBox_valueChanged(double arg1);
 
+    // The range task's result, taken over when it belongs to the last start
+    // (queued from the task).
+    void takeRangeResult();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -240,4 +261,9 @@ private:
     void setRowTexts(int row, const QStringList &texts);
     // Runs the apply procedure; false when the user declined a correction.
     bool applySettings();
+    // Computed ranges into the five maps.
+    void takeRangeMaps(const ValueRangeMaps &maps);
+
+    std::shared_ptr<RangeTask> rangeTask;   // the last one started
+    quint64 rangeGeneration = 0;            // advanced by every start
 };
