@@ -18,8 +18,9 @@ shift
 source ./tools/ensure-packages.sh
 JOBS=${JOBS:-$(nproc)}
 
-# The parallel readers and their stress tests.
-TSAN_TESTS='tst_parallellines|tst_readerstress|tst_tarvoreader|tst_tarvoreaderjsn|tst_badfiles'
+# The parallel readers and their stress tests; the value-range task of the
+# Configure Draw dialog.
+TSAN_TESTS='tst_parallellines|tst_readerstress|tst_tarvoreader|tst_tarvoreaderjsn|tst_badfiles|tst_valueranges'
 
 case "$mode" in
 asan)
@@ -41,7 +42,7 @@ tsan)
   B=${BUILD_DIR:-build-tsan}
   CC=clang CXX=clang++ cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_TSAN=ON >/dev/null
   targets=$(echo "$TSAN_TESTS" | tr '|' '\n' | while read -r t; do
-    [ -f "tests/loading/$t.cpp" ] && echo "$t"; done)
+    ls tests/*/"$t.cpp" >/dev/null 2>&1 && echo "$t"; done)
   # shellcheck disable=SC2086
   cmake --build "$B" -j "$JOBS" --target $targets
   archer=$(clang -print-resource-dir)/../../libarcher.so

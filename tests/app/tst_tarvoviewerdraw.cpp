@@ -9,6 +9,8 @@
 #include "app/viewfuncdialog.h"
 
 #include "logcapture.h"
+#include "model/keys.h"
+#include "model/netmetadata.h"
 #include "plot/netplot.h"
 #include "plot/qwtfastplot.h"
 #include "testfiles.h"
@@ -17,6 +19,8 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
@@ -67,6 +71,8 @@ private slots:
     void applyRedraws();
     void colorBarRebuilt();
     void doubleClickOpens();
+    void templatesOfTheDemo();
+    void templatesOfTheLastCase();
 };
 
 void tst_tarvoviewerdraw::dialogMadeOnce()
@@ -235,6 +241,90 @@ void tst_tarvoviewerdraw::doubleClickOpens()
     QVERIFY(dialog->isVisible());
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(pages->itemText(0), QStringLiteral("Properties Displayed"));
+    QVERIFY_WIRED(check);
+}
+
+void tst_tarvoviewerdraw::templatesOfTheDemo()
+{
+    // The demo's view settings file holds one template, which two valves
+    // name in both file forms.
+    for (const QString &file : {kDemoScen, kDemoScen + QStringLiteral(".jsn")}) {
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        window.openFile(file);
+        const PlotSettings &settings = window.netVis.netPlot()->settings;
+        QCOMPARE(settings.templateSize.at(QStringLiteral("bigValve")), 40);
+        QVERIFY(NetMetaData::instance()
+                    ->getAllowedValues(keyVisTemplate, QString())
+                    .contains(QStringLiteral("bigValve")));
+        int users = 0;
+        for (const auto &edge : window.netData.edges) {
+            const QString *t = findPtr(edge.second, keyVisTemplate);
+            users += t && *t == QLatin1String("bigValve");
+        }
+        QCOMPARE(users, 2);
+        QVERIFY_WIRED(check);
+    }
+}
+
+namespace {
+
+// A view settings file of the catalogue's types with the given templates.
+bool writeTemplates(const QString &path, const QStringList &names)
+{
+    NetData model;
+    PlotSettings settings;
+    viewFuncDialog dialog(&model, &settings, QString());
+    QStringList et, el, ot, ol;
+    NetData::getTypesAndLabels(et, el, ot, ol);
+    dialog.fillElementTable(et, el, ot, ol, true);
+    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget_elements"));
+    for (const QString &name : names) {
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButton_add"))->click();
+        table->item(table->rowCount() - 1, 1)->setText(name);
+    }
+    dialog.writeVfdFile(path);
+    return QFileInfo::exists(path);
+}
+
+} // namespace
+
+void tst_tarvoviewerdraw::templatesOfTheLastCase()
+{
+    // A case with three templates, then one with one: only the second's
+    // reach the table, the plot and "vis.template".
+    QTemporaryDir dir;
+    const QString first = dir.path() + QStringLiteral("/one/caseA");
+    const QString second = dir.path() + QStringLiteral("/two/caseA");
+    QVERIFY(copyTree(kRoadCaseA, first));
+    QVERIFY(copyTree(kRoadCaseA, second));
+    QVERIFY(writeTemplates(first + QStringLiteral("/vfd.csv"), {"tA1", "tA2", "tA3"}));
+    QVERIFY(writeTemplates(second + QStringLiteral("/vfd.csv"), {"tB"}));
+
+    WiringCheck check;
+    LogCapture log;
+    TarvoViewer window;
+    window.openFile(first + QStringLiteral("/sA/sA.scen"));
+    viewFuncDialog *dialog = window.findWidget<viewFuncDialog>();
+    QVERIFY(dialog);
+    const PlotSettings &settings = window.netVis.netPlot()->settings;
+    QVERIFY(settings.templateSize.count(QStringLiteral("tA3")));
+    QCOMPARE(dialog->vfdFile, first + QStringLiteral("/vfd.csv"));
+
+    window.openFile(second + QStringLiteral("/sA/sA.scen"));
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget_elements"));
+    QCOMPARE(table->rowCount(), dialog->typeRowCount + 1);
+    QCOMPARE(table->item(dialog->typeRowCount, 1)->text(), QStringLiteral("tB"));
+    QVERIFY(settings.templateSize.count(QStringLiteral("tB")));
+    const QStringList allowed = NetMetaData::instance()->getAllowedValues(keyVisTemplate, QString());
+    QVERIFY(allowed.contains(QStringLiteral("tB")));
+    for (const char *gone : {"tA1", "tA2", "tA3"}) {
+        QVERIFY(!settings.templateSize.count(QLatin1String(gone)));
+        QVERIFY(!allowed.contains(QLatin1String(gone)));
+    }
+    QCOMPARE(dialog->vfdFile, second + QStringLiteral("/vfd.csv"));
+    QCOMPARE(dialog->plotSettingsFile, second + QStringLiteral("/plotsettings.ini"));
     QVERIFY_WIRED(check);
 }
 

@@ -56,7 +56,7 @@ p, name=P_T01, node1=Entry_W, node2=N_01, D=0.9, L=5440, k=0.012, vis.layer=tran
 p, name=P_T02, node1=N_01, node2=N_02, D=0.9, L=5440, k=0.012, vis.layer=transmission
 p, name=P_T03, node1=N_02, node2=N_03, D=0.9, L=5470, k=0.012, vis.layer=transmission
 p, name=P_T04, node1=N_03, node2=N_04, D=0.9, L=3040, k=0.012, vis.layer=transmission
-v, name=V_01, node1=N_04, node2=N_05, D=0.9, state=on, vis.layer=transmission
+v, name=V_01, node1=N_04, node2=N_05, D=0.9, state=on, vis.layer=transmission, vis.template=bigValve
 p, name=P_T05, node1=N_05, node2=N_06, D=0.9, L=3430, k=0.012, vis.layer=transmission
 p, name=P_T06, node1=N_06, node2=N_cs_suc, D=0.9, L=3260, k=0.012, vis.layer=transmission
 c, name=C_main, node1=N_cs_suc, node2=N_cs_dis, drive=D_main, mode=po, model=free, spo=70, powermax=25, sm=800, cchar=T_RB38, echar=P_GT25, vis.layer=transmission
@@ -82,7 +82,7 @@ p, name=P_R3, node1=N_R4, node2=City1, D=0.6, L=4580, k=0.012, vis.layer=distrib
 p, name=P_R4, node1=N_R4, node2=N_R5, D=0.5, L=4300, k=0.012, vis.layer=distribution
 p, name=P_R5, node1=N_R5, node2=City2, D=0.5, L=3890, k=0.012, vis.layer=distribution
 p, name=P_S1, node1=Storage_NE, node2=N_S1, D=0.7, L=5820, k=0.012, vis.layer=storage
-v, name=V_S1, node1=N_S1, node2=N_S2, D=0.7, state=on, vis.layer=storage
+v, name=V_S1, node1=N_S1, node2=N_S2, D=0.7, state=on, vis.layer=storage, vis.template=bigValve
 f, name=F_01, node1=N_S2, node2=N_S3, vis.layer=storage
 c, name=C_stor, node1=N_S2, node2=N_S3, drive=D_stor, mode=po, model=free, spo=75, powermax=1.2, sm=100, cchar=K_B12, echar=M_EM12, vis.layer=storage
 p, name=P_S2, node1=N_S3, node2=N_S4, D=0.7, L=7200, k=0.012, vis.layer=storage
