@@ -82,23 +82,19 @@ ValueRangeInput ValueRangeInput::fromModel(const NetData &model, const NetMetaDa
         into.begin.push_back(int(into.values.size()));
     };
 
-    QHash<const element *, int> nodePosition;
-    nodePosition.reserve(int(model.nodes.size()));
-    int n = 0;
+    in.nodeNames.reserve(model.nodes.size());
     for (const auto &node : model.nodes) {
         take(node.second, in.nodes);
-        nodePosition.insert(&node.second, n++);
+        in.nodeNames.push_back(node.first);
     }
-    auto endPosition = [&](const element &edge, const QString &endKey) {
+    auto endName = [](const element &edge, const QString &endKey) {
         const QString *name = findPtr(edge, endKey);
-        if (!name)
-            return -1;
-        const auto node = model.nodes.find(*name);
-        return node == model.nodes.end() ? -1 : nodePosition.value(&node->second, -1);
+        return name ? *name : QString();
     };
+    in.edgeEnds.reserve(model.edges.size());
     for (const auto &edge : model.edges) {
         take(edge.second, in.edges);
-        in.edgeEnds.emplace_back(endPosition(edge.second, keyNode1), endPosition(edge.second, keyNode2));
+        in.edgeEnds.emplace_back(endName(edge.second, keyNode1), endName(edge.second, keyNode2));
     }
     return in;
 }
@@ -152,14 +148,22 @@ bool computeValueRanges(const ValueRangeInput &in, ValueRangeMaps &out,
                         : std::make_pair(nodeValues.data() + in.nodes.begin[node],
                                          nodeValues.data() + in.nodes.begin[node + 1]);
     };
+    // The model finds node names without regard to case.
+    QHash<QString, int> nodeByName;
+    nodeByName.reserve(int(in.nodeNames.size()));
+    for (int i = 0; i < int(in.nodeNames.size()); ++i)
+        nodeByName.insert(in.nodeNames[i].toCaseFolded(), i);
+    auto nodeOf = [&nodeByName](const QString &name) {
+        return name.isEmpty() ? -1 : nodeByName.value(name.toCaseFolded(), -1);
+    };
     const int edgeCount = int(in.edges.begin.size()) - 1;
     for (int i = 0; i < edgeCount; ++i) {
         if ((i & 4095) == 0 && cancelled())
             return false;
         const auto *own = edgeValues.data() + in.edges.begin[i];
         const auto *ownEnd = edgeValues.data() + in.edges.begin[i + 1];
-        const auto end1 = nodeRange(in.edgeEnds[i].first);
-        const auto end2 = nodeRange(in.edgeEnds[i].second);
+        const auto end1 = nodeRange(nodeOf(in.edgeEnds[i].first));
+        const auto end2 = nodeRange(nodeOf(in.edgeEnds[i].second));
         for (const int k : edgeKeys) {
             double y = noValue;
             if (const double *v = findValue(own, ownEnd, k)) {

@@ -41,8 +41,10 @@ struct ValueRangeInput
     };
     Values nodes;
     Values edges;
-    // End nodes of edge i as positions among the nodes; -1 when missing.
-    std::vector<std::pair<int, int>> edgeEnds;
+    // Node names in the model's order, and the end-node names of edge i
+    // (empty when the edge names none); the computation finds the nodes.
+    std::vector<QString> nodeNames;
+    std::vector<std::pair<QString, QString>> edgeEnds;
 };
 
 // The five range maps of the Configure Draw dialog, keyed by long name.
