@@ -61,10 +61,19 @@
 //                    status bar reports it; a real TarvoViewer without file
 //                    argument, built after the phases above released their
 //                    model
+//   ranges_ms        the value ranges of all catalogued properties over the
+//                    window's model, computed from its snapshot (the
+//                    background task's work; the opening's own task is
+//                    cancelled first)
+//   ranges_gui_ms    the GUI thread's share of that computation: taking the
+//                    snapshot of the model and taking the result over into
+//                    the Configure Draw dialog's maps
 // A file that gives no case ends with "Invalid Workspace" on standard error
 // and status 1.
 
 #include "app/tarvoviewer.h"
+#include "app/valueranges.h"
+#include "app/viewfuncdialog.h"
 #include "docks/tarvonetlayerseditor.h"
 #include "benchsupport.h"
 #include "docks/catmap.h"
@@ -686,14 +695,52 @@ int usage()
 
 // The main window's own opening of `file`: "Startup finished in N ms" of
 // its status bar; -1 when the status says anything else.
+TarvoViewer *openedViewer = nullptr;
+
 double timeWindowOpening(const QString &file)
 {
     // Kept to the end of the process: taking the window apart is not timed.
     auto *viewer = new TarvoViewer;
+    openedViewer = viewer;
     viewer->openFile(file);
     static const QRegularExpression finished(QStringLiteral("^Startup finished in (\\d+)ms$"));
     const QRegularExpressionMatch m = finished.match(viewer->statusBar()->currentMessage());
     return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+}
+
+// ranges_ms and ranges_gui_ms over the opened window's model.
+void timeRanges()
+{
+    viewFuncDialog *dialog = openedViewer ? openedViewer->findWidget<viewFuncDialog>() : nullptr;
+    if (!dialog) {
+        std::printf("ranges_ms: -1\nranges_gui_ms: -1\n");
+        return;
+    }
+    dialog->cancelRangeTask();
+    const NetData &model = openedViewer->netData;
+    QElapsedTimer timer;
+    timer.start();
+    const ValueRangeInput input = ValueRangeInput::fromModel(model, *model.metaData);
+    const double snapshotMs = msSince(timer);
+    timer.restart();
+    ValueRangeMaps maps;
+    computeValueRanges(input, maps);
+    const double computeMs = msSince(timer);
+    timer.restart();
+    for (const auto &e : maps.userMinValues)
+        dialog->userMinValues[e.first] = e.second;
+    for (const auto &e : maps.userMaxValues)
+        dialog->userMaxValues[e.first] = e.second;
+    for (const auto &e : maps.absValues)
+        dialog->absValues[e.first] = e.second;
+    for (const auto &e : maps.dataMinValues)
+        dialog->dataMinValues[e.first] = e.second;
+    for (const auto &e : maps.dataMaxValues)
+        dialog->dataMaxValues[e.first] = e.second;
+    dialog->showResetColorRange();
+    const double takeMs = msSince(timer);
+    std::printf("ranges_ms: %.1f\n", computeMs);
+    std::printf("ranges_gui_ms: %.1f\n", snapshotMs + takeMs);
 }
 
 } // namespace
@@ -743,6 +790,7 @@ int main(int argc, char **argv)
     }
     bench.reset();
     std::printf("open_ms: %.1f\n", timeWindowOpening(options.file));
+    timeRanges();
     std::fflush(stdout);
     // The window's model is not taken apart: that is not opening.
     std::_Exit(0);
