@@ -346,6 +346,8 @@ void TarvoViewer::redrawAfterSearch()
         engine.updatePlot(false, 1, 0);
         engine.pixtest(-1, true);
     });
+}
+
 viewFuncDialog *TarvoViewer::createViewFuncDialog()
 {
     NetPlot *plot = netVis.netPlot();
