@@ -296,9 +296,9 @@ void tst_valueranges::searchMarksWhileRunning()
     for (int round = 0; round < 20 && dialog->rangeTaskRunning(); ++round) {
         for (elements *list : {&window.netData.nodes, &window.netData.edges}) {
             for (auto &e : *list) {
-                if (round % 2)
-                    e.second.erase(QStringLiteral("isSearchResult"));
-                else
+                // The opening's own search has marked some elements already.
+                e.second.erase(QStringLiteral("isSearchResult"));
+                if (round % 2 == 0)
                     e.second.insertUnique(QStringLiteral("isSearchResult"), QStringLiteral("1"));
             }
         }
