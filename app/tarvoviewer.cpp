@@ -5,6 +5,7 @@
 #include "app/opencharacteristics.h"
 #include "charact/tarvostackedwidget.h"
 #include "viewfuncdialog.h"
+#include "app/netdata_viewsub.h"
 #include "docks/metadatatable.h"
 #include "docks/tarvoeleinfowidget.h"
 #include "docks/tarvonetlayerseditor.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -45,6 +47,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -317,6 +320,67 @@ void TarvoViewer::setupDocks()
     // A new list of characteristic windows; the earlier one stays a child.
     charWindowList = new TarvoStackedWidget(this);
     connectPlotSignals();
+
+    // The docks' sizes from the window's height, products truncated (the
+    // bottom docks, sized from its width, are not made here).
+    const int h = height();
+    QDockWidget *eleInfo = findWidget<TarvoEleInfoWidget>();
+    QDockWidget *props = findWidget<TarvoPropViewer>();
+    if (eleInfo && props) {
+        resizeDocks({eleInfo, props}, {int(0.4 * h), int(0.6 * h)}, Qt::Vertical);
+        resizeDocks({eleInfo, props}, {290, 290}, Qt::Horizontal);
+    }
+}
+
+void TarvoViewer::openSubnetView(QString name)
+{
+    guardedEntry("TarvoViewer::openSubnetView", [&] {
+        auto *window = new NetData_viewSub(name, &netVis);
+        NetPicker *main = &netVis.netPicker();
+        connect(window->picker(), &NetPicker::elementPicked, main, &NetPicker::elementPicked);
+        connect(window->picker(), &NetPicker::elementAction, main, &NetPicker::elementAction);
+        window->show();
+        window->activateWindow();
+    });
+}
+
+QMenu *TarvoViewer::createPopupMenu()
+{
+    QMenu *menu = QMainWindow::createPopupMenu();
+    if (menu)
+        sortPopupMenu(menu);
+    return menu;
+}
+
+void TarvoViewer::sortPopupMenu(QMenu *menu)
+{
+    QList<QAction *> docks;
+    QList<QAction *> toolbars;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        menu->removeAction(action);
+        if (action->isSeparator()) {
+            if (action->parent() == menu)
+                delete action;
+            continue;
+        }
+        if (action->text().endsWith(QLatin1String(" Actions")))
+            toolbars << action;
+        else
+            docks << action;
+    }
+    // Code units, not the locale's collation.
+    auto byText = [](const QAction *a, const QAction *b) { return a->text() < b->text(); };
+    std::stable_sort(docks.begin(), docks.end(), byText);
+    std::stable_sort(toolbars.begin(), toolbars.end(), byText);
+    if (!docks.isEmpty()) {
+        menu->addSection(QStringLiteral("Dock Widgets"));
+        menu->addActions(docks);
+    }
+    if (!toolbars.isEmpty()) {
+        menu->addSection(QStringLiteral("Toolbars"));
+        menu->addActions(toolbars);
+    }
 }
 
 TarvoSearch *TarvoViewer::createSearchDock()
@@ -553,8 +617,11 @@ void TarvoViewer::rebuildViewMenu()
             return;
         const QList<QAction *> actions = popup->actions();
         for (QAction *a : actions) {
-            // Separators belong to the popup, which goes now.
-            if (a->isSeparator())
+            // Separators (and section titles) belong to the popup, which
+            // goes now.
+            if (a->isSeparator() && !a->text().isEmpty())
+                ui->menuView->addSection(a->text());
+            else if (a->isSeparator())
                 ui->menuView->addSeparator();
             else
                 ui->menuView->addAction(a);
@@ -565,8 +632,9 @@ void TarvoViewer::rebuildViewMenu()
 
 void TarvoViewer::connectPlotSignals()
 {
+    NetPicker *picker = &netVis.netPicker();
     connect(charWindowList, &TarvoStackedWidget::openCharacteristics, this, &TarvoViewer::openCharacteristicsOf);
-    connect(&netVis.netPicker(), &NetPicker::elementAction, this, &TarvoViewer::elementAction,
+    connect(picker, &NetPicker::elementAction, this, &TarvoViewer::elementAction,
             Qt::UniqueConnection);
     // A pick becomes the current element, which the picker marks; signal to
     // signal and member to member, so that a repeated run adds nothing.
@@ -583,8 +651,27 @@ void TarvoViewer::openCharacteristicsOf(QString elename)
 
 void TarvoViewer::elementAction(QString elename, NetPicker::EleAction action)
 {
-    if (action == NetPicker::OpenCharacteristics)
-        openCharacteristics(elename, netVis, workspace, charWindowList);
+    guardedEntry("TarvoViewer::elementAction", [&] {
+        switch (action) {
+        case NetPicker::Show:
+            openSubnetView(elename);
+            break;
+        case NetPicker::ShowInfo: {
+            const SubnetRecordMap &records = netVis.netUpdate().subnetRecords;
+            const auto found = records.find(elename);
+            if (found != records.end())
+                TarvoMsg::info(found->second.toolTipText());
+            break;
+        }
+        case NetPicker::OpenCharacteristics:
+            openCharacteristics(elename, netVis, workspace, charWindowList);
+            break;
+        default:
+            // EditProperties reaches the property viewer by its own
+            // connection.
+            break;
+        }
+    });
 }
 
 void TarvoViewer::applyLayerVisibility()

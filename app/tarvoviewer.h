@@ -89,6 +89,17 @@ public:
     // Set while an opening runs.
     bool isOpening() const { return m_opening; }
 
+    // A new window of the assembled sub-network `name`, whose picks and
+    // element actions act as if made in the main plot; shown and activated.
+    void openSubnetView(QString name);
+    // The base window's popup menu with the docks' entries under "Dock
+    // Widgets" and the tool bars' (texts ending in " Actions") under
+    // "Toolbars", each sorted by code units.
+    QMenu *createPopupMenu() override;
+    // Regroups a popup menu as createPopupMenu describes; separators go.
+    static void sortPopupMenu(QMenu *menu);
+
+
 private:
     Ui_TarvoViewer *ui;
 
@@ -129,7 +140,9 @@ protected:
 public slots:
     // Opens the characteristics of the element (the list's request).
     void openCharacteristicsOf(QString elename);
-    // The picker's element actions: "open characteristics" opens them.
+    // The picker's element actions: Show opens the sub-network's window,
+    // ShowInfo shows a sub-network's information text, "open
+    // characteristics" opens them.
     void elementAction(QString elename, NetPicker::EleAction action);
 
 private slots:

@@ -1,0 +1,368 @@
+// The sub-network window: the elements it copies, its tool bar, its size
+// across windows and the forwarding of its picker; the main window's
+// element actions, its popup menu and the View menu.
+
+#include "app/netdata_viewsub.h"
+#include "app/tarvoviewer.h"
+
+#include "logcapture.h"
+#include "model/keys.h"
+#include "plot/netpicker.h"
+#include "plot/netplot.h"
+#include "plot/netupdate.h"
+#include "plot/netviscontrol.h"
+#include "plot/plotsettings.h"
+#include "wiringcheck.h"
+
+#include <QtTest>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kDemoScen = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/scen1/scen1.scen");
+
+void addNode(NetData &net, const QString &name, double x, double y)
+{
+    element &e = net.nodes[name];
+    e[keyName] = name;
+    e[keyType] = QStringLiteral("n");
+    e[keyX] = QString::number(x);
+    e[keyY] = QString::number(y);
+}
+
+void addEdge(NetData &net, const QString &name, const QString &type, const QString &n1,
+             const QString &n2)
+{
+    element &e = net.edges[name];
+    e[keyName] = name;
+    e[keyType] = type;
+    e[keyNode1] = n1;
+    e[keyNode2] = n2;
+}
+
+// S1 holds S1|c7 (between two outside nodes), S1|x with the outside edge E9
+// to Z, the edge S1|e5 to a node the model does not hold, the nested
+// sub-network S1|S2 and a box; S10 and T are other sub-networks.
+void fillFixture(NetData &net)
+{
+    addNode(net, QStringLiteral("A"), 0, 0);
+    addNode(net, QStringLiteral("B"), 10, 0);
+    addNode(net, QStringLiteral("Z"), 20, 10);
+    addNode(net, QStringLiteral("S1|x"), 10, 10);
+    addNode(net, QStringLiteral("S1|y"), 15, 15);
+    addNode(net, QStringLiteral("S10|q"), 30, 30);
+    addNode(net, QStringLiteral("C"), 40, 30);
+    addEdge(net, QStringLiteral("S1|c7"), QStringLiteral("c"), QStringLiteral("A"), QStringLiteral("B"));
+    addEdge(net, QStringLiteral("E9"), QStringLiteral("p"), QStringLiteral("Z"), QStringLiteral("s1|X"));
+    addEdge(net, QStringLiteral("s1|e5"), QStringLiteral("p"), QStringLiteral("S1|y"), QStringLiteral("Ghost"));
+    addEdge(net, QStringLiteral("S10|p"), QStringLiteral("p"), QStringLiteral("S10|q"), QStringLiteral("C"));
+    addEdge(net, QStringLiteral("P0"), QStringLiteral("p"), QStringLiteral("A"), QStringLiteral("C"));
+    element &nested = net.assembledSubnets[QStringLiteral("S1|S2")];
+    nested[keyName] = QStringLiteral("S1|S2");
+    nested[keyType] = QStringLiteral("SUB");
+    element &other = net.assembledSubnets[QStringLiteral("S10|S3")];
+    other[keyName] = QStringLiteral("S10|S3");
+    element &box = net.tBoxes[QStringLiteral("S1|box")];
+    box[keyName] = QStringLiteral("S1|box");
+    box[keyType] = QStringLiteral("tBox");
+}
+
+QStringList namesOf(const elements &container)
+{
+    QStringList names;
+    for (const auto &entry : container)
+        names << entry.first;
+    return names;
+}
+
+} // namespace
+
+class tst_netdata_viewsub : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WiringCheck> m_check;
+
+private slots:
+    void initTestCase() { m_check = std::make_unique<WiringCheck>(); }
+    void cleanupTestCase()
+    {
+        QVERIFY_WIRED(*m_check);
+        m_check.reset();
+    }
+
+    void collect_data()
+    {
+        QTest::addColumn<QString>("subnet");
+        QTest::addColumn<QStringList>("nodes");
+        QTest::addColumn<QStringList>("edges");
+        QTest::addColumn<QStringList>("subnets");
+        // Edges by name or by an end node, both their end nodes (an unknown
+        // one skipped), the nested sub-network; no box; S10 is not S1.
+        QTest::newRow("S1") << "S1"
+                            << QStringList{"A", "B", "S1|x", "S1|y", "Z"}
+                            << QStringList{"E9", "S1|c7", "s1|e5"} << QStringList{"S1|S2"};
+        QTest::newRow("another letter case") << "s1"
+                                             << QStringList{"A", "B", "S1|x", "S1|y", "Z"}
+                                             << QStringList{"E9", "S1|c7", "s1|e5"}
+                                             << QStringList{"S1|S2"};
+        QTest::newRow("S10") << "S10" << QStringList{"C", "S10|q"} << QStringList{"S10|p"}
+                             << QStringList{"S10|S3"};
+        QTest::newRow("no members") << "T" << QStringList{} << QStringList{} << QStringList{};
+    }
+
+    void collect()
+    {
+        QFETCH(QString, subnet);
+        QFETCH(QStringList, nodes);
+        QFETCH(QStringList, edges);
+        QFETCH(QStringList, subnets);
+        NetData main;
+        fillFixture(main);
+        NetData out;
+        collectSubnetElements(main, subnet, out);
+        QCOMPARE(namesOf(out.nodes), nodes);
+        QCOMPARE(namesOf(out.edges), edges);
+        QCOMPARE(namesOf(out.assembledSubnets), subnets);
+        QVERIFY(out.tBoxes.empty());
+        // Copies, property by property.
+        if (!edges.isEmpty())
+            QCOMPARE(out.edges.at(edges.first()), main.edges.at(edges.first()));
+    }
+
+    // Properties are written over those already there; others stay.
+    void collectWritesOver()
+    {
+        NetData main;
+        fillFixture(main);
+        NetData out;
+        element &old = out.nodes[QStringLiteral("A")];
+        old[keyName] = QStringLiteral("A");
+        old[keyX] = QStringLiteral("99");
+        old[QStringLiteral("kept")] = QStringLiteral("1");
+        collectSubnetElements(main, QStringLiteral("S1"), out);
+        QCOMPARE(out.nodes.at(QStringLiteral("A")).value(keyX), QStringLiteral("0"));
+        QCOMPARE(out.nodes.at(QStringLiteral("A")).value(QStringLiteral("kept")), QStringLiteral("1"));
+    }
+
+    // The first window of the run opens at 400 x 300; a closed window's size
+    // is the next one's.
+    void windowAndItsSize()
+    {
+        NetData main;
+        fillFixture(main);
+        NetVisControl mainView(&main, QString());
+        QCOMPARE(NetData_viewSub::subnetWindowSize, QSize(400, 300));
+
+        QPointer<NetData_viewSub> first = new NetData_viewSub(QStringLiteral("S1"), &mainView);
+        QCOMPARE(first->size(), QSize(400, 300));
+        QCOMPARE(first->parentWidget(), static_cast<QWidget *>(mainView.netPlot()));
+        QVERIFY(first->isWindow());
+        QCOMPARE(first->windowTitle(), QStringLiteral("View Assembled Subnet S1"));
+        // The view's network check drops the edge to the unknown node.
+        QCOMPARE(namesOf(first->ownModel().edges), (QStringList{"E9", "S1|c7"}));
+        QVERIFY(first->isAncestorOf(first->ownView()->netPlot()));
+        // The settings are a copy with independent axes and the colour bar
+        // on the right.
+        const PlotSettings &s = first->ownView()->netPlot()->settings;
+        QCOMPARE(s.fixAxesRatio, false);
+        QCOMPARE(s.colorScalePos, 1);
+        QCOMPARE(s.alphaSubnet, 0);
+        QCOMPARE(s.colorFunc, mainView.netPlot()->settings.colorFunc);
+
+        first->show();
+        first->resize(520, 410);
+        QVERIFY(first->close());
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(NetData_viewSub::subnetWindowSize, QSize(520, 410));
+
+        QPointer<NetData_viewSub> second = new NetData_viewSub(QStringLiteral("S10"), &mainView);
+        QCOMPARE(second->size(), QSize(520, 410));
+        delete second.data();
+        NetData_viewSub::subnetWindowSize = QSize(400, 300);
+    }
+
+    // The tool bar: texts, tool tips and starting states.
+    void toolBar()
+    {
+        NetData main;
+        fillFixture(main);
+        NetVisControl mainView(&main, QString());
+        NetData_viewSub window(QStringLiteral("S1"), &mainView);
+        QToolBar *bar = window.toolBar();
+        QCOMPARE(bar->objectName(), QStringLiteral("Configuration Actions"));
+        QCOMPARE(bar->windowTitle(), QStringLiteral("Configuration Actions"));
+        QCOMPARE(window.toolBarArea(bar), Qt::TopToolBarArea);
+        QCOMPARE(window.labelModeButton()->popupMode(), QToolButton::MenuButtonPopup);
+        QStringList modes;
+        for (QAction *a : window.labelModeButton()->menu()->actions())
+            modes << a->text() + (a->isChecked() ? "*" : "");
+        QCOMPARE(modes, (QStringList{"selected properties*", "name only", "no label"}));
+        QVERIFY(window.labelModeGroup()->isExclusive());
+        QCOMPARE(window.axesAction()->text(), QStringLiteral("Independency of Axes"));
+        QVERIFY(window.axesAction()->isChecked());
+        QCOMPARE(window.fullSizeAction()->toolTip(), QStringLiteral("Reset View to Full Size"));
+        QCOMPARE(window.gridBox()->text(), QStringLiteral("Grid"));
+        QVERIFY(!window.gridBox()->isChecked());
+    }
+
+    // Three clicks return to "selected properties"; a menu entry sets its
+    // mode; the axes action inverts the ratio flag.
+    void labelModeAndAxes()
+    {
+        NetData main;
+        fillFixture(main);
+        NetVisControl mainView(&main, QString());
+        NetData_viewSub window(QStringLiteral("S1"), &mainView);
+        PlotSettings &s = window.ownView()->netPlot()->settings;
+        s.label_mode = QStringLiteral("selected properties");
+        auto checked = [&] { return window.labelModeGroup()->checkedAction()->text(); };
+
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            window.labelModeButton()->click();
+            seen << s.label_mode + "/" + checked();
+        }
+        QCOMPARE(seen, (QStringList{"name only/name only", "no label/no label",
+                                    "selected properties/selected properties"}));
+        window.labelModeGroup()->actions().at(2)->trigger();
+        QCOMPARE(s.label_mode, QStringLiteral("no label"));
+        s.label_mode = QStringLiteral("something else");
+        window.on_actionConfigure_View_triggered(QString());
+        QCOMPARE(s.label_mode, QStringLiteral("selected properties"));
+
+        window.axesAction()->trigger();
+        QVERIFY(!window.axesAction()->isChecked());
+        QCOMPARE(s.fixAxesRatio, true);
+        window.axesAction()->trigger();
+        QCOMPARE(s.fixAxesRatio, false);
+    }
+
+    // Double-clicks, picks and element actions made in the window reach the
+    // main picker; the View menu is empty before the first opening.
+    void mainWindowForwarding()
+    {
+        TarvoViewer viewer;
+        QMenu *view = viewer.findChild<QMenu *>(QStringLiteral("menuView"));
+        QVERIFY(view);
+        emit view->aboutToShow();
+        QVERIFY(view->actions().isEmpty());
+
+        LogCapture log;
+        viewer.openFile(kDemoScen);
+        NetPicker &mainPicker = viewer.netVis.netPicker();
+        QSignalSpy picked(&mainPicker, &NetPicker::elementPicked);
+        QSignalSpy doubled(&mainPicker, &NetPicker::elementDoubleClicked);
+        QSignalSpy acted(&mainPicker, &NetPicker::elementAction);
+
+        viewer.connectPlotSignals(); // a second time: nothing more
+        emit mainPicker.elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        QList<NetData_viewSub *> windows = viewer.netVis.netPlot()->findChildren<NetData_viewSub *>();
+        QCOMPARE(windows.size(), 1);
+        NetData_viewSub *window = windows.first();
+        QCOMPARE(window->windowTitle(), QStringLiteral("View Assembled Subnet CS2"));
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->ownModel().edges.empty());
+        acted.clear();
+
+        emit window->picker()->elementPicked(QStringLiteral("CS2|A1"));
+        emit window->picker()->elementDoubleClicked(QStringLiteral("CS2|A1"));
+        emit window->picker()->elementAction(QStringLiteral("C_main"), NetPicker::EditProperties);
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(0).toString(), QStringLiteral("CS2|A1"));
+        QCOMPARE(doubled.count(), 1);
+        QCOMPARE(acted.count(), 1);
+
+        // Every Show opens one more window.
+        emit mainPicker.elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        QCOMPARE(viewer.netVis.netPlot()->findChildren<NetData_viewSub *>().size(), 2);
+
+        // The View menu: the docks under "Dock Widgets", sorted.
+        emit view->aboutToShow();
+        const QList<QAction *> entries = view->actions();
+        QVERIFY(entries.size() > 1);
+        QVERIFY(entries.first()->isSeparator());
+        QCOMPARE(entries.first()->text(), QStringLiteral("Dock Widgets"));
+        QStringList docks;
+        for (int i = 1; i < entries.size() && !entries.at(i)->isSeparator(); ++i)
+            docks << entries.at(i)->text();
+        QStringList sorted = docks;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(docks, sorted);
+        QVERIFY(docks.size() >= 2);
+    }
+
+    // ShowInfo: the record's text as a log line in batch mode; nothing for
+    // a name that is no sub-network.
+    void showInfo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("record") << "S7" << true;
+        QTest::newRow("other letter case") << "s7" << true;
+        QTest::newRow("no sub-network") << "P0" << false;
+    }
+
+    void showInfo()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, shown);
+        TarvoViewer viewer;
+        viewer.connectPlotSignals();
+        SubnetRecord record;
+        record.name = QStringLiteral("S7");
+        record.mainElement = QStringLiteral("S7|c1");
+        viewer.netVis.netUpdate().subnetRecords.emplace(QStringLiteral("S7"), record);
+
+        LogCapture log;
+        emit viewer.netVis.netPicker().elementAction(name, NetPicker::ShowInfo);
+        int found = 0;
+        for (const LogCapture::Line &line : log.take()) {
+            if (line.text.contains(QLatin1String("name of subnet: S7"))
+                && line.text.contains(QLatin1String("main element: S7|c1")))
+                ++found;
+        }
+        QCOMPARE(found, shown ? 1 : 0);
+        QVERIFY(viewer.netVis.netPlot()->findChildren<NetData_viewSub *>().isEmpty());
+    }
+
+    // Separators go; texts ending in " Actions" are tool bars; each group
+    // in code-unit order.
+    void sortPopupMenu()
+    {
+        QMenu menu;
+        QObject owner;
+        for (const char *text : {"Search", "View Actions", "categories", "Element Information",
+                                 "Configuration Actions", "Layers"}) {
+            menu.addAction(new QAction(QString::fromLatin1(text), &owner));
+            if (QString::fromLatin1(text) == QLatin1String("categories"))
+                menu.addSeparator();
+        }
+        TarvoViewer::sortPopupMenu(&menu);
+        QStringList texts;
+        for (QAction *a : menu.actions())
+            texts << (a->isSeparator() ? "[" + a->text() + "]" : a->text());
+        QCOMPARE(texts, (QStringList{"[Dock Widgets]", "Element Information", "Layers", "Search",
+                                     "categories", "[Toolbars]", "Configuration Actions",
+                                     "View Actions"}));
+
+        QMenu onlyBars;
+        onlyBars.addAction(new QAction(QStringLiteral("Zoom Actions"), &owner));
+        TarvoViewer::sortPopupMenu(&onlyBars);
+        QCOMPARE(onlyBars.actions().size(), 2);
+        QCOMPARE(onlyBars.actions().first()->text(), QStringLiteral("Toolbars"));
+    }
+};
+
+QTEST_MAIN(tst_netdata_viewsub)
+#include "tst_netdata_viewsub.moc"
