@@ -53,15 +53,15 @@ inline std::unique_ptr<TarvoCharactData> recordOf(const QString &file, const QSt
 //   K1: a piston compressor without drive
 //   P1, M1, E2 (E read as P), E3 (E read as M), S1a (S flag a), S3b (S
 //   flag b): drive elements
-struct RecordSpec
+struct RecordRecipe
 {
     QString file;
     QStringList props;
 };
 
-inline RecordSpec recordSpec(const QString &key)
+inline RecordRecipe recordRecipe(const QString &key)
 {
-    static const QMap<QString, RecordSpec> specs = {
+    static const QMap<QString, RecordRecipe> specs = {
         {"T1", {"fits.txt", {"name=C1", "type=c", "cchar=T1", "echar=P1"}}},
         {"t1", {"fits.txt", {"name=c1", "type=c", "cchar=t1", "echar=p1"}}},
         {"T1Z", {"fits.txt", {"name=C1", "type=c", "cchar=T1Z"}}},
@@ -79,10 +79,10 @@ inline RecordSpec recordSpec(const QString &key)
 // The record of a fixture element; null for an unknown key.
 inline std::unique_ptr<TarvoCharactData> record(const QString &key)
 {
-    const RecordSpec spec = recordSpec(key);
-    if (spec.file.isEmpty())
+    const RecordRecipe recipe = recordRecipe(key);
+    if (recipe.file.isEmpty())
         return nullptr;
-    return recordOf(spec.file, spec.props);
+    return recordOf(recipe.file, recipe.props);
 }
 
 } // namespace CharactRecords

@@ -133,7 +133,7 @@ void TestCharactInfo::turboMapText()
     // T1 has no comment lines after its header: the text starts with the
     // empty first block.  Its coefficients come from a realistic fit and are
     // checked for their layout only.
-    auto w = open(recordSpec("T1").file, recordSpec("T1").props);
+    auto w = open(recordRecipe("T1").file, recordRecipe("T1").props);
     const QString text = w->infoText();
     QVERIFY2(text.startsWith(QStringLiteral("\n\nrevmin revmax eff numOfRev numOfEff: 6000 9000 0.86 3 5\n\n"
                                             "Min and Max of Head and q: ")),
@@ -151,7 +151,7 @@ void TestCharactInfo::blocksOnTheTab_data()
     QTest::addColumn<QStringList>("props");
     QTest::addColumn<int>("blocks");
     QTest::addColumn<bool>("commentInText");
-    QTest::newRow("T") << recordSpec("T1").file << recordSpec("T1").props << 6 << true;
+    QTest::newRow("T") << recordRecipe("T1").file << recordRecipe("T1").props << 6 << true;
     QTest::newRow("K") << "infotexts.txt" << QStringList{"name=C9", "type=c", "cchar=KBIG"} << 4 << true;
     QTest::newRow("P") << "infotexts.txt" << QStringList{"name=D9", "type=d", "echar=PX"} << 7 << false;
     QTest::newRow("M") << "infotexts.txt" << QStringList{"name=D8", "type=d", "echar=MX"} << 5 << false;

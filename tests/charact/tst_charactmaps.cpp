@@ -216,8 +216,8 @@ std::unique_ptr<TarvoCharact2D> TestCharactMaps::open(const QString &file, const
 
 std::unique_ptr<TarvoCharact2D> TestCharactMaps::openKey(const QString &key, const QStringList &extra)
 {
-    const RecordSpec spec = recordSpec(key);
-    return open(spec.file, spec.props + extra);
+    const RecordRecipe recipe = recordRecipe(key);
+    return open(recipe.file, recipe.props + extra);
 }
 
 void TestCharactMaps::turboLayers_data()

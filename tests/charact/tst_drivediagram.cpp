@@ -178,8 +178,8 @@ void TestDriveDiagram::linesScales()
     QFETCH(double, xMax);
     QFETCH(double, pMin);
     QFETCH(double, pMax);
-    const element ele = elementOf(recordSpec(key).props + props);
-    auto d = recordOf(recordSpec(key).file, ele);
+    const element ele = elementOf(recordRecipe(key).props + props);
+    auto d = recordOf(recordRecipe(key).file, ele);
     QVERIFY(d && d->driveAvailable);
 
     double fitMin = 0, fitMax = 0;
@@ -215,8 +215,8 @@ void TestDriveDiagram::consPerfScales()
     QFETCH(QStringList, props);
     QFETCH(bool, workPoint);
     QFETCH(QString, expected);
-    const element ele = elementOf(recordSpec("P1").props + props);
-    auto d = recordOf(recordSpec("P1").file, ele);
+    const element ele = elementOf(recordRecipe("P1").props + props);
+    auto d = recordOf(recordRecipe("P1").file, ele);
     QVERIFY(d);
     const Scales s = DriveDiagram::consPerfScales(consPerfRanges(*d, ele, workPoint));
     QCOMPARE(QStringLiteral("%1 %2 %3 %4").arg(s.x.min).arg(s.x.max).arg(s.y.min).arg(s.y.max), expected);
@@ -350,8 +350,8 @@ void TestDriveDiagram::candidates()
     QFETCH(QStringList, props);
     QFETCH(QString, limit);
     QFETCH(QString, needed);
-    const element ele = elementOf(recordSpec(key).props + props);
-    auto d = recordOf(recordSpec(key).file, ele);
+    const element ele = elementOf(recordRecipe(key).props + props);
+    auto d = recordOf(recordRecipe(key).file, ele);
     QVERIFY(d);
     const Candidates c = workingPointCandidates(*d, ele);
     QCOMPARE(candidate(c.limit), limit);
@@ -382,8 +382,8 @@ void TestDriveDiagram::candidateLabels()
     QFETCH(QStringList, props);
     QFETCH(QString, limit);
     QFETCH(QString, needed);
-    const element ele = elementOf(recordSpec(key).props + props);
-    auto d = recordOf(recordSpec(key).file, ele);
+    const element ele = elementOf(recordRecipe(key).props + props);
+    auto d = recordOf(recordRecipe(key).file, ele);
     QVERIFY(d);
     const Candidates c = workingPointCandidates(*d, ele);
     QCOMPARE(candidateLabel(*d, ele, PowerLimit, c.limit), limit);
@@ -449,8 +449,8 @@ void TestDriveDiagram::workingPointText()
     QFETCH(QString, key);
     QFETCH(QStringList, props);
     QFETCH(QString, expected);
-    const element ele = elementOf(recordSpec(key).props + props);
-    auto d = recordOf(recordSpec(key).file, ele);
+    const element ele = elementOf(recordRecipe(key).props + props);
+    auto d = recordOf(recordRecipe(key).file, ele);
     QVERIFY(d);
     const element original = ele;
     QString text = DriveDiagram::workingPointText(*d, ele);

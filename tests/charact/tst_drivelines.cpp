@@ -160,15 +160,15 @@ void TestDriveLines::cleanup()
 std::unique_ptr<TarvoCharact2D> TestDriveLines::open(const QString &key, const QStringList &props,
                                                      const QString &outDir)
 {
-    const RecordSpec spec = recordSpec(key);
-    QStringList all = spec.props;
+    const RecordRecipe recipe = recordRecipe(key);
+    QStringList all = recipe.props;
     for (const QString &p : props) {
         if (p.startsWith(QLatin1String("name=")))
             all = all.filter(QRegularExpression(QStringLiteral("^(?!name=)")));
         all << p;
     }
     m_elements.push_back(elementOf(all));
-    auto d = recordOf(spec.file, m_elements.back());
+    auto d = recordOf(recipe.file, m_elements.back());
     if (!d)
         return nullptr;
     d->outDir = outDir;

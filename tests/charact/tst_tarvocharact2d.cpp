@@ -201,9 +201,9 @@ void TestTarvoCharact2D::cleanup()
 std::unique_ptr<TarvoCharactData> TestTarvoCharact2D::prepare(const QString &key, const QString &change,
                                                               const QStringList &extraProps)
 {
-    const RecordSpec spec = recordSpec(key);
-    m_elements.push_back(elementOf(spec.props + extraProps));
-    auto d = spec.file.isEmpty() ? nullptr : recordOf(spec.file, m_elements.back());
+    const RecordRecipe recipe = recordRecipe(key);
+    m_elements.push_back(elementOf(recipe.props + extraProps));
+    auto d = recipe.file.isEmpty() ? nullptr : recordOf(recipe.file, m_elements.back());
     if (d)
         for (const QString &c : change.split(QLatin1Char(','), Qt::SkipEmptyParts))
             tweak(*d, c);

@@ -33,9 +33,9 @@ namespace {
 
 // One element of a fixture: "kind:name[:layer[:h]]", kind one of n (node),
 // e (edge), b (text box), s (assembled sub-network); "h" marks it hidden.
-void addTo(NetData &model, const QString &spec)
+void addTo(NetData &model, const QString &recipe)
 {
-    const QStringList f = spec.split(QLatin1Char(':'));
+    const QStringList f = recipe.split(QLatin1Char(':'));
     const QString kind = f.value(0);
     element e;
     e[keyName] = f.value(1);

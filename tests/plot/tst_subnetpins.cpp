@@ -460,8 +460,8 @@ void TestSubnetPins::pinsOfEdges()
     SubnetRecordMap L;
     for (const QString &p : paths)
         L[p];
-    for (const QString &spec : edgeList) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    for (const QString &recipe : edgeList) {
+        const QStringList parts = recipe.split(QLatin1Char(':'));
         for (int i = 1; i <= 2; ++i)
             if (!findPtr(f.data.nodes, parts.at(i)))
                 f.node(parts.at(i), 0, 0);
