@@ -321,9 +321,14 @@ void TarvoViewer::setupDocks()
     charWindowList = new TarvoStackedWidget(this);
     connectPlotSignals();
 
-    // The docks' sizes from the window's height, products truncated (the
-    // bottom docks, sized from its width, are not made here).
+    // The docks' sizes from the window's width and height, products truncated.
+    const int w = width();
     const int h = height();
+    QDockWidget *layers = findWidget<TarvoNetLayersEditor>();
+    if (layers && search) {
+        resizeDocks({layers, search}, {int(0.3 * w), int(0.7 * w)}, Qt::Horizontal);
+        resizeDocks({layers, search}, {250, 250}, Qt::Vertical);
+    }
     QDockWidget *eleInfo = findWidget<TarvoEleInfoWidget>();
     QDockWidget *props = findWidget<TarvoPropViewer>();
     if (eleInfo && props) {

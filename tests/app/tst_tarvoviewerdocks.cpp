@@ -162,6 +162,29 @@ private slots:
         QCOMPARE(dock->isVisible(), shown);
     }
 
+    // The docks take their sizes from the window: the layers and search docks
+    // share its width 3:7 at 250 pixels high, the element information and the
+    // property viewer share its height 4:6 at 290 pixels wide. The layout
+    // shares out the separators, so the shares are compared within a few pixels.
+    void dockSizes()
+    {
+        QTRY_VERIFY(m_window->isVisible());
+        QDockWidget *layersDock = layers();
+        QDockWidget *search = qobject_cast<QDockWidget *>(m_window->dockList.at(5));
+        QVERIFY(search);
+        m_window->resize(2000, 1200);
+        m_window->setupDocks();
+        QCoreApplication::processEvents();
+        const int bottomWidth = layersDock->width() + search->width();
+        QVERIFY2(qAbs(layersDock->width() - int(0.3 * bottomWidth)) <= 8, qPrintable(QString::number(layersDock->width())));
+        QCOMPARE(layersDock->height(), 250);
+        QCOMPARE(search->height(), 250);
+        const int rightHeight = info()->height() + props()->height();
+        QVERIFY2(qAbs(info()->height() - int(0.4 * rightHeight)) <= 8, qPrintable(QString::number(info()->height())));
+        QCOMPARE(info()->width(), 290);
+        QCOMPARE(props()->width(), 290);
+    }
+
     // The categories dock reads the categories file of the opened case at
     // every opening; the View menu shows it.
     void categoriesOfTheCase()
