@@ -127,8 +127,10 @@ void viewFuncDialog::readVfdFile(const QString &path)
             cellItem(table, row, column - 1)->setBackground(working);
             break;
         case PlotSettings::ColFont: {
+            // An empty cell keeps the default font (and Qt's warning away).
             QFont font;
-            font.fromString(text);
+            if (!text.isEmpty())
+                font.fromString(text);
             item->setFont(font);
             break;
         }
@@ -302,7 +304,8 @@ void viewFuncDialog::on_tableWidget_elements_cellClicked(int row, int column)
             }
         } else if (title == QLatin1String("font")) {
             QFont initial;
-            initial.fromString(item->text());
+            if (!item->text().isEmpty())
+                initial.fromString(item->text());
             bool ok = false;
             const QFont chosen = TarvoDialogs::getFont(&ok, initial, this, QString());
             if (ok) {
