@@ -8,12 +8,15 @@
 
 #include "app/tarvoviewer.h"
 
+#include "app/viewfuncdialog.h"
+#include "charact/tarvostackedwidget.h"
 #include "docks/catmap.h"
 #include "docks/metadatatable.h"
 #include "docks/tarvoeleinfowidget.h"
 #include "docks/tarvonetlayerseditor.h"
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvopropviewer.h"
+#include "docks/tarvosearch.h"
 #include "logcapture.h"
 #include "plot/netplot.h"
 #include "plot/plotitems.h"
@@ -77,6 +80,16 @@ public:
     {
         return static_cast<const PickerProbe &>(picker).receivers(
             SIGNAL(elementAction(QString, NetPicker::EleAction)));
+    }
+};
+
+// The receivers of any object's signal.
+class ReceiverProbe : public QObject
+{
+public:
+    static int of(const QObject *sender, const char *signal)
+    {
+        return static_cast<const ReceiverProbe *>(sender)->receivers(signal);
     }
 };
 
@@ -388,6 +401,62 @@ private slots:
 
         m_window->openFile(kDemoScen);
         QCOMPARE(m_window->dockList, docks);
+    }
+
+    // After three openings every signal the window wires has the receivers
+    // of the first one: one reaction per emission.
+    void wiredOnceAfterReopening_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<int>("receivers");
+
+        auto row = [](const char *sender, const char *signal, int receivers) {
+            QTest::addRow("%s %s", sender, signal + 1) << QString::fromLatin1(sender) << QByteArray(signal)
+                                                       << receivers;
+        };
+        // Signal to signal, and the main window's element actions beside the
+        // property viewer's.
+        row("picker", SIGNAL(elementPicked(QString)), 1);
+        row("picker", SIGNAL(elementAction(QString, NetPicker::EleAction)), 2);
+        // The property viewer, the element information, the search row and
+        // the picker's marker.
+        row("window", SIGNAL(currentEleChanged(QString)), 4);
+        row("categories", SIGNAL(toSearch(QStringList, bool)), 1);
+        row("categories", SIGNAL(showInTable(QString)), 1);
+        row("dialog", SIGNAL(apply()), 1);
+        row("dialog", SIGNAL(updateColorScale()), 1);
+        row("plot", SIGNAL(colorScaleDblClicked()), 1);
+        row("layers", SIGNAL(layerVisChanged()), 1);
+        row("layers", SIGNAL(selectionChanged()), 1);
+        row("layers", SIGNAL(itemClicked(QString)), 1);
+        row("layers", SIGNAL(itemDoubleClicked(QString)), 1);
+        row("search", SIGNAL(elementMarked(QString)), 1);
+        row("search", SIGNAL(markSearchResults(bool, bool)), 1);
+        row("search", SIGNAL(searchCompleted()), 1);
+        row("search", SIGNAL(showInTable()), 1);
+        row("search", SIGNAL(customContextMenuRequested(QPoint)), 1);
+        row("characteristic windows", SIGNAL(openCharacteristics(QString)), 1);
+    }
+
+    void wiredOnceAfterReopening()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QByteArray, signal);
+        QFETCH(int, receivers);
+        const QHash<QString, QObject *> senders{
+            {QStringLiteral("picker"), &m_window->netVis.netPicker()},
+            {QStringLiteral("window"), m_window.get()},
+            {QStringLiteral("categories"), cats()},
+            {QStringLiteral("dialog"), m_window->findWidget<viewFuncDialog>()},
+            {QStringLiteral("plot"), m_window->netVis.netPlot()},
+            {QStringLiteral("layers"), layers()},
+            {QStringLiteral("search"), m_window->findWidget<TarvoSearch>()},
+            {QStringLiteral("characteristic windows"), m_window->charWindowList},
+        };
+        QObject *object = senders.value(sender);
+        QVERIFY(object);
+        QCOMPARE(ReceiverProbe::of(object, signal.constData()), receivers);
     }
 
     // A handler ends an exception with a critical line; the next receiver
