@@ -6,6 +6,7 @@
 #include "app/tarvoviewer.h"
 
 #include "docks/tarvonetobjectcats.h"
+#include "docks/tarvosearch.h"
 #include "docks/tarvovectable.h"
 #include "logcapture.h"
 #include "model/element.h"
@@ -182,6 +183,26 @@ private slots:
         QCOMPARE(emitted.count(), 1);
         QCOMPARE(openTables(), QList<TarvoVecTable *>{table});
         QCOMPARE(table->currentCategory(), QStringLiteral("western branch"));
+        deleteTables();
+    }
+
+    // "Show in Table" of the search dock opens the table on the search's
+    // results, and turns an open table showing another category to them.
+    void showInTableOfTheSearch()
+    {
+        QVERIFY(openTables().isEmpty());
+        TarvoSearch *search = m_window->findWidget<TarvoSearch>();
+        QVERIFY(search);
+        emit search->showInTable();
+        QCOMPARE(openTables().size(), 1);
+        TarvoVecTable *table = openTables().first();
+        QCOMPARE(table->currentCategory(), QStringLiteral("fromSearch"));
+
+        table->on_showCat(QStringLiteral("compressors"));
+        QCOMPARE(table->currentCategory(), QStringLiteral("compressors"));
+        emit search->showInTable();
+        QCOMPARE(openTables(), QList<TarvoVecTable *>{table});
+        QCOMPARE(table->currentCategory(), QStringLiteral("fromSearch"));
         deleteTables();
     }
 
