@@ -169,10 +169,13 @@ bool PlotItems::clear()
     QElapsedTimer timer;
     timer.start();
 
-    // A plot removes a detached item by a search among the items of its z,
-    // so the items attached to the plot go in the plot's own order: each is
-    // then the first of its z and found at once.  Items of no plot (or of
-    // another) go afterwards.
+    // A plot removes a detached item by a search among the items of its z
+    // and closes the gap in its list, so the items attached to the plot go
+    // in the plot's own order: each is then the first of its z and the
+    // first of the list.  The plot's other items (sub-network drawings,
+    // grid, rubber band) are taken off as they come up, so that they do not
+    // pile up in front of the remaining items, and put back in their order
+    // at the end.  Items of no plot (or of another) go afterwards.
     std::size_t count = 0;
     for (const auto &entry : records) {
         const PlotItemRecord &r = entry.second;
@@ -195,10 +198,17 @@ bool PlotItems::clear()
     }
     if (plot && count > 0) {
         const QwtPlotItemList items = plot->itemList();
+        QwtPlotItemList others;
         for (QwtPlotItem *item : items) {
-            if (owned.remove(item))
+            if (owned.remove(item)) {
                 delete item;
+            } else {
+                item->detach();
+                others.append(item);
+            }
         }
+        for (QwtPlotItem *item : qAsConst(others))
+            item->attach(plot);
     }
     owned.forEach([](QwtPlotItem *item) { delete item; });
     records.clear();

@@ -494,12 +494,28 @@ void TestPlotItems::clearKeepsExtraItemsAndRubberBand()
         if (i % 5 == 0)
             items.svgMarker(name, QStringLiteral("c"));
     }
+    // Items of the plot that the registry does not hold, below, among and
+    // above the elements' items, two of them of equal z.
+    QList<QwtPlotItem *> foreign;
+    for (double z : {-100.0, 0.0, 150.0, 150.0, 1e6}) {
+        auto *marker = new QwtPlotMarker;
+        marker->setZ(z);
+        marker->attach(&plot);
+        foreign.append(marker);
+    }
+    QwtPlotItemList keptOrder;
+    for (QwtPlotItem *item : plot.itemList())
+        if (item == items.rectCurve || item == items.extraItems.first() || foreign.contains(item))
+            keptOrder.append(item);
+
     LogCapture log;
     QVERIFY(items.clear());
     QVERIFY(items.records.empty());
-    QCOMPARE(plot.itemList().size(), 2);
+    // The others stay, in the plot's order as before.
+    QCOMPARE(plot.itemList(), keptOrder);
     QVERIFY(plot.itemList().contains(items.rectCurve));
     QVERIFY(plot.itemList().contains(items.extraItems.first()));
+    qDeleteAll(foreign);
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("PlotItems::clear() took")), 1);
     // A cleared registry starts afresh.
     QVERIFY(items.clear());
