@@ -53,6 +53,10 @@
 //                    memory to one of 100 values on every element: counting
 //                    and filling its table, then hide all and show all (the
 //                    editor draws nothing)
+//   subnet_view_ms   the sub-network window of the first sub-network the
+//                    drawing knows: its elements collected from the model,
+//                    drawn and shown, then closed and deleted; -1 without
+//                    sub-networks (gen_workspace --subnets K makes them)
 //   clear_ms         the graph's reset (model emptied, items deleted)
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
@@ -71,6 +75,7 @@
 // A file that gives no case ends with "Invalid Workspace" on standard error
 // and status 1.
 
+#include "app/netdata_viewsub.h"
 #include "app/tarvoviewer.h"
 #include "app/valueranges.h"
 #include "app/viewfuncdialog.h"
@@ -249,6 +254,7 @@ public:
             {"value table", &DrawBench::valueTable},
             {"search dock", &DrawBench::searchDock},
             {"layers", &DrawBench::layers},
+            {"sub-network window", &DrawBench::subnetView},
             {"clear", &DrawBench::clear},
         };
         return table;
@@ -526,6 +532,25 @@ private:
         timer.start();
         dock.on_pushButton_search_clicked();
         figure("search_dock_ms", msSince(timer));
+        return true;
+    }
+
+    bool subnetView()
+    {
+        const SubnetRecordMap &records = engine().subnetRecords;
+        if (records.empty()) {
+            figure("subnet_view_ms", -1.0);
+            return true;
+        }
+        const QString name = records.begin()->first;
+        QElapsedTimer timer;
+        timer.start();
+        auto *window = new NetData_viewSub(name, &m_control);
+        window->show();
+        QApplication::processEvents();
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        figure("subnet_view_ms", msSince(timer));
         return true;
     }
 
