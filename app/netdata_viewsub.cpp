@@ -63,6 +63,13 @@ void collectSubnetElements(const NetData &main, const QString &name, NetData &ou
             nodeNames << node1 << node2;
         }
     }
+    // The sub-network's own nodes that no edge ends at (its drives, which
+    // name their gas node and compressor): without them the window's network
+    // check would report the compressors' drive references as broken.
+    for (const auto &entry : main.nodes) {
+        if (hasPrefix(entry.first, prefix))
+            nodeNames << entry.first;
+    }
     QStringList subnetNames;
     for (const auto &entry : main.assembledSubnets) {
         if (hasPrefix(entry.first, prefix))

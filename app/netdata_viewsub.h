@@ -29,8 +29,9 @@ class Ui_NetData_viewSub;
 
 // Copies into `out` the elements of the sub-network `name` of `main`: every
 // edge whose name, "node1" or "node2" begins with name + "|" (without regard
-// to case) with both its end nodes, and every assembled sub-network whose
-// name begins so.  Text boxes are not copied; node names that `main` does
+// to case) with both its end nodes, every node whose name begins so (also
+// one that no edge ends at, such as a drive), and every assembled
+// sub-network whose name begins so.  Text boxes are not copied; node names that `main` does
 // not hold are skipped.  Properties are written over those `out` holds.
 void collectSubnetElements(const NetData &main, const QString &name, NetData &out);
 

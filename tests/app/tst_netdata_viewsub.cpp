@@ -51,7 +51,7 @@ void addEdge(NetData &net, const QString &name, const QString &type, const QStri
 }
 
 // S1 holds S1|c7 (between two outside nodes), S1|x with the outside edge E9
-// to Z, the edge S1|e5 to a node the model does not hold, the nested
+// to Z, the drive S1|d, the edge S1|e5 to a node the model does not hold, the nested
 // sub-network S1|S2 and a box; S10 and T are other sub-networks.
 void fillFixture(NetData &net)
 {
@@ -61,6 +61,9 @@ void fillFixture(NetData &net)
     addNode(net, QStringLiteral("S1|x"), 10, 10);
     addNode(net, QStringLiteral("S1|y"), 15, 15);
     addNode(net, QStringLiteral("S10|q"), 30, 30);
+    // A drive of S1: a node that no edge ends at.
+    addNode(net, QStringLiteral("S1|d"), 12, 12);
+    net.nodes[QStringLiteral("S1|d")][keyType] = QStringLiteral("d");
     addNode(net, QStringLiteral("C"), 40, 30);
     addEdge(net, QStringLiteral("S1|c7"), QStringLiteral("c"), QStringLiteral("A"), QStringLiteral("B"));
     addEdge(net, QStringLiteral("E9"), QStringLiteral("p"), QStringLiteral("Z"), QStringLiteral("s1|X"));
@@ -108,12 +111,13 @@ private slots:
         QTest::addColumn<QStringList>("edges");
         QTest::addColumn<QStringList>("subnets");
         // Edges by name or by an end node, both their end nodes (an unknown
-        // one skipped), the nested sub-network; no box; S10 is not S1.
+        // one skipped), the drive, the nested sub-network; no box; S10 is
+        // not S1.
         QTest::newRow("S1") << "S1"
-                            << QStringList{"A", "B", "S1|x", "S1|y", "Z"}
+                            << QStringList{"A", "B", "S1|d", "S1|x", "S1|y", "Z"}
                             << QStringList{"E9", "S1|c7", "s1|e5"} << QStringList{"S1|S2"};
         QTest::newRow("another letter case") << "s1"
-                                             << QStringList{"A", "B", "S1|x", "S1|y", "Z"}
+                                             << QStringList{"A", "B", "S1|d", "S1|x", "S1|y", "Z"}
                                              << QStringList{"E9", "S1|c7", "s1|e5"}
                                              << QStringList{"S1|S2"};
         QTest::newRow("S10") << "S10" << QStringList{"C", "S10|q"} << QStringList{"S10|p"}
@@ -273,6 +277,10 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("View Assembled Subnet CS2"));
         QVERIFY(window->isVisible());
         QVERIFY(!window->ownModel().edges.empty());
+        // The compressor units' drives come along: the window's network
+        // check finds every reference.
+        QVERIFY(window->ownModel().nodes.count(QStringLiteral("CS2|DA")));
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Check with findings!")), 0);
         acted.clear();
 
         emit window->picker()->elementPicked(QStringLiteral("CS2|A1"));
