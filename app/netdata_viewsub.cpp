@@ -15,6 +15,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QStringList>
@@ -271,6 +272,19 @@ void NetData_viewSub::on_actionToggle_Independency_of_Axes_toggled(bool arg1)
         plot->keepAspectRatio();
         m_ownView->netUpdate().pixtest(-1, true);
     });
+}
+
+void NetData_viewSub::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous() || m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // The view was fitted and pixel-tested before the window had a size of
+    // its own: the plot's canvas was not laid out yet, so every edge looked
+    // a few pixels long and its symbol stayed hidden.  Now it has its size.
+    guardedEntry("NetData_viewSub::showEvent",
+                 [&] { m_ownView->netUpdate().resetViewToFullSize(); });
 }
 
 void NetData_viewSub::closeEvent(QCloseEvent *event)

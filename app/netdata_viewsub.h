@@ -23,6 +23,7 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QCloseEvent;
+class QShowEvent;
 class QToolBar;
 class QToolButton;
 class Ui_NetData_viewSub;
@@ -75,6 +76,8 @@ public:
     QCheckBox *gridBox() const { return m_gridBox; }
 
 protected:
+    // The first showing fits the view to the window's real canvas.
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -98,4 +101,5 @@ private:
     QAction *m_axesAction = nullptr;
     QAction *m_fullSizeAction = nullptr;
     QCheckBox *m_gridBox = nullptr;
+    bool m_shownOnce = false;
 };

@@ -9,8 +9,10 @@
 #include "model/keys.h"
 #include "plot/netpicker.h"
 #include "plot/netplot.h"
+#include "plot/netsvgmarker.h"
 #include "plot/netupdate.h"
 #include "plot/netviscontrol.h"
+#include "plot/plotitems.h"
 #include "plot/plotsettings.h"
 #include "wiringcheck.h"
 
@@ -281,6 +283,13 @@ private slots:
         // check finds every reference.
         QVERIFY(window->ownModel().nodes.count(QStringLiteral("CS2|DA")));
         QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Check with findings!")), 0);
+        // Shown, the window has fitted its view to its canvas: the units'
+        // compressor symbols are long enough to show, and so their drives.
+        PlotItems *drawn = window->ownView()->netPlot()->plotItems;
+        for (const char *unit : {"CS2|C_A", "CS2|C_B", "CS2|DA", "CS2|DB"}) {
+            const PlotItemRecord *r = drawn->find(QString::fromLatin1(unit));
+            QVERIFY2(r && r->svg && r->svg->isVisible(), unit);
+        }
         acted.clear();
 
         emit window->picker()->elementPicked(QStringLiteral("CS2|A1"));
