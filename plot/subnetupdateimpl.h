@@ -101,6 +101,8 @@ public:
 private:
     // What one update reads before it draws, and the items it made.
     struct Drawing;
+    // Where a record's symbol or box lies on the canvas.
+    struct SymbolBox;
 
     // The six state colours from the general settings, then grey and black.
     void readColors();
@@ -117,6 +119,9 @@ private:
     void readDrawSettings(Drawing &d);
     // Size of a sub-network element's symbol by the "subassembly size" mode.
     double subnetSymbolSize(const Drawing &d, const element &sub) const;
+    // The box of record R on the canvas: around its anchors when it is closed
+    // and drawn plain (sub null), else around the centre of its extent.
+    SymbolBox symbolBox(const Drawing &d, const SubnetRecord &R, const element *sub) const;
     // The label of a record on its label marker and, with visOn and a shown
     // symbol marker, beside the symbol.
     void subnetLabel(const QString &path, SubnetRecord &R, bool visOn);
@@ -154,4 +159,27 @@ struct SubnetUpdateImpl::Drawing
 
     // Whether the file exists, asked of the file system once per call.
     bool exists(const QString &file);
+};
+
+// The box symbolBox computes, with the sizes it came from.
+struct SubnetUpdateImpl::SymbolBox
+{
+    // Pixel extent of the record's members (width plus height).
+    double extentPx = 0;
+    // Size of the symbol: the type size, or the sub-network element's size.
+    double size = 0;
+    // Half size of the symbol in pixels: 1 when the members' extent is
+    // smaller than the symbol.
+    double s = 1.0;
+    // Half width and half height of the symbol in plot units.
+    double hw = 0, hh = 0;
+    double left = 0, right = 0, bottom = 0, top = 0;
+    // Whether the box is spanned by the anchors (closed and drawn plain).
+    bool anchored = false;
+
+    // Width plus height of the box in pixels.
+    double spanPx(const Drawing &d) const
+    {
+        return (right - left) * d.xs + (top - bottom) * d.ys;
+    }
 };

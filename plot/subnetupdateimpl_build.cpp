@@ -521,6 +521,38 @@ double SubnetUpdateImpl::subnetSymbolSize(const Drawing &d, const element &sub) 
     return d.typeSize;
 }
 
+SubnetUpdateImpl::SymbolBox SubnetUpdateImpl::symbolBox(const Drawing &d, const SubnetRecord &R,
+                                                      const element *sub) const
+{
+    SymbolBox b;
+    b.extentPx = std::fabs(R.xMax - R.xMin) * d.xs + std::fabs(R.yMax - R.yMin) * d.ys;
+    if (!sub) {
+        b.size = d.typeSize;
+        b.s = 2 * d.typeSize <= b.extentPx ? d.factor * 2 * d.typeSize : 1.0;
+    } else {
+        b.size = subnetSymbolSize(d, *sub);
+        b.s = b.size <= b.extentPx ? b.size * d.factor : 1.0;
+    }
+    // Without a pixel scale (a canvas without area) the box is a point.
+    b.hw = d.xs > 0 ? b.s / d.xs : 0.0;
+    b.hh = d.ys > 0 ? b.s / d.ys : 0.0;
+    b.anchored = !R.open && !sub;
+    if (b.anchored) {
+        b.left = R.anchor[0] - b.hw;
+        b.right = R.anchor[2] + b.hw;
+        b.bottom = R.anchor[1] - b.hh;
+        b.top = R.anchor[3] + b.hh;
+    } else {
+        const double cx = (R.xMin + R.xMax) * 0.5;
+        const double cy = (R.yMin + R.yMax) * 0.5;
+        b.left = cx - b.hw;
+        b.right = cx + b.hw;
+        b.bottom = cy - b.hh;
+        b.top = cy + b.hh;
+    }
+    return b;
+}
+
 void SubnetUpdateImpl::readDrawSettings(Drawing &d)
 {
     const auto size = settings ? settings->templateSize.find(QStringLiteral("sub"))
@@ -576,39 +608,14 @@ void SubnetUpdateImpl::drawRecord(Drawing &d, SubnetRecordMap &L, const QString 
         return;
     }
     const bool plain = R.subassembly.isEmpty();
-    const double extentPx = std::fabs(R.xMax - R.xMin) * d.xs + std::fabs(R.yMax - R.yMin) * d.ys;
-
+    const element *sub = plain ? nullptr : &assembledSubnets->at(recordPath);
+    const SymbolBox box = symbolBox(d, R, sub);
     // Half size of the symbol in pixels.
-    double s;
-    const element *sub = nullptr;
-    if (plain) {
-        s = 2 * d.typeSize <= extentPx ? d.factor * 2 * d.typeSize : 1.0;
-    } else {
-        sub = &assembledSubnets->at(recordPath);
-        const double size = subnetSymbolSize(d, *sub);
-        s = size <= extentPx ? size * d.factor : 1.0;
-    }
-    // Without a pixel scale (a canvas without area) the box is a point.
-    const double hw = d.xs > 0 ? s / d.xs : 0.0;
-    const double hh = d.ys > 0 ? s / d.ys : 0.0;
-    const double cx = (R.xMin + R.xMax) * 0.5;
-    const double cy = (R.yMin + R.yMax) * 0.5;
-
-    double left, right, bottom, top;
-    bool small;
-    if (!R.open && plain) {
-        left = R.anchor[0] - hw;
-        right = R.anchor[2] + hw;
-        bottom = R.anchor[1] - hh;
-        top = R.anchor[3] + hh;
-        small = extentPx < d.symbolPx;
-    } else {
-        left = cx - hw;
-        right = cx + hw;
-        bottom = cy - hh;
-        top = cy + hh;
-        small = R.open ? (right - left) * d.xs + (top - bottom) * d.ys < d.symbolPx : s < 1.5;
-    }
+    const double s = box.s;
+    const double left = box.left, right = box.right, bottom = box.bottom, top = box.top;
+    const bool small = box.anchored ? box.extentPx < d.symbolPx
+                       : R.open     ? box.spanPx(d) < d.symbolPx
+                                    : s < 1.5;
 
     // The gate: a box covering the whole view is not redrawn; the light
     // routine hides what lies off the view.

@@ -20,7 +20,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -60,36 +59,12 @@ void SubnetUpdateImpl::updateSubnetSelection(QString name, bool full)
 
     // A record with an element of its name is drawn as that element.
     const bool plain = !sub;
-    const double extentPx = std::fabs(R.xMax - R.xMin) * d.xs + std::fabs(R.yMax - R.yMin) * d.ys;
-    double size;
-    double s;
-    if (plain) {
-        size = d.typeSize;
-        s = 2 * d.typeSize <= extentPx ? d.factor * 2 * d.typeSize : 1.0;
-    } else {
-        size = subnetSymbolSize(d, *sub);
-        s = size <= extentPx ? size * d.factor : 1.0;
-    }
-    const double hw = d.xs > 0 ? s / d.xs : 0.0;
-    const double hh = d.ys > 0 ? s / d.ys : 0.0;
-    const double cx = (R.xMin + R.xMax) * 0.5;
-    const double cy = (R.yMin + R.yMax) * 0.5;
-    double left, right, bottom, top;
-    bool small;
-    if (!R.open && plain) {
-        left = R.anchor[0] - hw;
-        right = R.anchor[2] + hw;
-        bottom = R.anchor[1] - hh;
-        top = R.anchor[3] + hh;
-        small = extentPx < 2 * d.typeSize;
-    } else {
-        left = cx - hw;
-        right = cx + hw;
-        bottom = cy - hh;
-        top = cy + hh;
-        small = R.open ? (right - left) * d.xs + (top - bottom) * d.ys < 2 * d.typeSize
-                       : hw * d.xs < 1.5 && hh * d.ys < 1.5;
-    }
+    const SymbolBox box = symbolBox(d, R, sub);
+    const double size = box.size;
+    const double left = box.left, right = box.right, bottom = box.bottom, top = box.top;
+    const bool small = box.anchored ? box.extentPx < 2 * d.typeSize
+                       : R.open     ? box.spanPx(d) < 2 * d.typeSize
+                                    : box.hw * d.xs < 1.5 && box.hh * d.ys < 1.5;
     if (!full && left <= d.xLow && right >= d.xHigh && bottom <= d.yLow && top >= d.yHigh)
         return;
 
