@@ -278,27 +278,30 @@ bool NetUpdate::isHiddenSubnetPart(const element &ele) const
     return isHiddenSubnetPart(ele.at(keyName));
 }
 
+bool NetUpdate::skipHidden(const element &ele, const QString &name)
+{
+    if (isHiddenSubnetPart(name))
+        return true;
+    if (findPtr(ele, keyVisLayerHidden)) {
+        items->remove(name);
+        return true;
+    }
+    return false;
+}
+
 void NetUpdate::rebuildEdge(const element &edge)
 {
     const QString &name = edge.at(keyName);
-    if (isHiddenSubnetPart(name))
+    if (skipHidden(edge, name))
         return;
-    if (findPtr(edge, keyVisLayerHidden)) {
-        items->remove(name);
-        return;
-    }
     items->curve(name, false);
 }
 
 void NetUpdate::updateEdgeCurve(const element &edge)
 {
     const QString &name = edge.at(keyName);
-    if (isHiddenSubnetPart(name))
+    if (skipHidden(edge, name))
         return;
-    if (findPtr(edge, keyVisLayerHidden)) {
-        items->remove(name);
-        return;
-    }
     QwtPlotCurve *curve = items->curve(name, false);
     const PlotSettings &s = *settings;
 
@@ -417,12 +420,8 @@ QwtPlotMarker *NetUpdate::nodeMarker(const QString &name, bool rebuild)
 void NetUpdate::updateNode(const element &node, bool rebuild)
 {
     const QString &name = node.at(keyName);
-    if (isHiddenSubnetPart(name))
+    if (skipHidden(node, name))
         return;
-    if (findPtr(node, keyVisLayerHidden)) {
-        items->remove(name);
-        return;
-    }
     const PlotSettings &s = *settings;
     if (typeIs(node, QLatin1String("n"))) {
         const QPointF pos = nodePosition(node);
@@ -451,12 +450,8 @@ void NetUpdate::updateNode(const element &node, bool rebuild)
 void NetUpdate::updateNodePlain(const element &node, bool rebuild)
 {
     const QString &name = node.at(keyName);
-    if (isHiddenSubnetPart(name))
+    if (skipHidden(node, name))
         return;
-    if (findPtr(node, keyVisLayerHidden)) {
-        items->remove(name);
-        return;
-    }
     const PlotSettings &s = *settings;
     if (typeIs(node, QLatin1String("n"))) {
         const QPointF pos = nodePosition(node);

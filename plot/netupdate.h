@@ -97,6 +97,9 @@ public:
     // The name contains "|" and its item record is not "on".
     bool isHiddenSubnetPart(const QString &name) const;
     bool isHiddenSubnetPart(const element &ele) const;
+    // Whether the element named name is left undrawn: a part of a hidden
+    // sub-network, or on a hidden layer (its items are then removed).
+    bool skipHidden(const element &ele, const QString &name);
 
     // --- symbols, labels and text boxes -------------------------------------
 

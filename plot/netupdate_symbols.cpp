@@ -279,12 +279,8 @@ void NetUpdate::updateNodeLabel(const element &node, bool rebuild, int buildMask
             items->deleteLabel(*record);
         return;
     }
-    if (isHiddenSubnetPart(name))
+    if (skipHidden(node, name))
         return;
-    if (findPtr(node, keyVisLayerHidden)) {
-        items->remove(name);
-        return;
-    }
     const PlotSettings &s = *settings;
     const QString *type = findPtr(node, keyType);
     if (!type)
@@ -315,12 +311,8 @@ void NetUpdate::updateEdgeSymbols(const element &edge, bool rebuild, int buildMa
 void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int buildMask, int parts)
 {
     const QString &name = edge.at(keyName);
-    if (isHiddenSubnetPart(name))
+    if (skipHidden(edge, name))
         return;
-    if (findPtr(edge, keyVisLayerHidden)) {
-        items->remove(name);
-        return;
-    }
     if (PlotItemRecord *record = items->find(name)) {
         if (!(buildMask & 1))
             items->deleteLabel(*record);
@@ -437,12 +429,8 @@ QString NetUpdate::symbolFile(const element &ele)
 void NetUpdate::updateTextBox(const element &box, bool rebuild)
 {
     const QString &name = box.at(keyName);
-    if (isHiddenSubnetPart(name))
+    if (skipHidden(box, name))
         return;
-    if (findPtr(box, keyVisLayerHidden)) {
-        items->remove(name);
-        return;
-    }
     const PlotSettings &s = *settings;
 
     double zmin = 1e10;
