@@ -8,6 +8,7 @@
 #include "model/netdata.h"
 #include "model/netmetadata.h"
 #include "model/propclass.h"
+#include "docks/propertykey.h"
 #include "docks/tarvonetobjectcats.h"
 #include "plot/guardedentry.h"
 #include "services/tarvodialogs.h"
@@ -59,27 +60,6 @@ private:
     bool m_valid = false;
     QRegExp m_rx;
 };
-
-// The key that a property criterion "^key$" names when the key is made of
-// ASCII letters, digits, "_" and "-" only, else an empty text.  Keys are
-// unique regardless of letter case, so such a criterion can match one
-// property at most, which is then looked up instead of walking all of them
-// (the usual criterion "^name$" on large networks).
-QString exactKeyOf(const QString &pattern)
-{
-    if (pattern.size() < 3 || !pattern.startsWith(QLatin1Char('^'))
-        || !pattern.endsWith(QLatin1Char('$')))
-        return QString();
-    const QString key = pattern.mid(1, pattern.size() - 2);
-    for (const QChar c : key) {
-        const ushort u = c.unicode();
-        const bool word = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                          || u == '_' || u == '-';
-        if (!word)
-            return QString();
-    }
-    return key;
-}
 
 // Removes the search mark; returns its map node (empty when there was none).
 element::node_type takeMark(element &ele)

@@ -1,6 +1,7 @@
 #include "tarvovectable.h"
 #include "ui_tarvovectable.h"
 
+#include "docks/propertykey.h"
 #include "docks/tarvosearch.h"
 #include "loading/formulaeval.h"
 #include "model/element.h"
@@ -71,26 +72,6 @@ bool patternMatches(QRegExp &rx, const QString &pattern, const QString &text)
     if (pattern.isEmpty())
         return true;
     return rx.isValid() && rx.indexIn(text) != -1;
-}
-
-// The key that a property pattern "^key$" names when the key is made of
-// ASCII letters, digits, "_" and "-" only, else an empty text.  Keys are
-// unique regardless of letter case, so such a pattern can match one
-// property at most, which is then looked up instead of tested on every key.
-QString exactKeyOf(const QString &pattern)
-{
-    if (pattern.size() < 3 || !pattern.startsWith(QLatin1Char('^'))
-        || !pattern.endsWith(QLatin1Char('$')))
-        return QString();
-    const QString key = pattern.mid(1, pattern.size() - 2);
-    for (const QChar c : key) {
-        const ushort u = c.unicode();
-        const bool word = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                          || u == '_' || u == '-';
-        if (!word)
-            return QString();
-    }
-    return key;
 }
 
 // Keys whose value names another element: a click on such a value marks it.
