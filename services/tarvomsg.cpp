@@ -106,6 +106,25 @@ void logMessage(int kind, const QString& text)
     }
 }
 
+// Gives dlg the program's icon and the title, and lays out the label, the
+// editor below it (dlg takes it over) and OK and Cancel; returns the layout,
+// for anything the caller adds below the buttons.
+QVBoxLayout* fillTextDialog(QDialog* dlg, const QString& title, const QString& label,
+                            QWidget* editor)
+{
+    dlg->setWindowIcon(logoIcon());
+    dlg->setWindowTitle(title);
+    QVBoxLayout* layout = new QVBoxLayout(dlg);
+    layout->addWidget(new QLabel(label, dlg));
+    layout->addWidget(editor);
+    QDialogButtonBox* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    return layout;
+}
+
 bool envIsOne(const char* name)
 {
     return qgetenv(name) == QByteArrayLiteral("1");
@@ -268,17 +287,8 @@ QString getText(QWidget* parent, QString title, QString label, QString preset, Q
         return a.accepted ? a.text : QString();
     }
     QDialog* dlg = new QDialog(parent);
-    dlg->setWindowIcon(logoIcon());
-    dlg->setWindowTitle(title);
-    QVBoxLayout* layout = new QVBoxLayout(dlg);
-    layout->addWidget(new QLabel(label, dlg));
-    QLineEdit* line = new QLineEdit(preset, dlg);
-    layout->addWidget(line);
-    QDialogButtonBox* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    layout->addWidget(buttons);
+    QLineEdit* line = new QLineEdit(preset);
+    QVBoxLayout* layout = fillTextDialog(dlg, title, label, line);
     QLabel* hintLabel = new QLabel(hint, dlg);
     QPalette pal = hintLabel->palette();
     pal.setColor(QPalette::All, QPalette::WindowText, Qt::red);
@@ -298,17 +308,8 @@ QString getMultiLineText(QWidget* parent, QString title, QString label, QString 
         return a.accepted ? a.text : preset;
     }
     QDialog* dlg = new QDialog(parent);
-    dlg->setWindowIcon(logoIcon());
-    dlg->setWindowTitle(title);
-    QVBoxLayout* layout = new QVBoxLayout(dlg);
-    layout->addWidget(new QLabel(label, dlg));
-    QPlainTextEdit* edit = new QPlainTextEdit(preset, dlg);
-    layout->addWidget(edit);
-    QDialogButtonBox* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    layout->addWidget(buttons);
+    QPlainTextEdit* edit = new QPlainTextEdit(preset);
+    fillTextDialog(dlg, title, label, edit);
     const int rc = dlg->exec();
     const QString text = edit->toPlainText();
     delete dlg;
