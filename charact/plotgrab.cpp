@@ -1,29 +1,14 @@
 #include "plotgrab.h"
 
-#include <QFileInfo>
+#include "plot/plotexport.h"
+
 #include <QPixmap>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <qwt_plot.h>
 
 namespace {
-
-bool writePixmap(const QPixmap &pixmap, const QString &fileName)
-{
-    const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
-    if (format.isEmpty() || pixmap.isNull())
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!pixmap.save(&file, format.constData())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 // Puts the plot back where it was when the export ends, however it ends.
 class PlaceKeeper
@@ -85,5 +70,5 @@ bool grabPlotToFile(QwtPlot *plot, QVBoxLayout *layout, int width, int height, c
         container.hide();
         column->removeWidget(plot);
     }
-    return writePixmap(picture, fileName);
+    return writeRaster(picture, fileName);
 }

@@ -5,6 +5,7 @@
 #include "charact/spectrogramdata.h"
 #include "charact/tarvocharactdata.h"
 #include "plot/guardedentry.h"
+#include "plot/plotexport.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvomsg.h"
 
@@ -13,7 +14,6 @@
 #include <QImageWriter>
 #include <QPen>
 #include <QPixmap>
-#include <QSaveFile>
 
 #include <qwt_plot_layout.h>
 #include <qwt_plot_marker.h>
@@ -254,10 +254,7 @@ void TarvoPlot2D::printPlot()
         const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
         bool written = false;
         if (!format.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
-            const QPixmap image = grab();
-            QSaveFile file(fileName);
-            written = file.open(QIODevice::WriteOnly) && image.save(&file, format.constData())
-                && file.commit();
+            written = writeRaster(grab(), fileName);
         }
         if (!written)
             TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write ") + fileName, this);

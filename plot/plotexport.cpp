@@ -55,24 +55,6 @@ void reportNotWritten(const QString &name)
     TarvoMsg::message(TarvoMsg::MsgWarning, text);
 }
 
-// Saves the pixmap to the file in the format of the suffix (the format Qt
-// derives from a name is that of its suffix); false, and no file, when
-// nothing could be written.
-bool writeRaster(const QPixmap &pixmap, const QString &name)
-{
-    const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
-    if (format.isEmpty() || pixmap.isNull())
-        return false;
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!pixmap.save(&file, format.constData())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 // Renders the plot as an svg or pdf document of the plot's pixel size at
 // 85 dots per inch; false, and no file, when nothing could be written.
 bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix)
@@ -241,6 +223,22 @@ void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, b
                 reportNotWritten(thumbnailName);
         }
     });
+}
+
+bool writeRaster(const QPixmap &pixmap, const QString &name)
+{
+    // The format Qt derives from a name is that of its suffix.
+    const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+    if (format.isEmpty() || pixmap.isNull())
+        return false;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!pixmap.save(&file, format.constData())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool isSegmentVisible(const QwtPlot *plot, double x1, double y1, double x2, double y2)

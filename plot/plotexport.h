@@ -1,5 +1,5 @@
 #pragma once
-// Writing a plot to an image or document file, the width question of a
+// Writing a plot to an image or document file, a picture to an image file, the width question of a
 // network plot's export, and the visibility test of a segment against the
 // current axes.  GUI thread only.
 //
@@ -15,6 +15,7 @@
 
 class NetUpdate;
 class QDialog;
+class QPixmap;
 class QwtPlot;
 
 // Asks for the pixel width of the export of the engine's plot, then
@@ -30,6 +31,11 @@ void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailNam
 // written at once.  A non-empty `thumbnailName` also gets a grab of the
 // widget at 0.3 of its size.
 void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, bool ask);
+// Saves the pixmap into `name` through a save file, in the format of the
+// name's suffix (letter case ignored).  False, and no file, when nothing
+// could be written (a null pixmap, no suffix or one Qt cannot write, an
+// unwritable place).
+bool writeRaster(const QPixmap &pixmap, const QString &name);
 // False when both ends lie beyond the same bound of the bottom or left axis.
 bool isSegmentVisible(const QwtPlot *plot, double x1, double y1, double x2, double y2);
 
