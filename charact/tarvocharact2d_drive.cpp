@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <qwt_legend.h>
@@ -96,14 +95,7 @@ bool exportAlone(QwtPlot *plot, QBoxLayout *home, int width, int height, const Q
     }
 
     const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
-    QSaveFile file(fileName);
-    if (pixmap.isNull() || !file.open(QIODevice::WriteOnly))
-        return false;
-    if (!pixmap.save(&file, format.isEmpty() ? "png" : format.constData())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeRaster(pixmap, fileName, format.isEmpty() ? QByteArrayLiteral("png") : format);
 }
 
 } // namespace

@@ -229,7 +229,14 @@ bool writeRaster(const QPixmap &pixmap, const QString &name)
 {
     // The format Qt derives from a name is that of its suffix.
     const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
-    if (format.isEmpty() || pixmap.isNull())
+    if (format.isEmpty())
+        return false;
+    return writeRaster(pixmap, name, format);
+}
+
+bool writeRaster(const QPixmap &pixmap, const QString &name, const QByteArray &format)
+{
+    if (pixmap.isNull())
         return false;
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))

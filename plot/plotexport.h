@@ -14,6 +14,7 @@
 #include <functional>
 
 class NetUpdate;
+class QByteArray;
 class QDialog;
 class QPixmap;
 class QwtPlot;
@@ -36,6 +37,8 @@ void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, b
 // could be written (a null pixmap, no suffix or one Qt cannot write, an
 // unwritable place).
 bool writeRaster(const QPixmap &pixmap, const QString &name);
+// The same in the given format (such as "png") whatever the suffix.
+bool writeRaster(const QPixmap &pixmap, const QString &name, const QByteArray &format);
 // False when both ends lie beyond the same bound of the bottom or left axis.
 bool isSegmentVisible(const QwtPlot *plot, double x1, double y1, double x2, double y2);
 
