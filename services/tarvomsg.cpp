@@ -109,7 +109,7 @@ void logMessage(int kind, const QString& text)
 // Gives dlg the program's icon and the title, and lays out the label, the
 // editor below it (dlg takes it over) and OK and Cancel; returns the layout,
 // for anything the caller adds below the buttons.
-QVBoxLayout* fillTextDialog(QDialog* dlg, const QString& title, const QString& label,
+QVBoxLayout* fillInputDialog(QDialog* dlg, const QString& title, const QString& label,
                             QWidget* editor)
 {
     dlg->setWindowIcon(logoIcon());
@@ -241,18 +241,9 @@ QString getItem(QWidget* parent, QString title, QString label, QStringList items
         return a.accepted ? a.text : QString();
     }
     QDialog* dlg = new QDialog(parent);
-    dlg->setWindowIcon(logoIcon());
-    dlg->setWindowTitle(title);
-    QVBoxLayout* layout = new QVBoxLayout(dlg);
-    layout->addWidget(new QLabel(label, dlg));
-    QComboBox* combo = new QComboBox(dlg);
+    QComboBox* combo = new QComboBox;
     combo->addItems(items);
-    layout->addWidget(combo);
-    QDialogButtonBox* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    layout->addWidget(buttons);
+    fillInputDialog(dlg, title, label, combo);
     if (!preset.isEmpty()) {
         const int idx = combo->findText(preset, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (idx >= 0)
@@ -288,7 +279,7 @@ QString getText(QWidget* parent, QString title, QString label, QString preset, Q
     }
     QDialog* dlg = new QDialog(parent);
     QLineEdit* line = new QLineEdit(preset);
-    QVBoxLayout* layout = fillTextDialog(dlg, title, label, line);
+    QVBoxLayout* layout = fillInputDialog(dlg, title, label, line);
     QLabel* hintLabel = new QLabel(hint, dlg);
     QPalette pal = hintLabel->palette();
     pal.setColor(QPalette::All, QPalette::WindowText, Qt::red);
@@ -309,7 +300,7 @@ QString getMultiLineText(QWidget* parent, QString title, QString label, QString 
     }
     QDialog* dlg = new QDialog(parent);
     QPlainTextEdit* edit = new QPlainTextEdit(preset);
-    fillTextDialog(dlg, title, label, edit);
+    fillInputDialog(dlg, title, label, edit);
     const int rc = dlg->exec();
     const QString text = edit->toPlainText();
     delete dlg;
