@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QRegExp>
 #include <QStringList>
 #include <QTreeWidgetItem>
@@ -239,8 +240,17 @@ void TarvoSearch::searchWithFormula()
         tree->addTopLevelItems(rows);
         for (int c : {0, 1, 2, 4})
             tree->resizeColumnToContents(c);
+        // Switching sorting on sorts by the header's indicator; when that is
+        // the name column ascending already, sorting by it again would only
+        // repeat the same stable sort of every row.  After a sort by another
+        // column the rows are sorted by that and then by name, so rows of
+        // one name keep that column's order.
+        const QHeaderView *header = tree->header();
+        const bool byName = header->sortIndicatorSection() == 0
+                            && header->sortIndicatorOrder() == Qt::AscendingOrder;
         tree->setSortingEnabled(true);
-        tree->sortByColumn(0, Qt::AscendingOrder);
+        if (!byName)
+            tree->sortByColumn(0, Qt::AscendingOrder);
         ui->label_found->setText(QStringLiteral("Found: %1").arg(rows.size()));
 
         updateLastSearchesMenu();

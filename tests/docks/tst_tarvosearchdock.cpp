@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -113,6 +114,8 @@ private slots:
 
     void form();
     void firstSearchListsEveryElement();
+    void searchSortsByName_data();
+    void searchSortsByName();
     void formulaMode();
     void triggers_data();
     void triggers();
@@ -184,6 +187,46 @@ void TestTarvoSearchDock::firstSearchListsEveryElement()
     d.type("lineEdit_type", QStringLiteral("(n"));
     d.returnIn("lineEdit_type");
     QCOMPARE(d.found(), QStringLiteral("Found: 0"));
+}
+
+void TestTarvoSearchDock::searchSortsByName_data()
+{
+    QTest::addColumn<int>("userColumn"); // -1: the user sorted nothing
+    QTest::addColumn<int>("userOrder");
+    QTest::addColumn<QStringList>("rows"); // name/property as shown
+    // Rows of one element keep their search order (its key order) ...
+    QTest::newRow("as built") << -1 << int(Qt::AscendingOrder)
+                              << QStringList{"K1/name", "K1/p", "K1/type", "k2/name", "k2/p", "k2/type"};
+    QTest::newRow("by name again") << 0 << int(Qt::AscendingOrder)
+                                   << QStringList{"K1/name", "K1/p", "K1/type", "k2/name", "k2/p", "k2/type"};
+    // ... unless the user sorted by another column before the search: then
+    // they keep that column's order.
+    QTest::newRow("after property descending")
+        << 2 << int(Qt::DescendingOrder)
+        << QStringList{"K1/type", "K1/p", "K1/name", "k2/type", "k2/p", "k2/name"};
+    QTest::newRow("after name descending")
+        << 0 << int(Qt::DescendingOrder)
+        << QStringList{"K1/name", "K1/p", "K1/type", "k2/name", "k2/p", "k2/type"};
+}
+
+void TestTarvoSearchDock::searchSortsByName()
+{
+    QFETCH(int, userColumn);
+    QFETCH(int, userOrder);
+    QFETCH(QStringList, rows);
+    Dock d;
+    d.dock->on_pushButton_search_clicked();
+    if (userColumn >= 0)
+        d.tree()->sortByColumn(userColumn, Qt::SortOrder(userOrder)); // a header click
+    d.dock->defineSearch({"^k[12]$", "", "", ""}, true);
+    QStringList shown;
+    for (int i = 0; i < d.tree()->topLevelItemCount(); ++i)
+        shown << d.tree()->topLevelItem(i)->text(0) + QLatin1Char('/') + d.tree()->topLevelItem(i)->text(2);
+    QCOMPARE(shown, rows);
+    QVERIFY(d.tree()->isSortingEnabled());
+    QCOMPARE(d.tree()->header()->sortIndicatorSection(), 0);
+    QCOMPARE(d.tree()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QVERIFY_WIRED(d.check);
 }
 
 void TestTarvoSearchDock::formulaMode()
