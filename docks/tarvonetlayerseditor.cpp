@@ -161,16 +161,32 @@ void TarvoNetLayersEditor::countLayers()
     m_layers.clear();
     if (!m_network)
         return;
-    m_network->forEachElement(allKinds, [this](element &ele) {
-        const QString name = ele.value(keyName);
-        if (name.contains(QLatin1Char('|')))
-            return;
-        const QString *value = findPtr(ele, m_layerProp);
-        LayerRecord &record = m_layers[value && !value->isEmpty() ? *value : uncategorized];
-        record.members.append(name);
-        // The last member of the walk decides.
-        record.visible = !findPtr(ele, keyVisLayerHidden);
-    });
+    // The walk of forEachElement, container by container, so that each
+    // member keeps the kind of the container it came from.
+    for (const NetData::EleType kind :
+         {NetData::Node, NetData::Edge, NetData::AssembledSubnet, NetData::TBox}) {
+        for (elements *container : m_network->containersOf(kind)) {
+            for (auto &entry : *container) {
+                element &ele = entry.second;
+                const QString name = ele.value(keyName);
+                if (name.contains(QLatin1Char('|')))
+                    continue;
+                const QString *value = findPtr(ele, m_layerProp);
+                LayerRecord &record = m_layers[value && !value->isEmpty() ? *value : uncategorized];
+                record.members.append(name);
+                record.kinds.append(kind);
+                // The last member of the walk decides.
+                record.visible = !findPtr(ele, keyVisLayerHidden);
+            }
+        }
+    }
+}
+
+element *TarvoNetLayersEditor::memberElement(const LayerRecord &record, int index) const
+{
+    if (!m_network || index < 0 || index >= record.members.size() || index >= record.kinds.size())
+        return nullptr;
+    return m_network->findElement(record.members.at(index), record.kinds.at(index)).second;
 }
 
 void TarvoNetLayersEditor::fillLayerTable()
@@ -293,10 +309,9 @@ void TarvoNetLayersEditor::setLayerVisible(const QString &layer, bool visible)
     if (it == m_layers.end())
         return;
     it->second.visible = visible;
-    if (!m_network)
-        return;
-    for (const QString &member : qAsConst(it->second.members)) {
-        if (element *ele = m_network->getElement(member))
+    const LayerRecord &record = it->second;
+    for (int i = 0; i < record.members.size(); ++i) {
+        if (element *ele = memberElement(record, i))
             setElementVisible(*ele, visible);
     }
 }
@@ -375,21 +390,33 @@ void TarvoNetLayersEditor::renameLayer(int row, const QString &oldName, const QS
     // A new name keeps the old record's visibility, so the table and the
     // hidden marks of the members agree.
     const bool visible = newIt != m_layers.end() ? newIt->second.visible : oldIt->second.visible;
-    const QStringList members = oldIt->second.members;
-    if (m_network) {
-        for (const QString &member : members) {
-            element *ele = m_network->getElement(member);
-            if (!ele)
-                continue;
-            (*ele)[m_layerProp] = newName;
-            if (sync)
-                setElementVisible(*ele, visible);
-        }
+    const LayerRecord old = oldIt->second;
+    for (int i = 0; i < old.members.size(); ++i) {
+        element *ele = memberElement(old, i);
+        if (!ele)
+            continue;
+        (*ele)[m_layerProp] = newName;
+        if (sync)
+            setElementVisible(*ele, visible);
     }
     LayerRecord &target = m_layers[newName];
     target.visible = visible;
-    target.members += members;
-    target.members.removeDuplicates();
+    // The target's members, then the old ones, each name once (the first
+    // of equal names stays, with its kind).
+    LayerRecord joined;
+    QSet<QString> seen;
+    for (const LayerRecord *from : {static_cast<const LayerRecord *>(&target), &old}) {
+        for (int i = 0; i < from->members.size(); ++i) {
+            const QString &name = from->members.at(i);
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            joined.members.append(name);
+            joined.kinds.append(from->kinds.value(i, NetData::NoType));
+        }
+    }
+    target.members = joined.members;
+    target.kinds = joined.kinds;
     m_layers.erase(oldName);
     m_nameBeforeEdit = newName;
     fillLayerTable();
@@ -435,14 +462,15 @@ void TarvoNetLayersEditor::on_toolButtonDel_clicked()
             const auto it = m_layers.find(layer);
             if (it == m_layers.end())
                 continue;
-            const QStringList members = it->second.members;
+            const LayerRecord deleted = it->second;
             LayerRecord &rest = m_layers[uncategorized];
-            for (const QString &member : members) {
-                element *ele = m_network ? m_network->getElement(member) : nullptr;
+            for (int i = 0; i < deleted.members.size(); ++i) {
+                element *ele = memberElement(deleted, i);
                 if (!ele)
                     continue;
                 ele->erase(m_layerProp);
-                rest.members.append(member);
+                rest.members.append(deleted.members.at(i));
+                rest.kinds.append(deleted.kinds.value(i, NetData::NoType));
                 setElementVisible(*ele, rest.visible);
             }
             m_layers.erase(layer);

@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <map>
@@ -36,6 +37,9 @@ struct LayerRecord
 {
     bool visible = true;
     QStringList members; // element names, in the order counted or added
+    // The container each member was counted from (a NetData::EleType), one
+    // per member: a member is looked up there only.
+    QVector<int> kinds;
 };
 
 class TarvoNetLayersEditor : public QDockWidget
@@ -122,6 +126,9 @@ private:
     // The layers of the rows holding a selected cell, each once, never
     // "Uncategorized".
     QStringList selectedLayers() const;
+    // The element of member `index` of `record` in the container it was
+    // counted from; nullptr when the model no longer holds it there.
+    element *memberElement(const LayerRecord &record, int index) const;
 
     Ui_TarvoNetLayersEditor *ui;
     NetData *m_network;

@@ -350,6 +350,49 @@ private slots:
         QVERIFY_WIRED(f.check);
     }
 
+    // A node and an edge may share a name: a layer acts on the member it
+    // counted, not on the first element of that name.
+    void sharedName_data()
+    {
+        QTest::addColumn<QString>("action"); // hide, rename, delete
+        QTest::addColumn<QString>("node");   // "layer/h" or "layer/-"
+        QTest::addColumn<QString>("edge");
+        QTest::newRow("hide the edge's layer") << "hide" << "A/-" << "B/h";
+        QTest::newRow("rename the edge's layer") << "rename" << "A/-" << "C/-";
+        QTest::newRow("delete the edge's layer") << "delete" << "A/-" << "<none>/-";
+    }
+
+    void sharedName()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, node);
+        QFETCH(QString, edge);
+        Fixture f({QStringLiteral("n:X:A"), QStringLiteral("e:X:B"), QStringLiteral("n:Y:B")});
+        f.editor->show();
+        if (action == QLatin1String("hide")) {
+            f.table()->item(f.rowOf(QStringLiteral("B")), 0)->setCheckState(Qt::Unchecked);
+            QVERIFY(findPtr(f.model.nodes.at(QStringLiteral("Y")), keyVisLayerHidden));
+        } else if (action == QLatin1String("rename")) {
+            f.rename(QStringLiteral("B"), QStringLiteral("C"));
+            QCOMPARE(f.editor->layerMap().at(QStringLiteral("C")).members, (QStringList{"Y", "X"}));
+        } else {
+            f.selectCells({QStringLiteral("B/1")});
+            f.button("toolButtonDel")->click();
+            QCOMPARE(f.editor->layerMap().at(QStringLiteral("Uncategorized")).members, (QStringList{"Y", "X"}));
+        }
+        const auto state = [](const element &e) {
+            return e.value(QStringLiteral("vis.layer"), QStringLiteral("<none>"))
+                   + (findPtr(e, keyVisLayerHidden) ? QStringLiteral("/h") : QStringLiteral("/-"));
+        };
+        QCOMPARE(state(f.model.nodes.at(QStringLiteral("X"))), node);
+        QCOMPARE(state(f.model.edges.at(QStringLiteral("X"))), edge);
+        // The table agrees with a fresh count of the model.
+        const QStringList rows = f.rows();
+        f.editor->on_pushButtonReload_clicked();
+        QCOMPARE(f.rows(), rows);
+        QVERIFY_WIRED(f.check);
+    }
+
     // Renaming a layer: to a new name, merged with sync, cancelled, begun by
     // typing; an empty name or "Uncategorized" restores it and deletes.
     void rename_data()
