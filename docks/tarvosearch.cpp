@@ -97,6 +97,37 @@ QString displayedValue(const QString &key, const QString &value, const PropertyF
     return formats.formatLabelValue(key, text);
 }
 
+// A result row.  It sorts as every tree item does, by the display texts of
+// the sort column compared with QString::localeAwareCompare, but reads the
+// texts it was made with instead of building two variants per comparison
+// (a search over a large network sorts a row per element).  A display text
+// set later makes it compare as a plain item.
+class ResultRow : public QTreeWidgetItem
+{
+public:
+    explicit ResultRow(const QStringList &texts) : QTreeWidgetItem(texts), m_texts(texts) {}
+
+    void setData(int column, int role, const QVariant &value) override
+    {
+        QTreeWidgetItem::setData(column, role, value);
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            m_texts.clear();
+    }
+
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const QTreeWidget *tree = treeWidget();
+        const int column = tree ? tree->sortColumn() : 0;
+        const auto *row = dynamic_cast<const ResultRow *>(&other);
+        if (!row || column < 0 || column >= m_texts.size() || column >= row->m_texts.size())
+            return QTreeWidgetItem::operator<(other);
+        return m_texts.at(column).localeAwareCompare(row->m_texts.at(column)) < 0;
+    }
+
+private:
+    QStringList m_texts;
+};
+
 } // namespace
 
 const QString TarvoSearch::separator = QStringLiteral("  __|__  ");
@@ -718,9 +749,9 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
             }
 
             setMark(*ele, oldMark);
-            rows.append(new QTreeWidgetItem(QStringList{eleName, eleType, key,
-                                                        displayedValue(key, it->second, formats),
-                                                        conventionUnitName(key)}));
+            rows.append(new ResultRow(QStringList{eleName, eleType, key,
+                                                  displayedValue(key, it->second, formats),
+                                                  conventionUnitName(key)}));
         }
     }
 

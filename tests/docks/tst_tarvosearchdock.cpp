@@ -226,6 +226,11 @@ void TestTarvoSearchDock::searchSortsByName()
     QVERIFY(d.tree()->isSortingEnabled());
     QCOMPARE(d.tree()->header()->sortIndicatorSection(), 0);
     QCOMPARE(d.tree()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    // A row whose name text is changed sorts by the text it shows.
+    d.tree()->setSortingEnabled(false);
+    d.tree()->topLevelItem(0)->setText(0, QStringLiteral("z"));
+    d.tree()->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(d.tree()->topLevelItem(d.tree()->topLevelItemCount() - 1)->text(0), QStringLiteral("z"));
     QVERIFY_WIRED(d.check);
 }
 
