@@ -25,6 +25,10 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QString defaultLayerProp = QStringLiteral("vis.layer");
@@ -159,6 +163,7 @@ bool TarvoNetLayersEditor::confirm(const QString &title, const QString &text)
 void TarvoNetLayersEditor::countLayers()
 {
     m_layers.clear();
+    m_walkSize = 0;
     if (!m_network)
         return;
     // The walk of forEachElement, container by container, so that each
@@ -175,6 +180,7 @@ void TarvoNetLayersEditor::countLayers()
                 LayerRecord &record = m_layers[value && !value->isEmpty() ? *value : uncategorized];
                 record.members.append(name);
                 record.kinds.append(kind);
+                record.positions.append(m_walkSize++);
                 // The last member of the walk decides.
                 record.visible = !findPtr(ele, keyVisLayerHidden);
             }
@@ -318,8 +324,59 @@ void TarvoNetLayersEditor::setLayerVisible(const QString &layer, bool visible)
 
 void TarvoNetLayersEditor::setAllLayersVisible(bool visible)
 {
-    for (auto &entry : m_layers)
-        setLayerVisible(entry.first, visible);
+    // Every member takes the same visibility, so the order of the visits
+    // does not matter: the members are visited in the order of the counting
+    // walk, where a member is mostly the element after the one found before
+    // and is found without a search of its container.
+    std::vector<std::pair<const LayerRecord *, int>> byWalk(size_t(m_walkSize), {nullptr, 0});
+    std::vector<std::pair<const LayerRecord *, int>> others; // no place in the walk
+    for (auto &entry : m_layers) {
+        LayerRecord &record = entry.second;
+        record.visible = visible;
+        for (int i = 0; i < record.members.size(); ++i) {
+            const int at = record.positions.value(i, -1);
+            if (at >= 0 && at < m_walkSize && !byWalk[size_t(at)].first)
+                byWalk[size_t(at)] = {&record, i};
+            else
+                others.emplace_back(&record, i);
+        }
+    }
+    if (m_network) {
+        // The container of each kind, by its bit.
+        elements *byKind[NetData::AllTypes + 1] = {};
+        for (const NetData::EleType kind :
+             {NetData::Node, NetData::Edge, NetData::AssembledSubnet, NetData::TBox}) {
+            const std::vector<elements *> found = m_network->containersOf(kind);
+            byKind[kind] = found.size() == 1 ? found.front() : nullptr;
+        }
+        elements *container = nullptr;
+        elements::iterator next;
+        for (const auto &visit : byWalk) {
+            if (!visit.first)
+                continue;
+            const LayerRecord &record = *visit.first;
+            const int i = visit.second;
+            const int kind = record.kinds.value(i, NetData::NoType);
+            elements *own = kind > 0 && kind <= NetData::AllTypes ? byKind[kind] : nullptr;
+            if (!own)
+                continue;
+            const QString &name = record.members.at(i);
+            elements::iterator it;
+            if (own == container && next != own->end() && compareKeys(next->first, name) == 0)
+                it = next;
+            else
+                it = own->find(name);
+            if (it == own->end())
+                continue;
+            setElementVisible(it->second, visible);
+            container = own;
+            next = std::next(it);
+        }
+        for (const auto &visit : others) {
+            if (element *ele = memberElement(*visit.first, visit.second))
+                setElementVisible(*ele, visible);
+        }
+    }
     fillLayerTable();
     emit layerVisChanged();
 }
@@ -413,10 +470,12 @@ void TarvoNetLayersEditor::renameLayer(int row, const QString &oldName, const QS
             seen.insert(name);
             joined.members.append(name);
             joined.kinds.append(from->kinds.value(i, NetData::NoType));
+            joined.positions.append(from->positions.value(i, -1));
         }
     }
     target.members = joined.members;
     target.kinds = joined.kinds;
+    target.positions = joined.positions;
     m_layers.erase(oldName);
     m_nameBeforeEdit = newName;
     fillLayerTable();
@@ -471,6 +530,7 @@ void TarvoNetLayersEditor::on_toolButtonDel_clicked()
                 ele->erase(m_layerProp);
                 rest.members.append(deleted.members.at(i));
                 rest.kinds.append(deleted.kinds.value(i, NetData::NoType));
+                rest.positions.append(deleted.positions.value(i, -1));
                 setElementVisible(*ele, rest.visible);
             }
             m_layers.erase(layer);

@@ -40,6 +40,8 @@ struct LayerRecord
     // The container each member was counted from (a NetData::EleType), one
     // per member: a member is looked up there only.
     QVector<int> kinds;
+    // The position of each member in the walk of the counting that found it.
+    QVector<int> positions;
 };
 
 class TarvoNetLayersEditor : public QDockWidget
@@ -134,6 +136,7 @@ private:
     NetData *m_network;
     Selection *m_selection;
     LayerMap m_layers;
+    int m_walkSize = 0; // elements the last counting walked
     QString m_nameBeforeEdit;
     QString m_layerProp;
     EditMode m_editMode = 2;

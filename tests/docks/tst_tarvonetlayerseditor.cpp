@@ -393,6 +393,28 @@ private slots:
         QVERIFY_WIRED(f.check);
     }
 
+    // Hide all and show all after the layers were edited and the model
+    // changed since the counting: every member the model still holds in its
+    // own container, and nothing else.
+    void hideAllAfterChanges()
+    {
+        Fixture f;
+        f.editor->show();
+        f.rename(QStringLiteral("trans"), QStringLiteral("Main"));
+        f.selectCells({QStringLiteral("Store/1")});
+        f.button("toolButtonDel")->click();
+        f.model.nodes.erase(QStringLiteral("N1"));
+        addTo(f.model, QStringLiteral("n:N9:Trans")); // not counted
+        addTo(f.model, QStringLiteral("e:N2:Trans")); // not counted, a node's name
+        f.button("toolButtonHideAll")->click();
+        QCOMPARE(f.hiddenNames(), (QStringList{"B1", "E1", "E2", "E3", "N2", "N3", "N4", "S1", "S2"}));
+        QVERIFY(!findPtr(f.model.edges.at(QStringLiteral("N2")), keyVisLayerHidden));
+        QVERIFY(f.rows().filter(QStringLiteral("[x]")).isEmpty());
+        f.button("toolButtonShowAll")->click();
+        QCOMPARE(f.hiddenNames(), QStringList());
+        QVERIFY_WIRED(f.check);
+    }
+
     // Renaming a layer: to a new name, merged with sync, cancelled, begun by
     // typing; an empty name or "Uncategorized" restores it and deletes.
     void rename_data()
