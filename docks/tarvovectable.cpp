@@ -49,15 +49,33 @@ constexpr Qt::ItemFlags cellFlags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
 // A rank cell: right-aligned numbers of equal width, or "x".  Compared by
 // code units, so "        9" comes before "       10" and "x" after every
 // number whatever the locale's collation does with blanks.
+// The item keeps its text beside the item data, so that a sort over many
+// rows compares strings instead of fetching two variants per comparison.
 class RankItem : public QTableWidgetItem
 {
 public:
-    explicit RankItem(const QString &text) : QTableWidgetItem(text)
+    static constexpr int itemType = QTableWidgetItem::UserType + 1;
+
+    explicit RankItem(const QString &text) : QTableWidgetItem(text, itemType), m_text(text)
     {
         setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setFlags(cellFlags);
     }
-    bool operator<(const QTableWidgetItem &other) const override { return text() < other.text(); }
+    void setData(int role, const QVariant &value) override
+    {
+        QTableWidgetItem::setData(role, value);
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            m_text = text();
+    }
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        if (other.type() == itemType)
+            return m_text < static_cast<const RankItem &>(other).m_text;
+        return m_text < other.text();
+    }
+
+private:
+    QString m_text;
 };
 
 QString rankText(int rank)
