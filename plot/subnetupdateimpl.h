@@ -122,6 +122,12 @@ private:
     // The box of record R on the canvas: around its anchors when it is closed
     // and drawn plain (sub null), else around the centre of its extent.
     SymbolBox symbolBox(const Drawing &d, const SubnetRecord &R, const element *sub) const;
+    // The frame of a record around the box, in the selection's pen and
+    // brush when the record is selected.
+    static void placeFrame(const Drawing &d, SubnetRecord &R, bool selected, double left,
+                           double right, double bottom, double top, double z);
+    // The filled area of an opened record over the box.
+    static void placeArea(SubnetRecord &R, double left, double right, double bottom, double top);
     // The label of a record on its label marker and, with visOn and a shown
     // symbol marker, beside the symbol.
     void subnetLabel(const QString &path, SubnetRecord &R, bool visOn);

@@ -566,22 +566,25 @@ void SubnetUpdateImpl::readDrawSettings(Drawing &d)
         d.factor = 0.8;
     d.sizeMode = tarvoGeneralProps::get(QStringLiteral("subassembly size"));
 
-    const QString penColor =
-        tarvoGeneralProps::get(QStringLiteral("subnet selection pen color")).simplified();
-    if (penColor.isEmpty() || penColor == QLatin1String("none")) {
-        d.selectionPen = QPen(Qt::NoPen);
-    } else {
-        QColor c(penColor);
-        c.setAlpha(qBound(0, tarvoGeneralProps::get(QStringLiteral("subnet selection pen alpha")).toInt(), 255));
+    // A selection colour with its alpha, or none for an empty setting or "none".
+    auto selectionColor = [](const QString &colorKey, const QString &alphaKey, QColor &color) {
+        const QString name = tarvoGeneralProps::get(colorKey).simplified();
+        if (name.isEmpty() || name == QLatin1String("none"))
+            return false;
+        color = QColor(name);
+        color.setAlpha(qBound(0, tarvoGeneralProps::get(alphaKey).toInt(), 255));
+        return true;
+    };
+    QColor c;
+    if (selectionColor(QStringLiteral("subnet selection pen color"),
+                       QStringLiteral("subnet selection pen alpha"), c))
         d.selectionPen = QPen(c);
-    }
-    const QString brushColor =
-        tarvoGeneralProps::get(QStringLiteral("subnet selection brush color")).simplified();
-    if (brushColor.isEmpty() || brushColor == QLatin1String("none")) {
+    else
+        d.selectionPen = QPen(Qt::NoPen);
+    if (!selectionColor(QStringLiteral("subnet selection brush color"),
+                        QStringLiteral("subnet selection brush alpha"), c)) {
         d.selectionBrush = QBrush(Qt::NoBrush);
     } else {
-        QColor c(brushColor);
-        c.setAlpha(qBound(0, tarvoGeneralProps::get(QStringLiteral("subnet selection brush alpha")).toInt(), 255));
         d.selectionBrush = QBrush(c, Qt::SolidPattern);
         const int style = tarvoGeneralProps::get(QStringLiteral("subnet selection brush style")).toInt(&ok);
         if (ok && style >= Qt::NoBrush && style <= Qt::DiagCrossPattern)
@@ -597,6 +600,36 @@ void SubnetUpdateImpl::readDrawSettings(Drawing &d)
         d.yLow = std::min(yd.lowerBound(), yd.upperBound());
         d.yHigh = std::max(yd.lowerBound(), yd.upperBound());
     }
+}
+
+void SubnetUpdateImpl::placeFrame(const Drawing &d, SubnetRecord &R, bool selected, double left,
+                                  double right, double bottom, double top, double z)
+{
+    if (!R.frameCurve)
+        return;
+    if (selected) {
+        R.frameCurve->setPen(d.selectionPen);
+        R.frameCurve->setBrush(d.selectionBrush);
+    }
+    const double xs[] = {left, right, right, left, left};
+    const double ys[] = {bottom, bottom, top, top, bottom};
+    R.frameCurve->setSamples(xs, ys, 5);
+    R.frameCurve->setZ(z);
+}
+
+void SubnetUpdateImpl::placeArea(SubnetRecord &R, double left, double right, double bottom, double top)
+{
+    if (!R.areaCurve)
+        return;
+    R.areaCurve->setStyle(QwtPlotCurve::Lines);
+    R.areaCurve->setOrientation(Qt::Vertical);
+    R.areaCurve->setBrush(QBrush(R.color, Qt::SolidPattern));
+    R.areaCurve->setPen(QPen(Qt::NoPen));
+    const double xs[] = {left, right};
+    const double ys[] = {bottom, bottom};
+    R.areaCurve->setSamples(xs, ys, 2);
+    R.areaCurve->setBaseline(top);
+    R.areaCurve->setZ(1.0);
 }
 
 void SubnetUpdateImpl::drawRecord(Drawing &d, SubnetRecordMap &L, const QString &recordPath,
@@ -640,16 +673,7 @@ void SubnetUpdateImpl::drawRecord(Drawing &d, SubnetRecordMap &L, const QString 
         makeOldItems(d, R, recordPath, s, centreX, centreY, zFrame, zLabel);
 
     const bool selected = selection && selection->selectedSubnets.count(recordPath) != 0;
-    if (R.frameCurve) {
-        if (selected) {
-            R.frameCurve->setPen(d.selectionPen);
-            R.frameCurve->setBrush(d.selectionBrush);
-        }
-        const double xs[] = {left, right, right, left, left};
-        const double ys[] = {bottom, bottom, top, top, bottom};
-        R.frameCurve->setSamples(xs, ys, 5);
-        R.frameCurve->setZ(zFrame);
-    }
+    placeFrame(d, R, selected, left, right, bottom, top, zFrame);
     if (R.symbolMarker && !R.open && (plain || d.routine == Drawing::Light)) {
         R.symbolMarker->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(R.color), QPen(R.color),
                                                 QSize(d.symbolPx, d.symbolPx)));
@@ -659,18 +683,8 @@ void SubnetUpdateImpl::drawRecord(Drawing &d, SubnetRecordMap &L, const QString 
 
     PlotItems *items = update ? update->items : nullptr;
     if (R.open) {
-        if (R.areaCurve) {
-            R.areaCurve->setStyle(QwtPlotCurve::Lines);
-            R.areaCurve->setOrientation(Qt::Vertical);
-            R.areaCurve->setBrush(QBrush(R.color, Qt::SolidPattern));
-            R.areaCurve->setPen(QPen(Qt::NoPen));
-            const double xs[] = {left, right};
-            const double ys[] = {bottom, bottom};
-            R.areaCurve->setSamples(xs, ys, 2);
-            R.areaCurve->setBaseline(top);
-            R.areaCurve->setZ(1.0);
-            setVisible(R.areaCurve, d.routine != Drawing::Light || !small);
-        }
+        placeArea(R, left, right, bottom, top);
+        setVisible(R.areaCurve, d.routine != Drawing::Light || !small);
         // An opened sub-network shows its members instead of its symbol.
         setVisible(R.symbolMarker, false);
         setVisible(R.svgMarker, false);

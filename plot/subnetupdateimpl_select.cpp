@@ -77,16 +77,7 @@ void SubnetUpdateImpl::updateSubnetSelection(QString name, bool full)
         R.open = false;
 
     const bool selected = selection && selection->selectedSubnets.count(found->first) != 0;
-    if (R.frameCurve) {
-        if (selected) {
-            R.frameCurve->setPen(d.selectionPen);
-            R.frameCurve->setBrush(d.selectionBrush);
-        }
-        const double xs[] = {left, right, right, left, left};
-        const double ys[] = {bottom, bottom, top, top, bottom};
-        R.frameCurve->setSamples(xs, ys, 5);
-        R.frameCurve->setZ(400.0 - 90.0 / n);
-    }
+    placeFrame(d, R, selected, left, right, bottom, top, 400.0 - 90.0 / n);
     if (R.symbolMarker) {
         if (!R.open && plain)
             R.symbolMarker->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(R.color),
@@ -97,17 +88,7 @@ void SubnetUpdateImpl::updateSubnetSelection(QString name, bool full)
 
     PlotItems *items = update ? update->items : nullptr;
     if (R.open) {
-        if (R.areaCurve) {
-            R.areaCurve->setStyle(QwtPlotCurve::Lines);
-            R.areaCurve->setOrientation(Qt::Vertical);
-            R.areaCurve->setBrush(QBrush(R.color, Qt::SolidPattern));
-            R.areaCurve->setPen(QPen(Qt::NoPen));
-            const double xs[] = {left, right};
-            const double ys[] = {bottom, bottom};
-            R.areaCurve->setSamples(xs, ys, 2);
-            R.areaCurve->setBaseline(top);
-            R.areaCurve->setZ(1.0);
-        }
+        placeArea(R, left, right, bottom, top);
         if (items) {
             for (const QString &member : qAsConst(R.nodes))
                 items->setStateOn(member);
