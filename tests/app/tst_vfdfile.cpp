@@ -480,10 +480,7 @@ void tst_vfdfile::contentsEncoding()
     QList<TarvoMsg::Question> asked;
     TarvoMsg::AnswererGuard guard([&](const TarvoMsg::Question &q) {
         asked << q;
-        TarvoMsg::Answer a;
-        a.accepted = true;
-        a.text = edited;
-        return a;
+        return TarvoMsg::Answer{true, edited};
     });
     f.click(0, 4);
     QCOMPARE(asked.size(), 1);
@@ -579,10 +576,7 @@ void tst_vfdfile::showEditor()
     QList<TarvoMsg::Question> asked;
     TarvoMsg::AnswererGuard guard([&](const TarvoMsg::Question &q) {
         asked << q;
-        TarvoMsg::Answer a;
-        a.accepted = accept;
-        a.text = answer;
-        return a;
+        return TarvoMsg::Answer{accept, answer};
     });
     f.click(1, 3);
     QCOMPARE(asked.size(), 1);

@@ -350,11 +350,8 @@ void TestTarvoSearchDock::dialogFormula()
     QSignalSpy completed(d.dock.get(), &TarvoSearch::searchCompleted);
     QString hint;
     TarvoMsg::AnswererGuard guard([&](const TarvoMsg::Question &q) {
-        TarvoMsg::Answer a;
-        a.accepted = accepted;
-        a.text = answer;
         hint = q.preset;
-        return a;
+        return TarvoMsg::Answer{accepted, answer};
     });
     d.dock->on_pushButton_formula_clicked();
     if (rows == QStringList{"-"}) {
