@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutex>
+#include <QPair>
+#include <QPointer>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QThread>
@@ -42,7 +45,7 @@ struct BoxRequest
 };
 
 // Runs in the GUI thread.
-void showMessageBox(const BoxRequest& req)
+void showMessageBox(const BoxRequest& req, bool log = true)
 {
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -56,12 +59,14 @@ void showMessageBox(const BoxRequest& req)
     case MsgWarning:
         title = QStringLiteral("Warning");
         icon = QMessageBox::Warning;
-        qWarning().noquote() << *req.text;
+        if (log)
+            qWarning().noquote() << *req.text;
         break;
     case MsgCritical:
         title = QStringLiteral("Critical");
         icon = QMessageBox::Critical;
-        qCritical().noquote() << *req.text;
+        if (log)
+            qCritical().noquote() << *req.text;
         break;
     case MsgQuestion:
         title = QStringLiteral("Question");
@@ -143,9 +148,100 @@ bool guiAllowed()
     return true;
 }
 
+namespace {
+
+// The innermost hold and the lock of its list (message() runs on any thread).
+QMutex& holdMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+BoxHold*& currentHold()
+{
+    static BoxHold* hold = nullptr;
+    return hold;
+}
+
+} // namespace
+
+struct BoxHold::Kept
+{
+    QList<QPair<int, QString>> boxes; // kind, text
+    QList<QPointer<QWidget>> parents;
+};
+
+BoxHold::BoxHold() : m_kept(new Kept)
+{
+    QMutexLocker lock(&holdMutex());
+    m_previous = currentHold();
+    currentHold() = this;
+}
+
+BoxHold::~BoxHold()
+{
+    {
+        QMutexLocker lock(&holdMutex());
+        if (m_active)
+            currentHold() = m_previous;
+    }
+    delete m_kept;
+}
+
+QStringList BoxHold::texts() const
+{
+    QMutexLocker lock(&holdMutex());
+    QStringList out;
+    for (const auto& box : m_kept->boxes)
+        out << box.second;
+    return out;
+}
+
+void BoxHold::release()
+{
+    QList<QPair<int, QString>> boxes;
+    QList<QPointer<QWidget>> parents;
+    {
+        QMutexLocker lock(&holdMutex());
+        if (!m_active)
+            return;
+        m_active = false;
+        currentHold() = m_previous;
+        boxes.swap(m_kept->boxes);
+        parents.swap(m_kept->parents);
+    }
+    if (!guiAllowed())
+        return; // already in the log
+    for (int i = 0; i < boxes.size(); ++i) {
+        int ignored = 0;
+        const BoxRequest req{&ignored, boxes[i].first, &boxes[i].second, parents[i].data()};
+        QCoreApplication* app = QCoreApplication::instance();
+        if (qobject_cast<QApplication*>(app))
+            runInThread([req]() { showMessageBox(req, false); }, app->thread());
+    }
+}
+
 int message(int kind, const QString& text, QWidget* parent)
 {
     int result = 0;
+    if (kind == MsgInformation || kind == MsgWarning || kind == MsgCritical) {
+        QMutexLocker lock(&holdMutex());
+        if (BoxHold* hold = currentHold()) {
+            hold->m_kept->boxes.append(qMakePair(kind, text));
+            hold->m_kept->parents.append(QPointer<QWidget>(parent));
+            lock.unlock();
+            // Logged as the box or, without boxes, as message() would.
+            if (!guiAllowed())
+                logMessage(kind, text);
+            else if (kind == MsgInformation)
+                qInfo().noquote() << text;
+            else if (kind == MsgWarning)
+                qWarning().noquote() << text;
+            else
+                qCritical().noquote() << text;
+            return 0;
+        }
+    }
     if (guiAllowed()) {
         // A box needs a widget application whose thread can run it; before it
         // exists and after it is gone the text goes to the log instead.

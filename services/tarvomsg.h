@@ -59,6 +59,34 @@ TarvoLogger* logger();
 // the calling thread.
 void runInThread(std::function<void()> f, QThread* thread);
 
+// While a hold lives, the boxes that message() would show for information,
+// warnings and critical texts (from any thread) are kept instead: each text
+// goes to the log at its level at once, and release() shows the kept boxes
+// in their order; a hold that ends unreleased drops them (they stay in the
+// log). Questions are asked as usual. Made on the GUI thread around a step
+// whose outcome decides whether its boxes are worth showing (an opening that
+// fails tells its one reason instead). Holds nest; the innermost keeps.
+class BoxHold
+{
+public:
+    BoxHold();
+    ~BoxHold();
+    BoxHold(const BoxHold&) = delete;
+    BoxHold& operator=(const BoxHold&) = delete;
+
+    // The kept texts, in their order.
+    QStringList texts() const;
+    // Ends the hold and shows the kept boxes (where boxes may be shown).
+    void release();
+
+private:
+    friend int message(int kind, const QString& text, QWidget* parent);
+    struct Kept;
+    Kept* m_kept;
+    BoxHold* m_previous;
+    bool m_active = true;
+};
+
 // --- GUI thread only; always shown -----------------------------------------
 
 // Choice from a list; "" when cancelled.

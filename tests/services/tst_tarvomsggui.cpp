@@ -122,6 +122,8 @@ private slots:
     void boxFromWorker_data();
     void boxFromWorker();
     void runInThreadToGuiThread();
+    void boxHold_data();
+    void boxHold();
 
     void getItem_data();
     void getItem();
@@ -578,6 +580,66 @@ void tst_tarvomsggui::getMultiLineText()
     QCOMPARE(seenPreset, preset);
     QVERIFY(!hasLine);
     QCOMPARE(got, result);
+}
+
+// While a hold lives, boxes are kept (their texts logged at once); a
+// released hold shows them in order, an unreleased one drops them; a
+// question is asked all the same, and an inner hold keeps its own.
+void tst_tarvomsggui::boxHold_data()
+{
+    QTest::addColumn<bool>("release");
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("released") << true << false;
+    QTest::newRow("dropped") << false << false;
+    QTest::newRow("inner hold dropped, outer released") << true << true;
+}
+
+void tst_tarvomsggui::boxHold()
+{
+    QFETCH(bool, release);
+    QFETCH(bool, nested);
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(5);
+    connect(&closer, &QTimer::timeout, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (!box->isVisible())
+                return;
+            shown << box->windowTitle() + QStringLiteral(": ") + box->text();
+            box->done(box->icon() == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok);
+        }
+    });
+    closer.start();
+
+    {
+        BoxHold hold;
+        QCOMPARE(message(MsgWarning, QStringLiteral("first")), 0);
+        QCOMPARE(message(MsgCritical, QStringLiteral("second")), 0);
+        if (nested) {
+            BoxHold inner;
+            message(MsgInformation, QStringLiteral("inner"));
+            QCOMPARE(inner.texts(), QStringList{QStringLiteral("inner")});
+        }
+        QCOMPARE(message(MsgQuestion, QStringLiteral("asked?")), int(QMessageBox::Yes));
+        QCOMPARE(shown, QStringList{QStringLiteral("Question: asked?")});
+        QCOMPARE(hold.texts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        const QList<LogLine> lines = m_log->take();
+        QVERIFY(lines.contains(LogLine{QtWarningMsg, QStringLiteral("first")}));
+        QVERIFY(lines.contains(LogLine{QtCriticalMsg, QStringLiteral("second")}));
+        shown.clear();
+        if (release)
+            hold.release();
+    }
+    const QStringList expected =
+        release ? QStringList{QStringLiteral("Warning: first"), QStringLiteral("Critical: second")} : QStringList();
+    QCOMPARE(shown, expected);
+    // Shown boxes are not logged twice.
+    QCOMPARE(m_log->take().size(), 0);
+    // Without a hold a box shows at once.
+    shown.clear();
+    message(MsgWarning, QStringLiteral("after"));
+    QCOMPARE(shown, QStringList{QStringLiteral("Warning: after")});
+    m_log->take();
 }
 
 QTEST_MAIN(tst_tarvomsggui)
