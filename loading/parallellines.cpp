@@ -228,6 +228,14 @@ qint64 countedProperties(const std::vector<PropertyBatch> &batches)
     return n;
 }
 
+qint64 unusableLines(const std::vector<PropertyBatch> &batches)
+{
+    qint64 n = 0;
+    for (const PropertyBatch &batch : batches)
+        n += batch.unusable;
+    return n;
+}
+
 void resolveEmptyValues(std::vector<PropertyBatch> &batches,
                         const std::function<bool(const QString &, const QString &)> &keepEmpty)
 {

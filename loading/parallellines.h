@@ -207,6 +207,7 @@ struct PropertyBatch
     std::vector<PropertyUpdate> updates;
     std::vector<LogLine> log;
     qint64 counted = 0;   // property fields counted by the reader's rules
+    qint64 unusable = 0;  // lines that could not be used
 
     // Adds an update of the current line; call endLine once for the line.
     void add(const QString &key, QString &&value, bool checkEmpty)
@@ -220,6 +221,7 @@ struct PropertyBatch
         updates.clear();
         log.clear();
         counted = 0;
+        unusable = 0;
     }
     // Closes the line whose updates start at `first`.
     void endLine(element *target, size_t first)
@@ -237,6 +239,8 @@ void writeLog(const std::vector<PropertyBatch> &batches);
 
 // Sum of the batches' counters.
 qint64 countedProperties(const std::vector<PropertyBatch> &batches);
+// Sum of the batches' unusable lines.
+qint64 unusableLines(const std::vector<PropertyBatch> &batches);
 
 // Decides, on the calling thread, which empty values are stored:
 // keepEmpty(element type, key) is asked once per distinct pair.

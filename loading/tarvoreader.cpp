@@ -72,6 +72,12 @@ QStringView dataLine(QStringView raw)
     return c0 == '#' || c0 == '*' ? QStringView() : line;
 }
 
+// A line as a log line quotes it: at most 120 characters.
+QString shortLine(QStringView line)
+{
+    return line.size() > 120 ? line.left(120).toString() + QStringLiteral("...") : line.toString();
+}
+
 inline bool isQuote(QChar c)
 {
     return c.unicode() == '"' || c.unicode() == '\'';
@@ -96,8 +102,10 @@ const QString &fieldKey(QStringView keyView, bool keyProtectedEq, KeyCache &keys
 struct GeomRecord
 {
     element ele;
-    QStringView typeText; // field 0 after stripQuotes, for the error line
+    QStringView typeText; // field 0 after stripQuotes, for the error line; the
+                          // whole line of an unusable one
     qsizetype line;       // line of the file, for the error line
+    bool unusable = false; // a data line without type and property fields
 };
 
 using GeomBatch = TopologyBatch<GeomRecord>;
@@ -109,8 +117,14 @@ void parseGeomLine(QStringView raw, qsizetype fileLine, GeomBatch &batch, const 
         return;
     Fields fields;
     splitFields(line, fields);
-    if (fields.size() < 2)
+    if (fields.size() < 2) {
+        GeomRecord rec;
+        rec.typeText = line;
+        rec.line = fileLine;
+        rec.unusable = true;
+        batch.records.push_back(std::move(rec));
         return;
+    }
     const QStringView typeText = stripQuotes(fields[0]);
     const QStringView type = typeText.trimmed();
     if (!accepted(batch.incTypes, patterns.types, type))
@@ -146,21 +160,26 @@ void parseGeomLine(QStringView raw, qsizetype fileLine, GeomBatch &batch, const 
 void parseScenarioLine(QStringView raw, qsizetype fileLine, const QString &file, PropertyBatch &batch,
                        NetData &model)
 {
-    const QStringView line = raw.trimmed();
+    const QStringView line = dataLine(raw);
     if (line.isEmpty())
         return;
     Fields fields;
     splitFields(line, fields);
-    if (fields.size() < 2)
+    if (fields.isEmpty())
         return;
     QStringView first, second;
-    if (!splitTwoNonEmpty(fields[0], first, second))
+    if (!splitTwoNonEmpty(fields[0], first, second) || !equalsNoCase(stripQuotes(first), "name")) {
+        ++batch.unusable;
+        batch.log.push_back(LogLine{QtDebugMsg, QStringLiteral("line does not begin with name=..., ignored: ")
+                                                    + shortLine(line) + filePlace(file, fileLine)});
         return;
-    if (!equalsNoCase(stripQuotes(first), "name"))
-        return;
+    }
+    if (fields.size() < 2)
+        return; // a name without values
     const QStringView name = stripQuotes(second);
     element *target = findAnyElement(model, name);
     if (!target) {
+        ++batch.unusable;
         batch.log.push_back(LogLine{
             QtDebugMsg,
             QStringLiteral("name not found, is no valid node or element: ") + name.toString()
@@ -266,6 +285,27 @@ TarvoReader::TarvoReader(NetData *model, GasTable *gasTable, elements *unusedCon
 
 TarvoReader::~TarvoReader() = default;
 
+qint64 TarvoReader::unusableLinesOf(const QString &file) const
+{
+    for (const UnusableLines &u : m_unusable)
+        if (u.file == file)
+            return u.lines;
+    return 0;
+}
+
+void TarvoReader::countUnusable(const QString &file, qint64 lines)
+{
+    if (lines <= 0)
+        return;
+    for (UnusableLines &u : m_unusable) {
+        if (u.file == file) {
+            u.lines += lines;
+            return;
+        }
+    }
+    m_unusable.push_back(UnusableLines{file, lines});
+}
+
 QString TarvoReader::companionPath(const QString &scenPath, const QString &suffix)
 {
     const QFileInfo info(scenPath);
@@ -311,19 +351,29 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
     const qint64 parseNs = parseBlocks(
         reader, readerThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
         reportFailures(file, errors);
+        qint64 unusable = qint64(errors.size());
         // Inserted in file order on this thread: a later line of the same
         // name replaces an earlier one, as in a serial reading.
         for (GeomBatch &batch : batches) {
             for (GeomRecord &rec : batch.records) {
+                if (rec.unusable) {
+                    ++unusable;
+                    TarvoMsg::consoleRaw(QStringLiteral("ERROR: Line holds no element! Line will be ignored: ")
+                                         + shortLine(rec.typeText) + filePlace(file, rec.line));
+                    continue;
+                }
                 const QString *namePtr = findPtr(rec.ele, keyName);
                 const QString name = namePtr ? *namePtr : QString();
-                if (m_model->addElement(std::move(rec.ele)) == NetData::NoType)
+                if (m_model->addElement(std::move(rec.ele)) == NetData::NoType) {
+                    ++unusable;
                     TarvoMsg::consoleRaw(
                         QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be ignored!")
                             .arg(rec.typeText.toString(), name)
                         + filePlace(file, rec.line));
+                }
             }
         }
+        countUnusable(file, unusable);
     });
     device->close();
     TarvoMsg::debug(QStringLiteral("### To read elements of geom file took %1s")
@@ -391,6 +441,7 @@ int TarvoReader::readScenariofile(QTextStream *stream)
         resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
         reportFailures(what, applyPropertyBatches(batches, readerThreads));
         counted += countedProperties(batches);
+        countUnusable(what, ParallelLines::unusableLines(batches) + qint64(errors.size()));
     });
     TarvoMsg::debug(QStringLiteral("### To read elements of scenario file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));

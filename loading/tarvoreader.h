@@ -18,6 +18,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 class NetData;
 class QIODevice;
@@ -39,6 +40,21 @@ public:
     ~TarvoReader() override;
 
     bool jsonMode() const { return m_jsonMode; }
+
+    // Lines of one file that the reader could not use (no element of a known
+    // type in a topology line; no valid JSON; no element of that name for
+    // the values of a scenario-like line).  Blank lines, comments and the
+    // braces of a JSON-lines file are not counted.
+    struct UnusableLines
+    {
+        QString file;
+        qint64 lines = 0;
+    };
+    // Every file read so far with at least one unusable line, in the order
+    // first read; a file read twice adds up.
+    const std::vector<UnusableLines> &unusableLines() const { return m_unusable; }
+    // The unusable lines counted for `file` (0 when none).
+    qint64 unusableLinesOf(const QString &file) const;
 
     // Geometry, then scenario with its companion files.  Returns 0 when the
     // geometry file cannot be opened (nothing read), else 1.
@@ -85,9 +101,12 @@ signals:
     void readGlobalParameters(QString path);
 
 private:
+    void countUnusable(const QString &file, qint64 lines);
+
     NetData *m_model;
     GasTable *m_gasTable;
     bool m_jsonMode;
+    std::vector<UnusableLines> m_unusable;
 };
 
 // Trims white space at both ends, then removes a leading and a trailing

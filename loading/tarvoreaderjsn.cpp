@@ -284,6 +284,7 @@ void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file
     if (!prepared1 && result == JsonLine::Invalid)
         return;
     if (result == JsonLine::Invalid) {
+        ++batch.unusable;
         batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.wrapped() + filePlace(file, fileLine)});
         return;
     }
@@ -295,6 +296,7 @@ void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file
     const QStringView name = stripQuotes(json.name());
     element *target = scenario ? findAnyElement(model, name) : findPtr(model.nodes, name);
     if (!target) {
+        ++batch.unusable;
         batch.log.push_back(LogLine{
             QtWarningMsg,
             (scenario ? QStringLiteral("name not found, is no valid node or element: ")
@@ -367,9 +369,11 @@ void writeValuesLog(const std::vector<PropertyBatch> &batches, bool scenario, in
 
 struct ValuesResult
 {
+    QString file;
     double readMs = 0;
     double parseMs = 0;
     qint64 counted = 0;
+    qint64 unusable = 0;
     int invalid = 0;
 };
 
@@ -400,7 +404,9 @@ ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
             resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
         reportFailures(what, applyPropertyBatches(batches, threads));
         out.counted += countedProperties(batches);
+        out.unusable += unusableLines(batches) + qint64(errors.size());
     });
+    out.file = what;
     out.readMs = reader.readMs();
     out.parseMs = parseNs * 1e-6;
     return out;
@@ -448,6 +454,7 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
     const qint64 parseNs = parseBlocks(
         reader, jsnThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
         reportFailures(file, errors);
+        qint64 unusable = qint64(errors.size());
         // In file order on this thread: a later element of the same name
         // replaces an earlier one.
         for (GeomJsnBatch &batch : batches) {
@@ -455,6 +462,7 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
                 const QString place = filePlace(file, rec.fileLine);
                 switch (rec.kind) {
                 case GeomJsnRecord::Invalid:
+                    ++unusable;
                     qWarning().noquote() << problemPrefix + rec.line + place;
                     if (!reported) {
                         reported = true;
@@ -466,15 +474,18 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
                     qDebug().noquote() << rec.line + place;
                     break;
                 case GeomJsnRecord::Element:
-                    if (m_model->addElement(std::move(rec.ele)) == NetData::NoType)
+                    if (m_model->addElement(std::move(rec.ele)) == NetData::NoType) {
+                        ++unusable;
                         TarvoMsg::consoleRaw(
                             QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
                                 .arg(rec.type, rec.name)
                             + place);
+                    }
                     break;
                 }
             }
         }
+        countUnusable(file, unusable);
     });
     device->close();
     TarvoMsg::debug(QStringLiteral("### To read elements of geom.jsn file took %1s")
@@ -563,6 +574,7 @@ int TarvoReader::readScenariofileJsn(QTextStream *stream)
 {
     qDebug().noquote() << "DEBUG: TarvoReaderJsn::readScenariofileJsn";
     const ValuesResult r = readValuesJsn(stream, *m_model, ValuesFile::Scenario);
+    countUnusable(r.file, r.unusable);
     TarvoMsg::debug(QStringLiteral("### To read elements of scenario jsn file took %1s")
                         .arg(r.readMs * 0.001, 0, 'g'));
     TarvoMsg::consoleRaw(QStringLiteral("### To read elements of scenario jsn buffer took %1 [sec] for %2 properties")
@@ -640,6 +652,7 @@ int TarvoReader::readGasParamsJsn(const QString &path)
         return 0;
     QTextStream stream(&file);
     const ValuesResult r = readValuesJsn(&stream, *m_model, ValuesFile::GasParameters);
+    countUnusable(r.file, r.unusable);
     file.close();
     TarvoMsg::debug(QStringLiteral("### To read elements of gasparam jsn file took %1s")
                         .arg(r.readMs * 0.001, 0, 'g'));

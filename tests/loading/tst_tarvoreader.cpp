@@ -86,6 +86,8 @@ private slots:
     void scenarioLines_data();
     void scenarioLines();
     void scenarioCounterAndLog();
+    void unusableLinesCounted_data();
+    void unusableLinesCounted();
     void scenarioLaterLineWins();
     void isScenarioProperty_data();
     void isScenarioProperty();
@@ -242,8 +244,11 @@ void TestTarvoReader::geomLines_data()
                                       << QStringList{"x=2"} << "";
     QTest::newRow("comment #") << "# p, name=A" << "A" << "" << QStringList() << "";
     QTest::newRow("comment *") << "  * p, name=A" << "A" << "" << QStringList() << "";
-    QTest::newRow("one field") << "p,,, " << "" << "" << QStringList() << "";
-    QTest::newRow("empty field 0 dropped") << ", name=A" << "A" << "" << QStringList() << "";
+    // A line without type and properties is named in the log.
+    QTest::newRow("one field") << "p,,, " << "" << "" << QStringList()
+                               << "ERROR: Line holds no element! Line will be ignored: p,,,";
+    QTest::newRow("empty field 0 dropped") << ", name=A" << "A" << "" << QStringList()
+                                           << "ERROR: Line holds no element! Line will be ignored: , name=A";
     QTest::newRow("unknown type") << "zz, name=Z1, x=1" << "Z1" << "" << QStringList()
                                   << "ERROR: Type zz of element Z1 not known! Element will be ignored!";
     QTest::newRow("no name") << "p, x=1" << "" << "" << QStringList()
@@ -401,6 +406,63 @@ void TestTarvoReader::scenarioCounterAndLog()
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("TarvoReader::readScenariofile [2 threads]")), 1);
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("### To read elements of scenario file took")), 1);
     QVERIFY(!model.getElement(QStringLiteral("Nx")));
+}
+
+// Each reader counts, per file, the lines it could not use; blank lines,
+// comments and the braces of a JSON-lines file are no such lines.
+void TestTarvoReader::unusableLinesCounted_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QByteArray>("geom");
+    QTest::addColumn<QByteArray>("scen");
+    QTest::addColumn<int>("geomUnusable");
+    QTest::addColumn<int>("scenUnusable");
+
+    const QByteArray geom = "n, name=N1\nn, name=N2\np, name=P1, node1=N1, node2=N2\n";
+    const QByteArray geomJsn = "{\n\"N1\": {\"obj_type\": \"n\"}\n,\"N2\": {\"obj_type\": \"n\"}\n}\n";
+    QTest::newRow("clean text") << false << geom + "\n# note\n* note\n" << QByteArray("# s\n\nname=N1, p=1\n")
+                                << 0 << 0;
+    QTest::newRow("text topology: no fields, unknown type, no name")
+        << false << geom + "just words\nzz, name=Z\nn, x=1\n" << QByteArray() << 3 << 0;
+    QTest::newRow("text scenario: no name, unknown name")
+        << false << geom << QByteArray("p=1, q=2\nname=NX, p=1\nname=N1\nname=N1, p=2\n") << 0 << 2;
+    QTest::newRow("clean JSON lines") << true << geomJsn << QByteArray("{\n\"N1\": {\"p\": 1}\n}\n") << 0 << 0;
+    QTest::newRow("JSON lines: invalid, unknown type, unknown name")
+        << true << geomJsn + "\"Z\": {\"obj_type\": \"zz\"}\n\"broken\n"
+        << QByteArray("{\n\"NX\": {\"p\": 1}\nnot json\n\"N1\": {\"p\": 2}\n}\n") << 2 << 2;
+}
+
+void TestTarvoReader::unusableLinesCounted()
+{
+    QFETCH(bool, json);
+    QFETCH(QByteArray, geom);
+    QFETCH(QByteArray, scen);
+    QFETCH(int, geomUnusable);
+    QFETCH(int, scenUnusable);
+
+    QTemporaryDir dir;
+    const QString suffix = json ? QStringLiteral(".jsn") : QString();
+    const QString geomPath = dir.path() + QStringLiteral("/c.geom");
+    const QString scenPath = dir.path() + QStringLiteral("/s.scen");
+    QVERIFY(writeFile(geomPath + suffix, geom));
+    QVERIFY(writeFile(scenPath + suffix, scen));
+
+    NetData model;
+    LogCapture log;
+    TarvoReader reader(&model, nullptr, nullptr, true, false, json, true);
+    QCOMPARE(reader.readTopoAndScen(geomPath, scenPath, QString()), 1);
+    QCOMPARE(reader.unusableLinesOf(geomPath + suffix), qint64(geomUnusable));
+    QCOMPARE(reader.unusableLinesOf(scenPath + suffix), qint64(scenUnusable));
+    // Only files with such lines are listed, the topology first.
+    QStringList listed;
+    for (const TarvoReader::UnusableLines &u : reader.unusableLines())
+        listed << u.file;
+    QStringList expected;
+    if (geomUnusable)
+        expected << geomPath + suffix;
+    if (scenUnusable)
+        expected << scenPath + suffix;
+    QCOMPARE(listed, expected);
 }
 
 void TestTarvoReader::scenarioLaterLineWins()
