@@ -138,6 +138,10 @@ TarvoWorkspace TarvoWorkspace::fromScenFile(const QString &path)
     QDir rootDir = caseDir;
     rootDir.cdUp();
 
+    if (fileInfo.isDir()) {
+        qCritical() << "TarvoWorkspace::fromFile(): File is a directory, not a file";
+        return TarvoWorkspace();
+    }
     if (!fileInfo.isFile()) {
         qCritical() << "TarvoWorkspace::fromFile(): File does not exist";
         return TarvoWorkspace();

@@ -255,7 +255,9 @@ void TestWorkspace::rejectedOpenings_data()
     QTest::newRow("missing file, directories exist") << "ws/c/other.geom" << "ws/c/n.geom" << missing;
     QTest::newRow("missing scenario file") << "ws/c/s/a.scen" << "ws/c/s/b.scen.jsn" << missing;
     QTest::newRow("missing directories and root") << "" << "nowhere/c/s/x.scen" << missing;
-    QTest::newRow("directory with a geometry name") << "ws/c/d.geom/keep" << "ws/c/d.geom" << missing;
+    const QString directory = "TarvoWorkspace::fromFile(): File is a directory, not a file";
+    QTest::newRow("directory with a geometry name") << "ws/c/d.geom/keep" << "ws/c/d.geom" << directory;
+    QTest::newRow("directory with a scenario name") << "ws/c/d.scen/keep" << "ws/c/d.scen" << directory;
 }
 
 void TestWorkspace::rejectedOpenings()
