@@ -222,10 +222,25 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     QElapsedTimer timer;
     timer.start();
 
-    // A file that gives no case leaves the workspace of the network on
-    // screen in place.
-    if (!resolveWorkspace(fileName, workspace)) {
+    // Everything is read into objects of its own first: the workspace, model,
+    // view and docks on screen change only when the file gives a network.
+    // The boxes of that reading (a missing configuration ...) wait until it
+    // is known to be of use; a failed opening says its one reason instead.
+    auto reading = std::make_unique<NetworkReading>();
+    bool gaveCase = false;
+    {
+        TarvoMsg::BoxHold hold;
+        gaveCase = readNetwork(fileName, *reading);
+        if (!gaveCase || reading->usable)
+            hold.release();
+    }
+    if (!gaveCase) {
         statusBar()->showMessage(QStringLiteral("Invalid Workspace"));
+        return;
+    }
+    if (!reading->usable) {
+        statusBar()->showMessage(QStringLiteral("Invalid Workspace"));
+        TarvoMsg::message(TarvoMsg::MsgCritical, reading->failure, this);
         return;
     }
 
@@ -236,14 +251,11 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     // inside this one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    readUserSettings(workspace);
     plot->applyPanningPattern();
-
-    readWorkspaceConfig(workspace);
-
-    netVis.setPath(workspace.workDir());
+    netVis.setPath(reading->workspace.workDir());
     // The range task of the previous opening is of no use any more.
     stopRangeTask();
+    m_reading = std::move(reading);
     loadWorkspaceData();
     setupDocks();
 
@@ -252,13 +264,24 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     const qint64 ms = timer.elapsed();
     statusBar()->showMessage(QStringLiteral("Startup finished in %1ms").arg(ms), 20000);
     TarvoMsg::console(QStringLiteral("Opened %1: startup finished in %2 ms").arg(fileName).arg(ms));
+
+    // The skipped lines are in the log; one warning says where.
+    const QString skipped = unusableLinesWarning(m_unusable);
+    if (!skipped.isEmpty())
+        TarvoMsg::message(TarvoMsg::MsgWarning, skipped, this);
 }
 
 void TarvoViewer::loadWorkspaceData()
 {
+    m_unusable.clear();
+    if (!m_reading)
+        return;
     // Open characteristic windows read their own copies from now on.
     detachCharacteristicWindows();
-    readWorkspaceModel(workspace, netVis);
+    OpenWorkspaceTimes times;
+    installNetwork(*m_reading, workspace, netVis, &times);
+    m_reading.reset();
+    m_unusable = times.unusable;
     netVis.netPlot()->settings.readIni(workspace.fileInCaseDir(QStringLiteral("plotsettings.ini")));
 }
 

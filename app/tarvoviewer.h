@@ -6,6 +6,7 @@
 // command line. After every opening it creates the docks that are missing,
 // hands them the new workspace and wires them (setupDocks).
 
+#include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
 #include "model/netdata.h"
 #include "plot/netviscontrol.h"
@@ -16,6 +17,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -44,7 +47,8 @@ public:
     // sheet when it ends with ".qss"). Never throws: a failure is logged as
     // critical. Refused, with a log line, while another opening runs.
     void openFile(QString fileName);
-    // The data steps of an opening: model, formulas, results, plot settings.
+    // The data steps of an opening: the network read by openFile takes the
+    // place of the shown one; formulas, results, plot settings.
     void loadWorkspaceData();
     // Creates the missing docks, hands them the workspace's files and wires
     // them; run after every successful opening.
@@ -180,6 +184,10 @@ private:
     void checkColorRangeAndRedraw(viewFuncDialog *dialog);
 
     bool m_opening = false;
+    // The reading of the opening under way, until loadWorkspaceData moves
+    // it in; the lines its readers could not use, per file.
+    std::unique_ptr<NetworkReading> m_reading;
+    std::vector<TarvoReader::UnusableLines> m_unusable;
 };
 
 template <>

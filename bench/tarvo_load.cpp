@@ -130,11 +130,10 @@ int main(int argc, char **argv)
     }
     const double modelMb = heapInUseMb() - heapBefore;
     if (!times.topologyRead) {
-        // The file the reader tried: the JSON-lines reader appends ".jsn".
-        QString topology = workspace.currentCase->geomFilePath();
-        if (!workspace.textFormat)
-            topology += QStringLiteral(".jsn");
-        std::fprintf(stderr, "tarvo_load: cannot read the topology file %s\n", qPrintable(topology));
+        // The file the reader tried (the JSON-lines reader appends ".jsn"),
+        // then why it gave no network.
+        std::fprintf(stderr, "tarvo_load: cannot read the topology file %s\n%s\n",
+                     qPrintable(times.topologyFile), qPrintable(times.failure));
         return 2;
     }
 
@@ -149,6 +148,10 @@ int main(int argc, char **argv)
                                    + control.formulas.templateFormulas.size()));
     figure("constraints", (long long)(control.constraints.fileConstraints.size()
                                       + control.constraints.templateConstraints.size()));
+    long long unusable = 0;
+    for (const TarvoReader::UnusableLines &u : times.unusable)
+        unusable += u.lines;
+    figure("unusable_lines", unusable);
     figure("read_ms", times.readMs);
     figure("init_ms", times.initMs);
     figure("formulas_ms", times.formulasMs);

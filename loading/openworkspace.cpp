@@ -8,10 +8,16 @@
 #include "tarvoscenario.h"
 #include "tarvoworkspace.h"
 
+#include "services/startup.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 bool resolveWorkspace(const QString &fileName, TarvoWorkspace &workspace)
@@ -39,27 +45,125 @@ void readWorkspaceConfig(TarvoWorkspace &workspace)
     }
 }
 
-void readWorkspaceModel(TarvoWorkspace &workspace, NetDataControl &control, OpenWorkspaceTimes *times)
+namespace {
+
+// The sum of the four containers.
+size_t elementCount(const NetData &model)
+{
+    return model.nodes.size() + model.edges.size() + model.tBoxes.size() + model.assembledSubnets.size();
+}
+
+void addUnusable(std::vector<TarvoReader::UnusableLines> &to,
+                 const std::vector<TarvoReader::UnusableLines> &from)
+{
+    for (const TarvoReader::UnusableLines &u : from) {
+        auto same = std::find_if(to.begin(), to.end(),
+                                 [&u](const TarvoReader::UnusableLines &t) { return t.file == u.file; });
+        if (same != to.end())
+            same->lines += u.lines;
+        else
+            to.push_back(u);
+    }
+}
+
+QString linesText(qint64 n)
+{
+    return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n);
+}
+
+// Why the topology file cannot be read, before the reader tries it; "" when
+// it can be opened.
+QString unreadableReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("is a directory, not a file");
+    if (!info.exists())
+        return QStringLiteral("does not exist");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    return QString();
+}
+
+} // namespace
+
+bool readNetwork(const QString &fileName, NetworkReading &reading)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!resolveWorkspace(fileName, reading.workspace))
+        return false;
+
+    // The per-user settings of the new root apply to its reading; a reading
+    // that fails gives the earlier values back.
+    const tarvoGeneralProps::Column settingsBefore = tarvoGeneralProps::values();
+    readUserSettings(reading.workspace);
+    readWorkspaceConfig(reading.workspace);
+
+    TarvoCase *currentCase = reading.workspace.currentCase;
+    const QString geomPath = currentCase->geomFilePath();
+    const QString scenPath = currentCase->hasNoScenario() ? QString() : currentCase->scenarioFilePath();
+    const bool jsonMode = !reading.workspace.textFormat;
+    // The JSON-lines reader adds ".jsn" to the names it is given.
+    reading.topologyFile = jsonMode ? geomPath + QStringLiteral(".jsn") : geomPath;
+
+    const QString opening = QStringLiteral("Could not open %1:\nthe topology file %2 ")
+                                .arg(QDir::toNativeSeparators(fileName),
+                                     QDir::toNativeSeparators(reading.topologyFile));
+    // A directory is refused before the reader could take it for an empty file.
+    QString reason = QFileInfo(reading.topologyFile).isDir() ? unreadableReason(reading.topologyFile) : QString();
+    if (reason.isEmpty()) {
+        TarvoReader reader(&reading.model, nullptr, nullptr, true, false, jsonMode, true);
+        if (reader.readTopoAndScen(geomPath, scenPath, QString()) != 1) {
+            reason = unreadableReason(reading.topologyFile);
+            if (reason.isEmpty())
+                reason = QStringLiteral("cannot be read");
+        } else if (elementCount(reading.model) == 0) {
+            const qint64 unusable = reader.unusableLinesOf(reading.topologyFile);
+            if (QFileInfo(reading.topologyFile).size() == 0)
+                reason = QStringLiteral("is empty: it holds no element of a network");
+            else if (unusable == 0)
+                reason = QStringLiteral("holds no element of a network (only blank lines and comments)");
+            else
+                reason = QStringLiteral("holds no element of a network: %1 could not be used.\n"
+                                        "Each of them is in the log %2")
+                             .arg(linesText(unusable), QDir::toNativeSeparators(logFilePath()));
+        }
+        reading.unusable = reader.unusableLines();
+    }
+    reading.usable = reason.isEmpty();
+    if (!reading.usable) {
+        reading.failure = opening + reason;
+        for (const auto &setting : settingsBefore)
+            tarvoGeneralProps::set(setting.first, setting.second);
+    }
+    reading.readMs = timer.elapsed();
+    return true;
+}
+
+void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataControl &control,
+                    OpenWorkspaceTimes *times)
 {
     OpenWorkspaceTimes local;
     OpenWorkspaceTimes &t = times ? *times : local;
 
-    TarvoCase *currentCase = workspace.currentCase;
-    const bool withScenario = !currentCase->hasNoScenario();
-
     QElapsedTimer stage;
     stage.start();
-    TarvoReader reader(control.netData, nullptr, nullptr, true, false, !workspace.textFormat, true);
-    const QString geomPath = currentCase->geomFilePath();
-    const QString scenPath = withScenario ? currentCase->scenarioFilePath() : QString();
+    workspace = std::move(reading.workspace);
+    TarvoCase *currentCase = workspace.currentCase;
+    const QString scenPath = currentCase->hasNoScenario() ? QString() : currentCase->scenarioFilePath();
 
     control.clearFormulas(true, true, true, true);
-    // Always reset once the file gave a case: a model read on top of the
-    // previous network would mix the two.
+    // The shown network goes as a whole: a model read on top of it would mix
+    // the two.
     control.resetGraph();
-
-    t.topologyRead = reader.readTopoAndScen(geomPath, scenPath, QString()) == 1;
-    t.readMs = stage.restart();
+    control.netData->swap(reading.model);
+    reading.model.clear();
+    t.topologyRead = true;
+    t.topologyFile = reading.topologyFile;
+    t.unusable = reading.unusable;
+    t.readMs = reading.readMs + stage.restart();
 
     control.initGraph();
     t.initMs = stage.restart();
@@ -69,10 +173,24 @@ void readWorkspaceModel(TarvoWorkspace &workspace, NetDataControl &control, Open
     t.formulasMs = stage.restart();
 
     if (!scenPath.isEmpty()) {
+        TarvoReader reader(control.netData, nullptr, nullptr, true, false, !workspace.textFormat, true);
         reader.readScenariofileByPath(TarvoReader::resultSubPath(scenPath));
+        addUnusable(t.unusable, reader.unusableLines());
         control.formulas.applyFormulas(QStringLiteral("results"), true, false, QStringList());
     }
     t.resultsMs = stage.elapsed();
+}
+
+QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable)
+{
+    if (unusable.empty())
+        return QString();
+    QString text = QStringLiteral("The network was opened, but some lines of its files could not be used "
+                                  "and were skipped:\n");
+    for (const TarvoReader::UnusableLines &u : unusable)
+        text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(u.file), linesText(u.lines));
+    text += QStringLiteral("\n\nEach of them is in the log %1").arg(QDir::toNativeSeparators(logFilePath()));
+    return text;
 }
 
 bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataControl &control,
@@ -85,17 +203,21 @@ bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataCo
     QElapsedTimer total;
     total.start();
 
-    if (!resolveWorkspace(fileName, workspace)) {
+    NetworkReading reading;
+    if (!readNetwork(fileName, reading)) {
         t.readMs = t.totalMs = total.elapsed();
         return false;
     }
-    readUserSettings(workspace);
-    readWorkspaceConfig(workspace);
-    control.setPath(workspace.workDir());
-    const qint64 beforeModel = total.elapsed();
-
-    readWorkspaceModel(workspace, control, &t);
-    t.readMs += beforeModel;
+    if (!reading.usable) {
+        t.failure = reading.failure;
+        t.topologyFile = reading.topologyFile;
+        t.unusable = reading.unusable;
+        t.readMs = t.totalMs = total.elapsed();
+        qWarning().noquote() << reading.failure;
+        return true;
+    }
+    control.setPath(reading.workspace.workDir());
+    installNetwork(reading, workspace, control, &t);
     t.totalMs = total.elapsed();
     qDebug() << "workspace data loaded in" << t.totalMs << "ms";
     return true;

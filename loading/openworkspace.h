@@ -7,17 +7,25 @@
 //
 // GUI thread only.
 
+#include "model/netdata.h"
+#include "tarvoreader.h"
+#include "tarvoworkspace.h"
+
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 class NetDataControl;
-class TarvoWorkspace;
 
 // Milliseconds spent in the stages of one opening, and whether its topology
 // file could be read.
 struct OpenWorkspaceTimes
 {
-    bool topologyRead = false; // false: the reader could not open the topology file
+    bool topologyRead = false; // false: the topology file could not be read or gave no element
+    QString failure;       // why the opening failed, in words naming the file; "" when it did not
+    QString topologyFile;  // the topology file the reading tried
+    std::vector<TarvoReader::UnusableLines> unusable; // lines the readers could not use, per file
     qint64 readMs = 0;     // resolution, settings, configuration, topology, scenario, companions
     qint64 initMs = 0;     // initGraph
     qint64 formulasMs = 0; // formula and constraint files, cycle test
@@ -38,21 +46,45 @@ void readUserSettings(const TarvoWorkspace &workspace);
 // scenario configuration (its gas parameters are not kept).
 void readWorkspaceConfig(TarvoWorkspace &workspace);
 
-// Reads the workspace's network into the model of `control`, whose working
-// directory is already set:
-//  1. all formula and constraint tables cleared, the model reset,
-//  2. topology and scenario with its companion files (JSON lines unless the
-//     workspace was opened from a text-format file),
-//  3. initGraph, the workspace's formulas and constraints, the cycle test,
-//  4. with a scenario: the result file and the formulas of category
-//     "results".
-// Fills the stage times of `times` (readMs: the reading of step 2 only).
-void readWorkspaceModel(TarvoWorkspace &workspace, NetDataControl &control,
-                        OpenWorkspaceTimes *times = nullptr);
+// One opening read into objects of its own, before anything on screen
+// changes: the resolved workspace with its configuration, and the topology
+// and scenario (with its companion files) in a model of its own.
+struct NetworkReading
+{
+    TarvoWorkspace workspace;
+    NetData model;
+    QString topologyFile; // the file the topology was read from
+    bool usable = false;  // the topology was read and gave at least one element
+    QString failure;      // when not usable: why, in words naming the file
+    std::vector<TarvoReader::UnusableLines> unusable;
+    qint64 readMs = 0;
+};
+
+// Resolves `fileName`, reads the per-user settings of its root, its
+// configuration, topology and scenario into `reading`.  False when the file
+// gives no case ("Invalid Workspace").  When the reading is not usable the
+// general settings get their earlier values back.
+bool readNetwork(const QString &fileName, NetworkReading &reading);
+
+// Moves a usable reading into `workspace` and the model of `control`, whose
+// working directory is already set: the formula and constraint tables are
+// cleared and the view reset, the read model takes the place of the shown
+// one, then initGraph, the formulas and constraints, the cycle test and,
+// with a scenario, the result file and the formulas of category "results".
+// Fills the stage times and the unusable lines (the reading's and the
+// result file's) of `times`.
+void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataControl &control,
+                    OpenWorkspaceTimes *times = nullptr);
+
+// The text of the one warning after an opening whose readers skipped lines:
+// each file with its count and where the log is.  "" when none was skipped.
+QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable);
 
 // The whole opening without a window: resolveWorkspace, readUserSettings,
 // readWorkspaceConfig, the working directory of `control`, then
-// readWorkspaceModel.  Returns false when the file gives no case: then the
-// workspace, the model and `control` are untouched.
+// installNetwork.  Returns false when the file gives no case: then the
+// workspace, the model and `control` are untouched.  A topology that cannot
+// be read or gives no element also leaves them untouched; times->topologyRead
+// is then false and times->failure says why.
 bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataControl &control,
                    OpenWorkspaceTimes *times = nullptr);

@@ -9,7 +9,10 @@
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
 #include "logcapture.h"
+#include "docks/tarvopropviewer.h"
 #include "plot/netplot.h"
+#include "plot/qwtfastplot.h"
+#include "services/startup.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvoenv.h"
 #include "services/tarvogeneralprops.h"
@@ -26,7 +29,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <QMessageBox>
+#include <QTimer>
+
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -93,6 +100,53 @@ void dropOn(QWidget *window, QMimeData *data)
     QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
 }
+
+// Bytes of no text format, the same on every run.
+QByteArray randomBytes(int size)
+{
+    std::mt19937 generator(52);
+    std::uniform_int_distribution<int> byte(0, 255);
+    QByteArray out;
+    out.reserve(size);
+    for (int i = 0; i < size; ++i)
+        out.append(char(byte(generator)));
+    return out;
+}
+
+// While it lives, message boxes are shown (TARVO_BATCH is off) and each one
+// is recorded and closed as soon as it is up.
+class BoxRecorder
+{
+public:
+    BoxRecorder() : m_batch(qgetenv("TARVO_BATCH"))
+    {
+        qputenv("TARVO_BATCH", "0");
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            box->done(QMessageBox::Ok);
+        });
+        m_timer.start();
+    }
+    ~BoxRecorder() { qputenv("TARVO_BATCH", m_batch); }
+
+    QStringList boxes; // "title: text"
+
+private:
+    QByteArray m_batch;
+    QTimer m_timer;
+};
+
+// A workspace ws/c/s in a scratch folder whose topology (and scenario) files
+// are given; "" leaves a file out.
+struct ScratchWorkspace
+{
+    QTemporaryDir dir;
+    QString root() const { return dir.path() + QStringLiteral("/ws"); }
+};
 
 } // namespace
 
@@ -210,6 +264,178 @@ private slots:
             QCOMPARE(log.consoleCount(QStringLiteral("startup finished in")), first.isEmpty() ? 1 : 2);
         }
         QVERIFY_WIRED(check);
+    }
+
+    // A file that gives a case but no network (no topology, an empty one, one
+    // of random bytes) is a failed opening: the network on screen stays with
+    // its workspace, view, docks and title; one critical message names the
+    // file and says why in words, with the count of unusable lines.
+    void failedOpeningKeepsTheNetwork_data()
+    {
+        QTest::addColumn<QString>("file");       // below the scratch root
+        QTest::addColumn<QString>("topology");   // the topology file the opening tries
+        QTest::addColumn<QByteArray>("content"); // of the topology file; null: none
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("empty scenario, no topology") << "c/s/e.scen" << "c/c.geom" << QByteArray()
+                                                     << "does not exist";
+        QTest::newRow("empty topology") << "c/c.geom" << "c/c.geom" << QByteArray("") << "is empty";
+        QTest::newRow("blank lines and comments") << "c/c.geom" << "c/c.geom" << QByteArray("\n# a note\n\n")
+                                                  << "only blank lines and comments";
+        QTest::newRow("random bytes") << "c/c.geom" << "c/c.geom" << randomBytes(6000)
+                                      << "lines could not be used";
+        QTest::newRow("random bytes, JSON lines") << "c/c.geom.jsn" << "c/c.geom.jsn" << randomBytes(6000)
+                                                  << "lines could not be used";
+        QTest::newRow("unknown types only") << "c/c.geom" << "c/c.geom"
+                                            << QByteArray("zz, name=A, x=0, y=0\nqq, name=B, x=1, y=0\n")
+                                            << "2 lines could not be used";
+    }
+
+    void failedOpeningKeepsTheNetwork()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, topology);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+
+        ScratchWorkspace ws;
+        const QString opened = ws.root() + QLatin1Char('/') + file;
+        const QString topologyPath = ws.root() + QLatin1Char('/') + topology;
+        if (file.endsWith(QStringLiteral(".scen")))
+            QVERIFY(writeFile(opened, QByteArray()));
+        if (!content.isNull())
+            QVERIFY(writeFile(topologyPath, content));
+
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        window.openFile(kDemoScen);
+        const QString title = window.windowTitle();
+        const QList<int> counts = countsOf(window.netData);
+        TarvoCase *const caseBefore = window.workspace.currentCase;
+        const QString pathBefore = window.netVis.path();
+        const QString modeBefore = tarvoGeneralProps::get(QStringLiteral("BRESK mode"));
+        const int docks = window.dockList.size();
+        emit window.currentEleChanged(QStringLiteral("N_01"));
+        auto *props = window.findWidget<TarvoPropViewer>();
+        QVERIFY(props);
+        QVERIFY2(props->windowTitle().startsWith(QStringLiteral("Properties of N_01 ")), qPrintable(props->windowTitle()));
+        // The current element's marker included.
+        const int items = window.netVis.netPlot()->plot->itemList().size();
+        QVERIFY(items > 0);
+
+        window.openFile(opened);
+
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(countsOf(window.netData), counts);
+        QCOMPARE(window.workspace.currentCase, caseBefore);
+        QCOMPARE(window.workspace.root(), kDemoRoot);
+        QCOMPARE(window.netVis.path(), pathBefore);
+        QCOMPARE(window.dockList.size(), docks);
+        QVERIFY2(props->windowTitle().startsWith(QStringLiteral("Properties of N_01 ")), qPrintable(props->windowTitle()));
+        QCOMPARE(window.centralWidget(), static_cast<QWidget *>(window.netVis.netPlot()));
+        QCOMPARE(window.netVis.netPlot()->plot->itemList().size(), items);
+        QCOMPARE(tarvoGeneralProps::get(QStringLiteral("BRESK mode")), modeBefore);
+        QCOMPARE(log.consoleCount(QStringLiteral("startup finished")), 1);
+
+        // One critical message: the opened file, the topology file and the
+        // reason in words, no function name.
+        const QStringList critical = log.texts(QtCriticalMsg, QStringLiteral("Could not open"));
+        QCOMPARE(critical.size(), 1);
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("readTopoAndScen")), 0);
+        const QString message = critical.first();
+        QVERIFY2(message.contains(opened) && message.contains(topologyPath) && message.contains(reason),
+                 qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("::")) && !message.contains(QStringLiteral("readTopoAndScen")),
+                 qPrintable(message));
+        if (reason.contains(QStringLiteral("could not be used"))) {
+            // The count is that of the lines the log names, and the log is named.
+            const QRegularExpression count(QStringLiteral("(\\d+) lines? could not be used"));
+            const QRegularExpressionMatch m = count.match(message);
+            QVERIFY(m.hasMatch());
+            const int unusable = m.captured(1).toInt();
+            QVERIFY(unusable > 0);
+            int named = 0;
+            for (const QString &line : log.consoleTexts())
+                named += line.contains(QStringLiteral(" (") + topologyPath + QLatin1Char(':'))
+                         && line.contains(QStringLiteral("ERROR"));
+            for (const QString &line : log.texts(QtWarningMsg, QStringLiteral(" (") + topologyPath + QLatin1Char(':')))
+                named += line.startsWith(QStringLiteral("!!!!"));
+            QCOMPARE(unusable, named);
+            QVERIFY2(message.contains(logFilePath()), qPrintable(message));
+        }
+        QVERIFY_WIRED(check);
+    }
+
+    // With boxes allowed, a failed opening over a shown network shows exactly
+    // one box, the critical one; the boxes of its reading (configuration
+    // missing ...) stay in the log.
+    void failedOpeningShowsOneBox()
+    {
+        ScratchWorkspace ws;
+        const QString opened = ws.root() + QStringLiteral("/c/s/e.scen");
+        QVERIFY(writeFile(opened, QByteArray()));
+        LogCapture log;
+        TarvoViewer window;
+        window.openFile(kDemoScen);
+        BoxRecorder recorder;
+        window.openFile(opened);
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY2(recorder.boxes.first().startsWith(QStringLiteral("Critical: Could not open ") + opened),
+                 qPrintable(recorder.boxes.first()));
+        QVERIFY(log.count(QtWarningMsg, QStringLiteral("config file does not exist")) >= 1);
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+    }
+
+    // An opening that succeeds while its readers skipped lines ends with one
+    // warning: each file with its count of unusable lines, and the log.
+    void skippedLinesAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("geomExtra");
+        QTest::addColumn<QByteArray>("scenExtra");
+        QTest::addColumn<QStringList>("told"); // "file: count" below the case folder
+
+        QTest::newRow("clean") << QByteArray() << QByteArray() << QStringList();
+        QTest::newRow("unknown type in the topology")
+            << QByteArray("zz, name=Q, x=1, y=1\n") << QByteArray() << QStringList{"caseA.geom: 1 line"};
+        QTest::newRow("scenario lines without name or element")
+            << QByteArray() << QByteArray("garbage without a name\nname=NOPE, p=1\n# a comment\n")
+            << QStringList{"sA/sA.scen: 2 lines"};
+        QTest::newRow("executable as the scenario")
+            << QByteArray() << QByteArray("\x7f" "ELF\x02\x01\x01\n\x03\x00>\x00,\x01\n")
+            << QStringList{"sA/sA.scen: 2 lines"};
+        QTest::newRow("both") << QByteArray("just text\n") << QByteArray("x=1, y=2\n")
+                              << QStringList{"caseA.geom: 1 line", "sA/sA.scen: 1 line"};
+    }
+
+    void skippedLinesAreTold()
+    {
+        QFETCH(QByteArray, geomExtra);
+        QFETCH(QByteArray, scenExtra);
+        QFETCH(QStringList, told);
+
+        QTemporaryDir dir;
+        const QString caseDir = dir.path() + QStringLiteral("/caseA");
+        QVERIFY(copyTree(kRoadRoot + QStringLiteral("/caseA"), caseDir));
+        const QString geom = caseDir + QStringLiteral("/caseA.geom");
+        const QString scen = caseDir + QStringLiteral("/sA/sA.scen");
+        QVERIFY(writeFile(geom, readFile(geom) + "\n" + geomExtra));
+        QVERIFY(writeFile(scen, readFile(scen) + "\n" + scenExtra));
+
+        LogCapture log;
+        TarvoViewer window;
+        window.openFile(scen);
+        QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+        const QStringList warnings = log.texts(QtWarningMsg, QStringLiteral("could not be used"));
+        QCOMPARE(warnings.size(), told.isEmpty() ? 0 : 1);
+        if (told.isEmpty())
+            return;
+        const QString warning = warnings.first();
+        for (const QString &t : told)
+            QVERIFY2(warning.contains(caseDir + QLatin1Char('/') + t), qPrintable(warning));
+        QCOMPARE(warning.count(QStringLiteral(": ")), told.size());
+        QVERIFY2(warning.contains(logFilePath()), qPrintable(warning));
     }
 
     // With a scenario the result file of the sub-networks is read in the

@@ -62,7 +62,7 @@ private slots:
     void geometryOnly();
     void scenarioWithResults();
     void tablesClearedBeforeReading();
-    void unreadableGeometryShowsEmptyNetwork();
+    void unreadableGeometryKeepsTheNetwork();
     void checkAndRepairRun();
     void perUserSettings();
     void demo_data();
@@ -160,19 +160,30 @@ void TestOpenRoad::tablesClearedBeforeReading()
     QVERIFY(control.constraints.templateConstraints.empty());
 }
 
-void TestOpenRoad::unreadableGeometryShowsEmptyNetwork()
+void TestOpenRoad::unreadableGeometryKeepsTheNetwork()
 {
-    // Once the file gave a case the model is reset, whatever the case's
-    // geometry: the new title must not show the previous network.
+    // A file that gives a case whose topology cannot be read is a failed
+    // opening: the network read before stays with its workspace and path,
+    // and the failure names the topology file and the reason.
     NetData net;
     NetDataControl control(&net, QString());
     TarvoWorkspace workspace;
     QVERIFY(openWorkspace(fixtureRoot + QStringLiteral("/caseA/sA/sA.scen"), workspace, control));
-    QVERIFY(!net.nodes.empty());
-    QVERIFY(openWorkspace(fixtureRoot + QStringLiteral("/caseB/sB/sB.scen"), workspace, control));
-    QVERIFY(net.nodes.empty());
-    QVERIFY(net.edges.empty());
-    QCOMPARE(QDir(control.path()).canonicalPath(), QDir(fixtureRoot + "/caseB/sB").canonicalPath());
+    const size_t nodes = net.nodes.size();
+    QVERIFY(nodes > 0);
+    const QString path = control.path();
+    TarvoCase *const caseBefore = workspace.currentCase;
+    LogCapture log;
+    OpenWorkspaceTimes times;
+    QVERIFY(openWorkspace(fixtureRoot + QStringLiteral("/caseB/sB/sB.scen"), workspace, control, &times));
+    QVERIFY(!times.topologyRead);
+    QCOMPARE(times.topologyFile, fixtureRoot + QStringLiteral("/caseB/caseB.geom"));
+    QVERIFY2(times.failure.contains(times.topologyFile + QStringLiteral(" does not exist")),
+             qPrintable(times.failure));
+    QCOMPARE(net.nodes.size(), nodes);
+    QCOMPARE(workspace.currentCase, caseBefore);
+    QCOMPARE(control.path(), path);
+    QCOMPARE(times.initMs, qint64(0));
 }
 
 void TestOpenRoad::checkAndRepairRun()
