@@ -48,9 +48,9 @@ int runDialog(QDialog *dialog)
     return dialog->exec();
 }
 
-void reportNotWritten(const QString &name)
+void reportNotWritten(const QString &name, const QString &reason = QString())
 {
-    const QString text = QStringLiteral("Could not write ") + name;
+    const QString text = QStringLiteral("Could not write ") + name + reason;
     TarvoMsg::console(text);
     TarvoMsg::message(TarvoMsg::MsgWarning, text);
 }
@@ -60,7 +60,7 @@ void reportNotWritten(const QString &name)
 bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix)
 {
     if (suffix != QLatin1String("svg") && suffix != QLatin1String("pdf"))
-        return false; // Qt 5 writes no PostScript
+        return false;
     const QSizeF sizeMM = QSizeF(plot->size()) * 25.4 / documentDpi;
     const QSizeF size = sizeMM / 25.4 * documentDpi;
     if (size.isEmpty())
@@ -193,22 +193,26 @@ void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, b
                     + QStringLiteral(";;Portable Document Format (*.pdf)")
                     + QStringLiteral(";;Bitmap (*.bmp)")
                     + QStringLiteral(";;Tagged Image File Format (*.tif)")
-                    + QStringLiteral(";;PostScript (*.ps)") + QStringLiteral(";;All Files (*)"));
+                    + QStringLiteral(";;All Files (*)"));
         }
         name = name.trimmed();
         if (name.isEmpty())
             return;
 
         const QString suffix = QFileInfo(name).suffix().toLower();
-        if (ask
-            && (suffix == QLatin1String("ps") || suffix == QLatin1String("bmp")
-                || suffix == QLatin1String("tif"))
+        // Qt 5 has no PostScript output, so the format is not offered; a
+        // name typed with it is told so before anything is asked.
+        if (suffix == QLatin1String("ps")) {
+            reportNotWritten(name, QStringLiteral(": PostScript is not offered. Export as PDF (*.pdf) "
+                                                  "and convert that file if PostScript is needed."));
+            return;
+        }
+        if (ask && (suffix == QLatin1String("bmp") || suffix == QLatin1String("tif"))
             && !TarvoMsg::askYesNo(
                 nullptr, QStringLiteral("BMP/TIFF might get large, PS might get huge! Continue?")))
             return;
 
-        const bool document = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf")
-                              || suffix == QLatin1String("ps");
+        const bool document = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
         const bool written =
             document ? writeDocument(plot, name, suffix) : writeRaster(plot->grab(), name);
         if (!written)

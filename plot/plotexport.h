@@ -5,9 +5,10 @@
 //
 // Every file is written through a QSaveFile: documents (svg, pdf) are drawn
 // into it, raster images are saved into it in the format of the name's
-// suffix.  What cannot be written (PostScript included, which Qt 5 cannot
-// produce) leaves no file and is reported as the console line and the
-// warning "Could not write " + the name.
+// suffix.  What cannot be written leaves no file and is reported as the
+// console line and the warning "Could not write " + the name.  PostScript,
+// which Qt 5 cannot produce, is not offered; a name ending in ".ps" is told
+// to export as PDF instead.
 
 #include <QString>
 
@@ -28,7 +29,7 @@ void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailNam
                        bool ask);
 // Writes the plot to a file.  With `ask` the file name is asked for (preset
 // with `defaultFileName`; an empty answer writes nothing) and the large
-// formats bmp, tif and ps need a yes first; without it `defaultFileName` is
+// formats bmp and tif need a yes first; without it `defaultFileName` is
 // written at once.  A non-empty `thumbnailName` also gets a grab of the
 // widget at 0.3 of its size.
 void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, bool ask);

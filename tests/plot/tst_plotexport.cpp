@@ -213,8 +213,9 @@ void TestPlotExport::widthQuestion()
                  QStringLiteral("Portable Network Graphics (*.png);;JPEG (*.jpg);;"
                                 "Scalable Vector Graphics (*.svg);;"
                                 "Portable Document Format (*.pdf);;Bitmap (*.bmp);;"
-                                "Tagged Image File Format (*.tif);;PostScript (*.ps);;"
-                                "All Files (*)"));
+                                "Tagged Image File Format (*.tif);;All Files (*)"));
+        // Qt 5 writes no PostScript: the format is not offered.
+        QVERIFY(!file.request.filter.contains(QStringLiteral("PostScript")));
     }
     QCOMPARE(qwtOf(f)->size(), QSize(1000, 10));
     // The dialog is gone.
@@ -270,9 +271,10 @@ void TestPlotExport::formats_data()
     QTest::newRow("bmp, yes") << "plot.bmp" << true << true << true << QByteArray();
     QTest::newRow("Tif, yes") << "plot.Tif" << true << true << true << QByteArray();
     QTest::newRow("tif, no") << "plot.tif" << false << true << false << QByteArray();
-    QTest::newRow("ps, no") << "plot.ps" << false << true << false << QByteArray();
-    // Nothing can write PostScript: reported.
-    QTest::newRow("ps, yes") << "plot.ps" << true << true << false << QByteArray();
+    // PostScript is not offered; a name typed with it is told at once to
+    // export as PDF, without the size question.
+    QTest::newRow("ps typed, answer no") << "plot.ps" << false << false << false << QByteArray();
+    QTest::newRow("PS typed, answer yes") << "plot.PS" << true << false << false << QByteArray();
     QTest::newRow("no suffix") << "plot" << true << false << false << QByteArray();
     QTest::newRow("unknown suffix") << "plot.xyz" << true << false << false << QByteArray();
     QTest::newRow("blanks around the name") << "  plot.png  " << true << false << true
@@ -309,10 +311,13 @@ void TestPlotExport::formats()
     // Nothing else is left in the folder.
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
              written ? QStringList{trimmed} : QStringList());
-    const bool reported = !written && yes;
+    const bool postScript = trimmed.endsWith(QStringLiteral(".ps"), Qt::CaseInsensitive);
+    const bool reported = !written && (yes || postScript);
     const QString message = QStringLiteral("Could not write ") + path;
     QCOMPARE(log.consoleCount(message), reported ? 1 : 0);
     QCOMPARE(log.count(QtWarningMsg, message), reported ? 1 : 0);
+    const QString toPdf = QStringLiteral("PostScript is not offered. Export as PDF (*.pdf)");
+    QCOMPARE(log.count(QtWarningMsg, toPdf), postScript ? 1 : 0);
     if (!written)
         return;
     if (start.isEmpty()) {
