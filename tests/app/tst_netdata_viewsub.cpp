@@ -14,6 +14,8 @@
 #include "plot/netviscontrol.h"
 #include "plot/plotitems.h"
 #include "plot/plotsettings.h"
+#include "plot/selection.h"
+#include "plot/subnetupdate.h"
 #include "wiringcheck.h"
 
 #include <QtTest>
@@ -27,6 +29,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -317,6 +320,40 @@ private slots:
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(docks, sorted);
         QVERIFY(docks.size() >= 2);
+    }
+
+    // The demo's metering station MS1, a plain sub-network between Town2
+    // and Town3, is drawn closed with the symbol that its svg_symbols.csv
+    // names, in the middle of its pins; "Zoom and Center" shows it.
+    void demoMeteringStation()
+    {
+        TarvoViewer viewer;
+        viewer.resize(1600, 1000);
+        viewer.show();
+        viewer.openFile(kDemoScen);
+        NetUpdate &engine = viewer.netVis.netUpdate();
+        const auto it = engine.subnetRecords.find(QStringLiteral("MS1"));
+        QVERIFY(it != engine.subnetRecords.end());
+        const SubnetRecord &r = it->second;
+        QVERIFY(!r.open);
+        QCOMPARE(r.icon, QStringLiteral(":/iconsNetSymbols/svg VORN/network_symbols/m.svg"));
+        QVERIFY(r.svgMarker);
+        QCOMPARE(r.svgMarker->symbolFile, r.icon);
+        QVERIFY(r.svgMarker->isVisible());
+        QCOMPARE(r.svgMarker->position, QPointF(61000, 16000));
+        QVERIFY(r.svgMarker->size > 3.0);
+        // The symbol lies inside the view.
+        QVERIFY(viewer.netVis.netPlot()->axesRect().contains(r.svgMarker->position));
+
+        Selection &sel = viewer.netVis.selection();
+        sel.clear();
+        sel.selectedSubnets.insert(QStringLiteral("MS1"));
+        sel.current = QStringLiteral("MS1");
+        // Centred on its first edge MS1|P1, the drawn symbol in view.
+        const QRectF target = engine.zoomToElement();
+        QVERIFY(std::abs(target.center().x() - 61750) < 1e-6);
+        QVERIFY(std::abs(target.center().y() - 16000) < 1e-6);
+        QVERIFY(target.contains(r.svgMarker->position));
     }
 
     // ShowInfo: the record's text as a log line in batch mode; nothing for
