@@ -113,6 +113,7 @@ private slots:
     void textBoxByZoom();
     void textBoxAfterZoom();
     void figureSizeFromProperties();
+    void figureBackAfterLayerShown();
     void figureFileRelativeToWorkingDirectory();
     void unreadableFigure();
     void characteristicsWindowGrabbed();
@@ -673,6 +674,38 @@ void TestNetUpdateSymbols::textBoxAfterZoom()
     setVisibleHeight(f, 1);
     f.engine().updateTextBox(other, true);
     QVERIFY(!boxMarker(f)->isVisible());
+}
+
+// A box of a hidden layer loses its items; shown again by a redraw without
+// rebuild (as after a change in the layers editor) it has its figure again,
+// on the screen too.
+void TestNetUpdateSymbols::figureBackAfterLayerShown()
+{
+    ViewFixture f;
+    const QString image = writeImage(f.dir.path(), QStringLiteral("fig.png"), 20, 10);
+    addBox(f, {"vis=on", "vis.prop=(name)", "figure.file=" + image});
+    f.engine().updatePlot(true, 1, 1);
+    QCOMPARE(figureSize(boxMarker(f)), QSize(20, 10));
+
+    element &box = f.data.tBoxes.at(QStringLiteral("B1"));
+    for (int round = 0; round < 2; ++round) {
+        box[QStringLiteral("vis.layerhidden")] = QStringLiteral("true");
+        f.engine().updatePlot(false, 1, 1);
+        QVERIFY(!boxMarker(f));
+        box.erase(QStringLiteral("vis.layerhidden"));
+        f.engine().updatePlot(false, 1, 1);
+        QVERIFY(boxMarker(f));
+        QCOMPARE(figureSize(boxMarker(f)), QSize(20, 10));
+        QVERIFY(boxMarker(f)->isVisible());
+    }
+    QwtPlot *plot = f.control->netPlot()->plot;
+    plot->replot();
+    const QImage shot = plot->canvas()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            red += shot.pixelColor(x, y) == QColor(Qt::red);
+    QVERIFY2(red >= 20 * 10 * 0.9 && red <= 20 * 10, qPrintable(QString::number(red)));
 }
 
 void TestNetUpdateSymbols::figureSizeFromProperties()
