@@ -14,6 +14,7 @@
 #include "plot/netviscontrol.h"
 #include "plot/plotitems.h"
 #include "plot/plotsettings.h"
+#include "plot/qwtfastplot.h"
 #include "plot/selection.h"
 #include "plot/subnetupdate.h"
 #include "wiringcheck.h"
@@ -27,6 +28,12 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <qwt_color_map.h>
+#include <qwt_plot.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_widget.h>
+#include <qwt_symbol.h>
 
 #include <algorithm>
 #include <cmath>
@@ -354,6 +361,44 @@ private slots:
         QVERIFY(std::abs(target.center().x() - 61750) < 1e-6);
         QVERIFY(std::abs(target.center().y() - 16000) < 1e-6);
         QVERIFY(target.contains(r.svgMarker->position));
+    }
+
+    // The sub-network window of the demo's CS2: its nodes are coloured as
+    // the window's colour bar reads their pressure.
+    void subnetWindowColoursReadOnTheBar()
+    {
+        TarvoViewer viewer;
+        viewer.openFile(kDemoScen);
+        emit viewer.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        const QList<NetData_viewSub *> windows =
+            viewer.netVis.netPlot()->findChildren<NetData_viewSub *>();
+        QCOMPARE(windows.size(), 1);
+        NetPlot *plot = windows.first()->ownView()->netPlot();
+        const PlotSettings &s = plot->settings;
+        QCOMPARE(s.nodeColorFunc, s.colorFunc);
+        const QwtScaleWidget *bar = plot->plot->axisWidget(QwtPlot::yRight);
+        QVERIFY(bar->isColorBarEnabled());
+
+        int compared = 0;
+        for (const auto &entry : windows.first()->ownModel().nodes) {
+            const QString *value = findPtr(entry.second, s.colorFunc);
+            const PlotItemRecord *r = plot->plotItems->find(entry.first);
+            if (!value || !r || !r->symbol || !r->symbol->symbol())
+                continue;
+            const double v = value->toDouble();
+            if (v < bar->colorBarInterval().minValue() || v > bar->colorBarInterval().maxValue())
+                continue;
+            const QColor fill = r->symbol->symbol()->brush().color();
+            const QColor shown = bar->colorMap()->color(bar->colorBarInterval(), v);
+            QVERIFY2(std::abs(fill.hsvHue() - shown.hsvHue()) <= 12,
+                     qPrintable(QStringLiteral("%1 at %2: hue %3, the bar shows %4")
+                                    .arg(entry.first)
+                                    .arg(v)
+                                    .arg(fill.hsvHue())
+                                    .arg(shown.hsvHue())));
+            ++compared;
+        }
+        QVERIFY(compared >= 3);
     }
 
     // ShowInfo: the record's text as a log line in batch mode; nothing for
