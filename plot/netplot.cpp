@@ -20,12 +20,15 @@
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
+#include <qwt_text_engine.h>
 
 #include <QCursor>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -52,6 +55,24 @@ bool usableZoomFactor(double f)
 
 // A canvas side below this many pixels has no area to keep an aspect in.
 const double kMinCanvasSide = 1e-10;
+
+// The end labels of the colour bar stand half beyond the ends of its scale,
+// which spans the canvas: the plot leaves room for them at those borders,
+// so that its frame cuts none.  Without a bar (axis 0) there is no room.
+void fitColorBarLabels(QwtPlot *plot, int axis)
+{
+    int start = 0;
+    int end = 0;
+    if (axis == QwtPlot::yRight || axis == QwtPlot::xTop) {
+        plot->updateAxes();
+        plot->axisWidget(axis)->getBorderDistHint(start, end);
+    }
+    const QMargins margins = axis == QwtPlot::yRight ? QMargins(0, end, 0, start)
+                             : axis == QwtPlot::xTop ? QMargins(start, 0, end, 0)
+                                                     : QMargins();
+    if (plot->contentsMargins() != margins)
+        plot->setContentsMargins(margins);
+}
 
 bool isColorBarPos(int pos)
 {
@@ -86,6 +107,40 @@ double axisSpan(const QwtPlot *plot, int axis)
     return iv.isValid() ? iv.width() : 0.0;
 }
 
+// Rich text laid out with room on both sides: the glyphs of a line may
+// reach past its advance (an italic font, a closing bracket), and a label's
+// background and border are drawn around the laid-out size.
+class PaddedRichTextEngine : public QwtRichTextEngine
+{
+public:
+    static double padding(const QFont &font)
+    {
+        return std::ceil(QFontMetricsF(font).height() * 0.2);
+    }
+
+    QSizeF textSize(const QFont &font, int flags, const QString &text) const override
+    {
+        const QSizeF size = QwtRichTextEngine::textSize(font, flags, text);
+        if (!(size.width() > 0.0))
+            return size;
+        return QSizeF(size.width() + 2 * padding(font), size.height());
+    }
+
+    double heightForWidth(const QFont &font, int flags, const QString &text,
+                          double width) const override
+    {
+        return QwtRichTextEngine::heightForWidth(font, flags, text,
+                                                 qMax(0.0, width - 2 * padding(font)));
+    }
+
+    void draw(QPainter *painter, const QRectF &rect, int flags, const QString &text) const override
+    {
+        const double p = padding(painter->font());
+        const QRectF inner = rect.width() > 2 * p ? rect.adjusted(p, 0, -p, 0) : rect;
+        QwtRichTextEngine::draw(painter, inner, flags, text);
+    }
+};
+
 } // namespace
 
 NetPlot::NetPlot(QWidget *parent)
@@ -111,6 +166,12 @@ NetPlot::NetPlot(QWidget *parent)
     // pixels is the pixel length of its axis (aspect, pixel scale and the
     // legend's distance from the edges rest on it).
     plot->plotLayout()->setCanvasMargin(0);
+    // The labels' rich text keeps inside the background drawn for it.
+    static const bool paddedRichText = [] {
+        QwtText::setTextEngine(QwtText::RichText, new PaddedRichTextEngine);
+        return true;
+    }();
+    Q_UNUSED(paddedRichText);
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas()))
         canvas->setFrameStyle(QFrame::NoFrame);
     plot->canvas()->installEventFilter(this);
@@ -216,6 +277,7 @@ void NetPlot::updateColorScale()
     plot->enableAxis(QwtPlot::xTop, false);
     plot->enableAxis(QwtPlot::yRight, false);
 
+    fitColorBarLabels(plot, 0);
     const int axis = settings.colorScalePos;
     if (!isColorBarPos(axis))
         return;
@@ -251,6 +313,7 @@ void NetPlot::updateColorScale()
     if (!dynamic_cast<const MinMaxScaleEngine *>(plot->axisScaleEngine(axis)))
         plot->setAxisScaleEngine(axis, new MinMaxScaleEngine);
     plot->enableAxis(axis, true);
+    fitColorBarLabels(plot, axis);
 }
 
 void NetPlot::updateColorScaleTitle()

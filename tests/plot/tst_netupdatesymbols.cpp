@@ -114,6 +114,7 @@ private slots:
     void textBoxAfterZoom();
     void figureSizeFromProperties();
     void figureBackAfterLayerShown();
+    void labelInsideItsBackground();
     void figureFileRelativeToWorkingDirectory();
     void unreadableFigure();
     void characteristicsWindowGrabbed();
@@ -706,6 +707,45 @@ void TestNetUpdateSymbols::figureBackAfterLayerShown()
         for (int x = 0; x < shot.width(); ++x)
             red += shot.pixelColor(x, y) == QColor(Qt::red);
     QVERIFY2(red >= 20 * 10 * 0.9 && red <= 20 * 10, qPrintable(QString::number(red)));
+}
+
+// A box's text in an italic font, ending in a bracket, stays inside the
+// background drawn for it, clear of its left and right edges.
+void TestNetUpdateSymbols::labelInsideItsBackground()
+{
+    ViewFixture f;
+    const element &box = addBox(
+        f, {"vis=on", "vis.prop=(overall: C(2,0,0,0,0) BP(0))", "vis.color=#000000",
+            "vis.bgr-color=#ffff00", "vis.bgr-alpha=255",
+            "vis.font=DejaVu Sans,16,-1,5,50,1,0,0,0,0"});
+    f.data.tBoxes.at(QStringLiteral("B1"))[keyX] = QStringLiteral("1000");
+    f.data.tBoxes.at(QStringLiteral("B1"))[keyY] = QStringLiteral("1000");
+    f.engine().updateTextBox(box, true);
+    QwtPlot *plot = f.control->netPlot()->plot;
+    plot->setAxisScale(QwtPlot::xBottom, 900, 1100);
+    plot->setAxisScale(QwtPlot::yLeft, 900, 1100);
+    plot->replot();
+    QVERIFY(boxMarker(f)->isVisible());
+    const QImage shot = plot->canvas()->grab().toImage();
+    QRect background;
+    QRect ink;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c == QColor(Qt::yellow))
+                background |= QRect(x, y, 1, 1);
+            else if (qGray(c.rgb()) < 128)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!ink.isEmpty());
+    // Inside, with room to spare at both ends of the line.
+    QVERIFY2(background.contains(ink) && ink.left() > background.left()
+                 && ink.right() < background.right(),
+             qPrintable(QStringLiteral("text (%1, %2)-(%3, %4) outside its background (%5, %6)-(%7, %8)")
+                            .arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())
+                            .arg(background.left()).arg(background.top())
+                            .arg(background.right()).arg(background.bottom())));
 }
 
 void TestNetUpdateSymbols::figureSizeFromProperties()
