@@ -74,6 +74,22 @@ void fitColorBarLabels(QwtPlot *plot, int axis)
         plot->setContentsMargins(margins);
 }
 
+// The plot whose zoom step in is under way: its new rectangle lies inside
+// what was shown and keeps its place (GUI thread only).
+const NetPlot *stepInPlot = nullptr;
+
+// The axes keep equal unit lengths on a canvas with area: what is shown is
+// then the zoom rectangle fitted to the canvas.
+bool keepsAspect(const NetPlot *p)
+{
+    // Scales set since the last replot count.
+    p->plot->updateAxes();
+    const QWidget *canvas = p->plot->canvas();
+    const QRectF shown = p->axesRect().normalized();
+    return p->settings.fixAxesRatio && canvas->width() >= 1 && canvas->height() >= 1
+           && shown.width() > 0.0 && shown.height() > 0.0;
+}
+
 bool isColorBarPos(int pos)
 {
     return pos == QwtPlot::yRight || pos == QwtPlot::xTop;
@@ -529,6 +545,25 @@ void NetPlot::zoomOneStepIn(QPointF pos0)
         const QSizeF minSize = settings.minZoomSize;
         if (minSize.width() >= r.width() && minSize.height() >= r.height())
             return;
+        if (keepsAspect(this)) {
+            // The view shown is the zoom rectangle fitted to the canvas (and
+            // refitted on every resize): the step scales what is shown, both
+            // sides alike, so that pos0 stays where it is on the screen.  It
+            // stops at the first side that reaches its smallest size, and
+            // the result, inside what was shown, is not moved into the base.
+            const QRectF shown = axesRect().normalized();
+            const double f = std::min({settings.zoomFact, shown.width() / minSize.width(),
+                                       shown.height() / minSize.height()});
+            if (!(f > 1.0 + 1e-9))
+                return;
+            struct StepIn
+            {
+                explicit StepIn(const NetPlot *p) { stepInPlot = p; }
+                ~StepIn() { stepInPlot = nullptr; }
+            } stepIn(this);
+            zoomer->zoom(scaledAbout(shown, pos0, shown.width() / f, shown.height() / f));
+            return;
+        }
         const double w = std::max(minSize.width(), r.width() / settings.zoomFact);
         const double h = std::max(minSize.height(), r.height() / settings.zoomFact);
         zoomer->zoom(scaledAbout(r, pos0, w, h));
@@ -550,6 +585,21 @@ void NetPlot::zoomOneStepOut(QPointF pos0)
                 return;
             TarvoMsg::debug(QStringLiteral("zooming back to zoombase"));
             zoomer->zoom(0);
+            return;
+        }
+        if (keepsAspect(this)) {
+            // What is shown grows about pos0, both sides alike (see
+            // zoomOneStepIn), up to the base's size; a side at that size
+            // already leaves the base itself.
+            const QRectF shown = axesRect().normalized();
+            const double f = std::min({settings.zoomFact, base.width() / shown.width(),
+                                       base.height() / shown.height()});
+            if (!(f > 1.0 + 1e-9)) {
+                TarvoMsg::debug(QStringLiteral("zooming back to zoombase"));
+                zoomer->zoom(0);
+                return;
+            }
+            zoomer->zoom(scaledAbout(shown, pos0, shown.width() * f, shown.height() * f));
             return;
         }
         const double w = std::min(base.width(), r.width() * settings.zoomFact);
@@ -582,7 +632,39 @@ void NetPlot::mouseZoom(double z)
 void NetPlot::onZoom(QRectF rectF)
 {
     guarded("NetPlot::onZoom", [&]() {
-        zoomer->moveTo(rectF.topLeft());
+        // The zoom rectangle is kept inside the zoom base.  With the aspect
+        // ratio kept the canvas shows the base fitted to its shape (wider or
+        // higher than the base after a resize): the rectangle is kept inside
+        // that, and moved only by as much as it overshoots.  A step in keeps
+        // its rectangle, which lies inside what was shown.
+        if (stepInPlot == this) {
+            // A step in: its rectangle lies inside what was shown.
+        } else if (keepsAspect(this)) {
+            const QRectF base = zoomer->zoomBase();
+            const double W = plot->canvas()->width();
+            const double H = plot->canvas()->height();
+            QRectF shown = base;
+            if (W > H)
+                shown.setWidth(base.height() * W / H);
+            else
+                shown.setHeight(base.width() * H / W);
+            shown.moveCenter(base.center());
+            const QRectF r = rectF.normalized();
+            auto inside = [](double pos, double size, double lo, double hi) {
+                return size <= hi - lo ? qBound(lo, pos, hi - size) : (lo + hi - size) / 2;
+            };
+            const QPointF to(inside(r.left(), r.width(), shown.left(), shown.right()),
+                             inside(r.top(), r.height(), shown.top(), shown.bottom()));
+            if (to != r.topLeft()) {
+                QStack<QRectF> stack = zoomer->zoomStack();
+                const uint index = zoomer->zoomRectIndex();
+                stack[int(index)].moveTopLeft(to);
+                const QSignalBlocker blocker(zoomer);
+                zoomer->setZoomStack(stack, int(index));
+            }
+        } else {
+            zoomer->moveTo(rectF.topLeft());
+        }
         if (zoomer->zoomRectIndex() >= kZoomStackLimit) {
             TarvoMsg::debug(QStringLiteral("zoomStack reset"));
             QStack<QRectF> stack;
