@@ -20,12 +20,15 @@
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
+#include <qwt_text_engine.h>
 
 #include <QCursor>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -52,6 +55,40 @@ bool usableZoomFactor(double f)
 
 // A canvas side below this many pixels has no area to keep an aspect in.
 const double kMinCanvasSide = 1e-10;
+
+// The end labels of the colour bar stand half beyond the ends of its scale,
+// which spans the canvas: the plot leaves room for them at those borders,
+// so that its frame cuts none.  Without a bar (axis 0) there is no room.
+void fitColorBarLabels(QwtPlot *plot, int axis)
+{
+    int start = 0;
+    int end = 0;
+    if (axis == QwtPlot::yRight || axis == QwtPlot::xTop) {
+        plot->updateAxes();
+        plot->axisWidget(axis)->getBorderDistHint(start, end);
+    }
+    const QMargins margins = axis == QwtPlot::yRight ? QMargins(0, end, 0, start)
+                             : axis == QwtPlot::xTop ? QMargins(start, 0, end, 0)
+                                                     : QMargins();
+    if (plot->contentsMargins() != margins)
+        plot->setContentsMargins(margins);
+}
+
+// The plot whose zoom step in is under way: its new rectangle lies inside
+// what was shown and keeps its place (GUI thread only).
+const NetPlot *stepInPlot = nullptr;
+
+// The axes keep equal unit lengths on a canvas with area: what is shown is
+// then the zoom rectangle fitted to the canvas.
+bool keepsAspect(const NetPlot *p)
+{
+    // Scales set since the last replot count.
+    p->plot->updateAxes();
+    const QWidget *canvas = p->plot->canvas();
+    const QRectF shown = p->axesRect().normalized();
+    return p->settings.fixAxesRatio && canvas->width() >= 1 && canvas->height() >= 1
+           && shown.width() > 0.0 && shown.height() > 0.0;
+}
 
 bool isColorBarPos(int pos)
 {
@@ -86,6 +123,40 @@ double axisSpan(const QwtPlot *plot, int axis)
     return iv.isValid() ? iv.width() : 0.0;
 }
 
+// Rich text laid out with room on both sides: the glyphs of a line may
+// reach past its advance (an italic font, a closing bracket), and a label's
+// background and border are drawn around the laid-out size.
+class PaddedRichTextEngine : public QwtRichTextEngine
+{
+public:
+    static double padding(const QFont &font)
+    {
+        return std::ceil(QFontMetricsF(font).height() * 0.2);
+    }
+
+    QSizeF textSize(const QFont &font, int flags, const QString &text) const override
+    {
+        const QSizeF size = QwtRichTextEngine::textSize(font, flags, text);
+        if (!(size.width() > 0.0))
+            return size;
+        return QSizeF(size.width() + 2 * padding(font), size.height());
+    }
+
+    double heightForWidth(const QFont &font, int flags, const QString &text,
+                          double width) const override
+    {
+        return QwtRichTextEngine::heightForWidth(font, flags, text,
+                                                 qMax(0.0, width - 2 * padding(font)));
+    }
+
+    void draw(QPainter *painter, const QRectF &rect, int flags, const QString &text) const override
+    {
+        const double p = padding(painter->font());
+        const QRectF inner = rect.width() > 2 * p ? rect.adjusted(p, 0, -p, 0) : rect;
+        QwtRichTextEngine::draw(painter, inner, flags, text);
+    }
+};
+
 } // namespace
 
 NetPlot::NetPlot(QWidget *parent)
@@ -111,6 +182,12 @@ NetPlot::NetPlot(QWidget *parent)
     // pixels is the pixel length of its axis (aspect, pixel scale and the
     // legend's distance from the edges rest on it).
     plot->plotLayout()->setCanvasMargin(0);
+    // The labels' rich text keeps inside the background drawn for it.
+    static const bool paddedRichText = [] {
+        QwtText::setTextEngine(QwtText::RichText, new PaddedRichTextEngine);
+        return true;
+    }();
+    Q_UNUSED(paddedRichText);
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas()))
         canvas->setFrameStyle(QFrame::NoFrame);
     plot->canvas()->installEventFilter(this);
@@ -216,6 +293,7 @@ void NetPlot::updateColorScale()
     plot->enableAxis(QwtPlot::xTop, false);
     plot->enableAxis(QwtPlot::yRight, false);
 
+    fitColorBarLabels(plot, 0);
     const int axis = settings.colorScalePos;
     if (!isColorBarPos(axis))
         return;
@@ -251,6 +329,7 @@ void NetPlot::updateColorScale()
     if (!dynamic_cast<const MinMaxScaleEngine *>(plot->axisScaleEngine(axis)))
         plot->setAxisScaleEngine(axis, new MinMaxScaleEngine);
     plot->enableAxis(axis, true);
+    fitColorBarLabels(plot, axis);
 }
 
 void NetPlot::updateColorScaleTitle()
@@ -466,6 +545,25 @@ void NetPlot::zoomOneStepIn(QPointF pos0)
         const QSizeF minSize = settings.minZoomSize;
         if (minSize.width() >= r.width() && minSize.height() >= r.height())
             return;
+        if (keepsAspect(this)) {
+            // The view shown is the zoom rectangle fitted to the canvas (and
+            // refitted on every resize): the step scales what is shown, both
+            // sides alike, so that pos0 stays where it is on the screen.  It
+            // stops at the first side that reaches its smallest size, and
+            // the result, inside what was shown, is not moved into the base.
+            const QRectF shown = axesRect().normalized();
+            const double f = std::min({settings.zoomFact, shown.width() / minSize.width(),
+                                       shown.height() / minSize.height()});
+            if (!(f > 1.0 + 1e-9))
+                return;
+            struct StepIn
+            {
+                explicit StepIn(const NetPlot *p) { stepInPlot = p; }
+                ~StepIn() { stepInPlot = nullptr; }
+            } stepIn(this);
+            zoomer->zoom(scaledAbout(shown, pos0, shown.width() / f, shown.height() / f));
+            return;
+        }
         const double w = std::max(minSize.width(), r.width() / settings.zoomFact);
         const double h = std::max(minSize.height(), r.height() / settings.zoomFact);
         zoomer->zoom(scaledAbout(r, pos0, w, h));
@@ -487,6 +585,21 @@ void NetPlot::zoomOneStepOut(QPointF pos0)
                 return;
             TarvoMsg::debug(QStringLiteral("zooming back to zoombase"));
             zoomer->zoom(0);
+            return;
+        }
+        if (keepsAspect(this)) {
+            // What is shown grows about pos0, both sides alike (see
+            // zoomOneStepIn), up to the base's size; a side at that size
+            // already leaves the base itself.
+            const QRectF shown = axesRect().normalized();
+            const double f = std::min({settings.zoomFact, base.width() / shown.width(),
+                                       base.height() / shown.height()});
+            if (!(f > 1.0 + 1e-9)) {
+                TarvoMsg::debug(QStringLiteral("zooming back to zoombase"));
+                zoomer->zoom(0);
+                return;
+            }
+            zoomer->zoom(scaledAbout(shown, pos0, shown.width() * f, shown.height() * f));
             return;
         }
         const double w = std::min(base.width(), r.width() * settings.zoomFact);
@@ -519,7 +632,39 @@ void NetPlot::mouseZoom(double z)
 void NetPlot::onZoom(QRectF rectF)
 {
     guarded("NetPlot::onZoom", [&]() {
-        zoomer->moveTo(rectF.topLeft());
+        // The zoom rectangle is kept inside the zoom base.  With the aspect
+        // ratio kept the canvas shows the base fitted to its shape (wider or
+        // higher than the base after a resize): the rectangle is kept inside
+        // that, and moved only by as much as it overshoots.  A step in keeps
+        // its rectangle, which lies inside what was shown.
+        if (stepInPlot == this) {
+            // A step in: its rectangle lies inside what was shown.
+        } else if (keepsAspect(this)) {
+            const QRectF base = zoomer->zoomBase();
+            const double W = plot->canvas()->width();
+            const double H = plot->canvas()->height();
+            QRectF shown = base;
+            if (W > H)
+                shown.setWidth(base.height() * W / H);
+            else
+                shown.setHeight(base.width() * H / W);
+            shown.moveCenter(base.center());
+            const QRectF r = rectF.normalized();
+            auto inside = [](double pos, double size, double lo, double hi) {
+                return size <= hi - lo ? qBound(lo, pos, hi - size) : (lo + hi - size) / 2;
+            };
+            const QPointF to(inside(r.left(), r.width(), shown.left(), shown.right()),
+                             inside(r.top(), r.height(), shown.top(), shown.bottom()));
+            if (to != r.topLeft()) {
+                QStack<QRectF> stack = zoomer->zoomStack();
+                const uint index = zoomer->zoomRectIndex();
+                stack[int(index)].moveTopLeft(to);
+                const QSignalBlocker blocker(zoomer);
+                zoomer->setZoomStack(stack, int(index));
+            }
+        } else {
+            zoomer->moveTo(rectF.topLeft());
+        }
         if (zoomer->zoomRectIndex() >= kZoomStackLimit) {
             TarvoMsg::debug(QStringLiteral("zoomStack reset"));
             QStack<QRectF> stack;

@@ -39,6 +39,18 @@ namespace {
 
 const QString fixedSize = QStringLiteral("--- fixed ---");
 
+// The plot shows a colour bar (right or top axis, a range of some width
+// that is not the never-set mark of +-1e30) for the property that also
+// colours the nodes.  Such nodes are coloured on the bar's scale, their
+// values taken as the bar takes them (absolute or not).
+bool nodesReadOnColorBar(const PlotSettings &s)
+{
+    const bool barShown = (s.colorScalePos == QwtPlot::yRight || s.colorScalePos == QwtPlot::xTop)
+                          && s.maxVal_edgeColor > s.minVal_edgeColor
+                          && s.minVal_edgeColor > -1e20 && s.maxVal_edgeColor < 1e20;
+    return barShown && s.nodeColorFunc == s.colorFunc;
+}
+
 // Elapsed seconds as the timing lines write them.
 QString secondsText(const QElapsedTimer &timer)
 {
@@ -148,6 +160,13 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
         data->minMaxEdges(s.widthFunc, s.minVal_Width, s.maxVal_Width, s.absWidth);
         data->minMaxNodes(s.nodeColorFunc, s.minVal_nodeColor, s.maxVal_nodeColor,
                           s.absNodeColor);
+        // Nodes coloured by the property of the colour bar read against the
+        // bar: they take its range, not the range of the nodes in view (a
+        // sub-network window holds only some of them).
+        if (nodesReadOnColorBar(s)) {
+            s.minVal_nodeColor = s.minVal_edgeColor;
+            s.maxVal_nodeColor = s.maxVal_edgeColor;
+        }
         if (s.nodeSizeFunc != fixedSize)
             data->minMaxNodes(s.nodeSizeFunc, s.minVal_nodeSize, s.maxVal_nodeSize,
                               s.absNodeSize);
@@ -427,7 +446,9 @@ void NetUpdate::updateNode(const element &node, bool rebuild)
         const QPointF pos = nodePosition(node);
         QwtPlotMarker *marker = nodeMarker(name, rebuild);
         QColor fill = s.edgeColorNoFlow;
-        const double v = NetData::getOwnValue(s.nodeColorFunc, node, s.absNodeColor);
+        const bool onBar = nodesReadOnColorBar(s);
+        const double v =
+            NetData::getOwnValue(s.nodeColorFunc, node, onBar ? s.absColor : s.absNodeColor);
         const double range = s.maxVal_nodeColor - s.minVal_nodeColor;
         if (range != 0 && v > -1e20) {
             const double hue =
@@ -436,8 +457,13 @@ void NetUpdate::updateNode(const element &node, bool rebuild)
                                   s.firstColor, s.logFactor)
                     : double(s.lastColor - s.firstColor) * (s.maxVal_nodeColor - v) / range
                           + s.firstColor;
+            // On the bar's scale a value beyond its ends takes the colour of
+            // the end it passed, as the bar reads it.
+            const double bounded = onBar ? qBound(double(qMin(s.firstColor, s.lastColor)), hue,
+                                                  double(qMax(s.firstColor, s.lastColor)))
+                                         : hue;
             if (!std::isnan(hue))
-                fill.setHsv(truncatedInt(hue, 0), s.saturation, s.lightness, 255);
+                fill.setHsv(truncatedInt(bounded, 0), s.saturation, s.lightness, 255);
         }
         nodeSymbolSize(node, marker, fill, QColor(Qt::black));
         marker->setValue(pos);

@@ -464,6 +464,11 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
     const bool on = equalsNoCase(mode, QLatin1String("on"));
     const bool symbolOnly = equalsNoCase(mode, QLatin1String("symbol"));
 
+    // A box whose items were removed (its layer was hidden) comes back with
+    // a new marker: that one needs its figure as after a rebuild.
+    const PlotItemRecord *before = items->find(name);
+    if (!before || !before->symbol)
+        rebuild = true;
     QwtPlotMarker *marker = items->symbolMarker(name, false);
     if (rebuild)
         renewMarker(marker);

@@ -370,6 +370,10 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
     plot->pixelScale(sx, sy);
     const QRectF visible = plot->axesRect();
 
+    // An element of a hidden layer is not drawn, so it gets no outline.
+    auto hiddenByLayer = [this](const elements::value_type &entry) {
+        return findPtr(entry.second, keyVisLayerHidden) || selection->isHidden(entry);
+    };
     // A scale of 0 (a canvas without extent or an axis without span) would
     // put the outlines at infinity: then there are none.
     std::vector<Outline> outlines;
@@ -377,7 +381,7 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
         const PlotSettings &s = *settings;
         for (const auto &entry : selection->selectedNodes) {
             const element &node = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first))
+            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
                 continue;
             const double a = typeIs(node, QLatin1String("n")) ? s.nodeMag + 1 : s.symMag * 0.5 + 3;
             const QPointF p(coordinateOr0(node, keyX), coordinateOr0(node, keyY));
@@ -386,7 +390,7 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
         }
         for (const auto &entry : selection->selectedEdges) {
             const element &edge = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first))
+            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
                 continue;
             const element &n1 = data->nodes.at(edge.at(keyNode1));
             const element &n2 = data->nodes.at(edge.at(keyNode2));
@@ -398,7 +402,7 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
         const QFont defaultFont;
         for (const auto &entry : selection->selectedBoxes) {
             const element &box = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first))
+            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
                 continue;
             const QSizeF text = items->symbolMarker(entry.second->first)->label().textSize(defaultFont);
             const double h = 0.5 * qMax(text.width(), text.height()) + 3;

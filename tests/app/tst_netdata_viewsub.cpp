@@ -14,6 +14,9 @@
 #include "plot/netviscontrol.h"
 #include "plot/plotitems.h"
 #include "plot/plotsettings.h"
+#include "plot/qwtfastplot.h"
+#include "plot/selection.h"
+#include "plot/subnetupdate.h"
 #include "wiringcheck.h"
 
 #include <QtTest>
@@ -26,7 +29,14 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <qwt_color_map.h>
+#include <qwt_plot.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_widget.h>
+#include <qwt_symbol.h>
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -317,6 +327,78 @@ private slots:
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(docks, sorted);
         QVERIFY(docks.size() >= 2);
+    }
+
+    // The demo's metering station MS1, a plain sub-network between Town2
+    // and Town3, is drawn closed with the symbol that its svg_symbols.csv
+    // names, in the middle of its pins; "Zoom and Center" shows it.
+    void demoMeteringStation()
+    {
+        TarvoViewer viewer;
+        viewer.resize(1600, 1000);
+        viewer.show();
+        viewer.openFile(kDemoScen);
+        NetUpdate &engine = viewer.netVis.netUpdate();
+        const auto it = engine.subnetRecords.find(QStringLiteral("MS1"));
+        QVERIFY(it != engine.subnetRecords.end());
+        const SubnetRecord &r = it->second;
+        QVERIFY(!r.open);
+        QCOMPARE(r.icon, QStringLiteral(":/iconsNetSymbols/svg VORN/network_symbols/m.svg"));
+        QVERIFY(r.svgMarker);
+        QCOMPARE(r.svgMarker->symbolFile, r.icon);
+        QVERIFY(r.svgMarker->isVisible());
+        QCOMPARE(r.svgMarker->position, QPointF(61000, 16000));
+        QVERIFY(r.svgMarker->size > 3.0);
+        // The symbol lies inside the view.
+        QVERIFY(viewer.netVis.netPlot()->axesRect().contains(r.svgMarker->position));
+
+        Selection &sel = viewer.netVis.selection();
+        sel.clear();
+        sel.selectedSubnets.insert(QStringLiteral("MS1"));
+        sel.current = QStringLiteral("MS1");
+        // Centred on its first edge MS1|P1, the drawn symbol in view.
+        const QRectF target = engine.zoomToElement();
+        QVERIFY(std::abs(target.center().x() - 61750) < 1e-6);
+        QVERIFY(std::abs(target.center().y() - 16000) < 1e-6);
+        QVERIFY(target.contains(r.svgMarker->position));
+    }
+
+    // The sub-network window of the demo's CS2: its nodes are coloured as
+    // the window's colour bar reads their pressure.
+    void subnetWindowColoursReadOnTheBar()
+    {
+        TarvoViewer viewer;
+        viewer.openFile(kDemoScen);
+        emit viewer.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        const QList<NetData_viewSub *> windows =
+            viewer.netVis.netPlot()->findChildren<NetData_viewSub *>();
+        QCOMPARE(windows.size(), 1);
+        NetPlot *plot = windows.first()->ownView()->netPlot();
+        const PlotSettings &s = plot->settings;
+        QCOMPARE(s.nodeColorFunc, s.colorFunc);
+        const QwtScaleWidget *bar = plot->plot->axisWidget(QwtPlot::yRight);
+        QVERIFY(bar->isColorBarEnabled());
+
+        int compared = 0;
+        for (const auto &entry : windows.first()->ownModel().nodes) {
+            const QString *value = findPtr(entry.second, s.colorFunc);
+            const PlotItemRecord *r = plot->plotItems->find(entry.first);
+            if (!value || !r || !r->symbol || !r->symbol->symbol())
+                continue;
+            const double v = value->toDouble();
+            if (v < bar->colorBarInterval().minValue() || v > bar->colorBarInterval().maxValue())
+                continue;
+            const QColor fill = r->symbol->symbol()->brush().color();
+            const QColor shown = bar->colorMap()->color(bar->colorBarInterval(), v);
+            QVERIFY2(std::abs(fill.hsvHue() - shown.hsvHue()) <= 12,
+                     qPrintable(QStringLiteral("%1 at %2: hue %3, the bar shows %4")
+                                    .arg(entry.first)
+                                    .arg(v)
+                                    .arg(fill.hsvHue())
+                                    .arg(shown.hsvHue())));
+            ++compared;
+        }
+        QVERIFY(compared >= 3);
     }
 
     // ShowInfo: the record's text as a log line in batch mode; nothing for

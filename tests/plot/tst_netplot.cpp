@@ -383,6 +383,7 @@ private slots:
         auto p = shownPlot();
         QVERIFY(p);
         p->setAxesLimits(0, 1000, 0, 1000, QSizeF());
+        p->plot->replot(); // the base is what is shown
         p->zoomer->setZoomBase(false);
         const QSizeF minSize = p->settings.minZoomSize;
         const QPointF pos0(300, 700);
@@ -395,10 +396,21 @@ private slots:
                           - (pos0.x() - before.x()) / before.width()) < 1e-9);
         QVERIFY(std::fabs((pos0.y() - after.y()) / after.height()
                           - (pos0.y() - before.y()) / before.height()) < 1e-9);
+        // With the aspect ratio kept, both sides shrink alike (the view
+        // fitted to the canvas keeps pos0 in its place) until the first
+        // reaches its smallest size.
         for (int i = 0; i < 40; ++i)
             p->zoomOneStepIn(pos0);
         after = p->zoomer->zoomRect();
-        QCOMPARE(after.size(), minSize);
+        QVERIFY(std::fabs(after.width() / after.height() - before.width() / before.height()) < 1e-9);
+        QVERIFY(std::fabs(std::min(after.width() / minSize.width(), after.height() / minSize.height())
+                          - 1.0)
+                < 1e-9);
+        // Without it each side stops at its own smallest size.
+        p->settings.fixAxesRatio = false;
+        for (int i = 0; i < 40; ++i)
+            p->zoomOneStepIn(pos0);
+        QCOMPARE(p->zoomer->zoomRect().size(), minSize);
         const uint index = p->zoomer->zoomRectIndex();
         QSignalSpy zoomed(p->zoomer, &QwtPlotZoomer::zoomed);
         p->zoomOneStepIn(pos0);
@@ -414,6 +426,7 @@ private slots:
         auto p = shownPlot();
         QVERIFY(p);
         p->setAxesLimits(0, 1000, 0, 1000, QSizeF());
+        p->plot->replot(); // the base is what is shown
         p->zoomer->setZoomBase(false);
         const QRectF base = p->zoomer->zoomBase();
         const QPointF centre = base.center();
@@ -456,6 +469,7 @@ private slots:
         auto p = shownPlot();
         QVERIFY(p);
         p->setAxesLimits(0, 1000, 0, 1000, QSizeF());
+        p->plot->replot(); // the base is what is shown
         p->zoomer->setZoomBase(false);
         const QPointF centre = p->zoomer->zoomBase().center();
         p->zoomOneStepIn(centre); // one step in, so that a step out could act

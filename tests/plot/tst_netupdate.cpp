@@ -9,8 +9,10 @@
 #include "plot/netsvgmarker.h"
 #include "services/tarvogeneralprops.h"
 
+#include <qwt_color_map.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
+#include <qwt_scale_widget.h>
 #include <qwt_symbol.h>
 
 #include <QtTest>
@@ -83,6 +85,8 @@ private slots:
     void nodeSymbols_data();
     void nodeSymbols();
     void nodeFill();
+    void nodeFillOnTheColorBar_data();
+    void nodeFillOnTheColorBar();
     void nodeSizeFromProperty_data();
     void nodeSizeFromProperty();
     void plainNodes_data();
@@ -300,6 +304,66 @@ void TestNetUpdate::nodeFill()
     QCOMPARE(fill("N2"), blue);
     QCOMPARE(fill("N3"), mid);
     QCOMPARE(fill("N4"), f.settings().edgeColorNoFlow);
+}
+
+// Nodes coloured by the property of the colour bar take the bar's range,
+// so that their colour reads right against it (a value beyond an end takes
+// that end's colour); other nodes keep the range of their own values.
+void TestNetUpdate::nodeFillOnTheColorBar_data()
+{
+    QTest::addColumn<QString>("colorFunc");
+    QTest::addColumn<int>("scalePos");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QList<int>>("hues"); // of N1 (P 10), N2 (0), N3 (5)
+
+    QTest::newRow("bar of P, 0 to 20") << "P" << int(QwtPlot::yRight) << 0.0 << 20.0
+                                       << QList<int>{120, 240, 180};
+    QTest::newRow("bar of P on top, 0 to 40") << "P" << int(QwtPlot::xTop) << 0.0 << 40.0
+                                              << QList<int>{180, 240, 210};
+    QTest::newRow("bar of P, 2 to 8: ends") << "P" << int(QwtPlot::yRight) << 2.0 << 8.0
+                                            << QList<int>{0, 240, 120};
+    QTest::newRow("bar of another property") << "m" << int(QwtPlot::yRight) << 0.0 << 20.0
+                                             << QList<int>{0, 240, 120};
+    QTest::newRow("no bar") << "P" << 0 << 0.0 << 20.0 << QList<int>{0, 240, 120};
+    QTest::newRow("range never set") << "P" << int(QwtPlot::yRight) << -1e30 << 1e30
+                                     << QList<int>{0, 240, 120};
+}
+
+void TestNetUpdate::nodeFillOnTheColorBar()
+{
+    QFETCH(QString, colorFunc);
+    QFETCH(int, scalePos);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QList<int>, hues);
+
+    ViewFixture f;
+    PlotSettings &s = f.settings();
+    s.nodeColorFunc = QStringLiteral("P");
+    s.colorFunc = colorFunc;
+    s.colorScalePos = scalePos;
+    s.minVal_edgeColor = low;
+    s.maxVal_edgeColor = high;
+    f.engine().updatePlot(false, 1, 1);
+
+    const QStringList nodes{QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")};
+    const QList<double> values{10, 0, 5};
+    QwtPlot *plot = f.control->netPlot()->plot;
+    for (int i = 0; i < nodes.size(); ++i) {
+        const QColor fill = f.items().find(nodes.at(i))->symbol->symbol()->brush().color();
+        QColor expected;
+        expected.setHsv(hues.at(i), sat, light, 255);
+        QCOMPARE(fill, expected);
+        if (colorFunc == QLatin1String("P") && scalePos != 0 && low > 0) {
+            // The bar shows about that colour at the node's value.
+            const QwtScaleWidget *bar = plot->axisWidget(scalePos);
+            QVERIFY(bar->isColorBarEnabled());
+            const QColor shown = bar->colorMap()->color(bar->colorBarInterval(), values.at(i));
+            QVERIFY2(qAbs(shown.hsvHue() - hues.at(i)) <= 12,
+                     qPrintable(QStringLiteral("%1: bar hue %2").arg(nodes.at(i)).arg(shown.hsvHue())));
+        }
+    }
 }
 
 // Sizes from a property: between the smaller of the role's template size

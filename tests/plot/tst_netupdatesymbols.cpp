@@ -113,6 +113,8 @@ private slots:
     void textBoxByZoom();
     void textBoxAfterZoom();
     void figureSizeFromProperties();
+    void figureBackAfterLayerShown();
+    void labelInsideItsBackground();
     void figureFileRelativeToWorkingDirectory();
     void unreadableFigure();
     void characteristicsWindowGrabbed();
@@ -673,6 +675,77 @@ void TestNetUpdateSymbols::textBoxAfterZoom()
     setVisibleHeight(f, 1);
     f.engine().updateTextBox(other, true);
     QVERIFY(!boxMarker(f)->isVisible());
+}
+
+// A box of a hidden layer loses its items; shown again by a redraw without
+// rebuild (as after a change in the layers editor) it has its figure again,
+// on the screen too.
+void TestNetUpdateSymbols::figureBackAfterLayerShown()
+{
+    ViewFixture f;
+    const QString image = writeImage(f.dir.path(), QStringLiteral("fig.png"), 20, 10);
+    addBox(f, {"vis=on", "vis.prop=(name)", "figure.file=" + image});
+    f.engine().updatePlot(true, 1, 1);
+    QCOMPARE(figureSize(boxMarker(f)), QSize(20, 10));
+
+    element &box = f.data.tBoxes.at(QStringLiteral("B1"));
+    for (int round = 0; round < 2; ++round) {
+        box[QStringLiteral("vis.layerhidden")] = QStringLiteral("true");
+        f.engine().updatePlot(false, 1, 1);
+        QVERIFY(!boxMarker(f));
+        box.erase(QStringLiteral("vis.layerhidden"));
+        f.engine().updatePlot(false, 1, 1);
+        QVERIFY(boxMarker(f));
+        QCOMPARE(figureSize(boxMarker(f)), QSize(20, 10));
+        QVERIFY(boxMarker(f)->isVisible());
+    }
+    QwtPlot *plot = f.control->netPlot()->plot;
+    plot->replot();
+    const QImage shot = plot->canvas()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            red += shot.pixelColor(x, y) == QColor(Qt::red);
+    QVERIFY2(red >= 20 * 10 * 0.9 && red <= 20 * 10, qPrintable(QString::number(red)));
+}
+
+// A box's text in an italic font, ending in a bracket, stays inside the
+// background drawn for it, clear of its left and right edges.
+void TestNetUpdateSymbols::labelInsideItsBackground()
+{
+    ViewFixture f;
+    const element &box = addBox(
+        f, {"vis=on", "vis.prop=(overall: C(2,0,0,0,0) BP(0))", "vis.color=#000000",
+            "vis.bgr-color=#ffff00", "vis.bgr-alpha=255",
+            "vis.font=DejaVu Sans,16,-1,5,50,1,0,0,0,0"});
+    f.data.tBoxes.at(QStringLiteral("B1"))[keyX] = QStringLiteral("1000");
+    f.data.tBoxes.at(QStringLiteral("B1"))[keyY] = QStringLiteral("1000");
+    f.engine().updateTextBox(box, true);
+    QwtPlot *plot = f.control->netPlot()->plot;
+    plot->setAxisScale(QwtPlot::xBottom, 900, 1100);
+    plot->setAxisScale(QwtPlot::yLeft, 900, 1100);
+    plot->replot();
+    QVERIFY(boxMarker(f)->isVisible());
+    const QImage shot = plot->canvas()->grab().toImage();
+    QRect background;
+    QRect ink;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c == QColor(Qt::yellow))
+                background |= QRect(x, y, 1, 1);
+            else if (qGray(c.rgb()) < 128)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!ink.isEmpty());
+    // Inside, with room to spare at both ends of the line.
+    QVERIFY2(background.contains(ink) && ink.left() > background.left()
+                 && ink.right() < background.right(),
+             qPrintable(QStringLiteral("text (%1, %2)-(%3, %4) outside its background (%5, %6)-(%7, %8)")
+                            .arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())
+                            .arg(background.left()).arg(background.top())
+                            .arg(background.right()).arg(background.bottom())));
 }
 
 void TestNetUpdateSymbols::figureSizeFromProperties()

@@ -181,6 +181,7 @@ private slots:
     void selectionOutlines_data();
     void selectionOutlines();
     void outlinesStandInFrontOfThePlot();
+    void noOutlinesInHiddenLayers();
     void noOutlinesWithoutScale();
     void centring();
     void extendZoomBase();
@@ -507,9 +508,9 @@ void TestNetUpdateView::outlinesStandInFrontOfThePlot()
     QwtPlot *plot = f.control->netPlot()->plot;
 
     // All lie in the view; the member A|b of a sub-network without a
-    // drawing record counts as hidden.
+    // drawing record counts as hidden, and HID lies in a hidden layer.
     QVERIFY(!items.isOn(QStringLiteral("A|b")));
-    const int expected = int(f.data.nodes.size() + f.data.edges.size()) - 1;
+    const int expected = int(f.data.nodes.size() + f.data.edges.size()) - 2;
     for (int round = 0; round < 2; ++round) {
         f.engine().updateSelectionMarkers(false, false);
         QCOMPARE(items.extraItems.size(), expected);
@@ -524,6 +525,33 @@ void TestNetUpdateView::outlinesStandInFrontOfThePlot()
             QVERIFY(item->z() < lowestOther);
         }
     }
+}
+
+// An element of a hidden layer (the current element too) loses its
+// outline, and gets it back when the layer is shown.
+void TestNetUpdateView::noOutlinesInHiddenLayers()
+{
+    ViewFixture f(extendedNetwork);
+    Selection &sel = f.control->selection();
+    sel.selectedNodes[QStringLiteral("N1")] = f.data.nodes.find(QStringLiteral("N1"));
+    sel.selectedEdges[QStringLiteral("P1")] = f.data.edges.find(QStringLiteral("P1"));
+    sel.selectedBoxes[QStringLiteral("BOX")] = f.data.tBoxes.find(QStringLiteral("BOX"));
+    setScale(f, -50, -50, 2, 2);
+    f.engine().updateSelectionMarkers(false, false);
+    QCOMPARE(f.items().extraItems.size(), 3);
+
+    QList<element *> members{&f.data.nodes.at(QStringLiteral("N1")),
+                             &f.data.edges.at(QStringLiteral("P1")),
+                             &f.data.tBoxes.at(QStringLiteral("BOX"))};
+    for (int hidden = 1; hidden <= 3; ++hidden) {
+        (*members.at(hidden - 1))[QStringLiteral("vis.layerhidden")] = QStringLiteral("true");
+        f.engine().updateSelectionMarkers(false, false);
+        QCOMPARE(f.items().extraItems.size(), 3 - hidden);
+    }
+    for (element *member : members)
+        member->erase(QStringLiteral("vis.layerhidden"));
+    f.engine().updateSelectionMarkers(false, false);
+    QCOMPARE(f.items().extraItems.size(), 3);
 }
 
 // A canvas without scale (an axis without span) gets no outline.

@@ -11,6 +11,8 @@
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
 
+#include "plot/plotsettings.h"
+
 #include <qwt_plot.h>
 
 #include <QDialog>
@@ -115,6 +117,8 @@ private slots:
     void cancelled_data();
     void cancelled();
     void withoutAskingAndThumbnail();
+    void colorBarLabelsInside_data();
+    void colorBarLabelsInside();
 };
 
 // The view shows x from 0 to 100 and y from 0 to 50.
@@ -402,6 +406,56 @@ void TestPlotExport::withoutAskingAndThumbnail()
     exportPlot(qwtOf(f), path, badThumbnail, false);
     QCOMPARE(log.consoleCount(QStringLiteral("Could not write ") + badThumbnail), 1);
     QCOMPARE(log.consoleCount(QStringLiteral("Could not write ") + path), 0);
+}
+
+// The exported image holds the colour bar's end labels whole: nothing but
+// background lies along its border.
+void TestPlotExport::colorBarLabelsInside_data()
+{
+    QTest::addColumn<int>("scalePos");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("right, as shown") << int(QwtPlot::yRight) << 800;
+    QTest::newRow("right, wider") << int(QwtPlot::yRight) << 1300;
+    QTest::newRow("top, as shown") << int(QwtPlot::xTop) << 800;
+}
+
+void TestPlotExport::colorBarLabelsInside()
+{
+    QFETCH(int, scalePos);
+    QFETCH(int, width);
+
+    ViewFixture f;
+    PlotSettings &s = f.settings();
+    s.colorFunc = QStringLiteral("P");
+    s.colorScalePos = scalePos;
+    s.minVal_edgeColor = 20.32;
+    s.maxVal_edgeColor = 73.39;
+    // The edges and nodes well inside the view.
+    f.engine().updatePlot(false, 0, 0);
+    qwtOf(f)->setAxisScale(QwtPlot::xBottom, -500, 800);
+    qwtOf(f)->setAxisScale(QwtPlot::yLeft, -500, 600);
+    qwtOf(f)->replot();
+    QTemporaryDir out;
+    const QString path = out.path() + QStringLiteral("/plot.png");
+    exportPlotAtWidth(&f.engine(), path, QString(), width, false);
+    const QImage image(path);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.width(), width);
+    QStringList touching;
+    auto check = [&](const char *side, int x0, int y0, int dx, int dy, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (qGray(image.pixel(x0 + i * dx, y0 + i * dy)) < 160) {
+                touching << QString::fromLatin1(side);
+                return;
+            }
+        }
+    };
+    check("top", 0, 0, 1, 0, image.width());
+    check("bottom", 0, image.height() - 1, 1, 0, image.width());
+    check("left", 0, 0, 0, 1, image.height());
+    check("right", image.width() - 1, 0, 0, 1, image.height());
+    QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QLatin1String(", "))));
 }
 
 QTEST_MAIN(TestPlotExport)

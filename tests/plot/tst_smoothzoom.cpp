@@ -8,7 +8,9 @@
 #include "plot/smoothzoom.h"
 #include "services/tarvogeneralprops.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimeLine>
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -95,6 +98,8 @@ private slots:
     void timeLineSettings();
     void finishedOutOfOrder();
     void animationEndsWithOneRequest();
+    void wheelKeepsThePointUnderTheCursor_data();
+    void wheelKeepsThePointUnderTheCursor();
 };
 
 // Three quick notches in: pending 1, 2, 3 with ticks of 1.02, 1.04, 1.06;
@@ -357,6 +362,98 @@ void TestSmoothZoom::animationEndsWithOneRequest()
     QTest::qWait(60);
     QCOMPARE(spy.count(), 4);
     QTRY_VERIFY(zoom.findChildren<QTimeLine *>().isEmpty());
+}
+
+// Wheel notches on the canvas at a given spacing, their time lines driven
+// by a clock of the test's own (10 ms ticks, no event loop): the plot point
+// under the cursor stays under it, also when overlapping notches zoom the
+// view to its smallest size.
+void TestSmoothZoom::wheelKeepsThePointUnderTheCursor_data()
+{
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<QPointF>("cursor");
+    QTest::addColumn<QSize>("resizedTo"); // the window's size after the opening
+
+    for (const int spacing : {0, 50, 300}) {
+        for (const int notches : {4, 9}) {
+            QTest::addRow("%d ms, %d notches, left", spacing, notches)
+                << spacing << notches << QPointF(0.3, 0.6) << QSize();
+            QTest::addRow("%d ms, %d notches, right", spacing, notches)
+                << spacing << notches << QPointF(0.85, 0.2) << QSize();
+        }
+        QTest::addRow("%d ms, wider window", spacing)
+            << spacing << 4 << QPointF(0.8, 0.7) << QSize(1200, 500);
+        QTest::addRow("%d ms, higher window", spacing)
+            << spacing << 4 << QPointF(0.15, 0.8) << QSize(500, 700);
+        // Higher first, then wider: what is shown is no longer the zoom
+        // rectangle fitted to the canvas.
+        QTest::addRow("%d ms, higher then wider window", spacing)
+            << spacing << 4 << QPointF(0.7, 0.3) << QSize(-1200, 500);
+    }
+}
+
+void TestSmoothZoom::wheelKeepsThePointUnderTheCursor()
+{
+    QFETCH(int, spacing);
+    QFETCH(int, notches);
+    QFETCH(QPointF, cursor);
+    QFETCH(QSize, resizedTo);
+
+    setting("smooth zoom", QStringLiteral("1"));
+    setting("zoom to element", QStringLiteral("0"));
+    setting("smooth zoom duration", QStringLiteral("200"));
+    setting("smooth zoom steps", QStringLiteral("20"));
+    NetUpdate::accumulatedWheelAngle = 0;
+    ViewFixture f;
+    NetPlot *plot = f.control->netPlot();
+    SmoothZoom &zoom = f.engine().smoothZoom;
+    QWidget *canvas = plot->plot->canvas();
+    if (resizedTo.width() < 0) {
+        plot->resize(400, 800);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        resizedTo.setWidth(-resizedTo.width());
+    }
+    if (resizedTo.isValid()) {
+        plot->resize(resizedTo);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(plot->size(), resizedTo);
+    }
+    cursorAt(f, cursor.x(), cursor.y());
+    const QPoint local = canvas->mapFromGlobal(QCursor::pos());
+    const QPointF target = plot->cursorPlotPos();
+    const double width = plot->axesRect().width();
+
+    std::map<QTimeLine *, int> startedAt;
+    const int end = (notches - 1) * spacing + 400;
+    for (int t = 0; t <= end; t += 10) {
+        if (t % qMax(spacing, 10) == 0 && (spacing == 0 ? t == 0 : t / spacing < notches)) {
+            for (int k = 0; k < (spacing == 0 ? notches : 1); ++k) {
+                QWheelEvent wheel(QPointF(local), QPointF(canvas->mapToGlobal(local)), QPoint(),
+                                  QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(canvas, &wheel);
+                for (const auto &entry : zoom.timelines)
+                    startedAt.emplace(entry.first, t);
+            }
+        }
+        const auto running = zoom.timelines;
+        for (const auto &entry : running)
+            entry.first->setCurrentTime(t - startedAt.at(entry.first));
+    }
+    QVERIFY(zoom.timelines.empty());
+    QCOMPARE(zoom.pending, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The view has zoomed in, and the point is where it was on the screen.
+    QVERIFY(plot->axesRect().width() < width / 3);
+    const QPointF now = plot->transform(target);
+    QVERIFY2(std::fabs(now.x() - local.x()) < 1.0 && std::fabs(now.y() - local.y()) < 1.0,
+             qPrintable(QStringLiteral("(%1, %2) drawn at (%3, %4)")
+                            .arg(local.x())
+                            .arg(local.y())
+                            .arg(now.x())
+                            .arg(now.y())));
 }
 
 QTEST_MAIN(TestSmoothZoom)

@@ -1,7 +1,7 @@
 # Demo gas transport network: western entry, compressor station CS1,
 # regulator station for City1/City2, storage in the north-east and the
 # compressor station CS2 (sub-network) feeding industry in the south-east,
-# and the metering station MS1 (a plain sub-network) behind Town2.
+# and the metering station MS1 (a plain sub-network) between Town2 and Town3.
 # Coordinates in metres.
 n, name=Entry_W, x=0, y=20000, H=45, gasmix=north
 n, name=N_01, x=5000, y=20600, H=52
@@ -49,7 +49,7 @@ n, name=N_L1, x=20000, y=12000, H=73
 n, name=N_L2, x=20050, y=12000, H=73
 n, name=N_L3, x=30000, y=13000, H=76
 n, name=MS1|in, x=59500, y=16000, H=48
-n, name=MS1|out, x=61000, y=16000, H=48
+n, name=Town3, x=64000, y=16000, H=48
 d, name=D_main, gasnode=N_cs_suc, driven=C_main, echar=P_GT25, x=24150, y=23600
 d, name=D_stor, gasnode=N_S2, driven=C_stor, echar=M_EM12, x=54300, y=29600
 p, name=P_T01, node1=Entry_W, node2=N_01, D=0.9, L=5440, k=0.012, vis.layer=transmission
@@ -98,7 +98,7 @@ v, name=V_L1, node1=N_L1, node2=N_L2, D=0.4, state=off
 p, name=P_L2, node1=N_L2, node2=N_L3, D=0.4, L=10800, k=0.012
 p, name=P_L3, node1=N_L3, node2=N_C1, D=0.4, L=11540, k=0.012
 p, name=P_M0, node1=Town2, node2=MS1|in, D=0.3, L=1500, k=0.012
-p, name=MS1|P1, node1=MS1|in, node2=MS1|out, D=0.3, L=1500, k=0.012
+p, name=MS1|P1, node1=MS1|in, node2=Town3, D=0.3, L=1500, k=0.012
 sub, name=CS2, variant=compstation, pins=N_cs2_in;N_cs2_out, x=42000, y=12000, width=2000, rotation=0, Bez=Compressor station South
 tBox, name=Info_CS1, element=C_main, x=23000, y=26000, vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=auto, vis.zoom=80000;2, figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, figure.width=48, figure.height=48
 subBox, name=Info_CS2, subnet=CS2, x=40000, y=8500, vis.prop=(Subnet Info<br/>name:;name;<br/>main element:;main_element;<br/>;substate), vis=auto, vis.zoom=80000
