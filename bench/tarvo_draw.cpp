@@ -3,9 +3,16 @@
 // phases of its update engine against a plain-QPainter floor of the same
 // picture in the same run.
 //
-// Usage: tarvo_draw [--size WxH] [--verbose] <workspace file>
+// Usage: tarvo_draw [--size WxH] [--verbose] [--stamps] <workspace file>
 //   --size WxH  canvas size in pixels (default 1600x1000)
 //   --verbose   debug lines on standard error
+//   --stamps    the monotonic clock (seconds, CLOCK_MONOTONIC) at the start
+//               and end of every phase on standard error, with the CPU
+//               seconds the main thread spent in it, as
+//               "stamp <phase> <start> <end> <cpu>": with `perf record -k
+//               CLOCK_MONOTONIC` a profile of one phase is
+//               `perf report --time <start>,<end>`; the CPU seconds compare
+//               two builds on a machine that others load as well
 //
 // Before the opening the plot settings get the element template rows that
 // the main window's first apply of the "Configure Draw" defaults gives, so
@@ -17,6 +24,10 @@
 //   elements         elements in the model (all four containers)
 //   items            plot items attached after the first drawing
 //   read_ms          the opening's reading steps
+//   read_peak_rss_mb peak resident set size of the run when the reading
+//                    steps end (before the graph's initialisation): the
+//                    peak of the read alone, against which peak_rss_mb is
+//                    judged
 //   first_draw_ms    the graph's initialisation (check and repair, the
 //                    first drawing of the view), then the first pixel test,
 //                    painted
@@ -120,6 +131,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -137,6 +149,30 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Whether the phases' clock stamps are written (--stamps).
+bool stamps = false;
+
+double clockSeconds(clockid_t clock)
+{
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The start of a phase: wall clock and the main thread's CPU clock.
+struct PhaseStart
+{
+    double wall = clockSeconds(CLOCK_MONOTONIC);
+    double cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+};
+
+void stamp(const char *phase, const PhaseStart &start)
+{
+    if (stamps)
+        std::fprintf(stderr, "stamp %s %.6f %.6f %.6f\n", phase, start.wall,
+                     clockSeconds(CLOCK_MONOTONIC), clockSeconds(CLOCK_THREAD_CPUTIME_ID) - start.cpu);
 }
 
 // What the floor draws: the visible lines and symbols as flat arrays.
@@ -211,6 +247,8 @@ public:
         // The edge-colour range comes from outside the engine: the
         // "Configure Draw" dialog computes it from the model.
         PlotSettings &s = netPlot()->settings;
+        readPeakRssMb = peakRssMb();
+        initStart = PhaseStart();
         netData->minMaxEdges(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
         heapBefore = heapInUseMb();
         QElapsedTimer timer;
@@ -221,6 +259,8 @@ public:
 
     double heapBefore = 0.0;
     double initMs = 0.0;
+    double readPeakRssMb = 0.0;
+    PhaseStart initStart;
 };
 
 class DrawBench
@@ -293,11 +333,13 @@ private:
         engine().pixtest();
         paintedReplot();
         const double firstDrawMs = m_control.initMs + msSince(timer);
+        stamp("first draw", m_control.initStart);
 
         const double perElement = m_elements ? 1024.0 / double(m_elements) : 0.0;
         m_itemKb = (heapInUseMb() - m_control.heapBefore) * perElement;
         figure("items", double(plot()->itemList().size()), 0);
         figure("read_ms", double(times.readMs));
+        figure("read_peak_rss_mb", m_control.readPeakRssMb);
         figure("first_draw_ms", firstDrawMs);
         m_fullView = netPlot()->axesRect();
         return true;
@@ -714,7 +756,7 @@ private:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tarvo_draw [--size WxH] [--verbose] <workspace file>\n");
+    std::fprintf(stderr, "usage: tarvo_draw [--size WxH] [--verbose] [--stamps] <workspace file>\n");
     return 2;
 }
 
@@ -795,6 +837,8 @@ int main(int argc, char **argv)
             options.size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
         } else if (a == QLatin1String("--verbose")) {
             verboseLog = true;
+        } else if (a == QLatin1String("--stamps")) {
+            stamps = true;
         } else if (a.startsWith(QLatin1Char('-')) || !options.file.isEmpty()) {
             return usage();
         } else {
@@ -810,12 +854,18 @@ int main(int argc, char **argv)
 
     auto bench = std::make_unique<DrawBench>(options);
     for (const DrawBench::PhaseEntry &phase : DrawBench::phases()) {
+        const PhaseStart start;
         if (!(bench.get()->*phase.run)())
             return 1;
+        stamp(phase.name, start);
     }
     bench.reset();
+    const PhaseStart opening;
     std::printf("open_ms: %.1f\n", timeWindowOpening(options.file));
+    stamp("window opening", opening);
+    const PhaseStart ranges;
     timeRanges();
+    stamp("ranges", ranges);
     std::fflush(stdout);
     // The window's model is not taken apart: that is not opening.
     std::_Exit(0);

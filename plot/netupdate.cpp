@@ -201,10 +201,8 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
             if (!symbolsOfEdges || !(mask & 2))
                 return;
             for (const auto &entry : data->edges) {
-                const PlotItemRecord *record = items->find(entry.first);
-                if (record && (part == EdgeArrow ? record->arrow != nullptr : record->svg != nullptr))
-                    continue;
-                // Pipes have no SVG symbol.
+                // Pipes have no SVG symbol; asked before the registry, whose
+                // lookup costs more than the element's own.
                 if (part == EdgeSvg) {
                     const QString *act = findPtr(entry.second, keyAct);
                     const QString *type =
@@ -212,6 +210,9 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
                     if (type && type->compare(QLatin1String("p"), Qt::CaseInsensitive) == 0)
                         continue;
                 }
+                const PlotItemRecord *record = items->find(entry.first);
+                if (record && (part == EdgeArrow ? record->arrow != nullptr : record->svg != nullptr))
+                    continue;
                 updateEdgeSymbolParts(entry.second, rebuildSymbols, mask, part);
             }
         };

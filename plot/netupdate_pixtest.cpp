@@ -6,6 +6,7 @@
 #include "model/netdata.h"
 #include "plot/netmarker.h"
 #include "plot/netplot.h"
+#include "plot/netsvgmarker.h"
 #include "plot/plotexport.h"
 #include "plot/plotitems.h"
 #include "plot/plotsettings.h"
@@ -453,6 +454,15 @@ void NetUpdate::showSymbolsByLength()
     const double t2 = squared(2 * (s.arrowMag + s.symMag + s.nodeMag));
     const double t3 = squared(2 * (s.arrowMag + s.nodeMag));
     const double t4 = squared(s.symMag + s.nodeMag);
+    // PlotItems::setSymbolVisible(name, true) on a record found already.
+    auto showSymbol = [](PlotItemRecord *record) {
+        if (!record)
+            return;
+        if (record->symbol)
+            record->symbol->setVisible(true);
+        else if (record->svg)
+            record->svg->setVisible(true);
+    };
 
     for (const auto &entry : data->edges) {
         const QString &name = entry.first;
@@ -462,7 +472,10 @@ void NetUpdate::showSymbolsByLength()
         const element &n1 = data->nodes.at(node1);
         const element &n2 = data->nodes.at(node2);
 
-        const bool on = items->isOn(name);
+        // Each record is looked up once for the whole decision: the
+        // registry's lookups are what a pass over every edge costs most.
+        PlotItemRecord *r = items->find(name);
+        const bool on = r && r->state == QLatin1String("on");
         if (!on || findPtr(edge, keyVisSize)) {
             // Only the plain symbol markers of the end nodes, not their SVG
             // symbols.
@@ -486,14 +499,13 @@ void NetUpdate::showSymbolsByLength()
             continue;
 
         if (length > t1) {
-            items->setSymbolVisible(node1, true);
-            items->setSymbolVisible(node2, true);
+            showSymbol(items->find(node1));
+            showSymbol(items->find(node2));
         }
         if (findPtr(edge, keyVisLayerHidden))
             continue;
 
-        const PlotItemRecord *r = items->find(name);
-        if (!r || !r->arrow)
+        if (!r->arrow)
             continue;
         // An arrow turned by neither direction stands for no flow.
         const bool showsDirection = r->arrow->rotationMode != 0;
@@ -501,7 +513,7 @@ void NetUpdate::showSymbolsByLength()
             if (showsDirection && length > t2)
                 r->arrow->setVisible(true);
             if (length > t4)
-                items->setSymbolVisible(name, true);
+                showSymbol(r);
         } else if (showsDirection && length > t3) {
             r->arrow->setVisible(true);
         }

@@ -91,6 +91,23 @@ void renewMarker(QwtPlotMarker *marker)
     marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
 }
 
+// NetUpdate::labelMarkerAt with the element's record (or null) found
+// already.
+QwtPlotMarker *labelMarkerOf(PlotItems &items, const QString &name, const PlotItemRecord *record,
+                             const QPointF &pos, double z, bool rebuild)
+{
+    QwtPlotMarker *existing = record ? record->label : nullptr;
+    if (!existing)
+        return items.labelMarker(name, pos.x(), pos.y(), z, false);
+    if (!rebuild)
+        return existing;
+    if (existing->z() != z)
+        return items.labelMarker(name, pos.x(), pos.y(), z, true);
+    renewMarker(existing);
+    existing->setValue(pos);
+    return existing;
+}
+
 // Whether an embedded file exists; asked once per path and process.
 bool resourceExists(const QString &path)
 {
@@ -258,17 +275,7 @@ void NetUpdate::makeLabel(const element &ele, const QString &typeKey, QwtText &o
 QwtPlotMarker *NetUpdate::labelMarkerAt(const QString &name, const QPointF &pos, double z,
                                          bool rebuild)
 {
-    const PlotItemRecord *record = items->find(name);
-    QwtPlotMarker *existing = record ? record->label : nullptr;
-    if (!existing)
-        return items->labelMarker(name, pos.x(), pos.y(), z, false);
-    if (!rebuild)
-        return existing;
-    if (existing->z() != z)
-        return items->labelMarker(name, pos.x(), pos.y(), z, true);
-    renewMarker(existing);
-    existing->setValue(pos);
-    return existing;
+    return labelMarkerOf(*items, name, items->find(name), pos, z, rebuild);
 }
 
 void NetUpdate::updateNodeLabel(const element &node, bool rebuild, int buildMask)
@@ -313,7 +320,10 @@ void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int bui
     const QString &name = edge.at(keyName);
     if (skipHidden(edge, name))
         return;
-    if (PlotItemRecord *record = items->find(name)) {
+    // The record is looked up once here and once more only when the label
+    // made it: a pass over every edge costs its lookups most.
+    PlotItemRecord *record = items->find(name);
+    if (record) {
         if (!(buildMask & 1))
             items->deleteLabel(*record);
         if (!(buildMask & 2)) {
@@ -341,14 +351,15 @@ void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int bui
     const QPointF middle = (p1 + p2) / 2.0;
 
     if ((buildMask & 1) && (parts & EdgeLabel)) {
-        QwtPlotMarker *marker = labelMarkerAt(name, middle, 200.0, rebuild);
+        QwtPlotMarker *marker = labelMarkerOf(*items, name, record, middle, 200.0, rebuild);
         QwtText text;
         makeLabel(edge, t, text, s.label_mode, s.labelMag + 2, s.edgeLabelsColor);
         marker->setLabel(text);
+        if (!record)
+            record = items->find(name);
     }
     if (!(buildMask & 2))
         return;
-    const PlotItemRecord *record = items->find(name);
     const bool hadArrow = record && record->arrow;
     const bool hadSvg = record && record->svg;
 

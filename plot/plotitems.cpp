@@ -169,13 +169,15 @@ bool PlotItems::clear()
     QElapsedTimer timer;
     timer.start();
 
-    // A plot removes a detached item by a search among the items of its z
-    // and closes the gap in its list, so the items attached to the plot go
-    // in the plot's own order: each is then the first of its z and the
-    // first of the list.  The plot's other items (sub-network drawings,
-    // grid, rubber band) are taken off as they come up, so that they do not
-    // pile up in front of the remaining items, and put back in their order
-    // at the end.  Items of no plot (or of another) go afterwards.
+    // A plot removes a detached item by a binary search among its items by
+    // z and a scan from there, and closes the gap in its list: for hundreds
+    // of thousands of items that is a walk through scattered items per
+    // deletion.  So the plot's list is taken from it while the registry's
+    // items are deleted in the plot's own order (each detaches from an
+    // empty list), and the plot's other items (selection outlines,
+    // sub-network drawings, grid, rubber band) are given back in their
+    // order at the end; they stay attached throughout.  Items of no plot
+    // (or of another) go afterwards.
     std::size_t count = 0;
     for (const auto &entry : records) {
         const PlotItemRecord &r = entry.second;
@@ -197,18 +199,18 @@ bool PlotItems::clear()
         take(r.arrow);
     }
     if (plot && count > 0) {
-        const QwtPlotItemList items = plot->itemList();
+        // The plot's own storage, as QwtFastPlot's axis update uses it.
+        auto &list = const_cast<QwtPlotItemList &>(plot->itemList());
+        QwtPlotItemList items;
+        items.swap(list);
         QwtPlotItemList others;
-        for (QwtPlotItem *item : items) {
-            if (owned.remove(item)) {
+        for (QwtPlotItem *item : qAsConst(items)) {
+            if (owned.remove(item))
                 delete item;
-            } else {
-                item->detach();
+            else
                 others.append(item);
-            }
         }
-        for (QwtPlotItem *item : qAsConst(others))
-            item->attach(plot);
+        list.swap(others);
     }
     owned.forEach([](QwtPlotItem *item) { delete item; });
     records.clear();
