@@ -488,6 +488,15 @@ TarvoNetObjectCats *TarvoViewer::createObjectCatsDock()
     auto *dock = new TarvoNetObjectCats(this);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     dock->setFloating(false);
+    // A tab beside the layers editor: shown beside the layers and search
+    // docks, its minimum width would widen the window.  Shown, it comes to
+    // the front.
+    if (TarvoNetLayersEditor *layers = findWidget<TarvoNetLayersEditor>())
+        tabifyDockWidget(layers, dock);
+    connect(dock->toggleViewAction(), &QAction::triggered, dock, [dock](bool shown) {
+        if (shown)
+            dock->raise();
+    });
     dock->hide();
     // The category's name reaches an open table through its own connection.
     connect(dock, &TarvoNetObjectCats::showInTable, this, &TarvoViewer::on_actionElement_Table_triggered);

@@ -509,6 +509,48 @@ private slots:
         QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("CASE: case1  |  SCEN: scen1")));
     }
 
+    // At the window's default size every field shows a typical entry: a
+    // formula in the search's value field, a layer name in the property
+    // viewer's value column; showing the categories dock leaves the window's
+    // size alone and brings the dock to the front.
+    void layoutAtTheDefaultSize()
+    {
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        const QSize defaultSize = window.size();
+        QCOMPARE(defaultSize.width(), 1200);
+        window.openFile(kDemoScen);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.size(), defaultSize);
+
+        auto *value = window.findWidget<TarvoSearch>()->findChild<QLineEdit *>(
+            QStringLiteral("lineEdit_searchString"));
+        value->setText(QStringLiteral("pslope@ELE>0.5"));
+        // The text and the formula toggle inside the field.
+        const int needed = value->fontMetrics().horizontalAdvance(value->text()) + 26;
+        QVERIFY2(value->width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(value->width()).arg(needed)));
+
+        emit window.currentEleChanged(QStringLiteral("P_T01"));
+        auto *propTree = window.findWidget<TarvoPropViewer>()->findChild<QTreeWidget *>();
+        QVERIFY(propTree);
+        const int layerWidth = propTree->fontMetrics().horizontalAdvance(QStringLiteral("transmission"));
+        QVERIFY2(propTree->columnWidth(1) > layerWidth,
+                 qPrintable(QStringLiteral("%1 <= %2").arg(propTree->columnWidth(1)).arg(layerWidth)));
+
+        TarvoNetObjectCats *categories = window.findWidget<TarvoNetObjectCats>();
+        categories->toggleViewAction()->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(categories->isVisible());
+        QVERIFY(!categories->visibleRegion().isEmpty());
+        QCOMPARE(window.size(), defaultSize);
+        QCOMPARE(int(window.dockWidgetArea(categories)), int(Qt::BottomDockWidgetArea));
+        QVERIFY(!categories->isFloating());
+        QVERIFY_WIRED(check);
+    }
+
     // The demo, then a case of its own: the Configure Draw dialog on screen,
     // an open value table, the search dock and the layers editor all show
     // the second case, and the ranges computed at its opening are stored
