@@ -741,6 +741,10 @@ void TarvoViewer::applyLayerVisibility()
         netVis.netPlot()->settings.layerProp = layers->layerProp();
         netVis.netUpdate().updatePlot(false, 1, 1);
         netVis.netUpdate().pixtest(-1, true);
+        // The rebuilt colour bar shows no range; the status bar says why.
+        const QString note = colorValuesNote();
+        if (!note.isEmpty())
+            statusBar()->showMessage(note);
     });
 }
 

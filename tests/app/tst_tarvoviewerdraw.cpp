@@ -283,9 +283,13 @@ void tst_tarvoviewerdraw::colorPropertyWithoutValues()
     // Another layer property redraws the plot: still no range.
     auto *layers = window.findWidget<TarvoNetLayersEditor>();
     QVERIFY(layers);
+    window.statusBar()->clearMessage();
     layers->changeLayerProp(QStringLiteral("vis.other"), false);
     QCOMPARE(plot->settings.layerProp, QStringLiteral("vis.other"));
     QVERIFY(barShowsNoValues());
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("No element has a value of the colour property \"") + longName
+                 + QStringLiteral("\" (D)"));
     for (const char *label : {"labelColor_min", "labelColor_max"})
         QCOMPARE(dialog->findChild<QLabel *>(QLatin1String(label))->text(), QStringLiteral("no values"));
 
