@@ -16,6 +16,7 @@
 #include "loading/openworkspace.h"
 #include "loading/tarvocase.h"
 #include "loading/tarvoscenario.h"
+#include "model/netmetadata.h"
 #include "plot/guardedentry.h"
 #include "plot/netplot.h"
 #include "plot/netupdate.h"
@@ -53,6 +54,9 @@
 #include <memory>
 
 namespace {
+
+// The beginning of the status line of a colour property without values.
+const char noColorValuesStart[] = "No element has a value of the colour property";
 
 // The text of a style-sheet file; "" when it cannot be read.
 QString readStyleSheet(const QString &path)
@@ -262,7 +266,11 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     setWindowTitle(workspaceTitle(workspace));
 
     const qint64 ms = timer.elapsed();
-    statusBar()->showMessage(QStringLiteral("Startup finished in %1ms").arg(ms), 20000);
+    QString finished = QStringLiteral("Startup finished in %1ms").arg(ms);
+    const QString note = colorValuesNote();
+    if (!note.isEmpty())
+        finished += QStringLiteral("  |  ") + note;
+    statusBar()->showMessage(finished, 20000);
     TarvoMsg::console(QStringLiteral("Opened %1: startup finished in %2 ms").arg(fileName).arg(ms));
 
     // The skipped lines are in the log; one warning says where.
@@ -294,11 +302,12 @@ void TarvoViewer::setupDocks()
         // The dialog's construction put its default functions into the
         // settings record read a moment ago: the case's own choice comes back.
         const QString ini = workspace.fileInCaseDir(QStringLiteral("plotsettings.ini"));
-        if (QFileInfo::exists(ini)) {
+        if (QFileInfo::exists(ini))
             netVis.netPlot()->settings.readIni(ini);
-            drawDialog->updateFormFromSettings();
-        }
     }
+    // Every opening: the form shows the settings of this case, so that the
+    // ranges below are stored under this case's colour property.
+    drawDialog->updateFormFromSettings();
     drawDialog->vfdFile = workspace.fileInCaseDir(QStringLiteral("vfd.csv"));
     drawDialog->plotSettingsFile = workspace.fileInCaseDir(QStringLiteral("plotsettings.ini"));
     // Template rows of the previous workspace go; the apply below hands the
@@ -339,6 +348,12 @@ void TarvoViewer::setupDocks()
     connect(cats, &TarvoNetObjectCats::toSearch, search, &TarvoSearch::defineSearch,
             Qt::UniqueConnection);
     search->on_pushButton_search_clicked();
+
+    // An open value table works on this opening as one opened now would.
+    if (TarvoVecTable *table = findWidget<TarvoVecTable>()) {
+        table->setWorkPath(workspace.workDir());
+        wireValueTable(table);
+    }
 
     // A new list of characteristic windows; the earlier one stays a child.
     charWindowList = new TarvoStackedWidget(this);
@@ -496,6 +511,15 @@ TarvoNetObjectCats *TarvoViewer::createObjectCatsDock()
     auto *dock = new TarvoNetObjectCats(this);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     dock->setFloating(false);
+    // A tab beside the layers editor: shown beside the layers and search
+    // docks, its minimum width would widen the window.  Shown, it comes to
+    // the front.
+    if (TarvoNetLayersEditor *layers = findWidget<TarvoNetLayersEditor>())
+        tabifyDockWidget(layers, dock);
+    connect(dock->toggleViewAction(), &QAction::triggered, dock, [dock](bool shown) {
+        if (shown)
+            dock->raise();
+    });
     dock->hide();
     // The category's name reaches an open table through its own connection.
     connect(dock, &TarvoNetObjectCats::showInTable, this, &TarvoViewer::on_actionElement_Table_triggered);
@@ -524,19 +548,40 @@ void TarvoViewer::on_actionElement_Table_triggered()
         }
         // Nothing of the main model is editable in the table.
         auto *table = new TarvoVecTable(workspace.workDir(), &netData, 0, &netVis.selection(), nullptr);
-        table->setPlotSettings(netVis.netPlot()->settings);
-        connect(table, &TarvoVecTable::elementMarked, this, &TarvoViewer::currentEleChanged);
-        connect(table, &QWidget::customContextMenuRequested, this, &TarvoViewer::customContextMenu);
-        // A table opened before the categories dock exists stays without it.
-        if (TarvoNetObjectCats *cats = findWidget<TarvoNetObjectCats>()) {
-            table->initLists(netVis.netPlot()->settings.colorFunc, cats->tableToCatMap());
-            connect(cats, &TarvoNetObjectCats::catChanged, table, &TarvoVecTable::on_updateCats);
-            connect(cats, &TarvoNetObjectCats::showInTable, table, &TarvoVecTable::on_showCat);
-        }
-        if (TarvoSearch *search = findWidget<TarvoSearch>())
-            connect(search, &TarvoSearch::showInTable, table, &TarvoVecTable::on_useSearchConfig);
+        wireValueTable(table);
         table->show();
     });
+}
+
+void TarvoViewer::wireValueTable(TarvoVecTable *table)
+{
+    table->setPlotSettings(netVis.netPlot()->settings);
+    // Unique: an open table is wired again after every opening.
+    connect(table, &TarvoVecTable::elementMarked, this, &TarvoViewer::currentEleChanged,
+            Qt::UniqueConnection);
+    connect(table, &QWidget::customContextMenuRequested, this, &TarvoViewer::customContextMenu,
+            Qt::UniqueConnection);
+    // A table opened before the first opening gets the docks at that opening.
+    if (TarvoNetObjectCats *cats = findWidget<TarvoNetObjectCats>()) {
+        table->initLists(netVis.netPlot()->settings.colorFunc, cats->tableToCatMap());
+        connect(cats, &TarvoNetObjectCats::catChanged, table, &TarvoVecTable::on_updateCats,
+                Qt::UniqueConnection);
+        connect(cats, &TarvoNetObjectCats::showInTable, table, &TarvoVecTable::on_showCat,
+                Qt::UniqueConnection);
+    }
+    if (TarvoSearch *search = findWidget<TarvoSearch>())
+        connect(search, &TarvoSearch::showInTable, table, &TarvoVecTable::on_useSearchConfig,
+                Qt::UniqueConnection);
+}
+
+QString TarvoViewer::colorValuesNote() const
+{
+    const viewFuncDialog *dialog = findWidget<viewFuncDialog>();
+    if (!dialog || !dialog->colorValuesMissing)
+        return QString();
+    const QString key = netVis.netPlot()->settings.colorFunc;
+    const QString longName = NetMetaData::instance()->getPropLongName(key);
+    return QLatin1String(noColorValuesStart) + QStringLiteral(" \"%1\" (%2)").arg(longName, key);
 }
 
 QMenu *TarvoViewer::buildCustomContextMenu()
@@ -611,6 +656,14 @@ void TarvoViewer::checkColorRangeAndRedraw(viewFuncDialog *dialog)
 {
     guardedEntry("TarvoViewer::checkColorRangeAndRedraw", [&] {
         const PlotSettings &settings = netVis.netPlot()->settings;
+        // The colour bar says when the colour property has no values, and so
+        // does the status bar.
+        netVis.netPlot()->colorValuesMissing = dialog->colorValuesMissing;
+        const QString note = colorValuesNote();
+        if (!note.isEmpty())
+            statusBar()->showMessage(note);
+        else if (statusBar()->currentMessage().startsWith(QLatin1String(noColorValuesStart)))
+            statusBar()->clearMessage();
         if (settings.minVal_edgeColor > settings.maxVal_edgeColor) {
             TarvoMsg::console(
                 QStringLiteral("\nMin. value is larger than max. value chosen for color-property!"));
@@ -711,6 +764,10 @@ void TarvoViewer::applyLayerVisibility()
         netVis.netPlot()->settings.layerProp = layers->layerProp();
         netVis.netUpdate().updatePlot(false, 1, 1);
         netVis.netUpdate().pixtest(-1, true);
+        // The rebuilt colour bar shows no range; the status bar says why.
+        const QString note = colorValuesNote();
+        if (!note.isEmpty())
+            statusBar()->showMessage(note);
     });
 }
 

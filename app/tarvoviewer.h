@@ -182,6 +182,12 @@ private:
     // Cancels the Configure Draw dialog's range task and waits for it.
     void stopRangeTask();
     void checkColorRangeAndRedraw(viewFuncDialog *dialog);
+    // Gives a value table the main plot's settings, the categories and the
+    // search dock as they are now, and wires it (once).
+    void wireValueTable(TarvoVecTable *table);
+    // The status line when no element has a value of the colour property
+    // (after the last apply of the Configure Draw dialog); "" otherwise.
+    QString colorValuesNote() const;
 
     bool m_opening = false;
     // The reading of the opening under way, until loadWorkspaceData moves

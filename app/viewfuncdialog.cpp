@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -62,6 +63,21 @@ double doubleOf(const QString &text)
 QString rangeText(double v)
 {
     return QStringLiteral("%1").arg(v, 0, 'g', 6);
+}
+
+// A range bound beyond 1e20 is no value: the scans' mark of a property
+// without values (inverted near 1e30), or of a range never set.
+bool isNoValue(double v)
+{
+    return std::abs(v) > 1e20;
+}
+
+const QString noValuesText = QStringLiteral("no values");
+
+// The data-range label's text of a bound.
+QString dataRangeText(double v)
+{
+    return isNoValue(v) ? noValuesText : rangeText(v);
 }
 
 // A stored value of the maps; 0 (false) for a property without entry.
@@ -226,14 +242,54 @@ void viewFuncDialog::storeRanges(const QString &longName, double lo, double hi)
     dataMaxValues[longName] = hi;
 }
 
+void viewFuncDialog::showDataRange(double lo, double hi)
+{
+    shownDataMin = lo;
+    shownDataMax = hi;
+    ui->labelColor_min->setText(dataRangeText(lo));
+    ui->labelColor_max->setText(dataRangeText(hi));
+}
+
+void viewFuncDialog::writeRangeEdit(QLineEdit *edit, bool isMax, double v)
+{
+    if (isNoValue(v)) {
+        // An empty field that says so; the bound is stored as the field's
+        // slot would store it.
+        {
+            const QSignalBlocker blocker(edit);
+            edit->setText(QString());
+            edit->setPlaceholderText(noValuesText);
+        }
+        storeRangeBound(isMax, v);
+    } else {
+        edit->setPlaceholderText(QString());
+        edit->setText(rangeText(v));
+    }
+}
+
+void viewFuncDialog::storeRangeBound(bool isMax, double v)
+{
+    const QString current = ui->color_comboBox->currentText();
+    if (isMax) {
+        settings->maxVal_edgeColor = v;
+        userMaxValues[current] = v;
+    } else {
+        settings->minVal_edgeColor = v;
+        userMinValues[current] = v;
+    }
+    restyleRequested = true;
+    if (!writingRange)
+        rangesSetByUser.insert(current);
+}
+
 void viewFuncDialog::showColorRange(double lo, double hi)
 {
-    ui->labelColor_min->setText(rangeText(lo));
-    ui->labelColor_max->setText(rangeText(hi));
+    showDataRange(lo, hi);
     settings->minVal_edgeColor = lo;
     settings->maxVal_edgeColor = hi;
-    ui->colorMin_lineEdit->setText(rangeText(settings->minVal_edgeColor));
-    ui->colorMax_lineEdit->setText(rangeText(settings->maxVal_edgeColor));
+    const QScopedValueRollback<bool> programmatic(writingRange, true);
+    writeRangeEdit(ui->colorMin_lineEdit, false, settings->minVal_edgeColor);
+    writeRangeEdit(ui->colorMax_lineEdit, true, settings->maxVal_edgeColor);
 }
 
 void viewFuncDialog::selectItem(QComboBox *box, const QString &text)
@@ -384,6 +440,7 @@ bool viewFuncDialog::applySettings()
     double hi = storedValue(userMaxValues, longName);
     settings->minVal_edgeColor = lo;
     settings->maxVal_edgeColor = hi;
+    colorValuesMissing = false;
 
     const QString invalid =
         QStringLiteral("You specified an invalid range (min>max or difference too tiny)!");
@@ -391,6 +448,7 @@ bool viewFuncDialog::applySettings()
         // A property without data: its data range is inverted.
         lo = -1e-10;
         hi = 1e-10;
+        colorValuesMissing = true;
     } else if (!(lo < hi) || std::abs(hi - lo) < 1e-5) {
         const QString current = ui->color_comboBox->currentText();
         const double dmin = storedValue(dataMinValues, current);
@@ -453,8 +511,7 @@ void viewFuncDialog::updateColorRangeDisplay()
     double lo = 0;
     double hi = 0;
     scanWidened(key, !nodeScan, settings->absColor, lo, hi);
-    ui->labelColor_min->setText(rangeText(lo));
-    ui->labelColor_max->setText(rangeText(hi));
+    showDataRange(lo, hi);
 
     double mn = storedValue(userMinValues, longName);
     double mx = storedValue(userMaxValues, longName);
@@ -465,8 +522,11 @@ void viewFuncDialog::updateColorRangeDisplay()
     settings->minVal_edgeColor = mn;
     settings->maxVal_edgeColor = mx;
     const bool absColor = settings->absColor;
-    ui->colorMin_lineEdit->setText(rangeText(mn));
-    ui->colorMax_lineEdit->setText(rangeText(mx));
+    {
+        const QScopedValueRollback<bool> programmatic(writingRange, true);
+        writeRangeEdit(ui->colorMin_lineEdit, false, mn);
+        writeRangeEdit(ui->colorMax_lineEdit, true, mx);
+    }
     ui->absColor_checkBox->setChecked(absColor);
     ui->labelColor_unit->setText(key + QLatin1Char(' ') + defaultUnit(key));
 }
@@ -490,28 +550,30 @@ void viewFuncDialog::on_pushButton_resetMinMaxCurrent_clicked()
 
 void viewFuncDialog::on_toolButton_ResetMin_clicked()
 {
-    ui->colorMin_lineEdit->setText(ui->labelColor_min->text());
+    // The label's text; "no values" is the data bound itself.  The user's
+    // choice also when the field shows that text already.
+    rangesSetByUser.insert(ui->color_comboBox->currentText());
+    writeRangeEdit(ui->colorMin_lineEdit, false, shownDataMin);
 }
 
 void viewFuncDialog::on_toolButton_ResetMax_clicked()
 {
-    ui->colorMax_lineEdit->setText(ui->labelColor_max->text());
+    rangesSetByUser.insert(ui->color_comboBox->currentText());
+    writeRangeEdit(ui->colorMax_lineEdit, true, shownDataMax);
 }
 
 void viewFuncDialog::on_colorMax_lineEdit_textChanged(const QString &text)
 {
-    const double v = doubleOf(text);
-    settings->maxVal_edgeColor = v;
-    userMaxValues[ui->color_comboBox->currentText()] = v;
-    restyleRequested = true;
+    if (!writingRange)
+        ui->colorMax_lineEdit->setPlaceholderText(QString());
+    storeRangeBound(true, doubleOf(text));
 }
 
 void viewFuncDialog::on_colorMin_lineEdit_textChanged(const QString &text)
 {
-    const double v = doubleOf(text);
-    settings->minVal_edgeColor = v;
-    userMinValues[ui->color_comboBox->currentText()] = v;
-    restyleRequested = true;
+    if (!writingRange)
+        ui->colorMin_lineEdit->setPlaceholderText(QString());
+    storeRangeBound(false, doubleOf(text));
 }
 
 // --- function boxes -------------------------------------------------------------
@@ -565,9 +627,11 @@ void viewFuncDialog::on_absColor_checkBox_toggled(bool checked)
         absValues[current] = checked;
         updateColorRangeDisplay();
         if (before != checked) {
+            if (!writingRange)
+                rangesSetByUser.insert(current);
             // The stored range follows the data range of the new mode.
-            ui->colorMin_lineEdit->setText(ui->labelColor_min->text());
-            ui->colorMax_lineEdit->setText(ui->labelColor_max->text());
+            writeRangeEdit(ui->colorMin_lineEdit, false, shownDataMin);
+            writeRangeEdit(ui->colorMax_lineEdit, true, shownDataMax);
         }
     });
 }

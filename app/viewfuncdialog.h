@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 class NetData;
 class NetMetaData;
@@ -122,6 +123,16 @@ public:
     // by the owner after it has redrawn on apply().
     bool restyleRequested;
     bool rebuildRequested;
+
+    // Set by the last apply when no element has a value of the colour
+    // property (its data range is the scans' inverted mark): the colour range
+    // is then a stand-in, not a range of values.
+    bool colorValuesMissing = false;
+
+    // Long names whose colour range the user set (typed, reset to the data
+    // or switched to absolute values) since the last range task started; the
+    // task's result leaves their stored ranges as they are.
+    std::set<QString> rangesSetByUser;
 
     // Stored colour range per property (-1e30 / 1e30: never set) and its
     // absolute-value flag.
@@ -245,6 +256,18 @@ private:
     // Shows lo and hi in the data-range labels, makes them the settings'
     // colour range and writes them into the min and max line edits.
     void showColorRange(double lo, double hi);
+    // The data-range labels: the bounds, or "no values" for a bound that is
+    // no value.
+    void showDataRange(double lo, double hi);
+    // A bound into the min or max line edit: its text, through the field's
+    // slot; a bound that is no value leaves the field empty with the hint
+    // "no values" and is stored as the slot would store it.
+    void writeRangeEdit(QLineEdit *edit, bool isMax, double v);
+    // What the min and max fields' slots store: the settings' colour range,
+    // the stored range of the colour box's property, the restyle request;
+    // outside the program's own writes, the property's range counts as set
+    // by the user.
+    void storeRangeBound(bool isMax, double v);
     // Selects the item whose text equals `text` without regard to case (none
     // when there is none).
     static void selectItem(QComboBox *box, const QString &text);
@@ -264,6 +287,9 @@ private:
     // Computed ranges into the five maps.
     void takeRangeMaps(const ValueRangeMaps &maps);
 
+    bool writingRange = false;              // the program writes the min and max fields
+    double shownDataMin = 0;                // the bounds in the data-range labels
+    double shownDataMax = 0;
     std::shared_ptr<RangeTask> rangeTask;   // the last one started
     quint64 rangeGeneration = 0;            // advanced by every start
 };

@@ -287,9 +287,8 @@ void viewFuncDialog::on_tableWidget_elements_cellClicked(int row, int column)
             values.prepend(QStringLiteral(" "));
             const QString chosen = TarvoMsg::getItem(this, QStringLiteral("Choose value"),
                                                      QStringLiteral("value:"), values);
-            // A cancelled choice keeps what the cell holds.
-            if (!chosen.isEmpty())
-                item->setText(chosen);
+            // A cancelled choice empties the cell.
+            item->setText(chosen);
         } else if (title == QLatin1String("contents")) {
             const QString edited = TarvoMsg::getMultiLineText(
                 nullptr, QStringLiteral("Label Contents"),

@@ -148,6 +148,7 @@ void viewFuncDialog::resetMinMaxColorFuncValues()
 void viewFuncDialog::startRangeTask()
 {
     cancelRangeTask();
+    rangesSetByUser.clear();
     auto task = std::make_shared<RangeTask>();
     task->dialog = this;
     task->generation = ++rangeGeneration;
@@ -213,7 +214,22 @@ void viewFuncDialog::takeRangeResult()
         qCritical().noquote() << "resetMinMaxColorFuncValues failed:" << failure;
         return;
     }
+    // A range the user set while the task ran stays, with its
+    // absolute-value flag; its data range is taken.
+    for (const QString &name : rangesSetByUser) {
+        maps.userMinValues.erase(name);
+        maps.userMaxValues.erase(name);
+        maps.absValues.erase(name);
+    }
     takeRangeMaps(maps);
-    showResetColorRange();
+    const QString current = ui->color_comboBox->currentText();
+    if (rangesSetByUser.count(current) != 0) {
+        const auto lo = dataMinValues.find(current);
+        const auto hi = dataMaxValues.find(current);
+        if (lo != dataMinValues.end() && hi != dataMaxValues.end())
+            showDataRange(lo->second, hi->second);
+    } else {
+        showResetColorRange();
+    }
     TarvoMsg::debug(QStringLiteral("resetMinMaxColorFuncValues finished in %1 ms").arg(ms));
 }

@@ -163,6 +163,11 @@ void TarvoPropViewer::showCurrentEleContents(const element *ele)
     tree->expandAll();
     for (int c = 0; c < 3; ++c)
         tree->resizeColumnToContents(c);
+    // The value column shows a value of typical length (a layer or node
+    // name) in full, also when no value of that length widened it.
+    const int typical = tree->fontMetrics().horizontalAdvance(QStringLiteral("transmission")) + 12;
+    if (tree->columnWidth(1) < typical)
+        tree->setColumnWidth(1, typical);
 }
 
 void TarvoPropViewer::on_actionCopy_triggered()

@@ -688,8 +688,7 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
     int skipped = 0;
     bool failed = false;
 
-    int index = 0;
-    for (; index < eles.size() && !failed; ++index) {
+    for (int index = 0; index < eles.size() && !failed; ++index) {
         element *ele = eles.at(index);
         if (!ele)
             continue;
@@ -755,15 +754,8 @@ QList<QTreeWidgetItem *> TarvoSearch::search(const SearchParams &params, const Q
         }
     }
 
-    if (failed) {
-        // The elements after the failing one are not searched; they lose the
-        // marks of an earlier search, so that the marks stand for the rows
-        // returned.
-        for (; index < eles.size(); ++index) {
-            if (element *ele = eles.at(index))
-                takeMark(*ele);
-        }
-    }
+    // After a failure the elements not reached keep the marks of the search
+    // before: the warning below says that the search is incomplete.
     if (skipped > 0)
         qWarning().noquote() << QStringLiteral("Search skipped %1 element(s) without name or type")
                                     .arg(skipped);

@@ -209,6 +209,13 @@ void TarvoVecTable::setPlotSettings(const PlotSettings &settings)
         ownPlotWidget->settings = settings;
 }
 
+void TarvoVecTable::setWorkPath(const QString &path)
+{
+    workPath = path;
+    if (ownView)
+        ownView->setPath(path);
+}
+
 void TarvoVecTable::initLists(QString vecProp, CatMap catDataInput)
 {
     const bool wasBusy = busy;

@@ -47,6 +47,9 @@ public:
 
     // The own plot's settings become a copy of `settings`.
     void setPlotSettings(const PlotSettings &settings);
+    // The working directory of the CSV file's proposed name and of the own
+    // view (after the main window opened another workspace).
+    void setWorkPath(const QString &path);
     // Fills the property and category lists, chooses `vecProp` as the vector
     // property and shows the category "fromSearch" when there is one.
     void initLists(QString vecProp, CatMap catData);

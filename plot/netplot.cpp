@@ -16,6 +16,7 @@
 #include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
 #include <qwt_plot_zoomer.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_engine.h>
 #include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
@@ -307,7 +308,17 @@ void NetPlot::updateColorScale()
     const QString unit = defaultUnit(settings.colorFunc);
     scale->setTitle(longName + QLatin1Char(' ') + unit);
     scale->setToolTip(longName + QLatin1Char(' ') + settings.colorFunc + QLatin1Char(' ') + unit);
-    scale->setColorBarEnabled(true);
+    QwtAbstractScaleDraw *draw = plot->axisScaleDraw(axis);
+    const bool withScale = !colorValuesMissing;
+    draw->enableComponent(QwtAbstractScaleDraw::Ticks, withScale);
+    draw->enableComponent(QwtAbstractScaleDraw::Labels, withScale);
+    scale->setColorBarEnabled(withScale);
+    if (!withScale) {
+        // A range of no values: the title says so, nothing reads as a value.
+        scale->setTitle(longName + QLatin1Char(' ') + unit + QStringLiteral(": no values"));
+        plot->enableAxis(axis, true);
+        return;
+    }
 
     const QColor atMin = clampedHsvColor(settings.lastColor, settings.saturation, settings.lightness);
     const QColor atMax = clampedHsvColor(settings.firstColor, settings.saturation, settings.lightness);

@@ -46,8 +46,13 @@ public:
 
     // Rebuilds the colour bar from the settings: on the right axis
     // (colorScalePos 1) or the top axis (3) over the edge-colour range;
-    // both axes disabled otherwise or for an empty range.
+    // both axes disabled otherwise or for an empty range.  While
+    // colorValuesMissing is set the axis shows only its title, which says
+    // that the colour property has no values: no colours, no scale.
     void updateColorScale();
+    // Set by the owner when no element has a value of the colour property,
+    // so that the edge-colour range is a stand-in.
+    bool colorValuesMissing = false;
     // Rebuilds the legend text and places it in the corner legendPos names
     // (1 upper left, 2 lower left, 3 upper right, 4 lower right), 10 pixels
     // from the canvas edges; hidden for any other position.

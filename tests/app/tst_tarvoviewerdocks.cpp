@@ -3,8 +3,9 @@
 // shown through the View menu) with the case's categories file; the current
 // element reaching the property viewer before the element information; the
 // picker's "edit properties" action; a second opening that adds no dock and
-// no connection; handlers that end an exception with a log line; and the
-// metadata table windows.
+// no connection; handlers that end an exception with a log line; the
+// metadata table windows; and Configure Draw, a value table, the search dock
+// and the layers editor, all open, showing the second of two cases.
 
 #include "app/tarvoviewer.h"
 
@@ -17,10 +18,13 @@
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvopropviewer.h"
 #include "docks/tarvosearch.h"
+#include "docks/tarvovectable.h"
 #include "logcapture.h"
+#include "model/netmetadata.h"
 #include "plot/netplot.h"
 #include "plot/plotitems.h"
 #include "plot/selection.h"
+#include "testfiles.h"
 #include "wiringcheck.h"
 
 #include <QtTest>
@@ -34,7 +38,10 @@
 #include <QTableWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <memory>
@@ -97,6 +104,16 @@ QString labelText(QWidget *dock, const char *name)
 {
     auto *label = dock->findChild<QLabel *>(QLatin1String(name));
     return label ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
+}
+
+// The texts of one column of a table widget, sorted.
+QStringList columnTexts(const QTableWidget *table, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        texts << (table->item(r, column) ? table->item(r, column)->text() : QString());
+    texts.sort();
+    return texts;
 }
 
 QStringList menuTexts(QMenu *menu)
@@ -490,6 +507,129 @@ private slots:
         m_window->openFile(kDemoScen);
         QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
         QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("CASE: case1  |  SCEN: scen1")));
+    }
+
+    // At the window's default size every field shows a typical entry: a
+    // formula in the search's value field, a layer name in the property
+    // viewer's value column; showing the categories dock leaves the window's
+    // size alone and brings the dock to the front.
+    void layoutAtTheDefaultSize()
+    {
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        const QSize defaultSize = window.size();
+        QCOMPARE(defaultSize.width(), 1200);
+        window.openFile(kDemoScen);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.size(), defaultSize);
+
+        auto *value = window.findWidget<TarvoSearch>()->findChild<QLineEdit *>(
+            QStringLiteral("lineEdit_searchString"));
+        value->setText(QStringLiteral("pslope@ELE>0.5"));
+        // The text and the formula toggle inside the field.
+        const int needed = value->fontMetrics().horizontalAdvance(value->text()) + 26;
+        QVERIFY2(value->width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(value->width()).arg(needed)));
+
+        emit window.currentEleChanged(QStringLiteral("P_T01"));
+        auto *propTree = window.findWidget<TarvoPropViewer>()->findChild<QTreeWidget *>();
+        QVERIFY(propTree);
+        const int layerWidth = propTree->fontMetrics().horizontalAdvance(QStringLiteral("transmission"));
+        QVERIFY2(propTree->columnWidth(1) > layerWidth,
+                 qPrintable(QStringLiteral("%1 <= %2").arg(propTree->columnWidth(1)).arg(layerWidth)));
+
+        TarvoNetObjectCats *categories = window.findWidget<TarvoNetObjectCats>();
+        categories->toggleViewAction()->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(categories->isVisible());
+        QVERIFY(!categories->visibleRegion().isEmpty());
+        QCOMPARE(window.size(), defaultSize);
+        QCOMPARE(int(window.dockWidgetArea(categories)), int(Qt::BottomDockWidgetArea));
+        QVERIFY(!categories->isFloating());
+        QVERIFY_WIRED(check);
+    }
+
+    // The demo, then a case of its own: the Configure Draw dialog on screen,
+    // an open value table, the search dock and the layers editor all show
+    // the second case, and the ranges computed at its opening are stored
+    // under its colour property.
+    void allShowTheSecondCase()
+    {
+        QTemporaryDir dir;
+        const QString caseDir = dir.path() + QStringLiteral("/ws/caseA");
+        QVERIFY(writeFile(caseDir + QStringLiteral("/caseA.geom.cfg"),
+                          readFile(kRoadCase + QStringLiteral("/caseA.geom.cfg"))));
+        QVERIFY(writeFile(caseDir + QStringLiteral("/caseA.geom"),
+                          "n, name=A2, x=0, y=0, vis.layer=second\n"
+                          "n, name=B2, x=100, y=0, vis.layer=second\n"
+                          "p, name=P2, node1=A2, node2=B2, L=1000, D=0.6\n"));
+        QVERIFY(writeFile(caseDir + QStringLiteral("/plotsettings.ini"),
+                          "[General]\ncolorFunc=D\nwidthFunc=P\nnodeColorFunc=P\n"
+                          "[magnitudes]\nsymMag=13\n"));
+
+        WiringCheck check;
+        LogCapture log;
+        viewFuncDialog::holdRangeTasks(true);
+        TarvoViewer window;
+        window.openFile(kDemoScen);
+        auto *dialog = window.findWidget<viewFuncDialog>();
+        QVERIFY(dialog);
+        dialog->updateAndOpen();
+        QVERIFY(dialog->isVisible());
+        window.findChild<QAction *>(QStringLiteral("actionElement_Table"))->trigger();
+        auto *table = window.findWidget<TarvoVecTable>();
+        QVERIFY(table && table->isVisible());
+        auto *search = window.findWidget<TarvoSearch>();
+        auto *layersDock = window.findWidget<TarvoNetLayersEditor>();
+        QVERIFY(search && search->isVisible() && layersDock && layersDock->isVisible());
+        const NetMetaData *meta = NetMetaData::instance();
+        const QString demoColor = meta->getPropLongName(QStringLiteral("P"));
+        const QString caseColor = meta->getPropLongName(QStringLiteral("D"));
+        auto *colorBox = dialog->findChild<QComboBox *>(QStringLiteral("color_comboBox"));
+        QCOMPARE(colorBox->currentText(), demoColor);
+        const double demoMin = dialog->userMinValues.at(demoColor);
+
+        window.openFile(caseDir + QStringLiteral("/caseA.geom"));
+        QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+
+        // Configure Draw: the case's functions and magnitudes, the range of
+        // its colour property, and the demo's stored range left alone.
+        QCOMPARE(colorBox->currentText(), caseColor);
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("width_comboBox"))->currentText(),
+                 demoColor);
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("symMag_lineEdit"))->text(),
+                 QStringLiteral("13"));
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("colorMin_lineEdit"))->text(),
+                 QStringLiteral("0.599994"));
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("colorMax_lineEdit"))->text(),
+                 QStringLiteral("0.600006"));
+        QCOMPARE(dialog->userMinValues.at(caseColor), 0.599994);
+        QCOMPARE(dialog->userMinValues.at(demoColor), demoMin);
+        QCOMPARE(window.netVis.netPlot()->settings.minVal_edgeColor, 0.599994);
+
+        // The value table: the search's elements of the new case.
+        QCOMPARE(table->currentCategory(), QStringLiteral("fromSearch"));
+        auto *rows = table->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QCOMPARE(columnTexts(rows, 0), (QStringList{"A2", "B2", "P2"}));
+        // The search dock: its search repeated on the new case.
+        auto *results = search->findChild<QTreeWidget *>(QStringLiteral("treeWidget_searchResults"));
+        QStringList found;
+        for (int i = 0; i < results->topLevelItemCount(); ++i)
+            found << results->topLevelItem(i)->text(0);
+        found.sort();
+        QCOMPARE(found, (QStringList{"A2", "B2", "P2"}));
+        // The layers editor: the new case's layer.
+        auto *layerRows = layersDock->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QCOMPARE(layerRow(layerRows, QStringLiteral("transmission")), -1);
+        QVERIFY(layerRow(layerRows, QStringLiteral("second")) >= 0);
+        QCOMPARE(layerRows->item(layerRow(layerRows, QStringLiteral("second")), 2)->text(),
+                 QStringLiteral("2"));
+
+        viewFuncDialog::holdRangeTasks(false);
+        delete table;
+        QVERIFY_WIRED(check);
     }
 
     // Each "Metadata Table" opens one more window without parent; a closed

@@ -3,11 +3,13 @@
 // settings surviving the dialog's defaults; the redraw each apply asks for,
 // with the report of an inverted colour range and both flags cleared; the
 // colour bar rebuilt on the dialog's request; a double click on the colour
-// bar bringing the dialog up.
+// bar bringing the dialog up; a colour property without values said so by
+// the colour bar, the dialog and the status bar.
 
 #include "app/tarvoviewer.h"
 #include "app/viewfuncdialog.h"
 
+#include "docks/tarvonetlayerseditor.h"
 #include "logcapture.h"
 #include "model/keys.h"
 #include "model/netmetadata.h"
@@ -19,6 +21,9 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QComboBox>
@@ -27,6 +32,7 @@
 #include <QToolBox>
 
 #include <qwt_plot.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
 namespace {
@@ -70,6 +76,7 @@ private slots:
     void applyRedraws_data();
     void applyRedraws();
     void colorBarRebuilt();
+    void colorPropertyWithoutValues();
     void doubleClickOpens();
     void templatesOfTheDemo();
     void templatesOfTheLastCase();
@@ -225,6 +232,75 @@ void tst_tarvoviewerdraw::colorBarRebuilt()
     dialog->findChild<QCheckBox *>(QStringLiteral("checkBox_logScaleColor"))->click();
     QVERIFY(bar->title().text() != QLatin1String("stale"));
     QVERIFY(bar->title().text().startsWith(QStringLiteral("pressure ")));
+    QVERIFY_WIRED(check);
+}
+
+void tst_tarvoviewerdraw::colorPropertyWithoutValues()
+{
+    // The case colours by the pipe diameter, which none of its pipes has;
+    // the demo opened after it has diameters.
+    QTemporaryDir dir;
+    const QString caseDir = dir.path() + QStringLiteral("/caseA");
+    QVERIFY(copyTree(kRoadCaseA, caseDir));
+    QVERIFY(writeFile(caseDir + QStringLiteral("/plotsettings.ini"), "[General]\ncolorFunc=D\n"));
+
+    WiringCheck check;
+    LogCapture log;
+    TarvoViewer window;
+    window.openFile(caseDir + QStringLiteral("/sA/sA.scen"));
+    viewFuncDialog *dialog = window.findWidget<viewFuncDialog>();
+    QVERIFY(dialog);
+    NetPlot *plot = window.netVis.netPlot();
+    QCOMPARE(plot->settings.colorFunc, QStringLiteral("D"));
+    const QString longName = NetMetaData::instance()->getPropLongName(QStringLiteral("D"));
+    const QString message = window.statusBar()->currentMessage();
+    QVERIFY2(message.startsWith(QStringLiteral("Startup finished in ")), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("No element has a value of the colour property \"")
+                              + longName + QStringLiteral("\" (D)")),
+             qPrintable(message));
+
+    // The colour bar: its title says it, no colours, no scale.
+    auto barShowsNoValues = [&] {
+        QwtScaleWidget *bar = plot->plot->axisWidget(QwtPlot::yRight);
+        const QwtAbstractScaleDraw *draw = plot->plot->axisScaleDraw(QwtPlot::yRight);
+        return plot->plot->axisEnabled(QwtPlot::yRight)
+               && bar->title().text().endsWith(QStringLiteral(": no values"))
+               && bar->title().text().startsWith(longName) && !bar->isColorBarEnabled()
+               && !draw->hasComponent(QwtAbstractScaleDraw::Labels)
+               && !draw->hasComponent(QwtAbstractScaleDraw::Ticks);
+    };
+    QVERIFY(barShowsNoValues());
+    // The dialog: no number near 1e30 anywhere.
+    for (const char *label : {"labelColor_min", "labelColor_max"})
+        QCOMPARE(dialog->findChild<QLabel *>(QLatin1String(label))->text(), QStringLiteral("no values"));
+    dialog->updateAndOpen();
+    for (const char *edit : {"colorMin_lineEdit", "colorMax_lineEdit"}) {
+        auto *field = dialog->findChild<QLineEdit *>(QLatin1String(edit));
+        QVERIFY2(field->text().isEmpty(), qPrintable(field->text()));
+        QCOMPARE(field->placeholderText(), QStringLiteral("no values"));
+    }
+
+    // Another layer property redraws the plot: still no range.
+    auto *layers = window.findWidget<TarvoNetLayersEditor>();
+    QVERIFY(layers);
+    window.statusBar()->clearMessage();
+    layers->changeLayerProp(QStringLiteral("vis.other"), false);
+    QCOMPARE(plot->settings.layerProp, QStringLiteral("vis.other"));
+    QVERIFY(barShowsNoValues());
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("No element has a value of the colour property \"") + longName
+                 + QStringLiteral("\" (D)"));
+    for (const char *label : {"labelColor_min", "labelColor_max"})
+        QCOMPARE(dialog->findChild<QLabel *>(QLatin1String(label))->text(), QStringLiteral("no values"));
+
+    // A case whose colour property has values: a scale again, and no word
+    // of missing values.
+    window.openFile(kDemoScen);
+    QVERIFY(!window.statusBar()->currentMessage().contains(QStringLiteral("No element")));
+    QwtScaleWidget *bar = plot->plot->axisWidget(QwtPlot::yRight);
+    QVERIFY(bar->isColorBarEnabled());
+    QVERIFY(!bar->title().text().contains(QStringLiteral("no values")));
+    QVERIFY(plot->plot->axisScaleDraw(QwtPlot::yRight)->hasComponent(QwtAbstractScaleDraw::Labels));
     QVERIFY_WIRED(check);
 }
 

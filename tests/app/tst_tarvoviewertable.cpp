@@ -50,6 +50,16 @@ QStringList menuTexts(QMenu *menu)
     return texts;
 }
 
+// The receivers of any object's signal.
+class ReceiverProbe : public QObject
+{
+public:
+    static int of(const QObject *sender, const char *signal)
+    {
+        return static_cast<const ReceiverProbe *>(sender)->receivers(signal);
+    }
+};
+
 // Deletes every value table now.
 void deleteTables()
 {
@@ -88,9 +98,11 @@ private slots:
         m_check.reset();
     }
 
-    // Opened before the first opening: no lists; the categories dock made
-    // later does not reach it.
-    void openedBeforeTheCategoriesDock()
+    // Opened before the first opening: no lists. The opening gives it the
+    // docks as a table opened then would have them: the categories, the
+    // "fromSearch" rows of the new model, the categories' and the search's
+    // requests, each once; a second opening adds no connection.
+    void openedBeforeAnyWorkspace()
     {
         QVERIFY(!cats());
         m_action->trigger();
@@ -98,14 +110,44 @@ private slots:
         QPointer<TarvoVecTable> table = openTables().first();
         QVERIFY(table->isVisible());
         QVERIFY(!table->parentWidget());
-        QCOMPARE(table->findChild<QComboBox *>(QStringLiteral("comboBoxCat"))->count(), 0);
+        auto *catBox = table->findChild<QComboBox *>(QStringLiteral("comboBoxCat"));
+        QCOMPARE(catBox->count(), 0);
 
         LogCapture log;
         m_window->openFile(kDemoScen);
         QVERIFY(cats());
-        cats()->on_pushButtonUse_clicked();
-        QCOMPARE(table->findChild<QComboBox *>(QStringLiteral("comboBoxCat"))->count(), 0);
-        QVERIFY(table->isPropertyMode());
+        QCOMPARE(catBox->count(), cats()->tableToCatMap().size());
+        QVERIFY(!table->isPropertyMode());
+        QCOMPARE(table->currentCategory(), QStringLiteral("fromSearch"));
+        const NetData &net = m_window->netData;
+        const int elements = int(net.nodes.size() + net.edges.size() + net.tBoxes.size()
+                                 + net.assembledSubnets.size());
+        auto *values = table->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QCOMPARE(values->rowCount(), elements);
+        QCOMPARE(table->ownPlot()->settings.colorFunc, m_window->netVis.netPlot()->settings.colorFunc);
+
+        // A second opening wires nothing twice.
+        const int catReceivers = ReceiverProbe::of(cats(), SIGNAL(catChanged(CatMap)));
+        const int showReceivers = ReceiverProbe::of(cats(), SIGNAL(showInTable(QString)));
+        TarvoSearch *search = m_window->findWidget<TarvoSearch>();
+        const int searchReceivers = ReceiverProbe::of(search, SIGNAL(showInTable()));
+        const int markReceivers = ReceiverProbe::of(table, SIGNAL(elementMarked(QString)));
+        m_window->openFile(kDemoScen);
+        QCOMPARE(ReceiverProbe::of(cats(), SIGNAL(catChanged(CatMap))), catReceivers);
+        QCOMPARE(ReceiverProbe::of(cats(), SIGNAL(showInTable(QString))), showReceivers);
+        QCOMPARE(ReceiverProbe::of(search, SIGNAL(showInTable())), searchReceivers);
+        QCOMPARE(ReceiverProbe::of(table, SIGNAL(elementMarked(QString))), markReceivers);
+        QCOMPARE(markReceivers, 1);
+        // The categories reach it.
+        cats()->addCategory(QStringList{QString(), QStringLiteral("^c$"), QString(), QString()},
+                            QStringLiteral("added first"));
+        QCOMPARE(catBox->count(), cats()->tableToCatMap().size());
+        // The search's "Show in Table" turns it to the search's rows.
+        table->on_showCat(QStringLiteral("added first"));
+        QCOMPARE(table->currentCategory(), QStringLiteral("added first"));
+        emit m_window->findWidget<TarvoSearch>()->showInTable();
+        QCOMPARE(table->currentCategory(), QStringLiteral("fromSearch"));
+        QCOMPARE(openTables(), QList<TarvoVecTable *>{table.data()});
 
         // Raised, not replaced, by the next request.
         m_action->trigger();

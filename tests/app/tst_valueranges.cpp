@@ -2,7 +2,8 @@
 // snapshot equals the plain scans of the model (the reference below) on the
 // demo and on a small fixture; "All Values" on the GUI thread; the task on
 // the thread pool held at its start by the seam: only the last start's result
-// reaches the dialog, openings in quick succession, the model's search marks
+// reaches the dialog, a range the user set while it ran stays, openings in
+// quick succession, the model's search marks
 // rewritten while it runs, the window destroyed and Exit taken while it runs.
 
 #include "app/tarvoviewer.h"
@@ -19,9 +20,12 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstring>
@@ -129,6 +133,8 @@ private slots:
     void cancelled();
     void allValues();
     void lastStartOnly();
+    void userRangeSurvivesTask_data();
+    void userRangeSurvivesTask();
     void quickOpenings();
     void searchMarksWhileRunning();
     void windowDestroyedWhileRunning();
@@ -256,6 +262,83 @@ void tst_valueranges::lastStartOnly()
     QTRY_VERIFY(!dialog.rangeTaskRunning());
     QCoreApplication::processEvents();
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("resetMinMaxColorFuncValues finished in ")), 1);
+    QVERIFY_WIRED(check);
+}
+
+void tst_valueranges::userRangeSurvivesTask_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("min"); // the fields after the task
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<bool>("absolute");
+
+    QTest::newRow("typed") << "typed" << "1" << "5" << false;
+    // The data range shown when the task started.
+    QTest::newRow("reset to the data") << "reset" << "2.99997" << "9.00009" << false;
+    // The range of the absolute values, which the task does not compute.
+    QTest::newRow("absolute values") << "absolute" << "2.99997" << "200.002" << true;
+}
+
+// While the task runs the user sets the colour range; its result brings the
+// data range of the new values but leaves the user's range, flag and
+// fields; the other properties take the task's ranges.
+void tst_valueranges::userRangeSurvivesTask()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, min);
+    QFETCH(QString, max);
+    QFETCH(bool, absolute);
+    WiringCheck check;
+    LogCapture log;
+    NetData model;
+    fillModel(model, {"n1:P.gauge=3", "n2:P.gauge=9", "p1:D=0.5"});
+    PlotSettings settings;
+    viewFuncDialog dialog(&model, &settings, QString());
+    auto *minEdit = dialog.findChild<QLineEdit *>(QStringLiteral("colorMin_lineEdit"));
+    auto *maxEdit = dialog.findChild<QLineEdit *>(QStringLiteral("colorMax_lineEdit"));
+    QLabel *minLabel = dialog.findChild<QLabel *>(QStringLiteral("labelColor_min"));
+    QCOMPARE(maxEdit->text(), QStringLiteral("9.00009"));
+
+    findPtr(model.nodes, QStringLiteral("n3"))->insertUnique(QStringLiteral("P.gauge"), QStringLiteral("-200"));
+    (*findPtr(model.edges, QStringLiteral("p1")))[QStringLiteral("D")] = QStringLiteral("0.7");
+    viewFuncDialog::holdRangeTasks(true);
+    dialog.startRangeTask();
+    QVERIFY(dialog.rangeTaskRunning());
+    if (how == QLatin1String("typed")) {
+        minEdit->clear();
+        QTest::keyClicks(minEdit, QStringLiteral("1"));
+        maxEdit->clear();
+        QTest::keyClicks(maxEdit, QStringLiteral("5"));
+    } else if (how == QLatin1String("reset")) {
+        dialog.findChild<QToolButton *>(QStringLiteral("toolButton_ResetMin"))->click();
+        dialog.findChild<QToolButton *>(QStringLiteral("toolButton_ResetMax"))->click();
+    } else {
+        dialog.findChild<QCheckBox *>(QStringLiteral("absColor_checkBox"))->click();
+    }
+    viewFuncDialog::holdRangeTasks(false);
+    QTRY_COMPARE(minLabel->text(), QStringLiteral("-200.002"));
+    QTRY_VERIFY(!dialog.rangeTaskRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("resetMinMaxColorFuncValues finished in ")), 1);
+
+    QCOMPARE(minEdit->text(), min);
+    QCOMPARE(maxEdit->text(), max);
+    QCOMPARE(dialog.userMinValues.at(kGaugeLong), min.toDouble());
+    QCOMPARE(dialog.userMaxValues.at(kGaugeLong), max.toDouble());
+    QCOMPARE(dialog.absValues.at(kGaugeLong), absolute);
+    QCOMPARE(settings.minVal_edgeColor, min.toDouble());
+    QCOMPARE(settings.maxVal_edgeColor, max.toDouble());
+    QCOMPARE(dialog.dataMinValues.at(kGaugeLong), -200.002);
+    // Not set by the user: the task's range.
+    QCOMPARE(dialog.userMaxValues.at(QStringLiteral("pipe diameter")), 0.7 + 0.7e-5);
+
+    // The next task takes over every range again.
+    dialog.startRangeTask();
+    QTRY_VERIFY(!dialog.rangeTaskRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.userMinValues.at(kGaugeLong), -200.002);
+    QCOMPARE(dialog.absValues.at(kGaugeLong), false);
+    QCOMPARE(minEdit->text(), QStringLiteral("-200.002"));
     QVERIFY_WIRED(check);
 }
 

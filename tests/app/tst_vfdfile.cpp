@@ -561,8 +561,8 @@ void tst_vfdfile::showEditor_data()
 
     QTest::newRow("chosen") << true << "off" << "off";
     QTest::newRow("blank chosen") << true << " " << " ";
-    // Cancel keeps the text.
-    QTest::newRow("cancelled") << false << "" << "on";
+    // Cancel empties the cell.
+    QTest::newRow("cancelled") << false << "" << "";
 }
 
 void tst_vfdfile::showEditor()

@@ -186,6 +186,7 @@ private slots:
     void rangeScans();
     void rangeDisplay();
     void absoluteValues();
+    void noValues();
     void rangeSurvivesSwitch_data();
     void rangeSurvivesSwitch();
     void nodeColorKeepsEdgeRange();
@@ -636,8 +637,12 @@ void tst_viewfuncdialog::rangeScans()
     for (const auto *map : {&f.dialog->userMaxValues, &f.dialog->dataMaxValues})
         QVERIFY2(near(map->at(colorLong), hi), qPrintable(QString::number(map->at(colorLong))));
     QCOMPARE(f.dialog->absValues.at(colorLong), false);
-    QCOMPARE(f.child<QLabel>("labelColor_min")->text(), QStringLiteral("%1").arg(lo, 0, 'g', 6));
-    QCOMPARE(f.child<QLabel>("labelColor_max")->text(), QStringLiteral("%1").arg(hi, 0, 'g', 6));
+    // A range of no values is said so, not shown as numbers.
+    const bool none = lo > 1e20;
+    QCOMPARE(f.child<QLabel>("labelColor_min")->text(),
+             none ? QStringLiteral("no values") : QStringLiteral("%1").arg(lo, 0, 'g', 6));
+    QCOMPARE(f.child<QLabel>("labelColor_max")->text(),
+             none ? QStringLiteral("no values") : QStringLiteral("%1").arg(hi, 0, 'g', 6));
 
     // "Current Color Function" scans again after a change of the data.
     element *n1 = findPtr(f.model.nodes, QStringLiteral("n1"));
@@ -708,6 +713,64 @@ void tst_viewfuncdialog::absoluteValues()
     QVERIFY(!abs->isChecked());
     QVERIFY(!f.settings.absColor);
     QCOMPARE(f.edit("colorMin_lineEdit")->text(), QStringLiteral("-40.0004"));
+
+    // A typed range gives way to the data range of the new mode, both ways.
+    f.edit("colorMin_lineEdit")->setText(QStringLiteral("0"));
+    f.edit("colorMax_lineEdit")->setText(QStringLiteral("50"));
+    abs->click();
+    QCOMPARE(f.edit("colorMin_lineEdit")->text(), QStringLiteral("9.9999"));
+    QCOMPARE(f.edit("colorMax_lineEdit")->text(), QStringLiteral("40.0004"));
+    QCOMPARE(f.settings.minVal_edgeColor, 9.9999);
+    f.edit("colorMin_lineEdit")->setText(QStringLiteral("0"));
+    f.edit("colorMax_lineEdit")->setText(QStringLiteral("50"));
+    abs->click();
+    QCOMPARE(f.edit("colorMin_lineEdit")->text(), QStringLiteral("-40.0004"));
+    QCOMPARE(f.edit("colorMax_lineEdit")->text(), QStringLiteral("30.0003"));
+    QCOMPARE(f.dialog->userMaxValues.at(colorLong), 30.0003);
+    QVERIFY_WIRED(check);
+}
+
+// A colour property that no element carries: the labels and the range
+// fields say "no values" instead of the scans' marks near 1e30, which stay
+// stored; apply draws with the stand-in range and says that values are
+// missing; the Reset buttons store no 0; a typed range is a range again.
+void tst_viewfuncdialog::noValues()
+{
+    WiringCheck check;
+    Fixture f(QStringList{});
+    QLineEdit *minEdit = f.edit("colorMin_lineEdit");
+    QLineEdit *maxEdit = f.edit("colorMax_lineEdit");
+    QCOMPARE(f.child<QLabel>("labelColor_min")->text(), QStringLiteral("no values"));
+    QCOMPARE(f.child<QLabel>("labelColor_max")->text(), QStringLiteral("no values"));
+    for (QLineEdit *edit : {minEdit, maxEdit}) {
+        QVERIFY2(edit->text().isEmpty(), qPrintable(edit->text()));
+        QCOMPARE(edit->placeholderText(), QStringLiteral("no values"));
+    }
+    QVERIFY(f.dialog->userMinValues.at(colorLong) > 1e20);
+    QVERIFY(f.dialog->userMaxValues.at(colorLong) < -1e20);
+    QVERIFY(f.settings.minVal_edgeColor > 1e20);
+
+    f.child<QToolButton>("toolButton_ResetMin")->click();
+    f.child<QToolButton>("toolButton_ResetMax")->click();
+    QVERIFY(minEdit->text().isEmpty());
+    QVERIFY(f.dialog->userMinValues.at(colorLong) > 1e20);
+    QVERIFY(f.dialog->userMaxValues.at(colorLong) < -1e20);
+
+    f.dialog->on_pushButton_apply_clicked();
+    QVERIFY(f.dialog->colorValuesMissing);
+    QCOMPARE(f.settings.minVal_edgeColor, -1e-10);
+    QCOMPARE(f.settings.maxVal_edgeColor, 1e-10);
+    f.dialog->updateColorRangeDisplay();
+    QVERIFY(minEdit->text().isEmpty());
+
+    // A range typed by the user is drawn as typed.
+    minEdit->setText(QStringLiteral("1"));
+    maxEdit->setText(QStringLiteral("2"));
+    QVERIFY(minEdit->placeholderText().isEmpty());
+    f.dialog->on_pushButton_apply_clicked();
+    QVERIFY(!f.dialog->colorValuesMissing);
+    QCOMPARE(f.settings.minVal_edgeColor, 1.0);
+    QCOMPARE(f.settings.maxVal_edgeColor, 2.0);
     QVERIFY_WIRED(check);
 }
 

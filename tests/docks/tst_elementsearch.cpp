@@ -271,8 +271,8 @@ void TestElementSearch::displayedColumns()
 }
 
 // A formula that the parser rejects at B of A, B, C: A keeps its new mark
-// and its row, B has none, C (not searched) loses the mark of the search
-// before, and an element outside the list keeps its mark.
+// and its row, B has none, C (not reached) keeps the mark of the search
+// before, and so does an element outside the list.
 void TestElementSearch::formulaFailureMessage()
 {
     NetData net;
@@ -291,7 +291,7 @@ void TestElementSearch::formulaFailureMessage()
     QCOMPARE(rowKeys(result.items), QStringList{"A:name"});
     QVERIFY(findPtr(*net.getElement("A"), keyIsSearchResult));
     QVERIFY(!findPtr(*net.getElement("B"), keyIsSearchResult));
-    QVERIFY(!findPtr(*net.getElement("C"), keyIsSearchResult));
+    QVERIFY(findPtr(*net.getElement("C"), keyIsSearchResult));
     QVERIFY(findPtr(*net.getElement("D"), keyIsSearchResult));
     QCOMPARE(log.count(QtWarningMsg, QString()), 1);
     QCOMPARE(log.count(QtWarningMsg, "Formula not ok! Search stopped (incomplete)!"), 1);
