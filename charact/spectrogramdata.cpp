@@ -19,6 +19,14 @@ bool isLetter(const QString &type, char letter)
 // The value the drive evaluators give for a missing value.
 constexpr double kMissing = 1e30;
 
+// The reader slot of the calling thread.
+unsigned readerSlot(unsigned count)
+{
+    static std::atomic<unsigned> next{0};
+    thread_local const unsigned slot = next.fetch_add(1, std::memory_order_relaxed);
+    return slot % count;
+}
+
 } // namespace
 
 SpectrogramData::SpectrogramData(const TarvoCharactData *charactData, const QString &mode)
@@ -56,9 +64,31 @@ SpectrogramData::SpectrogramData(const TarvoCharactData *charactData, const QStr
     setInterval(Qt::XAxis, x);
     setInterval(Qt::YAxis, y);
     setInterval(Qt::ZAxis, z);
+    m_published.store(1, std::memory_order_release);
 }
 
-SpectrogramData::~SpectrogramData() = default;
+SpectrogramData::~SpectrogramData()
+{
+    joinReaders();
+}
+
+void SpectrogramData::initRaster(const QRectF &area, const QSize &raster)
+{
+    QwtRasterData::initRaster(area, raster);
+    m_published.fetch_add(1, std::memory_order_release);
+}
+
+void SpectrogramData::discardRaster()
+{
+    joinReaders();
+    QwtRasterData::discardRaster();
+}
+
+void SpectrogramData::joinReaders() const
+{
+    for (const ReaderSlot &slot : m_readers)
+        (void)slot.reads.load(std::memory_order_acquire);
+}
 
 SpectrogramData::Mode SpectrogramData::modeOf(const QString &mode)
 {
@@ -91,6 +121,14 @@ double SpectrogramData::drivePower(double x, double y) const
 }
 
 double SpectrogramData::value(double x, double y) const
+{
+    (void)m_published.load(std::memory_order_acquire);
+    const double v = evaluate(x, y);
+    m_readers[readerSlot(m_readers.size())].reads.fetch_add(1, std::memory_order_release);
+    return v;
+}
+
+double SpectrogramData::evaluate(double x, double y) const
 {
     if (!m_data)
         return 0.0;

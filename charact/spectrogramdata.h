@@ -11,9 +11,16 @@
 // Thread safety: the plot library calls value() on several of its worker
 // tasks at once while the GUI thread waits for them.  value() only reads the
 // record and never asks for a message: where an evaluator would warn, it
-// gives the evaluator's result without calling it.
+// gives the evaluator's result without calling it.  The tasks are handed the
+// record through the plot library's thread pool; the raster data carries the
+// same order through atomics of its own (released by initRaster and every
+// value(), acquired by value() and by discardRaster() and the destructor), so
+// that thread checkers see it too.
 
 #include <QString>
+
+#include <array>
+#include <atomic>
 
 #include <qwt_raster_data.h>
 
@@ -32,6 +39,11 @@ public:
     // x on the bottom axis, y on the left axis.
     double value(double x, double y) const override;
 
+    // Called by the plot library on the GUI thread before the worker tasks
+    // start and after they have ended.
+    void initRaster(const QRectF &area, const QSize &raster) override;
+    void discardRaster() override;
+
     // The mode text as given and the mode it names.
     const QString &modeText() const { return m_modeText; }
     Mode mode() const { return m_mode; }
@@ -43,7 +55,21 @@ private:
     // drive, else at speed x and temperature y.
     double drivePower(double x, double y) const;
 
+    double evaluate(double x, double y) const;
+    // Acquires every worker's end of its reads.
+    void joinReaders() const;
+
     const TarvoCharactData *m_data;
     QString m_modeText;
     Mode m_mode;
+
+    // The GUI thread's state of the record, published to the tasks.
+    std::atomic<unsigned> m_published{0};
+    // Each task's end of its reads, one counter per thread slot (a line of
+    // its own, so the tasks do not contend).
+    struct alignas(64) ReaderSlot
+    {
+        std::atomic<unsigned> reads{0};
+    };
+    mutable std::array<ReaderSlot, 16> m_readers;
 };

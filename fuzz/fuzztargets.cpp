@@ -1,6 +1,12 @@
 #include "fuzztargets.h"
 
+#include "app/viewfuncdialog.h"
+#include "charact/compressormap.h"
+#include "charact/drivediagram.h"
+#include "charact/spectrogramdata.h"
 #include "charact/tarvocharactdata.h"
+#include "docks/tarvonetobjectcats.h"
+#include "docks/tarvovectable.h"
 #include "model/csvproperties.h"
 #include "model/element.h"
 #include "loading/formulaeval.h"
@@ -19,8 +25,28 @@
 #include "loading/tarvoreader.h"
 #include "loading/tarvoscenario.h"
 #include "loading/tarvoworkspace.h"
+#include "plot/netplot.h"
+#include "plot/netsvgmarker.h"
+#include "plot/netsvgstore.h"
+#include "plot/netupdate.h"
+#include "plot/netviscontrol.h"
+#include "plot/plotsettings.h"
+#include "plot/qwtfastplot.h"
+#include "plot/selection.h"
+#include "plot/subnetupdateimpl.h"
+
+#include <qwt_plot_canvas.h>
+#include <qwt_scale_map.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <initializer_list>
 #include <map>
@@ -422,26 +448,112 @@ NetData *charactModel = nullptr;
 std::vector<const element *> charactElements;
 
 // Compressors of a T, a K and a generic map, and a drive of each letter (the
-// generic drive through the compressor it drives).
+// generic drive through the compressor it drives).  Every element holds a
+// working point, so the working-point texts and candidates are computed too.
 void setUpCharact()
 {
     charactModel = new NetData;
     NetData &net = *charactModel;
-    net.addElement(makeElement({{"name", "C_T"}, {"type", "c"}, {"cchar", "T1"}, {"echar", "P1"}}));
-    net.addElement(makeElement({{"name", "C_K"}, {"type", "c"}, {"cchar", "K1"}, {"echar", "M1"}}));
-    net.addElement(makeElement({{"name", "CG_c"}, {"type", "c"}, {"model", "generic"}}));
-    net.addElement(makeElement({{"name", "D_P"}, {"type", "d"}, {"echar", "P1"}}));
-    net.addElement(makeElement({{"name", "D_M"}, {"type", "d"}, {"echar", "M1"}}));
-    net.addElement(makeElement({{"name", "D_E"}, {"type", "d"}, {"echar", "E2"}}));
-    net.addElement(makeElement({{"name", "D_S"}, {"type", "d"}, {"echar", "S3"}}));
-    net.addElement(makeElement({{"name", "DG_d"}, {"type", "d"}, {"driven", "CG_c"}}));
+    auto add = [&net](std::initializer_list<std::pair<const char *, const char *>> props) {
+        element e = makeElement(props);
+        for (const auto &p : {std::make_pair("rev", "5000"), std::make_pair("Tamb", "288.15"),
+                              std::make_pair("perf", "10"), std::make_pair("powdrive", "12"),
+                              std::make_pair("cons", "1.5"), std::make_pair("consdrive", "2"),
+                              std::make_pair("qvol", "3"), std::make_pair("Mt", "4"),
+                              std::make_pair("had", "30"), std::make_pair("q", "20")})
+            e.insertUnique(QString::fromLatin1(p.first), QString::fromLatin1(p.second));
+        net.addElement(e);
+    };
+    add({{"name", "C_T"}, {"type", "c"}, {"cchar", "T1"}, {"echar", "P1"}});
+    add({{"name", "C_K"}, {"type", "c"}, {"cchar", "K1"}, {"echar", "M1"}});
+    add({{"name", "CG_c"}, {"type", "c"}, {"model", "generic"}});
+    add({{"name", "D_P"}, {"type", "d"}, {"echar", "P1"}});
+    add({{"name", "D_M"}, {"type", "d"}, {"echar", "M1"}});
+    add({{"name", "D_E"}, {"type", "d"}, {"echar", "E2"}});
+    add({{"name", "D_S"}, {"type", "d"}, {"echar", "S3"}});
+    add({{"name", "DG_d"}, {"type", "d"}, {"driven", "CG_c"}});
     for (const char *name : {"C_T", "C_K", "CG_c", "D_P", "D_M", "D_E", "D_S", "DG_d"})
         charactElements.push_back(net.getElement(QString::fromLatin1(name)));
 }
 
+// Samples a spectrogram of the record on a 12 x 12 grid of its intervals, as
+// the plot library's raster does (value() on points of the x and y ranges).
+void sampleSpectrogram(const TarvoCharactData &d, const char *mode)
+{
+    const SpectrogramData raster(&d, QString::fromLatin1(mode));
+    const QwtInterval x = raster.interval(Qt::XAxis);
+    const QwtInterval y = raster.interval(Qt::YAxis);
+    (void)raster.interval(Qt::ZAxis);
+    if (!x.isValid() || !y.isValid())
+        return;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            (void)raster.value(x.minValue() + i * x.width() / 11, y.minValue() + j * y.width() / 11);
+}
+
+// What the characteristic window computes of a record before it draws: the
+// compressor map layers (axes, speed lines, the line of best efficiency, the
+// cells of constant efficiency, the piston limit), the drive diagrams
+// (ranges, scales, fitted lines and consumption, data rows, working-point
+// candidates and texts) and the spectrograms of every mode.  Speeds and cells
+// are capped so that one input stays fast.
+void charactComputations(const TarvoCharactData &d, const element &ele)
+{
+    if (d.compAvailable) {
+        if (d.compType.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0) {
+            (void)d.getHad(d.revmin, d.flowMin);
+            (void)d.getEff(d.revmax, d.flowMax);
+            (void)CompressorMap::turboAxes(d, true, 30, 20);
+            const int speeds = std::min<int>(d.revs.size(), 6);
+            for (int k = 0; k < speeds; ++k)
+                (void)CompressorMap::speedLine(d, k);
+            (void)CompressorMap::bestEfficiencyCurve(d);
+            const int rows = std::min<int>(d.effs.size(), 4);
+            for (int row = 0; row < rows; ++row)
+                for (int j = 0; j + 1 < speeds; ++j)
+                    if (CompressorMap::isCompleteCell(d, row, j))
+                        (void)CompressorMap::constEfficiencyPoints(d, row, j);
+            (void)CompressorMap::turboWorkPointText(ele, d);
+            sampleSpectrogram(d, "eff");
+            sampleSpectrogram(d, "Had");
+        } else {
+            const CompressorMap::PistonLimit limit = CompressorMap::pistonLimit(d);
+            (void)CompressorMap::pistonAxes(d);
+            const double flow = CompressorMap::pistonWorkPointFlow(ele);
+            const double value = CompressorMap::pistonWorkPointValue(ele, limit);
+            (void)CompressorMap::pistonWorkPointText(flow, value, limit);
+        }
+    }
+    if (d.driveAvailable) {
+        double lo = 0, hi = 0;
+        d.getDrivePowRange(lo, hi);
+        (void)d.getDrivePow(d.rpmMax, 15);
+        (void)d.getDriveCons(d.powMax);
+        (void)d.getDrivePow_fromCons(d.consMin);
+        for (bool workPoint : {false, true}) {
+            const DriveDiagram::Range power = DriveDiagram::powerRange(d, ele, workPoint);
+            (void)DriveDiagram::driveLinesScales(d, ele, power);
+            (void)DriveDiagram::lineLabelAlignment(DriveDiagram::PowerLimit, lo, power);
+            const DriveDiagram::Scales cons = DriveDiagram::consPerfRanges(d, ele, workPoint);
+            (void)DriveDiagram::consPerfScales(cons);
+            (void)DriveDiagram::consLabelAlignment(hi, cons.y);
+        }
+        (void)DriveDiagram::fittedLines(d);
+        (void)DriveDiagram::fittedConsumption(d);
+        (void)DriveDiagram::dataRows(d);
+        const DriveDiagram::Candidates c = DriveDiagram::workingPointCandidates(d, ele);
+        (void)DriveDiagram::candidateLabel(d, ele, DriveDiagram::PowerLimit, c.limit);
+        (void)DriveDiagram::candidateLabel(d, ele, DriveDiagram::PowerNeeded, c.needed);
+        (void)DriveDiagram::consPerfLabel(DriveDiagram::consPerfWorkingPoint(ele));
+        (void)DriveDiagram::workingPointText(d, ele);
+        sampleSpectrogram(d, "drivePow");
+        sampleSpectrogram(d, "driveCons");
+    }
+}
+
 // The database "verdichter_daten.txt" and, when the input has a second part,
 // "generic_daten.txt" beside it, through the TarvoCharactData constructor for
-// every element of the model; then the evaluators the diagrams call.
+// every element of the model; then what the window computes of each record.
 void runCharact(const QByteArray &input)
 {
     const QList<QByteArray> parts = split(input, 2);
@@ -452,18 +564,233 @@ void runCharact(const QByteArray &input)
         writeFile(QStringLiteral("charact/generic_daten.txt"), parts.at(1));
     for (const element *ele : charactElements) {
         const TarvoCharactData d(data, QStringLiteral("txtTARVO"), *ele, *charactModel);
-        if (d.compAvailable && d.compType.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0) {
-            (void)d.getHad(d.revmin, d.flowMin);
-            (void)d.getEff(d.revmax, d.flowMax);
-        }
-        if (d.driveAvailable) {
-            double lo = 0, hi = 0;
-            d.getDrivePowRange(lo, hi);
-            (void)d.getDrivePow(d.rpmMax, 15);
-            (void)d.getDriveCons(d.powMax);
-            (void)d.getDrivePow_fromCons(d.consMin);
-        }
+        charactComputations(d, *ele);
     }
+}
+
+// --- view files -----------------------------------------------------------------
+
+// One network view for the process, as the main window shows it: nodes and
+// pipes, a compressor with its drive, a plain sub-network "MS1" and a
+// template instance "V".  The view's work folder is <scratch>/view.  It is
+// never destroyed: the harness runs the same view over and over, as a user
+// reopens files in one window.
+struct View
+{
+    NetData net;
+    NetVisControl *control = nullptr;
+    viewFuncDialog *dialog = nullptr;
+    QString workDir;
+
+    View()
+    {
+        auto node = [&](const char *name, const char *x, const char *y, const char *p) {
+            net.addElement(makeElement({{"name", name}, {"type", "n"}, {"x", x}, {"y", y}, {"p", p}}));
+        };
+        auto edge = [&](const char *name, const char *type, const char *n1, const char *n2, const char *q) {
+            net.addElement(makeElement({{"name", name}, {"type", type}, {"node1", n1}, {"node2", n2},
+                                        {"q", q}, {"L", "1000"}, {"D", "0.6"}}));
+        };
+        node("A", "0", "0", "50");
+        node("B", "1000", "0", "48");
+        node("C", "2000", "500", "60");
+        node("MS1|a", "400", "200", "49");
+        node("MS1|b", "600", "200", "49");
+        node("V|x", "1400", "800", "");
+        node("V|y", "1500", "800", "");
+        edge("P1", "p", "A", "MS1|a", "12");
+        edge("MS1|p", "p", "MS1|a", "MS1|b", "12");
+        edge("P2", "p", "MS1|b", "B", "-3");
+        edge("K1", "c", "B", "C", "9");
+        edge("V|e", "p", "V|x", "V|y", "1");
+        net.addElement(makeElement({{"name", "TB"}, {"type", "tBox"}, {"x", "100"}, {"y", "900"},
+                                    {"text", "box"}}));
+        net.assembledSubnets[QStringLiteral("V")] =
+            makeElement({{"name", "V"}, {"type", "sub"}, {"variant", "tpl"}, {"pins", "B;C"},
+                         {"x", "1400"}, {"y", "800"}, {"width", "200"}});
+
+        workDir = scratchDir() + QStringLiteral("/view");
+        QDir().mkpath(workDir);
+        control = new NetVisControl(&net, workDir);
+        control->netPlot()->resize(480, 360);
+        control->netPlot()->show();
+        control->netPlot()->settings.templateSize[QStringLiteral("sub")] = 10;
+        control->initGraph();
+        dialog = new viewFuncDialog(&net, &control->netPlot()->settings, workDir);
+    }
+
+    // Redraws the whole view from its settings as an apply of the Configure
+    // Draw dialog does, then paints it into an image.
+    void redraw()
+    {
+        NetUpdate &update = control->netUpdate();
+        update.updatePlot(true, 1, 4);
+        update.pixtest(-1, true);
+        update.update_subnets(true);
+        update.zoomini(true, false);
+        paint();
+    }
+
+    void paint()
+    {
+        QwtPlot *plot = control->netPlot()->plot;
+        plot->replot();
+        QImage image(plot->canvas()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        plot->canvas()->render(&painter);
+    }
+};
+
+View *view = nullptr;
+
+void setUpView()
+{
+    loadSettings();
+    view = new View;
+}
+
+// "plotsettings.ini" of the case folder through PlotSettings::readIni into
+// the view's settings, as an opening reads it; then the Configure Draw
+// dialog's form from the settings and a redraw with them.  The settings start
+// from their defaults for every input.
+void runPlotSettings(const QByteArray &input)
+{
+    const QString path = writeFile(QStringLiteral("view/plotsettings.ini"), input);
+    PlotSettings &settings = view->control->netPlot()->settings;
+    settings.setDefaults();
+    settings.readIni(path);
+    view->dialog->updateFormFromSettings();
+    view->redraw();
+    // The settings written back and read again.
+    settings.writeIni(scratchDir() + QStringLiteral("/view/plotsettings_out.ini"));
+    settings.readIni(scratchDir() + QStringLiteral("/view/plotsettings_out.ini"));
+}
+
+// "vfd.csv" of the case folder as an opening of the main window reads it:
+// the template table reset, the file read by viewFuncDialog::readVfdFile, the
+// value ranges reset and the table applied; then a redraw with the settings.
+void runVfd(const QByteArray &input)
+{
+    const QString path = writeFile(QStringLiteral("view/vfd.csv"), input);
+    view->control->netPlot()->settings.setDefaults();
+    viewFuncDialog &dialog = *view->dialog;
+    dialog.vfdFile = path;
+    dialog.resetTemplateTable();
+    dialog.readVfdFile(path);
+    dialog.on_pushButton_resetMinMaxCurrent_clicked();
+    dialog.on_pushButton_apply_clicked();
+    view->redraw();
+    dialog.restyleRequested = false;
+    dialog.rebuildRequested = false;
+}
+
+// "svg_symbols.csv" of the view's folder with the SVG files it names.  Parts:
+// the table, then two SVG files that the table reaches as "@/a.svg" and
+// "@/b.svg" ("@/" stands for a folder of this input's own, as the drawing
+// keeps every file it has parsed by path).  "%/" stands for a folder of fixed
+// entries: "dir.svg" (a folder), "huge.svg" (a sparse file of 1 GiB),
+// "empty.svg" and "fifo.svg" (a named pipe).  The table is read by
+// readSvgSymbols, the sub-networks are drawn with their symbols and painted;
+// every file of the table is also set on a marker of its own and painted.
+QString svgFixtureDir;
+
+void setUpSvgSymbols()
+{
+    setUpView();
+    svgFixtureDir = scratchDir() + QStringLiteral("/svgfix");
+    QDir().mkpath(svgFixtureDir + QStringLiteral("/dir.svg"));
+    QFile huge(svgFixtureDir + QStringLiteral("/huge.svg"));
+    if (huge.open(QIODevice::WriteOnly))
+        huge.resize(qint64(1) << 30);
+    writeFile(QStringLiteral("svgfix/empty.svg"), QByteArray());
+    const QByteArray fifo = QFile::encodeName(svgFixtureDir + QStringLiteral("/fifo.svg"));
+    (void)mkfifo(fifo.constData(), 0600);
+}
+
+void runSvgSymbols(const QByteArray &input)
+{
+    static quint64 run = 0;
+    const QList<QByteArray> parts = split(input, 3);
+    const QString own = QStringLiteral("svg%1").arg(++run);
+    const QString ownDir = writeFile(own + QStringLiteral("/a.svg"), parts.at(1)).section(QLatin1Char('/'), 0, -2);
+    writeFile(own + QStringLiteral("/b.svg"), parts.at(2));
+    QByteArray table = parts.at(0);
+    table.replace("@/", QFile::encodeName(ownDir + QLatin1Char('/')));
+    table.replace("%/", QFile::encodeName(svgFixtureDir + QLatin1Char('/')));
+    writeFile(QStringLiteral("view/svg_symbols.csv"), table);
+
+    auto *drawer = dynamic_cast<SubnetUpdateImpl *>(view->control->subnetUpdate());
+    if (!drawer)
+        __builtin_trap();
+    drawer->readSvgSymbols();
+    view->control->netUpdate().update_subnets(true);
+    view->paint();
+
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const QwtScaleMap map;
+    for (const auto &symbol : drawer->svgSymbols) {
+        NetSVGMarker marker;
+        marker.size = 40;
+        marker.rotationMode = 1;
+        marker.endPoint2 = QPointF(1, 1);
+        marker.setSymbol(symbol.second);
+        marker.draw(&painter, map, map, QRectF(0, 0, 64, 64));
+    }
+    painter.end();
+    // Contents are kept per path for the process; this input's go.
+    NetSVGStore.entries.clear();
+    removePath(own);
+}
+
+// --- categories -------------------------------------------------------------------
+
+// The categories dock and a value table window over a small network, once
+// per process (a value table is never closed here, as the main window keeps
+// its own).
+struct Categories
+{
+    NetData net;
+    Selection *selection = nullptr;
+    TarvoNetObjectCats *dock = nullptr;
+    TarvoVecTable *table = nullptr;
+
+    Categories()
+    {
+        fillModel(net);
+        net.addElement(makeElement({{"name", "P_B2"}, {"type", "p"}, {"node1", "B"}, {"node2", "C"},
+                                    {"L", "20"}, {"D", "0.8"}}));
+        selection = new Selection(&net);
+        dock = new TarvoNetObjectCats;
+        const QString dir = scratchDir() + QStringLiteral("/cats");
+        QDir().mkpath(dir);
+        table = new TarvoVecTable(dir, &net, 0, selection);
+        QObject::connect(dock, &TarvoNetObjectCats::catChanged, table, &TarvoVecTable::on_updateCats);
+    }
+};
+
+Categories *categories = nullptr;
+
+void setUpCategories()
+{
+    loadSettings();
+    categories = new Categories;
+}
+
+// "catdef.csv" through TarvoNetObjectCats::readCategoriesFile, whose map goes
+// to the value table window; the table then shows every category, so the
+// regular expressions and formulas of each are applied to the network.
+void runCatdef(const QByteArray &input)
+{
+    const QString path = writeFile(QStringLiteral("cats/catdef.csv"), input);
+    TarvoNetObjectCats &dock = *categories->dock;
+    dock.setCategoriesFile(path);
+    dock.readCategoriesFile();
+    const CatMap map = dock.tableToCatMap();
+    int shown = 0;
+    for (auto it = map.cbegin(); it != map.cend() && shown < 16; ++it, ++shown)
+        categories->table->on_showCat(it.key());
 }
 
 } // namespace
@@ -493,6 +820,10 @@ const std::vector<Target> &targets()
         {"formulaapply", loadSettings, runFormulaApply},
         {"workspace", loadSettings, runWorkspace},
         {"charact", setUpCharact, runCharact},
+        {"plotsettings", setUpView, runPlotSettings},
+        {"vfd", setUpView, runVfd},
+        {"svgsymbols", setUpSvgSymbols, runSvgSymbols},
+        {"catdef", setUpCategories, runCatdef},
     };
     return all;
 }

@@ -104,6 +104,17 @@ rm -rf "$tmp"
 # the demo database.
 seed fuzz_charact "$d"/charact/*.txt "$demo/case1/verdichter_daten.txt"
 joined fuzz_charact ctor_pair "$d/charact/ctor/verdichter_daten.txt" "$d/charact/ctor/generic_daten.txt"
+# The case's view files: the view settings table, the plot settings, the
+# categories; the sub-network symbol table with the demo's symbol (its line
+# pointed at the input's own first SVG file, "@/a.svg").
+seed fuzz_vfd "$demo/case1/vfd.csv"
+seed fuzz_plotsettings "$demo/case1/plotsettings.ini"
+seed fuzz_catdef "$demo/case1/catdef.csv"
+seed fuzz_svgsymbols "$demo/case1/svg_symbols.csv" "$demo"/case1/scen*/svg_symbols.csv
+tmp=$(mktemp -d)
+sed 's|;:/.*$|;@/a.svg|' "$demo/case1/svg_symbols.csv" > "$tmp/svg_symbols.csv"
+joined fuzz_svgsymbols demo_svg "$tmp/svg_symbols.csv" "$t.svg" "$t.svg"
+rm -rf "$tmp"
 # Files of tests/data/bad/<harness name without "fuzz_">/ seed their harness.
 for dir in "$d"/bad/*/; do
   [ -d "$dir" ] || continue

@@ -53,6 +53,10 @@ dict_of() {
     fuzz_formulafile|fuzz_expression|fuzz_formulaapply) echo formulas ;;
     fuzz_workspace) echo workspace ;;
     fuzz_charact) echo charact ;;
+    fuzz_catdef) echo catdef ;;
+    fuzz_plotsettings) echo plotsettings ;;
+    fuzz_vfd) echo vfd ;;
+    fuzz_svgsymbols) echo svgsymbols ;;
     *) echo netlist ;;
   esac
 }

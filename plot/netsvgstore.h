@@ -16,7 +16,12 @@
 
 // Reads the whole file (resource paths included): (contents, true); when it
 // cannot be opened, the debug line "error: cannot open file" and the path,
-// and (empty, false).
+// and (empty, false).  What is no regular file (a folder, a named pipe, a
+// device) or holds more than maxSvgFileSize bytes is not read: the same line
+// with the reason after the path, and (empty, false).
 std::pair<QByteArray, bool> loadSvgFile(const QString &path);
+
+// 64 MiB: far beyond any symbol drawing.
+constexpr qint64 maxSvgFileSize = qint64(64) << 20;
 
 extern TemplateCache<QByteArray> NetSVGStore;

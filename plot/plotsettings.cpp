@@ -2,6 +2,7 @@
 
 #include "services/tarvomsg.h"
 
+#include <QDataStream>
 #include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
@@ -43,10 +44,27 @@ bool toBoolValue(const QVariant &v)
     return ok && d != 0.0;
 }
 
+// A colour stored as "@Variant(...)" is taken by Qt as it stands: a broken
+// file gives a QColor whose kind is no QColor::Spec, and even copying such a
+// colour is undefined.  Qt's own serialisation, which begins with the kind as
+// one byte, tells it without touching the colour's members.
+bool hasKnownSpec(const QVariant &v)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << *static_cast<const QColor *>(v.constData());
+    }
+    if (bytes.isEmpty())
+        return false;
+    const int spec = static_cast<signed char>(bytes.at(0));
+    return spec >= QColor::Invalid && spec <= QColor::ExtendedRgb;
+}
+
 QColor toColorValue(const QVariant &v)
 {
     if (v.type() == QVariant::Color)
-        return v.value<QColor>();
+        return hasKnownSpec(v) ? v.value<QColor>() : QColor();
     if (v.type() != QVariant::String)
         return QColor();
     const QColor c = v.value<QColor>();

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cstdio>
 
 namespace TarvoMsg {
@@ -33,6 +34,33 @@ QIcon logoIcon()
 {
     return QIcon(QString::fromLatin1(kLogoIcon));
 }
+
+// A call of runInThread crosses to the other thread and back through Qt's
+// event queue, whose locks thread checkers cannot see; this counter carries
+// the same order where they can.  The caller hands off before the call is
+// posted and after it has run, the call before and after f, and whichever
+// thread destroys the call object (the connection's copy of f) first takes
+// over what the other did with it.
+std::atomic<unsigned> g_handoffs{0};
+
+void handOff()
+{
+    g_handoffs.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// The call object of runInThread: f with the hand-offs around it.  Its
+// destructor's body runs before f is destroyed.
+struct HandedOffCall
+{
+    std::function<void()> f;
+    void operator()() const
+    {
+        handOff();
+        f();
+        handOff();
+    }
+    ~HandedOffCall() { handOff(); }
+};
 
 // A box handed to the GUI thread. The caller owns result and text and waits
 // until the box has run.
@@ -306,8 +334,10 @@ void runInThread(std::function<void()> f, QThread* thread)
         return;
     }
     QObject* trigger = new QObject;
-    QObject::connect(trigger, &QObject::destroyed, dispatcher, [f]() { f(); }, type);
+    QObject::connect(trigger, &QObject::destroyed, dispatcher, HandedOffCall{std::move(f)}, type);
+    handOff();
     delete trigger;
+    handOff();
 }
 
 namespace {

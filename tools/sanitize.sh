@@ -5,7 +5,8 @@
 #       The whole test suite built with AddressSanitizer and
 #       UndefinedBehaviorSanitizer (GCC, folder build-asan).
 #   tools/sanitize.sh tsan [CTEST ARGS...]
-#       The parallel readers' stress tests built with ThreadSanitizer (clang
+#       The tests of everything that runs on several threads built with
+#       ThreadSanitizer (clang
 #       with its OpenMP runtime libomp and the runtime's TSan tool libarcher,
 #       folder build-tsan; GCC's libgomp is not instrumented and gives false
 #       reports).  Without CTEST ARGS: the tests labelled by the names below.
@@ -19,8 +20,9 @@ source ./tools/ensure-packages.sh
 JOBS=${JOBS:-$(nproc)}
 
 # The parallel readers and their stress tests; the value-range task of the
-# Configure Draw dialog.
-TSAN_TESTS='tst_parallellines|tst_readerstress|tst_tarvoreader|tst_tarvoreaderjsn|tst_badfiles|tst_valueranges'
+# Configure Draw dialog; the spectrograms rendered on the plot library's
+# worker tasks; calls handed to another thread and back (TarvoMsg).
+TSAN_TESTS='tst_parallellines|tst_readerstress|tst_tarvoreader|tst_tarvoreaderjsn|tst_badfiles|tst_valueranges|tst_spectrogramthreads|tst_tarvoplot2d|tst_tarvomsg'
 
 case "$mode" in
 asan)

@@ -119,8 +119,11 @@ public:
     using SpectrogramData::SpectrogramData;
     double value(double x, double y) const override
     {
+        // Counted once the base class has taken this object over from the
+        // GUI thread (the first thing its value() does).
+        const double v = SpectrogramData::value(x, y);
         ++calls;
-        return SpectrogramData::value(x, y);
+        return v;
     }
     mutable std::atomic<long> calls{0};
 };

@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A 50 x 50 drawing whose only dark part is a bar right of the centre:
@@ -105,6 +107,8 @@ private slots:
     void missingSvgDrawsNothingAndIsRetried();
     void fileIsReadOncePerProcess();
     void unparsableSvg();
+    void notARegularSvgFile_data();
+    void notARegularSvgFile();
 
 private:
     QTemporaryDir m_dir;
@@ -274,6 +278,43 @@ void TestNetMarkers::unparsableSvg()
     QVERIFY(!marker.setSymbol(path));
     QCOMPARE(marker.symbolFile, path);
     QCOMPARE(marker.boundingRect(), QRectF(0, 0, 50, 50));
+    marker.position = QPointF(50.0, 50.0);
+    marker.size = 50.0;
+    QCOMPARE(inkOf(paint(marker)).count, 0);
+}
+
+void TestNetMarkers::notARegularSvgFile_data()
+{
+    // What a symbol table may name besides an SVG file: nothing of it is read
+    // (a named pipe without a writer would block the open for ever, a huge
+    // file would be read whole into memory) and nothing is kept.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // "dir", "fifo" or "huge"
+    QTest::newRow("folder") << "folder.svg" << "dir";
+    QTest::newRow("named pipe") << "pipe.svg" << "fifo";
+    QTest::newRow("larger than any symbol") << "huge.svg" << "huge";
+}
+
+void TestNetMarkers::notARegularSvgFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    const QString path = m_dir.filePath(name);
+    if (kind == QLatin1String("dir")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        // Sparse: takes no room on the disk.
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(1) << 30));
+    }
+    LogCapture log;
+    NetSVGMarker marker;
+    QVERIFY(!marker.setSymbol(path));
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("error: cannot open file ") + path), 1);
+    QCOMPARE(NetSVGStore.entries.count(path), size_t(0));
     marker.position = QPointF(50.0, 50.0);
     marker.size = 50.0;
     QCOMPARE(inkOf(paint(marker)).count, 0);

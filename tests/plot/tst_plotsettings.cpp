@@ -190,6 +190,18 @@ private slots:
         QTest::newRow("missing grid colour is invalid")
             << QByteArray("[General]\ngridMinorColor=#123456\n") << none
             << QVariantMap{{"gridMajorColor", QColor()}, {"gridMinorColor", QColor(0x12, 0x34, 0x56)}};
+        // Stored colours whose kind byte (after the type 0x43) is 0x31, no
+        // kind of colour, are no colour; a stored RGB colour is read.
+        QTest::newRow("stored colour of no known kind is invalid")
+            << QByteArray("[General]\n"
+                          "gridMajorColor=@Variant(\\0\\0\\0\\x43\\x31\\xff\\xff\\xc0\\xc0\\xc0\\xc0\\xc0\\xc0\\0\\0)\n"
+                          "gridMinorColor=@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff\\xd3\\xd3\\xd3\\xd3\\xd3\\xd3\\0\\0)\n"
+                          "[color_options]\n"
+                          "bgrColor=@Variant(\\0\\0\\0\\x43\\x7f\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0)\n")
+            << none
+            << QVariantMap{{"gridMajorColor", QColor()},
+                           {"gridMinorColor", QColor(0xd3, 0xd3, 0xd3)},
+                           {"bgrColor", QColor()}};
         QTest::newRow("malformed numbers give 0")
             << QByteArray("[General]\ncolorScalePos=abc\nlogFactor=1.2.3\nalphaSubnet=7.5\n"
                           "[magnitudes]\nedgeMag=x1\nnodeMag=\n")
