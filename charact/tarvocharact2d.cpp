@@ -98,14 +98,17 @@ bool TarvoCharact2D::build()
     }
 
     // 9.
+    const QString notAvailable = d.reason.isEmpty()
+        ? QStringLiteral("Characteristic data are not available!")
+        : QStringLiteral("Characteristic data are not available!\n") + d.reason;
     if (!d.compAvailable && !d.driveAvailable) {
-        TarvoMsg::message(TarvoMsg::MsgCritical, QStringLiteral("Characteristic data are not available!"));
+        TarvoMsg::message(TarvoMsg::MsgCritical, notAvailable);
         return false;
     }
 
     // 10. The tab set of the letter, if its data are there.
     if (drive ? !d.driveAvailable : !d.compAvailable) {
-        TarvoMsg::message(TarvoMsg::MsgCritical, QStringLiteral("Characteristic data are not available!"));
+        TarvoMsg::message(TarvoMsg::MsgCritical, notAvailable);
         return false;
     }
     // Tabs are disabled and removed through their pages, highest index first.
