@@ -38,6 +38,9 @@ public:
 
     QwtPlotSpectrogram *spectrogram() const { return m_spectrogram; }
     const SpectrogramData *rasterData() const;
+    // True when the raster covers an area: both axis intervals valid and
+    // wider than 0.  An S drive's plots (no speed range) cover none.
+    bool hasDataRange() const;
     // The start of the save dialog: outDir + "/" + cchar + the mode's suffix
     // ("" for an unknown mode).
     const QString &defaultFileName() const { return m_defaultFileName; }

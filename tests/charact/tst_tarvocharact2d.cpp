@@ -240,6 +240,9 @@ void TestTarvoCharact2D::tabSets_data()
     const QString spectra = "Save Info | Spectrogram+ | Contour- | Save Plot | Spectrogram+ | Contour- | Save Plot | ";
     const QString driveButtons = spectra
         + "Cons. Plot+ | Orig. Data+ | Interpol. Lines+ | Working Point+ | Labels- | Save Plots";
+    // An S drive's power depends on its steam consumption alone: its
+    // spectrograms would cover no area and are disabled.
+    const QString steamTabs = "Info | ~Edit | ~Drive Power | ~Drive Consumption | Drive Lines";
     const QString steamButtons = spectra
         + "Cons. Plot-! | Orig. Data-! | Interpol. Lines+ | Working Point+ | Labels- | Save Plots";
 
@@ -257,9 +260,9 @@ void TestTarvoCharact2D::tabSets_data()
                                  << driveButtons << "pow cons consPerf lines";
     QTest::newRow("E read as M") << "E3" << "Characteristics E3 of element D4" << driveTabs << "Drive Lines"
                                  << driveButtons << "pow cons consPerf lines";
-    QTest::newRow("S flag a") << "S1a" << "Characteristics S1 of element D5" << driveTabs << "Drive Lines"
+    QTest::newRow("S flag a") << "S1a" << "Characteristics S1 of element D5" << steamTabs << "Drive Lines"
                               << steamButtons << "pow cons lines";
-    QTest::newRow("S flag b") << "S3b" << "Characteristics S3 of element D6" << driveTabs << "Drive Lines"
+    QTest::newRow("S flag b") << "S3b" << "Characteristics S3 of element D6" << steamTabs << "Drive Lines"
                               << steamButtons << "pow cons lines";
 }
 
