@@ -136,7 +136,7 @@ void TarvoCharact2D::plotDriveLines()
 
     // 5. The working-point text.
     if (m_labelDriveWorkPoint)
-        m_labelDriveWorkPoint->setText(workingPointText(d, ele));
+        m_labelDriveWorkPoint->setText(workingPointText(d, ele, &m_gas));
 
     // 7. Axis scales.
     const Scales scales = driveLinesScales(d, ele, power);

@@ -110,7 +110,7 @@ void TarvoCharact2D::plotTurboMap()
     plot->setAxisScale(QwtPlot::yLeft, axes.yMin, axes.yMax, 0);
 
     // 5.
-    m_labelWorkPoint->setText(CompressorMap::turboWorkPointText(ele, d));
+    m_labelWorkPoint->setText(CompressorMap::turboWorkPointText(ele, d, &m_gas));
 
     // 6. Regions of constant efficiency.  A large map has a million hits
     // and more, so each row's hits are one item drawing the same 3 x 3

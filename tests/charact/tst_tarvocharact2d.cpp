@@ -13,6 +13,8 @@
 #include "charactrecords.h"
 #include "logcapture.h"
 #include "services/tarvodialogs.h"
+#include "services/tarvomsg.h"
+#include "services/units.h"
 #include "wiringcheck.h"
 
 #include <QLabel>
@@ -169,6 +171,8 @@ private slots:
     void languageChangeKeepsTheTitle();
     void frameAndGrid();
     void zoomerOfTheDrawings();
+    void gasQuestionsOncePerWindow_data();
+    void gasQuestionsOncePerWindow();
 
 private:
     // A window over a fixture element kept by the test.
@@ -785,6 +789,51 @@ void TestTarvoCharact2D::zoomerOfTheDrawings()
         QCOMPARE(z->zoomBase().left(), plot->axisScaleDiv(QwtPlot::xBottom).lowerBound());
         QCOMPARE(z->zoomBase().right(), plot->axisScaleDiv(QwtPlot::xBottom).upperBound());
     }
+}
+
+void TestTarvoCharact2D::gasQuestionsOncePerWindow_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("expectedText");
+    QTest::newRow("T map") << "T1" << "Characteristics" << ", perf: 0.5 1000Nm^3/h";
+    QTest::newRow("P drive") << "P1" << "Drive Lines" << ", perf: 0.5 1000Nm^3/h";
+}
+
+// A working-point value whose conversion needs the gas's calorific value
+// asks for it once per window, not at every redraw or toggle.
+void TestTarvoCharact2D::gasQuestionsOncePerWindow()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, tab);
+    QFETCH(QString, expectedText);
+    // "perf" stored in MW, shown in 1000 Nm^3/h: the conversion needs CV.
+    const UnitMap defaults = defaultUnits();
+    const UnitMap convention = conventionUnits();
+    initUnitTables();
+    const_cast<UnitMap &>(conventionUnits())[QStringLiteral("perf")] = QStringLiteral("[1000Nm^3/h]");
+    int questions = 0;
+    {
+        TarvoMsg::AnswererGuard guard([&questions](const TarvoMsg::Question &q) {
+            ++questions;
+            return TarvoMsg::Answer{true, q.title == QLatin1String("Enter CV") ? QStringLiteral("10") : QString()};
+        });
+        auto w = open(key, QString(), QStringList{"perf=5", "rev=7000", "Tamb=288.15"});
+        QLabel *label = tab == QLatin1String("Characteristics") ? w->mapWorkPointLabel() : w->driveWorkPointLabel();
+        for (const char *b : {"Working Point", "Working Point", "Labels", "Labels", "Orig. Data"}) {
+            QToolButton *button = ::button(*w, tab, QLatin1String(b));
+            QVERIFY(button);
+            button->click();
+        }
+        QVERIFY2(label->text().contains(expectedText), qPrintable(label->text()));
+        QCOMPARE(questions, 1);
+        // Another window asks again, once.
+        auto other = open(key, QString(), QStringList{"perf=5"});
+        ::button(*other, tab, QStringLiteral("Working Point"))->click();
+        QCOMPARE(questions, 2);
+    }
+    const_cast<UnitMap &>(defaultUnits()) = defaults;
+    const_cast<UnitMap &>(conventionUnits()) = convention;
 }
 
 QTEST_MAIN(TestTarvoCharact2D)
