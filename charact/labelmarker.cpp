@@ -84,22 +84,31 @@ QRectF LabelMarker::placeAgainst(const QwtScaleMap &xMap, const QwtScaleMap &yMa
         flipped = (flipped & ~Qt::AlignTop) | Qt::AlignBottom;
     else if (r.bottom() > canvasRect.bottom() && (align & Qt::AlignBottom))
         flipped = (flipped & ~Qt::AlignBottom) | Qt::AlignTop;
-    if (r.left() < canvasRect.left() && (align & Qt::AlignLeft))
-        flipped = (flipped & ~Qt::AlignLeft) | Qt::AlignRight;
-    else if (r.right() > canvasRect.right() && (align & Qt::AlignRight))
-        flipped = (flipped & ~Qt::AlignRight) | Qt::AlignLeft;
+    // Horizontally a label goes to the side of its point away from the edge
+    // it would cross (a centred one too, so that it does not cover the
+    // points at the end of the axis).
+    if (r.left() < canvasRect.left() && !(align & Qt::AlignRight))
+        flipped = (flipped & ~(Qt::AlignLeft | Qt::AlignHCenter)) | Qt::AlignRight;
+    else if (r.right() > canvasRect.right() && !(align & Qt::AlignLeft))
+        flipped = (flipped & ~(Qt::AlignRight | Qt::AlignHCenter)) | Qt::AlignLeft;
     if (flipped != align)
         r = nominalLabelRect(pos, flipped, font);
     r = movedInside(r, canvasRect);
 
-    // Clear of the labels placed before: the nearest free place up or down.
-    if (overlapsAny(r, taken)) {
+    // Clear of the labels placed before and of the marker's own symbol: the
+    // nearest free place up or down.
+    QVector<QRectF> avoid = taken;
+    if (symbol() && symbol()->style() != QwtSymbol::NoSymbol) {
+        const QSizeF size = symbol()->size();
+        avoid << QRectF(pos.x() - size.width() / 2, pos.y() - size.height() / 2, size.width(), size.height());
+    }
+    if (overlapsAny(r, avoid)) {
         const qreal step = std::max<qreal>(1.0, r.height() / 4);
         for (int k = 1; k < 400; ++k) {
             const QRectF up = r.translated(0, -k * step);
             const QRectF down = r.translated(0, k * step);
-            const bool upFits = up.top() >= canvasRect.top() && !overlapsAny(up, taken);
-            const bool downFits = down.bottom() <= canvasRect.bottom() && !overlapsAny(down, taken);
+            const bool upFits = up.top() >= canvasRect.top() && !overlapsAny(up, avoid);
+            const bool downFits = down.bottom() <= canvasRect.bottom() && !overlapsAny(down, avoid);
             if (upFits || downFits) {
                 r = upFits ? up : down;
                 break;

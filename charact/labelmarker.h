@@ -7,7 +7,7 @@
 // an edge of the canvas is put on the other side of its point, and when it
 // still does not fit it is moved inside.  A label that would cover one drawn
 // before it (earlier in the plot's item list) is moved up or down, whichever
-// is nearer, until it is clear.  Markers without a label draw as usual.
+// is nearer, until it is clear of those and of its own marker's symbol.  Markers without a label draw as usual.
 //
 // GUI thread only, like the plot.
 

@@ -169,14 +169,14 @@ TarvoPlot2D::TarvoPlot2D(const element &ele, TarvoCharactData *charactData, cons
     setAxisScale(QwtPlot::yRight, z.minValue(), z.maxValue());
     enableAxis(QwtPlot::yRight);
 
-    // The speed and flow (or temperature) axes are the raster's intervals,
-    // so that the image fills the canvas and every table point stands
-    // where the printed axes say; the library's rounded autoscale would
-    // widen them.
+    // The speed and flow (or temperature) axes are the raster's intervals
+    // with a margin of kAxisMargin of their width at both ends, so that the
+    // table points at the ends of the intervals show whole; the library's
+    // rounded autoscale would widen them further, by chance.
     for (const auto &axis : {std::make_pair(QwtPlot::xBottom, Qt::XAxis), std::make_pair(QwtPlot::yLeft, Qt::YAxis)}) {
         const QwtInterval iv = raster->interval(axis.second);
         if (iv.isValid() && iv.width() > 0.0 && std::isfinite(iv.width()))
-            setAxisScale(axis.first, iv.minValue(), iv.maxValue());
+            setAxisScale(axis.first, iv.minValue() - kAxisMargin * iv.width(), iv.maxValue() + kAxisMargin * iv.width());
     }
 
     // 7.

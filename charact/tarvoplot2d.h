@@ -51,6 +51,10 @@ public:
     // below hi.
     static QList<double> contourLevels(double lo, double hi);
 
+    // Margin of the speed and flow (temperature) axes beyond the raster's
+    // intervals, as a share of their width at each end.
+    static constexpr double kAxisMargin = 0.025;
+
 public slots:
     // Black crosses at the table points of a T map (entries marked 0 at flow
     // 0), white crosses at its surge points; nothing for other records.

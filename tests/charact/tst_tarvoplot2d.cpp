@@ -516,10 +516,10 @@ void TestTarvoPlot2D::pointsAtTheirPixels_data()
     QTest::newRow("Had") << "Had" << QSize(800, 600);
 }
 
-// The axes print the raster's intervals, and each table point is drawn at
-// the pixel that the printed axes give its value: a black cross (white on
-// the surge line) inside the canvas.  The canvas edges are the interval
-// ends, where the tracker reads them.
+// The axes print the raster's intervals (with a small margin), and each
+// table point is drawn at the pixel that the printed axes give its value: a
+// whole black cross (white on the surge line) inside the canvas.  The canvas
+// edges are the axis ends, where the tracker reads them.
 void TestTarvoPlot2D::pointsAtTheirPixels()
 {
     QFETCH(QString, mode);
@@ -534,8 +534,12 @@ void TestTarvoPlot2D::pointsAtTheirPixels()
     const QImage image = plot.grab().toImage();
     const qreal ratio = image.devicePixelRatio();
 
-    const QwtInterval xs = plot.rasterData()->interval(Qt::XAxis);
-    const QwtInterval ys = plot.rasterData()->interval(Qt::YAxis);
+    // The axes: the raster's intervals with their margin.
+    const QwtInterval rx = plot.rasterData()->interval(Qt::XAxis);
+    const QwtInterval ry = plot.rasterData()->interval(Qt::YAxis);
+    const double m = TarvoPlot2D::kAxisMargin;
+    const QwtInterval xs(rx.minValue() - m * rx.width(), rx.maxValue() + m * rx.width());
+    const QwtInterval ys(ry.minValue() - m * ry.width(), ry.maxValue() + m * ry.width());
     QCOMPARE(text(plot.axisScaleDiv(QwtPlot::xBottom).lowerBound(), plot.axisScaleDiv(QwtPlot::xBottom).upperBound()),
              text(xs));
     QCOMPARE(text(plot.axisScaleDiv(QwtPlot::yLeft).lowerBound(), plot.axisScaleDiv(QwtPlot::yLeft).upperBound()),
@@ -590,7 +594,8 @@ void TestTarvoPlot2D::pointsAtTheirPixels()
                                      .arg(canvas.y())
                                      .arg(canvas.width())
                                      .arg(canvas.height());
-            QVERIFY2(QRectF(canvas).adjusted(-0.5, -0.5, 0.5, 0.5).contains(at), qPrintable("outside: " + what));
+            // The whole cross (10 x 10) on the canvas.
+            QVERIFY2(QRectF(canvas).adjusted(5, 5, -5, -5).contains(at), qPrintable("outside: " + what));
             // The marker stands where the canvas map puts it.
             QVERIFY2(std::abs(canvas.x() + xMap.transform(n) - at.x()) <= 1.0, qPrintable("shifted: " + what));
             QVERIFY2(std::abs(canvas.y() + yMap.transform(q) - at.y()) <= 1.0, qPrintable("shifted: " + what));
