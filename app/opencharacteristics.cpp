@@ -161,10 +161,13 @@ void openCharacteristics(QString request, NetVisControl &view, const TarvoWorksp
             auto data = std::make_unique<TarvoCharactData>(file, QStringLiteral("txtTARVO"), *e, net);
             data->outDir = workspace.workDir();
             if (!data->compAvailable && !data->driveAvailable) {
-                TarvoMsg::message(TarvoMsg::MsgWarning,
-                                  QStringLiteral("Could not open characteristics (availability: comp %1, drive %2)")
-                                      .arg(int(data->compAvailable))
-                                      .arg(int(data->driveAvailable)));
+                QString text = QStringLiteral("Could not open characteristics (availability: comp %1, drive %2)")
+                                   .arg(int(data->compAvailable))
+                                   .arg(int(data->driveAvailable));
+                // Why: the section, the file and line, and what is wrong.
+                if (!data->reason.isEmpty())
+                    text += QLatin1Char('\n') + data->reason;
+                TarvoMsg::message(TarvoMsg::MsgWarning, text);
                 return;
             }
             // 10. The window.

@@ -7,6 +7,7 @@
 #include "services/units.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -184,7 +185,7 @@ CompressorMap::Axes CompressorMap::pistonAxes(const TarvoCharactData &d)
     return axes;
 }
 
-QString CompressorMap::turboWorkPointText(const element &ele, const TarvoCharactData &d)
+QString CompressorMap::turboWorkPointText(const element &ele, const TarvoCharactData &d, WorkPointGas *gas)
 {
     struct Entry
     {
@@ -206,8 +207,7 @@ QString CompressorMap::turboWorkPointText(const element &ele, const TarvoCharact
                                                                                              : key;
         const QString from = defaultUnitName(unitKey);
         QString to = conventionUnitName(unitKey);
-        if (!from.isEmpty())
-            value = convertValueText(value, from, to, -1, -1);
+        value = convertWorkPointValue(value, from, to, gas);
         // A dimensionless value is shown without its unit "1".
         if (to == QLatin1String("1"))
             to.clear();
@@ -234,6 +234,40 @@ QString CompressorMap::turboWorkPointText(const element &ele, const TarvoCharact
             text += QStringLiteral(", powmaxdrive: %1 [MW]").arg(*powMax);
     }
     return text;
+}
+
+QString CompressorMap::convertWorkPointValue(const QString &value, const QString &from, QString &to,
+                                             WorkPointGas *gas)
+{
+    if (from.isEmpty())
+        return value;
+    if (!gas)
+        return convertValueText(value, from, to, -1, -1);
+    bool needsH = false;
+    bool needsCV = false;
+    flowParametersNeeded(from, to, needsH, needsCV);
+    if (!needsH && !needsCV)
+        return convertValueText(value, from, to, -1, -1);
+    // Only a number is converted; nothing is asked for another text.
+    bool isNumber = false;
+    value.trimmed().toDouble(&isNumber);
+    if (!isNumber)
+        return value;
+    if ((needsH && gas->Hmmuinv < 0) || (needsCV && gas->CV < 0)) {
+        double h = needsH ? gas->Hmmuinv : 1.0;
+        double cv = needsCV ? gas->CV : 1.0;
+        askFlowParameters(h, cv, from, to);
+        if (needsH)
+            gas->Hmmuinv = h;
+        if (needsCV)
+            gas->CV = cv;
+    }
+    const auto usable = [](double p) { return p > 0 && std::isfinite(p); };
+    if ((needsH && !usable(gas->Hmmuinv)) || (needsCV && !usable(gas->CV))) {
+        to = from;
+        return value;
+    }
+    return convertValueText(value, from, to, needsH ? gas->Hmmuinv : 1.0, needsCV ? gas->CV : 1.0);
 }
 
 double CompressorMap::pistonWorkPointFlow(const element &ele)

@@ -42,6 +42,16 @@ public:
         double etaBest = -1e10;
     };
 
+    // The gas parameters of one window's working-point texts (Hm*muinv
+    // [MJ/kg], CV [kWh/m^3]); negative while not asked.  Each is asked at
+    // most once, when a conversion first needs it, and then kept, so that
+    // redraws and toggles do not ask again.
+    struct WorkPointGas
+    {
+        double Hmmuinv = -1;
+        double CV = -1;
+    };
+
     // The limit of a piston map's operating box.
     struct PistonLimit
     {
@@ -81,7 +91,14 @@ public:
     // working point ("not known" when the speed, the ambient temperature
     // or, for an S drive with flag A, the consumption is absent or no
     // number).
-    static QString turboWorkPointText(const element &ele, const TarvoCharactData &d);
+    static QString turboWorkPointText(const element &ele, const TarvoCharactData &d, WorkPointGas *gas = nullptr);
+
+    // A working-point value text converted from unit `from` to unit `to`.
+    // A flow conversion that needs gas parameters takes them from `gas`,
+    // asking for those not known yet; when a needed one is not usable (the
+    // question was cancelled) the value stays in `from`, which `to` then
+    // becomes.  Without `gas` every conversion asks anew.
+    static QString convertWorkPointValue(const QString &value, const QString &from, QString &to, WorkPointGas *gas);
 
     // The working point of a piston map: flow "qvol" and the limit's
     // property, 0 when absent.

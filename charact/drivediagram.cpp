@@ -1,5 +1,6 @@
 #include "drivediagram.h"
 
+#include "charact/compressormap.h"
 #include "charact/tarvocharactdata.h"
 #include "model/element.h"
 #include "model/netmetadata.h"
@@ -282,7 +283,7 @@ QString consPerfLabel(const Candidate &c)
                                                     number(c.y));
 }
 
-QString workingPointText(const TarvoCharactData &d, const element &ele)
+QString workingPointText(const TarvoCharactData &d, const element &ele, CompressorMap::WorkPointGas *gas)
 {
     static const struct
     {
@@ -304,9 +305,8 @@ QString workingPointText(const TarvoCharactData &d, const element &ele)
             continue;
         QString value = *found;
         const QString from = defaultUnitName(key);
-        const QString to = conventionUnitName(key);
-        if (!from.isEmpty())
-            value = convertValueText(value, from, to, -1, -1);
+        QString to = conventionUnitName(key);
+        value = CompressorMap::convertWorkPointValue(value, from, to, gas);
         value = formats.formatLabelValue(key, value);
         text += QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(p.label), value, to);
     }

@@ -13,6 +13,8 @@
 // The element is only looked up, never changed.  An evaluator's missing
 // value (1e30) never becomes a point: such samples are left out.
 
+#include "charact/compressormap.h"
+
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -117,6 +119,9 @@ QString consPerfLabel(const Candidate &c);
 // and an ambient temperature (or, for an S drive with flag A, a drive power
 // or a consumption) that the element lacks or that are no numbers reads
 // "not known" and nothing is evaluated.
-QString workingPointText(const TarvoCharactData &d, const element &ele);
+// Gas parameters of conversions come from `gas` (see
+// CompressorMap::convertWorkPointValue).
+QString workingPointText(const TarvoCharactData &d, const element &ele,
+                         CompressorMap::WorkPointGas *gas = nullptr);
 
 } // namespace DriveDiagram

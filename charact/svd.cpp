@@ -328,8 +328,10 @@ int svdcmp(SvdMatrix &a, int m, int n, std::vector<double> &w, SvdMatrix &v)
     return SvdDetail::svdcmpLimited(a, m, n, w, v, 30);
 }
 
-int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p)
+int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p, int *rank)
 {
+    if (rank)
+        *rank = 0;
     if (m < 1)
         return 9999;
     if (n < 1)
@@ -358,9 +360,23 @@ int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p)
     if (status != 0)
         return status;
 
-    // Singular values below an absolute 1e-15 count as zero.
+    // Singular values below max(m, n) eps w_max count as zero.
+    double largest = 0.0;
     for (int j = 0; j < n; ++j)
-        inverse[size_t(j)] = std::abs(w[size_t(j)]) < 1e-15 ? 0.0 : 1.0 / w[size_t(j)];
+        largest = std::max(largest, std::abs(w[size_t(j)]));
+    const double cut = double(std::max(m, n)) * std::numeric_limits<double>::epsilon() * largest;
+    int kept = 0;
+    for (int j = 0; j < n; ++j) {
+        const double value = std::abs(w[size_t(j)]);
+        if (value > 0.0 && value >= cut) {
+            inverse[size_t(j)] = 1.0 / w[size_t(j)];
+            ++kept;
+        } else {
+            inverse[size_t(j)] = 0.0;
+        }
+    }
+    if (rank)
+        *rank = kept;
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < m; ++k) {
             double sum = 0.0;

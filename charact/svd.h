@@ -27,8 +27,11 @@ double pythag(double a, double b);
 int svdcmp(SvdMatrix &a, int m, int n, std::vector<double> &w, SvdMatrix &v);
 
 // The n-by-m pseudo-inverse `p` of the m-by-n matrix `a` (m >= n): V
-// diag(1/w) U^T, where singular values below 1e-15 (absolute) count as zero.
-int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p);
+// diag(1/w) U^T, where a singular value below max(m, n) * machine epsilon *
+// the largest singular value counts as zero (the usual cut of least-squares
+// solvers: such a value is rounding noise of a dependent column).  `rank`,
+// when given, gets the number of values kept.
+int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p, int *rank = nullptr);
 
 namespace SvdDetail {
 // svdcmp with another limit of QR steps per value (tests of the

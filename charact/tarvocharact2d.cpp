@@ -22,6 +22,7 @@
 #include <qwt_plot_panner.h>
 
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -98,14 +99,17 @@ bool TarvoCharact2D::build()
     }
 
     // 9.
+    const QString notAvailable = d.reason.isEmpty()
+        ? QStringLiteral("Characteristic data are not available!")
+        : QStringLiteral("Characteristic data are not available!\n") + d.reason;
     if (!d.compAvailable && !d.driveAvailable) {
-        TarvoMsg::message(TarvoMsg::MsgCritical, QStringLiteral("Characteristic data are not available!"));
+        TarvoMsg::message(TarvoMsg::MsgCritical, notAvailable);
         return false;
     }
 
     // 10. The tab set of the letter, if its data are there.
     if (drive ? !d.driveAvailable : !d.compAvailable) {
-        TarvoMsg::message(TarvoMsg::MsgCritical, QStringLiteral("Characteristic data are not available!"));
+        TarvoMsg::message(TarvoMsg::MsgCritical, notAvailable);
         return false;
     }
     // Tabs are disabled and removed through their pages, highest index first.
@@ -142,6 +146,16 @@ bool TarvoCharact2D::build()
         buildDriveLinesTab();
         setCurrentWidget(ui->tabDriveLines);
         disable(ui->tabEdit);
+        // A spectrogram whose raster covers no area (an S drive has no speed
+        // range) would be an empty plot with a made-up axis.
+        for (auto [page, plot] : {std::pair<QWidget *, TarvoPlot2D *>{ui->tabDrivePow, m_plotDrivePow},
+                                  std::pair<QWidget *, TarvoPlot2D *>{ui->tabDriveCons, m_plotDriveCons}}) {
+            if (plot && !plot->hasDataRange()) {
+                disable(page);
+                setTabToolTip(indexOf(page), QStringLiteral("Nothing to show: the characteristic of this drive "
+                                                            "does not depend on speed and temperature"));
+            }
+        }
         remove({ui->tab3dHad, ui->tab3dEff, ui->tabShowHad, ui->tabShowEff, ui->tabShowRpm});
     }
     return true;

@@ -22,11 +22,12 @@
 //
 // GUI thread only; the spectrograms render on the plot library's tasks.
 
+#include "charact/compressormap.h"
+#include "model/element.h"
+
 #include <QFont>
 #include <QString>
 #include <QTabWidget>
-
-#include "model/element.h"
 
 #include <map>
 #include <memory>
@@ -174,6 +175,8 @@ private:
     QwtPlot *m_plotConsPerf = nullptr;
     QLabel *m_labelDriveWorkPoint = nullptr;
     QLabel *m_labelWorkPoint = nullptr;
+    // Gas parameters of the working-point texts, asked at most once.
+    CompressorMap::WorkPointGas m_gas;
     QFont m_font;
 
     // Option flags, each named after the slot that sets it.

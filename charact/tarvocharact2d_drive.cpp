@@ -3,6 +3,7 @@
 #include "tarvocharact2d.h"
 
 #include "charact/drivediagram.h"
+#include "charact/labelmarker.h"
 #include "charact/tarvocharactdata.h"
 #include "plot/guardedentry.h"
 #include "plot/plotexport.h"
@@ -40,7 +41,7 @@ QwtPlotCurve *addCurve(QwtPlot *plot, const QVector<QPointF> &points, const QPen
 QwtPlotMarker *addMarker(QwtPlot *plot, const QPointF &at, QwtSymbol::Style style, int size, const QColor &colour,
                          int penWidth)
 {
-    auto *marker = new QwtPlotMarker();
+    auto *marker = new LabelMarker();
     marker->setValue(at);
     marker->setSymbol(new QwtSymbol(style, QBrush(colour), QPen(colour, penWidth), QSize(size, size)));
     marker->attach(plot);
@@ -135,7 +136,7 @@ void TarvoCharact2D::plotDriveLines()
 
     // 5. The working-point text.
     if (m_labelDriveWorkPoint)
-        m_labelDriveWorkPoint->setText(workingPointText(d, ele));
+        m_labelDriveWorkPoint->setText(workingPointText(d, ele, &m_gas));
 
     // 7. Axis scales.
     const Scales scales = driveLinesScales(d, ele, power);
@@ -158,7 +159,7 @@ void TarvoCharact2D::plotDriveLines()
             for (const QPointF &p : row.points)
                 addMarker(plot, p, QwtSymbol::Cross, 10, colour, 3);
             if (row.hasLabel) {
-                auto *marker = new QwtPlotMarker();
+                auto *marker = new LabelMarker();
                 marker->setValue(row.labelAt);
                 setLabel(marker, QStringLiteral("T = %1").arg(row.temperature), colour, Qt::AlignTop, 3);
                 marker->attach(plot);
@@ -186,7 +187,7 @@ void TarvoCharact2D::plotDriveLines()
         for (const Shown &s : shown) {
             if (!s.point.isDrawn())
                 continue;
-            auto *marker = new QwtPlotMarker(QString::fromLatin1(s.title));
+            auto *marker = new LabelMarker(QString::fromLatin1(s.title));
             marker->setValue(s.point.x, s.point.y);
             marker->setSymbol(
                 new QwtSymbol(s.style, QBrush(s.colour), QPen(s.colour, 3), QSize(s.size, s.size)));

@@ -3,6 +3,7 @@
 #include "tarvocharact2d.h"
 
 #include "charact/compressormap.h"
+#include "charact/labelmarker.h"
 #include "charact/plotgrab.h"
 #include "charact/tarvocharactdata.h"
 #include "plot/guardedentry.h"
@@ -30,7 +31,7 @@ QString number(double value, int digits = 6)
 QwtPlotMarker *addMarker(QwtPlot *plot, double x, double y, QwtSymbol::Style style, int size, const QColor &color,
                          qreal penWidth = 0)
 {
-    auto *marker = new QwtPlotMarker();
+    auto *marker = new LabelMarker();
     marker->setValue(x, y);
     if (style != QwtSymbol::NoSymbol)
         marker->setSymbol(new QwtSymbol(style, QBrush(color), QPen(color, penWidth), QSize(size, size)));
@@ -109,7 +110,7 @@ void TarvoCharact2D::plotTurboMap()
     plot->setAxisScale(QwtPlot::yLeft, axes.yMin, axes.yMax, 0);
 
     // 5.
-    m_labelWorkPoint->setText(CompressorMap::turboWorkPointText(ele, d));
+    m_labelWorkPoint->setText(CompressorMap::turboWorkPointText(ele, d, &m_gas));
 
     // 6. Regions of constant efficiency.  A large map has a million hits
     // and more, so each row's hits are one item drawing the same 3 x 3

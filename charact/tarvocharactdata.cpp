@@ -189,23 +189,54 @@ private:
     QString &m_info;
 };
 
-// The `count` numbers of a compressor table line; missing ones read as 0
-// with a warning that names the file and the line.
-std::vector<double> tableValues(const QString &stripped, int count, const QString &path, long lineNo)
+// A token that spells a number which is not finite ("nan", "inf", 1e999):
+// read as 0 like any token without a number, but worth a word.
+bool notFiniteNumber(QStringView token)
+{
+    QStringView t = token;
+    if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
+        t = t.mid(1);
+    if (t.startsWith(QLatin1String("nan"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("inf"), Qt::CaseInsensitive))
+        return true;
+    const int len = numberPrefixLength(token);
+    return len > 0 && !std::isfinite(numberValue(token.left(len)));
+}
+
+// Where a compressor table line came from, for the notes about it.
+struct TableLine
+{
+    const QString &section;
+    const QString &path;
+    long number;
+};
+
+// The numbers of a compressor table line.  Missing ones read as 0, with a
+// log line and a note that name the file and the line; tokens spelling a
+// number that is not finite read as 0 with a note.
+std::vector<double> lineValues(const QString &stripped, int count, const TableLine &at, QStringList &notes)
 {
     const QStringList tokens = tokensOf(stripped);
     std::vector<double> values(size_t(count), 0.0);
     const int given = int(tokens.size());
-    for (int i = 0; i < count && i < given; ++i)
+    for (int i = 0; i < count && i < given; ++i) {
         values[size_t(i)] = leadingNumber(tokens.at(i));
-    if (given < count)
-        qWarning().noquote() << QStringLiteral(
-                                    "Characteristic file %1, line %2: %3 values expected, %4 given; "
-                                    "the missing values read as 0")
-                                    .arg(path)
-                                    .arg(lineNo)
-                                    .arg(count)
-                                    .arg(given);
+        if (notFiniteNumber(tokens.at(i)))
+            notes << QStringLiteral("%1, file %2, line %3: %4 is not a finite number; read as 0")
+                         .arg(at.section, at.path)
+                         .arg(at.number)
+                         .arg(tokens.at(i));
+    }
+    if (given < count) {
+        const QString text = QStringLiteral("file %1, line %2: %3 values expected, %4 given; "
+                                            "the missing values read as 0")
+                                 .arg(at.path)
+                                 .arg(at.number)
+                                 .arg(count)
+                                 .arg(given);
+        qWarning().noquote() << QStringLiteral("Characteristic ") + text;
+        notes << at.section + QStringLiteral(", ") + text;
+    }
     return values;
 }
 
@@ -215,6 +246,20 @@ std::vector<double> tableValues(const QString &stripped, int count, const QStrin
 
 TarvoCharactData::TarvoCharactData(const QString &dataFile_, const QString &sourceTag_,
                                    const element &ele, const NetData &net)
+{
+    build(dataFile_, sourceTag_, ele, net);
+    if (!notes.isEmpty()) {
+        // One warning for the whole record; a long list is cut.
+        constexpr int kShown = 12;
+        QStringList shown = notes.mid(0, kShown);
+        if (notes.size() > kShown)
+            shown << QStringLiteral("... and %1 more").arg(notes.size() - kShown);
+        TarvoMsg::message(TarvoMsg::MsgWarning, shown.join(QLatin1Char('\n')));
+    }
+}
+
+void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_, const element &ele,
+                             const NetData &net)
 {
     // 1. The names of the characteristics.
     cchar = ele.value(QStringLiteral("cchar"));
@@ -263,18 +308,33 @@ TarvoCharactData::TarvoCharactData(const QString &dataFile_, const QString &sour
     if (letter == QLatin1Char('T')) {
         if (readTurboCompressor(dataFile) != 0 && readTurboCompressor(genericFile) != 0) {
             TarvoMsg::info(QStringLiteral("Could not find section: %1").arg(cchar));
+            setReason(QStringLiteral("Could not find section: %1").arg(cchar));
             return;
         }
-        if (interpolateCompressor() != 0)
+        const QString axes = turboAxesProblem();
+        if (!axes.isEmpty()) {
+            TarvoMsg::info(axes);
+            setReason(axes);
             return;
+        }
+        const int code = interpolateCompressor();
+        if (code != 0) {
+            setReason(turboFitProblem(code));
+            return;
+        }
         findHeadRange();
         findFlowRange();
-        if (checkSurgeLine() != 0)
+        if (checkSurgeLine() != 0) {
+            setReason(QStringLiteral("%1, file %2: fewer than three speeds have a surge point with head and "
+                                     "flow; the map cannot be drawn")
+                          .arg(cchar, m_tablePath));
             return;
+        }
         compAvailable = true;
     } else if (letter == QLatin1Char('K')) {
         if (readPistonCompressor(dataFile) != 0 && readPistonCompressor(genericFile) != 0) {
             TarvoMsg::info(QStringLiteral("Could not find section: %1").arg(cchar));
+            setReason(QStringLiteral("Could not find section: %1").arg(cchar));
             return;
         }
         compAvailable = true;
@@ -282,17 +342,22 @@ TarvoCharactData::TarvoCharactData(const QString &dataFile_, const QString &sour
                || letter == QLatin1Char('S')) {
         if (readDrive(dataFile) != 0 && readDrive(genericFile) != 0) {
             TarvoMsg::info(QStringLiteral("Could not find drive: %1").arg(echar));
+            setReason(QStringLiteral("Could not find drive: %1").arg(echar));
             return;
         }
-        if (interpolateDrive() == 0) {
+        const int code = interpolateDrive();
+        if (code == 0) {
             revmin = 0;
             revmax = 15000;
             driveAvailable = true;
+        } else {
+            setReason(driveFitProblem(code));
         }
         return;
     } else {
         TarvoMsg::info(QStringLiteral("warning: element ") + cchar
                        + QStringLiteral(" has wrong or unsupported type"));
+        setReason(QStringLiteral("warning: element ") + cchar + QStringLiteral(" has wrong or unsupported type"));
         return;
     }
 
@@ -354,38 +419,45 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     effs.clear();
     heads.clear();
     flows.clear();
+    m_tablePath = path;
+    m_speedLine = 0;
+    m_rowLines.clear();
 
     SectionLines lines(source, infoText);
     QString data;
+    // The next data line of the head of the section; a line holding "/" ends
+    // the section here, so that a map cut short never reads on into the next
+    // one.
+    auto nextHeadLine = [&lines, &data]() { return lines.nextData(data) && !data.contains(QLatin1Char('/')); };
+    auto at = [&]() { return TableLine{cchar, path, lines.lineNumber()}; };
 
     // Parameter line.
-    if (!lines.nextData(data))
+    if (!nextHeadLine())
         return 0;
     {
-        const std::vector<double> v = tableValues(data, 3, path, lines.lineNumber());
+        const std::vector<double> v = lineValues(data, 3, at(), notes);
         revmin = v[0];
         revmax = v[1];
         eff = v[2];
     }
 
     // Speed line: as many speeds as it holds.
-    if (!lines.nextData(data))
+    if (!nextHeadLine())
         return 0;
     {
         const QStringList tokens = tokensOf(data);
         numOfRev = int(tokens.size());
-        revs.reserve(size_t(numOfRev));
-        for (const QString &t : tokens)
-            revs.push_back(leadingNumber(t));
+        m_speedLine = lines.lineNumber();
+        revs = lineValues(data, numOfRev, at(), notes);
     }
     surgeHeads.assign(size_t(numOfRev), 0.0);
     surgeFlows.assign(size_t(numOfRev), 0.0);
 
     // Surge line: one head and flow pair per speed.
-    if (!lines.nextData(data))
+    if (!nextHeadLine())
         return 0;
     {
-        const std::vector<double> v = tableValues(data, 2 * numOfRev, path, lines.lineNumber());
+        const std::vector<double> v = lineValues(data, 2 * numOfRev, at(), notes);
         for (int i = 0; i < numOfRev; ++i) {
             surgeHeads[size_t(i)] = v[size_t(2 * i)];
             surgeFlows[size_t(i)] = v[size_t(2 * i + 1)];
@@ -402,16 +474,19 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         if (data.isEmpty())
             continue;
         if (numOfEff == kMaxEffRows) {
-            if (!tooMany)
-                qWarning().noquote()
-                    << QStringLiteral("Characteristic section %1 in file %2 holds more than %3 "
-                                      "efficiency rows; the rows after the %3th are ignored")
-                           .arg(cchar, path)
-                           .arg(kMaxEffRows);
+            if (!tooMany) {
+                const QString text = QStringLiteral("section %1 in file %2 holds more than %3 "
+                                                    "efficiency rows; the rows from line %4 on are ignored")
+                                         .arg(cchar, path)
+                                         .arg(kMaxEffRows)
+                                         .arg(lines.lineNumber());
+                qWarning().noquote() << QStringLiteral("Characteristic ") + text;
+                notes << cchar + QStringLiteral(": ") + text;
+            }
             tooMany = true;
             continue;
         }
-        const std::vector<double> v = tableValues(data, 1 + 2 * numOfRev, path, lines.lineNumber());
+        const std::vector<double> v = lineValues(data, 1 + 2 * numOfRev, at(), notes);
         effs.push_back(v[0]);
         std::vector<double> h(static_cast<size_t>(numOfRev), 0.0);
         std::vector<double> q(static_cast<size_t>(numOfRev), 0.0);
@@ -421,6 +496,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         }
         heads.push_back(std::move(h));
         flows.push_back(std::move(q));
+        m_rowLines.push_back(lines.lineNumber());
         ++numOfEff;
     }
     return 0;
@@ -453,9 +529,9 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
     revmin = revmax = vol = rr = torque = ratmax = eff = 0;
     SectionLines lines(source, infoText);
     QString data;
-    if (!lines.nextData(data))
+    if (!lines.nextData(data) || data.contains(QLatin1Char('/')))
         return 0;
-    const std::vector<double> v = tableValues(data, 7, path, lines.lineNumber());
+    const std::vector<double> v = lineValues(data, 7, TableLine{cchar, path, lines.lineNumber()}, notes);
     revmin = v[0];
     revmax = v[1];
     vol = v[2];
@@ -527,6 +603,7 @@ int TarvoCharactData::readDrive(const QString &path)
     }
 
     // Rows up to "/" or the end of the file.
+    std::vector<long> rowLines;
     while (source.next(line)) {
         const QString stripped = stripComment(line);
         if (stripped.isEmpty())
@@ -539,14 +616,20 @@ int TarvoCharactData::readDrive(const QString &path)
         for (const QString &t : tokens) {
             double v = 0;
             if (!completeNumber(t, v)) {
-                TarvoMsg::info(QStringLiteral("warning: wrong data in line ") + stripped
-                               + QStringLiteral("\nin File ") + path);
+                const QString text = QStringLiteral("warning: wrong data in line ") + stripped
+                    + QStringLiteral("\nin File ") + path;
+                TarvoMsg::info(text);
+                setReason(QStringLiteral("%1, file %2, line %3: %4 is not a finite number")
+                              .arg(echar, path)
+                              .arg(source.number())
+                              .arg(t));
                 driveRows.clear();
                 return 1;
             }
             row.push_back(v);
         }
         driveRows.push_back(std::move(row));
+        rowLines.push_back(source.number());
     }
 
     // Effective type.
@@ -589,6 +672,43 @@ int TarvoCharactData::readDrive(const QString &path)
     }
     if (!problem.isEmpty()) {
         TarvoMsg::info(problem);
+        setReason(QStringLiteral("%1, file %2: ").arg(echar, path) + problem);
+        driveRows.clear();
+        return 1;
+    }
+
+    // The axes the diagrams draw must increase: the power values of the
+    // consumption line, the speeds and the temperatures of the power table.
+    auto increasing = [&](const std::vector<double> &values, size_t row, const char *what) {
+        for (size_t i = 1; i < values.size(); ++i) {
+            if (!(values[i] > values[i - 1])) {
+                problem = QStringLiteral("%1, file %2, line %3: the %4 must increase, but %5 follows %6")
+                              .arg(echar, path)
+                              .arg(row < rowLines.size() ? rowLines[row] : 0)
+                              .arg(QLatin1String(what))
+                              .arg(values[i])
+                              .arg(values[i - 1]);
+                return false;
+            }
+        }
+        return true;
+    };
+    if (type == QLatin1Char('P') || type == QLatin1Char('M') || driveFlag.isEmpty())
+        increasing(driveRows[0], 0, "power values");
+    if (problem.isEmpty() && (type == QLatin1Char('P') || type == QLatin1Char('M')))
+        increasing(driveRows[2], 2, "speeds");
+    if (problem.isEmpty() && type == QLatin1Char('P')) {
+        for (size_t r = 4; r < rows && problem.isEmpty(); ++r)
+            if (!(driveRows[r].front() > driveRows[r - 1].front()))
+                problem = QStringLiteral("%1, file %2, line %3: the temperatures must increase, but %4 follows %5")
+                              .arg(echar, path)
+                              .arg(r < rowLines.size() ? rowLines[r] : 0)
+                              .arg(driveRows[r].front())
+                              .arg(driveRows[r - 1].front());
+    }
+    if (!problem.isEmpty()) {
+        TarvoMsg::info(problem);
+        setReason(problem);
         driveRows.clear();
         return 1;
     }
@@ -625,13 +745,41 @@ double poly3(const double *c, double x)
     return c[0] + c[1] * x + c[2] * x * x;
 }
 
-// Least squares: the coefficients P b of the system rows `a`, values `b`
-// through the pseudo-inverse P; its code, or -2 when a coefficient is not
-// finite.
-int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, std::vector<double> &coef)
+// Least squares: the coefficients of the system rows `a` and values `b`
+// through the pseudo-inverse; its code, or -2 when a coefficient is not
+// finite.  The columns are scaled to unit length first, so that the cut of
+// small singular values compares like with like (a speed squared and a
+// constant differ by eight orders of magnitude); the coefficients are mapped
+// back.  When the rows do not determine every coefficient, the result is the
+// least-squares solution whose scaled coefficients have the smallest norm,
+// and `rank` tells how many directions the rows determine.
+int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, std::vector<double> &coef,
+                 int &rank)
 {
+    rank = 0;
+    std::vector<double> scale(size_t(std::max(columns, 0)), 1.0);
+    SvdMatrix scaled = a;
+    for (int c = 0; c < columns; ++c) {
+        double largest = 0.0;
+        for (const std::vector<double> &row : a)
+            if (size_t(c) < row.size())
+                largest = std::max(largest, std::abs(row[size_t(c)]));
+        if (!(largest > 0.0) || !std::isfinite(largest))
+            continue;
+        // Length without overflow: the entries divided by the largest first.
+        double sum = 0.0;
+        for (const std::vector<double> &row : a)
+            if (size_t(c) < row.size()) {
+                const double r = row[size_t(c)] / largest;
+                sum += r * r;
+            }
+        scale[size_t(c)] = largest * std::sqrt(sum);
+        for (std::vector<double> &row : scaled)
+            if (size_t(c) < row.size())
+                row[size_t(c)] /= scale[size_t(c)];
+    }
     SvdMatrix p;
-    const int code = pseudoInverse(int(a.size()), columns, a, p);
+    const int code = pseudoInverse(int(a.size()), columns, scaled, p, &rank);
     if (code != 0)
         return code;
     coef.assign(size_t(columns), 0.0);
@@ -639,11 +787,27 @@ int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, 
         double sum = 0.0;
         for (size_t k = 0; k < b.size(); ++k)
             sum += p[size_t(i)][k] * b[k];
+        sum /= scale[size_t(i)];
         if (!std::isfinite(sum))
             return -2;
         coef[size_t(i)] = sum;
     }
     return 0;
+}
+
+// Number of different values among `values`.
+int distinctCount(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return int(std::unique(values.begin(), values.end()) - values.begin());
+}
+
+// "two distinct temperatures" and the like.
+QString distinctText(int count, const char *singular, const char *plural)
+{
+    static const char *const words[] = {"no", "one", "two"};
+    const QString number = count >= 0 && count < 3 ? QLatin1String(words[count]) : QString::number(count);
+    return QStringLiteral("%1 distinct %2").arg(number, QLatin1String(count == 1 ? singular : plural));
 }
 
 bool isLetter(const QString &type, char letter)
@@ -699,12 +863,37 @@ int TarvoCharactData::interpolateCompressor()
     // 4., 5.
     std::vector<double> effFit;
     std::vector<double> headFit;
-    int code = leastSquares(effRows, effValues, 9, effFit);
+    int effRank = 0;
+    int headRank = 0;
+    int code = leastSquares(effRows, effValues, 9, effFit, effRank);
     if (code != 0)
         return code;
-    code = leastSquares(headRows, headValues, 9, headFit);
+    code = leastSquares(headRows, headValues, 9, headFit, headRank);
     if (code != 0)
         return code;
+    if (effRank < 9 || headRank < 9) {
+        // Which speeds have too few points of their own.
+        QStringList thin;
+        for (size_t i = 0; i < speeds; ++i) {
+            std::vector<double> q;
+            for (size_t j = 0; j < rows; ++j)
+                if (!isDummy(j, i))
+                    q.push_back(flows[j][i]);
+            const int distinct = distinctCount(q);
+            if (distinct < 3)
+                thin << QStringLiteral("speed %1: %2").arg(revs[i]).arg(distinctText(distinct, "flow", "flows"));
+        }
+        std::vector<double> used;
+        for (size_t i = 0; i < speeds; ++i)
+            used.push_back(revs[i]);
+        const int speedCount = distinctCount(used);
+        QString detail = speedCount < 3 ? distinctText(speedCount, "speed", "speeds")
+                                        : thin.isEmpty() ? QString() : thin.join(QStringLiteral(", "));
+        if (effRank < 9)
+            noteUndetermined(cchar, QStringLiteral("efficiency"), effRank, 9, detail);
+        if (headRank < 9)
+            noteUndetermined(cchar, QStringLiteral("head"), headRank, 9, speedCount < 3 ? detail : QString());
+    }
     std::copy(effFit.begin(), effFit.end(), effCoef.begin());
     std::copy(headFit.begin(), headFit.end(), headCoef.begin());
     return 0;
@@ -842,10 +1031,22 @@ int TarvoCharactData::interpolateDrive()
                     values.push_back(driveRows[r][i + 1]);
                 }
             }
-            const int code = leastSquares(system, values, 9, fit);
+            int rank = 0;
+            const int code = leastSquares(system, values, 9, fit, rank);
             if (code != 0)
                 return code;
             std::copy(fit.begin(), fit.end(), powCoef.begin());
+            if (rank < 9) {
+                const int speedCount = distinctCount(rpmRow);
+                const int tempCount = distinctCount(tempValues);
+                QStringList detail;
+                if (speedCount < 3)
+                    detail << distinctText(speedCount, "speed", "speeds");
+                if (tempCount < 3)
+                    detail << distinctText(tempCount, "temperature", "temperatures");
+                noteUndetermined(echar, QStringLiteral("power over speed and temperature"), rank, 9,
+                                 detail.join(QStringLiteral(", ")));
+            }
         } else {
             numOfTemp = 1;
             tempValues.assign(1, 0.0);
@@ -853,11 +1054,15 @@ int TarvoCharactData::interpolateDrive()
                 system.push_back(basis3(rpmRow[i]));
                 values.push_back(driveRows[3][i]);
             }
-            const int code = leastSquares(system, values, 3, fit);
+            int rank = 0;
+            const int code = leastSquares(system, values, 3, fit, rank);
             if (code != 0)
                 return code;
             powCoef = {};
             std::copy(fit.begin(), fit.end(), powCoef.begin());
+            if (rank < 3)
+                noteUndetermined(echar, QStringLiteral("power over speed"), rank, 3,
+                                 distinctText(distinctCount(rpmRow), "speed", "speeds"));
         }
     } else if (!steam) {
         // No consumption rows for another type.
@@ -874,15 +1079,98 @@ int TarvoCharactData::interpolateDrive()
         values.push_back(driveRows[1][j]);
     }
     std::vector<double> fit;
-    const int code = leastSquares(system, values, 3, fit);
+    int rank = 0;
+    const int code = leastSquares(system, values, 3, fit, rank);
     if (code != 0)
         return code;
     std::copy(fit.begin(), fit.end(), consCoef.begin());
+    if (rank < 3)
+        noteUndetermined(echar, QStringLiteral("consumption over power"), rank, 3,
+                         distinctText(distinctCount(driveRows[0]), "power value", "power values"));
     return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Evaluators
+
+QString TarvoCharactData::turboAxesProblem() const
+{
+    for (size_t i = 1; i < revs.size(); ++i) {
+        if (!(revs[i] > revs[i - 1]))
+            return QStringLiteral("%1, file %2, line %3: the speeds must increase, but %4 follows %5")
+                .arg(cchar, m_tablePath)
+                .arg(m_speedLine)
+                .arg(revs[i])
+                .arg(revs[i - 1]);
+    }
+    return QString();
+}
+
+QString TarvoCharactData::turboFitProblem(int code) const
+{
+    const QString head = QStringLiteral("%1, file %2: ").arg(cchar, m_tablePath);
+    switch (code) {
+    case 1:
+        return head + QStringLiteral("the map has no entry with a head and a flow");
+    case 91:
+        for (size_t i = 0; i < surgeHeads.size() && i < surgeFlows.size() && i < revs.size(); ++i)
+            if (surgeHeads[i] == 0.0 || surgeFlows[i] == 0.0)
+                return head + QStringLiteral("the surge point of speed %1 has no head or no flow").arg(revs[i]);
+        return head + QStringLiteral("a surge point has no head or no flow");
+    case 99:
+        return head + QStringLiteral("the map has %1 points with a head and a flow; the fit needs at least 9")
+                          .arg(nExp);
+    default:
+        break;
+    }
+    // Values the fit cannot use: name the largest and its line.
+    double largest = 0.0;
+    long line = m_speedLine;
+    for (double n : revs)
+        largest = std::max(largest, std::abs(n));
+    for (size_t j = 0; j < heads.size() && j < flows.size(); ++j) {
+        for (size_t i = 0; i < heads[j].size() && i < flows[j].size(); ++i) {
+            const double v = std::max(std::abs(heads[j][i]), std::abs(flows[j][i]));
+            if (v > largest) {
+                largest = v;
+                line = j < m_rowLines.size() ? m_rowLines[j] : 0;
+            }
+        }
+    }
+    return head + QStringLiteral("the map cannot be fitted: its values are too large (%1 on line %2)")
+                      .arg(largest)
+                      .arg(line);
+}
+
+QString TarvoCharactData::driveFitProblem(int code) const
+{
+    const QString head = QStringLiteral("%1: ").arg(echar);
+    if (code == -2)
+        return head + QStringLiteral("the drive table cannot be fitted: its values are too large");
+    if (isLetter(driveType, 'S') && !driveFlag.isEmpty())
+        return head + QStringLiteral("no steam consumption from 0 to 200000 kW gives a power between %1 and %2 kW")
+                          .arg(powMin)
+                          .arg(powMax);
+    return head + QStringLiteral("the drive table cannot be fitted (code %1)").arg(code);
+}
+
+void TarvoCharactData::setReason(const QString &text)
+{
+    if (reason.isEmpty())
+        reason = text;
+}
+
+void TarvoCharactData::noteUndetermined(const QString &section, const QString &fit, int rank, int columns,
+                                        const QString &detail)
+{
+    QString text = section + QStringLiteral(": the table does not determine the characteristic (%1: %2)")
+                       .arg(fit, detail.isEmpty() ? QStringLiteral("its points fix %1 of %2 coefficients")
+                                                        .arg(rank)
+                                                        .arg(columns)
+                                                  : detail);
+    text += QStringLiteral("; the least-squares fit with the smallest coefficients is drawn");
+    notes << text;
+}
 
 void TarvoCharactData::warnOnce(const QString &text) const
 {

@@ -13,6 +13,7 @@
 // an evaluator reports nothing.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <set>
@@ -90,6 +91,15 @@ public:
     QString compType;
     QString outDir;
     QString infoText;
+    // Why the part of the element's own kind is not available: the section,
+    // the file and line where known, and what is wrong.  Empty when it is
+    // available, or when nothing was asked (no characteristic name).
+    QString reason;
+    // Doubtful points of the tables that did not stop the fits (rows padded
+    // with 0, rows beyond the 100th, tables that do not determine their
+    // fit), each naming its section.  Shown together as one warning at the
+    // end of construction.
+    QStringList notes;
 
     // --- compressor (T and K) -------------------------------------------------
     double revmin = 0;
@@ -141,6 +151,26 @@ public:
     std::vector<double> tempValues;
 
 private:
+    void build(const QString &dataFile, const QString &sourceTag, const element &ele, const NetData &net);
+    // Adds the note that a fit's table leaves `columns - rank` directions
+    // open; `detail` says why when it is known.
+    void noteUndetermined(const QString &section, const QString &fit, int rank, int columns,
+                          const QString &detail);
+    // The first reason wins: the data file's problem is not hidden by the
+    // generic file's.
+    void setReason(const QString &text);
+    // Speeds of a T map must increase; an empty text when they do.
+    QString turboAxesProblem() const;
+    // What a failed fit code means for the user.
+    QString turboFitProblem(int code) const;
+    QString driveFitProblem(int code) const;
+
+    // File of the T map last read, and the line numbers (from 1) of its speed
+    // line and efficiency rows.
+    QString m_tablePath;
+    long m_speedLine = 0;
+    std::vector<long> m_rowLines;
+
     // Shows `text` as an information message when called on the GUI thread
     // and this record has not shown it before; on any other thread, and
     // without an application object, nothing.

@@ -24,6 +24,8 @@
 #include <qwt_symbol.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -167,6 +169,16 @@ TarvoPlot2D::TarvoPlot2D(const element &ele, TarvoCharactData *charactData, cons
     setAxisScale(QwtPlot::yRight, z.minValue(), z.maxValue());
     enableAxis(QwtPlot::yRight);
 
+    // The speed and flow (or temperature) axes are the raster's intervals
+    // with a margin of kAxisMargin of their width at both ends, so that the
+    // table points at the ends of the intervals show whole; the library's
+    // rounded autoscale would widen them further, by chance.
+    for (const auto &axis : {std::make_pair(QwtPlot::xBottom, Qt::XAxis), std::make_pair(QwtPlot::yLeft, Qt::YAxis)}) {
+        const QwtInterval iv = raster->interval(axis.second);
+        if (iv.isValid() && iv.width() > 0.0 && std::isfinite(iv.width()))
+            setAxisScale(axis.first, iv.minValue() - kAxisMargin * iv.width(), iv.maxValue() + kAxisMargin * iv.width());
+    }
+
     // 7.
     plotLayout()->setAlignCanvasToScales(true);
     replot();
@@ -203,6 +215,19 @@ TarvoPlot2D::~TarvoPlot2D()
 const SpectrogramData *TarvoPlot2D::rasterData() const
 {
     return m_spectrogram ? static_cast<const SpectrogramData *>(m_spectrogram->data()) : nullptr;
+}
+
+bool TarvoPlot2D::hasDataRange() const
+{
+    const SpectrogramData *raster = rasterData();
+    if (!raster)
+        return false;
+    for (Qt::Axis axis : {Qt::XAxis, Qt::YAxis}) {
+        const QwtInterval iv = raster->interval(axis);
+        if (!iv.isValid() || !(iv.width() > 0.0) || !std::isfinite(iv.width()))
+            return false;
+    }
+    return true;
 }
 
 void TarvoPlot2D::plotOrigDataPoints(TarvoCharactData *charactData)

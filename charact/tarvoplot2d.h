@@ -38,6 +38,9 @@ public:
 
     QwtPlotSpectrogram *spectrogram() const { return m_spectrogram; }
     const SpectrogramData *rasterData() const;
+    // True when the raster covers an area: both axis intervals valid and
+    // wider than 0.  An S drive's plots (no speed range) cover none.
+    bool hasDataRange() const;
     // The start of the save dialog: outDir + "/" + cchar + the mode's suffix
     // ("" for an unknown mode).
     const QString &defaultFileName() const { return m_defaultFileName; }
@@ -47,6 +50,10 @@ public:
     // Levels lo + (0.05 + 0.1 k)(hi - lo), k = 0..9, as long as they lie
     // below hi.
     static QList<double> contourLevels(double lo, double hi);
+
+    // Margin of the speed and flow (temperature) axes beyond the raster's
+    // intervals, as a share of their width at each end.
+    static constexpr double kAxisMargin = 0.025;
 
 public slots:
     // Black crosses at the table points of a T map (entries marked 0 at flow

@@ -164,6 +164,13 @@ QRegularExpression temperatureUnitRegExp()
     return unitClassExpression(temperaturePattern);
 }
 
+void flowParametersNeeded(const QString &fromUnit, const QString &toUnit, bool &needsH, bool &needsCV)
+{
+    const FlowFormula *formula = flowFormula(fromUnit, toUnit);
+    needsH = formula && formula->needsH;
+    needsCV = formula && formula->needsCV;
+}
+
 void askFlowParameters(double &Hmmuinv, double &CV, const QString &fromUnit, const QString &toUnit)
 {
     const FlowFormula *formula = flowFormula(fromUnit, toUnit);

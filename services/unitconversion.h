@@ -40,6 +40,10 @@ QString convertValueText(const QString &value, const QString &fromUnit, const QS
 // negative one it does not need becomes 1.
 void askFlowParameters(double &Hmmuinv, double &CV, const QString &fromUnit, const QString &toUnit);
 
+// Which gas parameters the formula of a pair of flow units uses; both false
+// for any other pair.
+void flowParametersNeeded(const QString &fromUnit, const QString &toUnit, bool &needsH, bool &needsCV);
+
 // Every "$'" becomes a double quote, then every "$/" a backslash.
 QString unescapeText(const QString &text);
 

@@ -328,10 +328,11 @@ void TestOpenCharacteristics::dataWithoutAvailabilityStops()
     Fixture f;
     LogCapture log;
     // CX's characteristic is not in the database: the request ends there,
-    // before C3.
+    // before C3, with a warning that says why.
     openCharacteristics(QStringLiteral("ALL of BAD"), f.view, f.workspace, &f.list);
     QCOMPARE(log.texts(QtWarningMsg),
-             QStringList{"\"Could not open characteristics (availability: comp 0, drive 0)\""});
+             QStringList{"\"Could not open characteristics (availability: comp 0, drive 0)\\nCould not find "
+                         "section: T_NONE\""});
     QCOMPARE(openWindows(), QStringList());
     QVERIFY(f.list.titles().isEmpty());
     QVERIFY(!f.list.isVisible());

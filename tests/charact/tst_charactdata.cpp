@@ -42,6 +42,8 @@ private slots:
     void construction_data();
     void construction();
     void startValues();
+    void refusedAndDoubtfulTables_data();
+    void refusedAndDoubtfulTables();
 
 private:
     QTemporaryDir m_tmp;
@@ -215,6 +217,80 @@ void TestCharactData::startValues()
         QCOMPARE(c, 0.0);
     for (double c : d.powCoef)
         QCOMPARE(c, 0.0);
+}
+
+// Tables whose axes do not increase, a map cut short, values that are not
+// finite: a refused record says why (record, file, line, what) in `reason`;
+// a doubtful one that is kept says it once as a warning.
+void TestCharactData::refusedAndDoubtfulTables_data()
+{
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("warning");
+
+    const QStringList comp{"name=C1", "type=c"};
+    const QStringList drive{"name=D1", "type=d"};
+    QTest::newRow("map speeds out of order and repeated")
+        << comp + QStringList{"cchar=TREV"} << false
+        << "TREV, file {file}, line 6: the speeds must increase, but 5500 follows 7200" << "";
+    QTest::newRow("drive temperature row repeated")
+        << drive + QStringList{"echar=PREP"} << false
+        << "PREP, file {file}, line 19: the temperatures must increase, but 20 follows 20" << "";
+    QTest::newRow("motor speeds 1000 1000 2000")
+        << drive + QStringList{"echar=MREP"} << false
+        << "MREP, file {file}, line 25: the speeds must increase, but 1000 follows 1000" << "";
+    QTest::newRow("motor power values all equal")
+        << drive + QStringList{"echar=MEQ"} << false
+        << "MEQ, file {file}, line 30: the power values must increase, but 500 follows 500" << "";
+    QTest::newRow("map with speeds but no rows ends at its own /")
+        << comp + QStringList{"cchar=TCUT"} << false << "TCUT, file {file}: the map has no entry with a head and a flow"
+        << "";
+    QTest::newRow("drive value that is no number")
+        << drive + QStringList{"echar=PNAN"} << false << "PNAN, file {file}, line 52: nan is not a finite number"
+        << "";
+    QTest::newRow("map values too large to fit")
+        << comp + QStringList{"cchar=THUGE"} << false
+        << "THUGE, file {file}: the map cannot be fitted: its values are too large (1e+200 on line 62)" << "";
+    QTest::newRow("map value not finite, read as 0")
+        << comp + QStringList{"cchar=TNAN"} << true << ""
+        << "TNAN, file {file}, line 73: inf is not a finite number; read as 0";
+    QTest::newRow("short map row padded with 0")
+        << comp + QStringList{"cchar=TSHORT"} << true << ""
+        << "TSHORT, file {file}, line 84: 7 values expected, 6 given; the missing values read as 0";
+}
+
+void TestCharactData::refusedAndDoubtfulTables()
+{
+    QFETCH(QStringList, props);
+    QFETCH(bool, available);
+    QFETCH(QString, reason);
+    QFETCH(QString, warning);
+    const QString file = QStringLiteral(TARVO_TEST_DATA "/charact/axes.txt");
+    reason.replace(QStringLiteral("{file}"), file);
+    warning.replace(QStringLiteral("{file}"), file);
+
+    LogCapture log;
+    const element ele = elementOf(props);
+    TarvoCharactData d(file, QStringLiteral("txtTARVO"), ele, m_net);
+    QCOMPARE(d.compAvailable || d.driveAvailable, available);
+    QCOMPARE(d.reason, reason);
+    // The doubtful point: one warning naming the record, nothing else at
+    // warning level apart from the reader's own log line of a short row.
+    QStringList told;
+    for (const QString &line : log.texts(QtWarningMsg))
+        if (!line.contains(QLatin1String("Characteristic file")))
+            told << line;
+    if (warning.isEmpty()) {
+        QCOMPARE(told, QStringList());
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().contains(warning), qPrintable(told.front()));
+    }
+    // A refused record's reason was also shown (as the readers show theirs)
+    // or is carried to the message that the opener and the window show.
+    if (!available)
+        QVERIFY(!d.reason.isEmpty());
 }
 
 QTEST_MAIN(TestCharactData)

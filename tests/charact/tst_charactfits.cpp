@@ -102,6 +102,9 @@ private slots:
     void drives();
     void steamScanByBruteForce();
     void evaluatorMessages();
+    void rankDeficientFits_data();
+    void rankDeficientFits();
+    void undeterminedMapIsToldOnce();
 
 private:
     // The record of an element naming these characteristics in `file`.
@@ -459,6 +462,101 @@ void TestCharactFits::evaluatorMessages()
                                              "warning: drive S3 has unknown type or unsupported driveFlag",
                                              "warning: for drive SP, use getDrivePow_fromCons instead!",
                                              "warning: drive SP has unknown type or unsupported driveFlag"}));
+}
+
+// ---------------------------------------------------------------------------
+// Tables that do not determine every coefficient.  The fit is the
+// least-squares solution whose coefficients, scaled by the lengths of their
+// basis columns, have the smallest norm.  The expected values come from that
+// solution computed independently in rational arithmetic (a full-rank
+// factorisation of the column-scaled basis matrix, column lengths to 60
+// digits); at measured speeds and temperatures every least-squares solution
+// agrees, elsewhere the value is the one of that smallest solution.
+
+void TestCharactFits::rankDeficientFits_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVector<QPointF>>("at");
+    QTest::addColumn<QVector<double>>("expected");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("gas turbine, temperature row 20 repeated")
+        << "P" << QVector<QPointF>{{5000, 20}, {5000, -10}, {5000, 0}, {6500, 40}}
+        << QVector<double>{19.254101110229975, 23.633754956383822, 17.732971803683142, 42.233492686580313}
+        << "P_GT: the table does not determine the characteristic (power over speed and temperature: two "
+           "distinct temperatures)";
+    QTest::newRow("motor, speeds 1000 1000 2000")
+        << "M" << QVector<QPointF>{{1500, 0}, {1000, 0}, {2000, 0}, {500, 0}}
+        << QVector<double>{0.89732142857142856, 0.650, 1.200, 0.45803571428571428}
+        << "M_EM: the table does not determine the characteristic (power over speed: two distinct speeds)";
+    QTest::newRow("consumption, power value 100 repeated")
+        << "C" << QVector<QPointF>{{100, 0}, {200, 0}, {300, 0}}
+        << QVector<double>{65, 109.81643356643356, 170}
+        << "S_ST: the table does not determine the characteristic (consumption over power: two distinct power "
+           "values)";
+}
+
+void TestCharactFits::rankDeficientFits()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVector<QPointF>, at);
+    QFETCH(QVector<double>, expected);
+    QFETCH(QString, told);
+
+    // The tables go straight to the fit: the readers refuse speeds and
+    // temperatures that do not increase.
+    auto d = record(QStringLiteral("none.txt"), QString(), QString());
+    if (kind == QLatin1String("P")) {
+        d->echar = QStringLiteral("P_GT");
+        d->driveType = QStringLiteral("P");
+        d->driveRows = {{500, 5000, 10000, 15000, 20000, 25000},
+                        {4500, 17000, 30500, 43500, 56500, 70000},
+                        {4000, 5000, 6000, 7000, 7500},
+                        {-10, 19605, 23634, 25648, 25648, 24893},
+                        {20, 15972, 19254, 20895, 20895, 20279},
+                        {20, 15972, 19254, 20895, 20895, 20279}};
+    } else if (kind == QLatin1String("M")) {
+        d->echar = QStringLiteral("M_EM");
+        d->driveType = QStringLiteral("M");
+        d->driveRows = {{10, 200, 400}, {14, 215, 425}, {1000, 1000, 2000}, {600, 700, 1200}};
+    } else {
+        d->echar = QStringLiteral("S_ST");
+        d->driveType = QStringLiteral("S");
+        d->driveRows = {{100, 100, 300}, {60, 70, 170}};
+    }
+    QCOMPARE(d->interpolateDrive(), 0);
+    d->driveAvailable = true;
+    for (int k = 0; k < at.size(); ++k) {
+        const double got = kind == QLatin1String("C") ? d->getDriveCons(at[k].x()) : d->getDrivePow(at[k].x(), at[k].y());
+        QCOMPARE_REL(got, expected[k], 1e-9);
+    }
+    QCOMPARE(d->notes.size(), 1);
+    QVERIFY2(d->notes.front().startsWith(told), qPrintable(d->notes.front()));
+}
+
+// A map whose speed 4500 has points at two flows: the efficiency fit is the
+// smallest one (independent values as above), the head fit (with the surge
+// point, three flows) is determined; one warning names the record.
+void TestCharactFits::undeterminedMapIsToldOnce()
+{
+    LogCapture log;
+    auto d = record(QStringLiteral("fitcases.txt"), QStringLiteral("TTHIN"), QString());
+    QVERIFY(d->compAvailable);
+    const struct
+    {
+        double n, q, eff;
+    } expected[] = {{4500, 0.588, 0.77100000000000002},
+                    {4500, 0.8, 0.81587636500318628},
+                    {5000, 0.9, 0.81600492322820362},
+                    {6500, 1.3, 0.82010000000000005}};
+    for (const auto &e : expected)
+        QCOMPARE_REL(d->getEff(e.n, e.q), e.eff, 1e-9);
+    const QStringList warnings = log.texts(QtWarningMsg);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.front().contains(QLatin1String(
+                 "TTHIN: the table does not determine the characteristic (efficiency: speed 4500: two distinct "
+                 "flows)")),
+             qPrintable(warnings.front()));
 }
 
 QTEST_MAIN(TestCharactFits)

@@ -197,6 +197,11 @@ void TestCharactReaders::turbo_data()
         << QStringList{"revmin=0", "revmax=0", "eff=0.85", "revs=12 0 9000", "surgeHeads=0 2 4",
                        "surgeFlows=1 3 5", "heads=0 3 5", "flows=2 4 6"}
         << 0 << none;
+    QTest::newRow("speeds but no rows: the section ends at its own /")
+        << "axes.txt" << "TCUT" << 0
+        << QStringList{"numOfRev=4", "revs=4500 5500 6500 7200", "surgeHeads=0 0 0 0", "numOfEff=0", "effs=",
+                       "infoText=/ ! end of TCUT\n"}
+        << 0 << none;
     QTest::newRow("section missing") << t << "T9" << 99 << QStringList{"numOfRev=0", "infoText="} << 0 << none;
     QTest::newRow("file missing") << "none.txt" << "C1" << 1 << QStringList{"numOfRev=0"} << 0
                                   << QStringList{"Could not open file: {file}"};

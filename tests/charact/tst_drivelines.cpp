@@ -3,6 +3,7 @@
 // option flags, the working-point label, and the two exports.
 
 #include "charact/drivediagram.h"
+#include "charact/labelmarker.h"
 #include "charact/tarvocharact2d.h"
 #include "charact/tarvocharactdata.h"
 #include "charactrecords.h"
@@ -26,6 +27,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_canvas.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
 #include <qwt_symbol.h>
@@ -102,6 +104,23 @@ QString interval(const QwtPlot *plot, int axis)
     return QStringLiteral("%1..%2").arg(div.lowerBound()).arg(div.upperBound());
 }
 
+// Where a marker's label is drawn on the canvas: a LabelMarker's placed
+// rectangle, or, for a plain marker, the library's place beside its point.
+QRectF drawnLabelRect(const QwtPlotMarker *m, const QwtScaleMap &x, const QwtScaleMap &y, const QRectF &canvas,
+                      const QFont &font)
+{
+    if (const auto *placed = dynamic_cast<const LabelMarker *>(m))
+        return placed->placedLabelRect(x, y, canvas, font);
+    LabelMarker twin;
+    if (const QwtSymbol *s = m->symbol())
+        twin.setSymbol(new QwtSymbol(s->style(), s->brush(), s->pen(), s->size()));
+    twin.setLabel(m->label());
+    twin.setSpacing(m->spacing());
+    twin.setLinePen(m->linePen());
+    return twin.nominalLabelRect(QPointF(x.transform(m->xValue()), y.transform(m->yValue())), m->labelAlignment(),
+                                 font);
+}
+
 } // namespace
 
 class TestDriveLines : public QObject
@@ -128,6 +147,8 @@ private slots:
     void saveDialogsOffered_data();
     void saveDialogsOffered();
     void elementUnchangedByDrawingAndExport();
+    void labelsInsideTheCanvasAndApart_data();
+    void labelsInsideTheCanvasAndApart();
 
 private:
     std::unique_ptr<TarvoCharact2D> open(const QString &key, const QStringList &props = QStringList(),
@@ -559,6 +580,75 @@ void TestDriveLines::elementUnchangedByDrawingAndExport()
     QCOMPARE(after.size(), before.size());
     for (const auto &kv : before)
         QCOMPARE(after.value(kv.first), kv.second);
+}
+
+void TestDriveLines::labelsInsideTheCanvasAndApart_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<int>("labels"); // labels drawn on the canvas, all plots together
+    // The S drive's power limit stands at the right end of the consumption
+    // axis; the P drive's temperature labels at the right end of the
+    // speeds, close together; its power needed near the bottom.
+    QTest::newRow("S power limit at the right edge") << "S1a" << QStringList() << 1;
+    QTest::newRow("S power needed beside the limit")
+        << "S1a" << QStringList{"consdrive=100", "powdrive=20", "cons=99", "perf=19.5"} << 2;
+    QTest::newRow("P temperatures at the right end, points at the edges")
+        << "P1" << QStringList{"rev=8000", "powdrive=6", "perf=3.6", "Tamb=300", "cons=0.32"} << 6;
+    QTest::newRow("T map") << "T1" << QStringList{"had=30", "qvol=2.5"} << -1;
+}
+
+// Every label drawn lies inside the canvas and covers no other label.
+void TestDriveLines::labelsInsideTheCanvasAndApart()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, props);
+    QFETCH(int, labels);
+    auto w = open(key, props);
+    QVERIFY(w);
+    w->resize(800, 900);
+    w->show();
+    for (QToolButton *b : w->findChildren<QToolButton *>())
+        if (b->text() == QLatin1String("Labels") && !b->isChecked())
+            b->click();
+    QCoreApplication::processEvents();
+    int drawn = 0;
+    for (QwtPlot *plot : {w->driveLinesPlot(), w->consPerfPlot(), w->mapPlot()}) {
+        if (!plot || plot->isHidden())
+            continue;
+        plot->replot();
+        const QRectF canvas = plot->canvas()->contentsRect();
+        const QFont font = plot->canvas()->font();
+        QVector<QRectF> rects;
+        for (QwtPlotMarker *m : itemsOf<QwtPlotMarker>(plot, QwtPlotItem::Rtti_PlotMarker)) {
+            if (m->label().isEmpty())
+                continue;
+            const QwtScaleMap x = plot->canvasMap(m->xAxis());
+            const QwtScaleMap y = plot->canvasMap(m->yAxis());
+            if (!canvas.contains(QPointF(x.transform(m->xValue()), y.transform(m->yValue()))))
+                continue; // its point is off the canvas: nothing of it is drawn
+            const QRectF r = drawnLabelRect(m, x, y, canvas, font);
+            const QString what = QStringLiteral("%1 at (%2,%3): %4,%5 %6x%7 in %8x%9")
+                                     .arg(m->label().text())
+                                     .arg(m->xValue())
+                                     .arg(m->yValue())
+                                     .arg(r.x())
+                                     .arg(r.y())
+                                     .arg(r.width())
+                                     .arg(r.height())
+                                     .arg(canvas.width())
+                                     .arg(canvas.height());
+            QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(r), qPrintable("cut: " + what));
+            for (const QRectF &other : rects)
+                QVERIFY2(!r.intersects(other), qPrintable("overlaps: " + what));
+            rects << r;
+            ++drawn;
+        }
+    }
+    if (labels >= 0)
+        QCOMPARE(drawn, labels);
+    else
+        QVERIFY(drawn > 5);
 }
 
 QTEST_MAIN(TestDriveLines)

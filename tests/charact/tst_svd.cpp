@@ -164,6 +164,8 @@ private slots:
     void smallValuesCut_data();
     void smallValuesCut();
     void rankDeficient();
+    void relativeCut_data();
+    void relativeCut();
     void codes_data();
     void codes();
 };
@@ -349,6 +351,37 @@ void TestSvd::rankDeficient()
     QCOMPARE(pseudoInverse(4, 4, a, p), 0);
     QVERIFY(distance(multiply(multiply(a, p), a), a) <= 1e-12 * frobenius(a));
     QVERIFY(largestEntry(p) <= 4.0 + 1e-9);
+}
+
+void TestSvd::relativeCut_data()
+{
+    QTest::addColumn<double>("large");
+    QTest::addColumn<double>("small");
+    QTest::addColumn<int>("rank");
+    // The cut is 2 eps times the largest singular value.
+    QTest::newRow("1e-12 beside 1e6: noise, cut") << 1e6 << 1e-12 << 1;
+    QTest::newRow("1e-9 beside 1e6: kept") << 1e6 << 1e-9 << 2;
+    QTest::newRow("tiny matrix: both kept") << 1e-20 << 1e-21 << 2;
+    QTest::newRow("zero matrix: nothing kept") << 0.0 << 0.0 << 0;
+}
+
+// Small singular values count as zero relative to the largest one, whatever
+// the scale of the matrix.
+void TestSvd::relativeCut()
+{
+    QFETCH(double, large);
+    QFETCH(double, small);
+    QFETCH(int, rank);
+    SvdMatrix p;
+    int kept = -1;
+    QCOMPARE(pseudoInverse(3, 2, SvdMatrix{{large, 0}, {0, small}, {0, 0}}, p, &kept), 0);
+    QCOMPARE(kept, rank);
+    const double first = rank >= 1 ? 1.0 / large : 0.0;
+    const double second = rank >= 2 ? 1.0 / small : 0.0;
+    QVERIFY(std::abs(p[0][0] - first) <= 1e-15 * std::abs(first));
+    QVERIFY(std::abs(p[1][1] - second) <= 1e-15 * std::abs(second));
+    QCOMPARE(p[0][1], 0.0);
+    QCOMPARE(p[1][0], 0.0);
 }
 
 void TestSvd::codes_data()

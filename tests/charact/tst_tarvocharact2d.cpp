@@ -13,6 +13,8 @@
 #include "charactrecords.h"
 #include "logcapture.h"
 #include "services/tarvodialogs.h"
+#include "services/tarvomsg.h"
+#include "services/units.h"
 #include "wiringcheck.h"
 
 #include <QLabel>
@@ -169,6 +171,8 @@ private slots:
     void languageChangeKeepsTheTitle();
     void frameAndGrid();
     void zoomerOfTheDrawings();
+    void gasQuestionsOncePerWindow_data();
+    void gasQuestionsOncePerWindow();
 
 private:
     // A window over a fixture element kept by the test.
@@ -240,6 +244,9 @@ void TestTarvoCharact2D::tabSets_data()
     const QString spectra = "Save Info | Spectrogram+ | Contour- | Save Plot | Spectrogram+ | Contour- | Save Plot | ";
     const QString driveButtons = spectra
         + "Cons. Plot+ | Orig. Data+ | Interpol. Lines+ | Working Point+ | Labels- | Save Plots";
+    // An S drive's power depends on its steam consumption alone: its
+    // spectrograms would cover no area and are disabled.
+    const QString steamTabs = "Info | ~Edit | ~Drive Power | ~Drive Consumption | Drive Lines";
     const QString steamButtons = spectra
         + "Cons. Plot-! | Orig. Data-! | Interpol. Lines+ | Working Point+ | Labels- | Save Plots";
 
@@ -257,9 +264,9 @@ void TestTarvoCharact2D::tabSets_data()
                                  << driveButtons << "pow cons consPerf lines";
     QTest::newRow("E read as M") << "E3" << "Characteristics E3 of element D4" << driveTabs << "Drive Lines"
                                  << driveButtons << "pow cons consPerf lines";
-    QTest::newRow("S flag a") << "S1a" << "Characteristics S1 of element D5" << driveTabs << "Drive Lines"
+    QTest::newRow("S flag a") << "S1a" << "Characteristics S1 of element D5" << steamTabs << "Drive Lines"
                               << steamButtons << "pow cons lines";
-    QTest::newRow("S flag b") << "S3b" << "Characteristics S3 of element D6" << driveTabs << "Drive Lines"
+    QTest::newRow("S flag b") << "S3b" << "Characteristics S3 of element D6" << steamTabs << "Drive Lines"
                               << steamButtons << "pow cons lines";
 }
 
@@ -782,6 +789,51 @@ void TestTarvoCharact2D::zoomerOfTheDrawings()
         QCOMPARE(z->zoomBase().left(), plot->axisScaleDiv(QwtPlot::xBottom).lowerBound());
         QCOMPARE(z->zoomBase().right(), plot->axisScaleDiv(QwtPlot::xBottom).upperBound());
     }
+}
+
+void TestTarvoCharact2D::gasQuestionsOncePerWindow_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("expectedText");
+    QTest::newRow("T map") << "T1" << "Characteristics" << ", perf: 0.5 1000Nm^3/h";
+    QTest::newRow("P drive") << "P1" << "Drive Lines" << ", perf: 0.5 1000Nm^3/h";
+}
+
+// A working-point value whose conversion needs the gas's calorific value
+// asks for it once per window, not at every redraw or toggle.
+void TestTarvoCharact2D::gasQuestionsOncePerWindow()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, tab);
+    QFETCH(QString, expectedText);
+    // "perf" stored in MW, shown in 1000 Nm^3/h: the conversion needs CV.
+    const UnitMap defaults = defaultUnits();
+    const UnitMap convention = conventionUnits();
+    initUnitTables();
+    const_cast<UnitMap &>(conventionUnits())[QStringLiteral("perf")] = QStringLiteral("[1000Nm^3/h]");
+    int questions = 0;
+    {
+        TarvoMsg::AnswererGuard guard([&questions](const TarvoMsg::Question &q) {
+            ++questions;
+            return TarvoMsg::Answer{true, q.title == QLatin1String("Enter CV") ? QStringLiteral("10") : QString()};
+        });
+        auto w = open(key, QString(), QStringList{"perf=5", "rev=7000", "Tamb=288.15"});
+        QLabel *label = tab == QLatin1String("Characteristics") ? w->mapWorkPointLabel() : w->driveWorkPointLabel();
+        for (const char *b : {"Working Point", "Working Point", "Labels", "Labels", "Orig. Data"}) {
+            QToolButton *button = ::button(*w, tab, QLatin1String(b));
+            QVERIFY(button);
+            button->click();
+        }
+        QVERIFY2(label->text().contains(expectedText), qPrintable(label->text()));
+        QCOMPARE(questions, 1);
+        // Another window asks again, once.
+        auto other = open(key, QString(), QStringList{"perf=5"});
+        ::button(*other, tab, QStringLiteral("Working Point"))->click();
+        QCOMPARE(questions, 2);
+    }
+    const_cast<UnitMap &>(defaultUnits()) = defaults;
+    const_cast<UnitMap &>(conventionUnits()) = convention;
 }
 
 QTEST_MAIN(TestTarvoCharact2D)

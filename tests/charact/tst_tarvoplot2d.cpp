@@ -148,6 +148,8 @@ private slots:
     void toolsOfThePlot();
     void displayModes();
     void tablePoints();
+    void pointsAtTheirPixels_data();
+    void pointsAtTheirPixels();
     void rasterWithoutAreaDrawsNothing_data();
     void rasterWithoutAreaDrawsNothing();
     void printPlot_data();
@@ -506,6 +508,106 @@ void TestTarvoPlot2D::tablePoints()
     QCOMPARE(markersOf(drivePlot).size(), 0);
     drivePlot.plotOrigDataPoints(nullptr);
     QCOMPARE(markersOf(drivePlot).size(), 0);
+}
+
+void TestTarvoPlot2D::pointsAtTheirPixels_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("eff, large") << "eff" << QSize(1000, 760);
+    QTest::newRow("eff, small") << "eff" << QSize(520, 380);
+    QTest::newRow("Had") << "Had" << QSize(800, 600);
+}
+
+// The axes print the raster's intervals (with a small margin), and each
+// table point is drawn at the pixel that the printed axes give its value: a
+// whole black cross (white on the surge line) inside the canvas.  The canvas
+// edges are the axis ends, where the tracker reads them.
+void TestTarvoPlot2D::pointsAtTheirPixels()
+{
+    QFETCH(QString, mode);
+    QFETCH(QSize, size);
+    auto d = record(QStringLiteral("T1"));
+    QVERIFY(d->compAvailable);
+    TarvoPlot2D plot(noElement, d.get(), mode);
+    plot.resize(size);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.replot();
+    const QImage image = plot.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+
+    // The axes: the raster's intervals with their margin.
+    const QwtInterval rx = plot.rasterData()->interval(Qt::XAxis);
+    const QwtInterval ry = plot.rasterData()->interval(Qt::YAxis);
+    const double m = TarvoPlot2D::kAxisMargin;
+    const QwtInterval xs(rx.minValue() - m * rx.width(), rx.maxValue() + m * rx.width());
+    const QwtInterval ys(ry.minValue() - m * ry.width(), ry.maxValue() + m * ry.width());
+    QCOMPARE(text(plot.axisScaleDiv(QwtPlot::xBottom).lowerBound(), plot.axisScaleDiv(QwtPlot::xBottom).upperBound()),
+             text(xs));
+    QCOMPARE(text(plot.axisScaleDiv(QwtPlot::yLeft).lowerBound(), plot.axisScaleDiv(QwtPlot::yLeft).upperBound()),
+             text(ys));
+
+    // Plot coordinates of a value by the printed axes.
+    const QwtScaleWidget *bottom = plot.axisWidget(QwtPlot::xBottom);
+    const QwtScaleWidget *left = plot.axisWidget(QwtPlot::yLeft);
+    auto printedX = [&](double v) { return bottom->geometry().x() + bottom->scaleDraw()->scaleMap().transform(v); };
+    auto printedY = [&](double v) { return left->geometry().y() + left->scaleDraw()->scaleMap().transform(v); };
+    const QRect canvas = plot.canvas()->geometry();
+    // The tracker reads the canvas map: at the canvas edges the interval ends.
+    const QwtScaleMap xMap = plot.canvasMap(QwtPlot::xBottom);
+    const QwtScaleMap yMap = plot.canvasMap(QwtPlot::yLeft);
+    const double pixelX = xs.width() / canvas.width();
+    const double pixelY = ys.width() / canvas.height();
+    QVERIFY2(std::abs(xMap.invTransform(plot.canvas()->contentsRect().left()) - xs.minValue()) <= 1.5 * pixelX,
+             qPrintable(QString::number(xMap.invTransform(plot.canvas()->contentsRect().left()))));
+    QVERIFY(std::abs(xMap.invTransform(plot.canvas()->contentsRect().right()) - xs.maxValue()) <= 1.5 * pixelX);
+    QVERIFY(std::abs(yMap.invTransform(plot.canvas()->contentsRect().bottom()) - ys.minValue()) <= 1.5 * pixelY);
+
+    auto crossAt = [&](double px, double py, const QColor &colour) {
+        // The centre of a 10 x 10 cross of pen width 2: some pixel of the
+        // 3 x 3 block around it has the pen's colour.
+        const int cx = int(std::lround(px * ratio));
+        const int cy = int(std::lround(py * ratio));
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QColor c = image.pixelColor(cx + dx, cy + dy);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                        + std::abs(c.blue() - colour.blue())
+                    < 60)
+                    return true;
+            }
+        return false;
+    };
+    int checked = 0;
+    for (int j = 0; j < d->numOfRev; ++j) {
+        const double n = d->revs[size_t(j)];
+        for (int i = 0; i <= d->numOfEff; ++i) {
+            const bool surge = i == d->numOfEff;
+            const double q = surge ? d->surgeFlows[size_t(j)] : d->flows[size_t(i)][size_t(j)];
+            if (q == 0.0)
+                continue;
+            const QPointF at(printedX(n), printedY(q));
+            const QString what = QStringLiteral("(%1, %2) at %3, %4 in %5,%6 %7x%8")
+                                     .arg(n)
+                                     .arg(q)
+                                     .arg(at.x())
+                                     .arg(at.y())
+                                     .arg(canvas.x())
+                                     .arg(canvas.y())
+                                     .arg(canvas.width())
+                                     .arg(canvas.height());
+            // The whole cross (10 x 10) on the canvas.
+            QVERIFY2(QRectF(canvas).adjusted(5, 5, -5, -5).contains(at), qPrintable("outside: " + what));
+            // The marker stands where the canvas map puts it.
+            QVERIFY2(std::abs(canvas.x() + xMap.transform(n) - at.x()) <= 1.0, qPrintable("shifted: " + what));
+            QVERIFY2(std::abs(canvas.y() + yMap.transform(q) - at.y()) <= 1.0, qPrintable("shifted: " + what));
+            QVERIFY2(crossAt(at.x(), at.y(), surge ? QColor(Qt::white) : QColor(Qt::black)),
+                     qPrintable("no cross: " + what));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 10);
 }
 
 void TestTarvoPlot2D::rasterWithoutAreaDrawsNothing_data()
