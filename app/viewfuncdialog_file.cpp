@@ -11,6 +11,7 @@
 
 #include "model/netmetadata.h"
 #include "plot/guardedentry.h"
+#include "services/safewrite.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvomsg.h"
 
@@ -21,7 +22,6 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTextStream>
@@ -205,39 +205,30 @@ void viewFuncDialog::readVfdFile(const QString &path)
 
 void viewFuncDialog::writeVfdFile(const QString &path)
 {
-    QSaveFile file(path);
-    auto failed = [&] {
-        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write settings file ")
-                                                    + path + QStringLiteral(": ")
-                                                    + file.errorString());
-    };
-    if (path.trimmed().isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        failed();
-        return;
-    }
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
     QTableWidget *table = ui->tableWidget_elements;
     auto text = [table](int row, int column) {
         const QTableWidgetItem *item = table->item(row, column);
         return item ? item->text() : QString();
     };
-    out << vfdVersion << '\n';
-    for (int c = 0; c < PlotSettings::TemplateColumnCount; ++c) {
-        const QTableWidgetItem *header = table->horizontalHeaderItem(c);
-        out << (header ? header->text() : QString()) << '\n';
-    }
-    for (int row = 0; row < table->rowCount(); ++row) {
-        for (int c = 0; c < PlotSettings::TemplateColumnCount; ++c)
-            out << text(row, c) << '\n';
-        if (text(row, PlotSettings::ColLongName) == templateLongName) {
-            const auto icon = templateIcons.find(text(row, PlotSettings::ColShort));
-            out << (icon != templateIcons.end() ? icon->second : QString()) << '\n';
+    QString error;
+    const bool written = writeTextFileSafely(path, [&](QTextStream &out) {
+        out << vfdVersion << '\n';
+        for (int c = 0; c < PlotSettings::TemplateColumnCount; ++c) {
+            const QTableWidgetItem *header = table->horizontalHeaderItem(c);
+            out << (header ? header->text() : QString()) << '\n';
         }
-    }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
-        failed();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int c = 0; c < PlotSettings::TemplateColumnCount; ++c)
+                out << text(row, c) << '\n';
+            if (text(row, PlotSettings::ColLongName) == templateLongName) {
+                const auto icon = templateIcons.find(text(row, PlotSettings::ColShort));
+                out << (icon != templateIcons.end() ? icon->second : QString()) << '\n';
+            }
+        }
+    }, &error);
+    if (!written)
+        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write settings file ")
+                                                    + path + QStringLiteral(": ") + error);
 }
 
 void viewFuncDialog::on_pushButton_load_clicked()

@@ -1,12 +1,12 @@
 #include "tarvonetobjectcats.h"
 #include "ui_tarvonetobjectcats.h"
 
+#include "services/safewrite.h"
 #include "services/tarvomsg.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTextStream>
@@ -252,20 +252,13 @@ void TarvoNetObjectCats::on_pushButtonOK_clicked()
 
     const QString failure =
         QStringLiteral("Could not open categories file ") + m_categoriesFile + QStringLiteral("!");
-    QSaveFile file(m_categoriesFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        TarvoMsg::message(TarvoMsg::MsgCritical, failure, this);
-        return;
-    }
-    {
-        QTextStream out(&file);
-        out.setCodec("UTF-8");
+    const bool written = writeTextFileSafely(m_categoriesFile, [&lines](QTextStream &out) {
         out << "# format (besides comment lines) per LINE:\n";
         out << "# category;name;type;prop;value/formula\n";
         for (const QString &line : qAsConst(lines))
             out << line << '\n';
-    }
-    if (!file.commit()) {
+    });
+    if (!written) {
         TarvoMsg::message(TarvoMsg::MsgCritical, failure, this);
         return;
     }
