@@ -3,6 +3,7 @@
 
 #include "services/safewrite.h"
 #include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QApplication>
 #include <QFile>
@@ -187,13 +188,16 @@ void TarvoNetObjectCats::readCategoriesFile()
         }
         QTextStream in(&file);
         in.setCodec("UTF-8");
+        qint64 lineNumber = 0;
         while (!in.atEnd()) {
             const QString line = in.readLine();
+            ++lineNumber;
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
             const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts);
             if (fields.size() < columnCount) {
-                TarvoMsg::console(QStringLiteral("Line contains less than 5 entries!"));
+                TarvoMsg::console(QStringLiteral("Line contains less than 5 entries!")
+                                  + filePlace(m_categoriesFile, lineNumber));
                 continue;
             }
             QString category = fields.at(0).trimmed();
