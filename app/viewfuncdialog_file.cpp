@@ -11,20 +11,24 @@
 
 #include "model/netmetadata.h"
 #include "plot/guardedentry.h"
+#include "services/safewrite.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTextStream>
+
+#include <cmath>
 
 namespace {
 
@@ -81,6 +85,11 @@ void viewFuncDialog::readVfdFile(const QString &path)
     TarvoMsg::console(QStringLiteral("... loading settings file ") + path);
     QTextStream in(&file);
     in.setCodec("UTF-8");
+    qint64 lineNumber = 0;
+    auto nextLine = [&in, &lineNumber] {
+        ++lineNumber;
+        return in.readLine();
+    };
     auto stopped = [&path](const char *what) {
         TarvoMsg::info(QStringLiteral("EOF while reading %1 in file").arg(QLatin1String(what)) + path
                        + QStringLiteral("! Stopped!"));
@@ -90,7 +99,7 @@ void viewFuncDialog::readVfdFile(const QString &path)
         stopped("version (first line)");
         return;
     }
-    const QString version = in.readLine();
+    const QString version = nextLine();
     const bool otherVersion = version != vfdVersion;
     if (otherVersion)
         TarvoMsg::debug(QStringLiteral("Version of vfd file: ") + version
@@ -101,13 +110,50 @@ void viewFuncDialog::readVfdFile(const QString &path)
             stopped("header");
             return;
         }
-        in.readLine();
+        nextLine();
     }
 
     QTableWidget *table = ui->tableWidget_elements;
     // One cell of a row read from the file; the working colour carries the
     // background and border colours to their alphas.
-    auto readCell = [&](int row, int column, const QString &text, QColor &working) {
+    // A number outside the range that makes sense for its column becomes the
+    // nearer bound, with one warning naming the row, the value used and the
+    // file's line: symbol sizes 0 to 1000 pixels, alphas 0 to 255, label
+    // fonts up to 200 points.
+    auto replaced = [&](int row, const char *column, const QString &stored, const QString &used,
+                        double low, double high) {
+        const QString text = QStringLiteral("%1 %2 in row %3 is outside the range %4 to %5; %6 is used")
+                                 .arg(QLatin1String(column), stored.trimmed())
+                                 .arg(row + 1)
+                                 .arg(low)
+                                 .arg(high)
+                                 .arg(used)
+                             + filePlace(path, lineNumber);
+        qWarning().noquote() << text;
+        emit TarvoMsg::logger()->msgConsole(text);
+    };
+    auto inRange = [&](int row, int column, const QString &text) {
+        double low = 0.0;
+        double high = 255.0;
+        const char *name = "bgr-alpha";
+        if (column == PlotSettings::ColSize) {
+            high = 1000.0;
+            name = "size";
+        } else if (column == PlotSettings::ColBordAlpha) {
+            name = "bord-alpha";
+        } else if (column != PlotSettings::ColBgrAlpha) {
+            return text;
+        }
+        bool ok = false;
+        const double value = text.trimmed().toDouble(&ok);
+        if (!ok || std::isnan(value) || (value >= low && value <= high))
+            return text;
+        const QString used = QString::number(value < low ? low : high);
+        replaced(row, name, text, used, low, high);
+        return used;
+    };
+    auto readCell = [&](int row, int column, const QString &stored, QColor &working) {
+        const QString text = inRange(row, column, stored);
         QTableWidgetItem *item = cellItem(table, row, column);
         item->setText(text);
         item->setFlags(fileCellFlags);
@@ -131,6 +177,12 @@ void viewFuncDialog::readVfdFile(const QString &path)
             QFont font;
             if (!text.isEmpty())
                 font.fromString(text);
+            if (font.pointSizeF() > 200.0) {
+                replaced(row, "font size", QString::number(font.pointSizeF()), QStringLiteral("200"),
+                         1.0, 200.0);
+                font.setPointSizeF(200.0);
+                item->setText(font.toString());
+            }
             item->setFont(font);
             break;
         }
@@ -146,16 +198,16 @@ void viewFuncDialog::readVfdFile(const QString &path)
                 stopped("type data");
                 return;
             }
-            QString line = in.readLine();
+            QString line = nextLine();
             // Rows of masters written by other versions have no place here.
             while (otherVersion && c == 0 && line.startsWith(QLatin1String("master"))) {
                 for (int skip = 1; skip < PlotSettings::TemplateColumnCount && !in.atEnd(); ++skip)
-                    in.readLine();
+                    nextLine();
                 if (in.atEnd()) {
                     stopped("type data");
                     return;
                 }
-                line = in.readLine();
+                line = nextLine();
             }
             readCell(row, c, line, working);
             if (c == PlotSettings::ColLongName || c == PlotSettings::ColShort)
@@ -187,14 +239,14 @@ void viewFuncDialog::readVfdFile(const QString &path)
                 stopped("template");
                 return;
             }
-            readCell(row, c, in.readLine(), working);
+            readCell(row, c, nextLine(), working);
         }
         table->item(row, PlotSettings::ColLongName)->setFlags(Qt::NoItemFlags);
         if (in.atEnd()) {
             stopped("template icon data");
             return;
         }
-        const QString icon = in.readLine().trimmed();
+        const QString icon = nextLine().trimmed();
         templateIcons[table->item(row, PlotSettings::ColShort)->text()] = icon;
         if (!icon.isEmpty())
             table->verticalHeaderItem(row)->setIcon(QIcon(icon));
@@ -205,39 +257,30 @@ void viewFuncDialog::readVfdFile(const QString &path)
 
 void viewFuncDialog::writeVfdFile(const QString &path)
 {
-    QSaveFile file(path);
-    auto failed = [&] {
-        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write settings file ")
-                                                    + path + QStringLiteral(": ")
-                                                    + file.errorString());
-    };
-    if (path.trimmed().isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        failed();
-        return;
-    }
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
     QTableWidget *table = ui->tableWidget_elements;
     auto text = [table](int row, int column) {
         const QTableWidgetItem *item = table->item(row, column);
         return item ? item->text() : QString();
     };
-    out << vfdVersion << '\n';
-    for (int c = 0; c < PlotSettings::TemplateColumnCount; ++c) {
-        const QTableWidgetItem *header = table->horizontalHeaderItem(c);
-        out << (header ? header->text() : QString()) << '\n';
-    }
-    for (int row = 0; row < table->rowCount(); ++row) {
-        for (int c = 0; c < PlotSettings::TemplateColumnCount; ++c)
-            out << text(row, c) << '\n';
-        if (text(row, PlotSettings::ColLongName) == templateLongName) {
-            const auto icon = templateIcons.find(text(row, PlotSettings::ColShort));
-            out << (icon != templateIcons.end() ? icon->second : QString()) << '\n';
+    QString error;
+    const bool written = writeTextFileSafely(path, [&](QTextStream &out) {
+        out << vfdVersion << '\n';
+        for (int c = 0; c < PlotSettings::TemplateColumnCount; ++c) {
+            const QTableWidgetItem *header = table->horizontalHeaderItem(c);
+            out << (header ? header->text() : QString()) << '\n';
         }
-    }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
-        failed();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int c = 0; c < PlotSettings::TemplateColumnCount; ++c)
+                out << text(row, c) << '\n';
+            if (text(row, PlotSettings::ColLongName) == templateLongName) {
+                const auto icon = templateIcons.find(text(row, PlotSettings::ColShort));
+                out << (icon != templateIcons.end() ? icon->second : QString()) << '\n';
+            }
+        }
+    }, &error);
+    if (!written)
+        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write settings file ")
+                                                    + path + QStringLiteral(": ") + error);
 }
 
 void viewFuncDialog::on_pushButton_load_clicked()

@@ -6,11 +6,11 @@
 
 #include "charact/tarvocharactdata.h"
 #include "plot/guardedentry.h"
+#include "services/safewrite.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvomsg.h"
 
 #include <QLabel>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -185,14 +185,6 @@ void TarvoCharact2D::writeInfoFile(const QString &fileName)
 {
     // Name and text in Latin-1: what it cannot hold becomes "?".
     const QString name = QString::fromLatin1(fileName.toLatin1());
-    QSaveFile file(name);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (written) {
-        const QByteArray content = m_infoText.toLatin1() + '\n';
-        written = file.write(content) == content.size() && file.commit();
-        if (!written)
-            file.cancelWriting();
-    }
-    if (!written)
+    if (!writeBytesSafely(name, m_infoText.toLatin1() + '\n', nullptr, QIODevice::Text))
         TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write ") + name);
 }

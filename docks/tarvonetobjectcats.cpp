@@ -1,12 +1,13 @@
 #include "tarvonetobjectcats.h"
 #include "ui_tarvonetobjectcats.h"
 
+#include "services/safewrite.h"
 #include "services/tarvomsg.h"
+#include "services/utilities.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTextStream>
@@ -187,13 +188,16 @@ void TarvoNetObjectCats::readCategoriesFile()
         }
         QTextStream in(&file);
         in.setCodec("UTF-8");
+        qint64 lineNumber = 0;
         while (!in.atEnd()) {
             const QString line = in.readLine();
+            ++lineNumber;
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
             const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts);
             if (fields.size() < columnCount) {
-                TarvoMsg::console(QStringLiteral("Line contains less than 5 entries!"));
+                TarvoMsg::console(QStringLiteral("Line contains less than 5 entries!")
+                                  + filePlace(m_categoriesFile, lineNumber));
                 continue;
             }
             QString category = fields.at(0).trimmed();
@@ -252,20 +256,13 @@ void TarvoNetObjectCats::on_pushButtonOK_clicked()
 
     const QString failure =
         QStringLiteral("Could not open categories file ") + m_categoriesFile + QStringLiteral("!");
-    QSaveFile file(m_categoriesFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        TarvoMsg::message(TarvoMsg::MsgCritical, failure, this);
-        return;
-    }
-    {
-        QTextStream out(&file);
-        out.setCodec("UTF-8");
+    const bool written = writeTextFileSafely(m_categoriesFile, [&lines](QTextStream &out) {
         out << "# format (besides comment lines) per LINE:\n";
         out << "# category;name;type;prop;value/formula\n";
         for (const QString &line : qAsConst(lines))
             out << line << '\n';
-    }
-    if (!file.commit()) {
+    });
+    if (!written) {
         TarvoMsg::message(TarvoMsg::MsgCritical, failure, this);
         return;
     }

@@ -11,6 +11,7 @@
 #include "docks/propertykey.h"
 #include "docks/tarvonetobjectcats.h"
 #include "plot/guardedentry.h"
+#include "services/safewrite.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
@@ -22,7 +23,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -554,10 +554,7 @@ bool TarvoSearch::writeResultsFile(const QString &fileName)
             break;
         }
     }
-    QSaveFile file(fileName);
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                    && file.write(out.toLatin1()) >= 0 && file.commit();
-    if (!ok) {
+    if (!writeBytesSafely(fileName, out.toLatin1())) {
         TarvoMsg::message(TarvoMsg::MsgWarning,
                           QStringLiteral("Could not write the search results to %1!").arg(fileName),
                           this);

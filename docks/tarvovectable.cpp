@@ -15,6 +15,7 @@
 #include "plot/plotsettings.h"
 #include "plot/selection.h"
 #include "plot/subnetupdate.h"
+#include "services/safewrite.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvoenv.h"
 #include "services/tarvomsg.h"
@@ -27,7 +28,6 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
@@ -684,50 +684,44 @@ bool TarvoVecTable::writeCsv(const QString &fileName)
 {
     const QTableWidget *table = ui->tableWidget;
     const bool comma = useComma();
-    QSaveFile file(fileName);
-    auto fail = [&](const QString &why) {
-        file.cancelWriting();
-        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write the table file %1: %2")
-                                                    .arg(fileName, why));
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(file.errorString());
-
-    // The header: line breaks as blanks; quotes doubled like the cells',
-    // since a pattern or formula in a header may hold one.
-    QString text;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        const QTableWidgetItem *header = table->horizontalHeaderItem(c);
-        QString h = header ? header->text() : QString();
-        h.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text += csvCell(h, -1, false);
-    }
-    text += QLatin1Char('\n');
-
-    const int rows = table->rowCount();
-    for (int r = 0; r < rows; ++r) {
+    auto produce = [&](QIODevice &file) {
+        // The header: line breaks as blanks; quotes doubled like the cells',
+        // since a pattern or formula in a header may hold one.
+        QString text;
         for (int c = 0; c < table->columnCount(); ++c) {
-            const QTableWidgetItem *item = table->item(r, c);
-            text += csvCell(item ? item->text() : QString(), c, comma);
+            const QTableWidgetItem *header = table->horizontalHeaderItem(c);
+            QString h = header ? header->text() : QString();
+            h.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            text += csvCell(h, -1, false);
         }
         text += QLatin1Char('\n');
-        // Written in parts, so a large table needs no second copy in full.
-        if (text.size() > (1 << 20) || r + 1 == rows) {
+
+        const int rows = table->rowCount();
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < table->columnCount(); ++c) {
+                const QTableWidgetItem *item = table->item(r, c);
+                text += csvCell(item ? item->text() : QString(), c, comma);
+            }
+            text += QLatin1Char('\n');
+            // Written in parts, so a large table needs no second copy in full.
+            if (text.size() > (1 << 20) || r + 1 == rows) {
+                const QByteArray bytes = text.toUtf8();
+                if (file.write(bytes) != bytes.size())
+                    return false;
+                text.clear();
+            }
+        }
+        if (!text.isEmpty()) {
             const QByteArray bytes = text.toUtf8();
             if (file.write(bytes) != bytes.size())
-                return fail(file.errorString());
-            text.clear();
+                return false;
         }
-    }
-    if (!text.isEmpty()) {
-        const QByteArray bytes = text.toUtf8();
-        if (file.write(bytes) != bytes.size())
-            return fail(file.errorString());
-    }
-    if (!file.commit()) {
+        return true;
+    };
+    QString error;
+    if (!writeFileSafely(fileName, produce, &error)) {
         TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write the table file %1: %2")
-                                                    .arg(fileName, file.errorString()));
+                                                    .arg(fileName, error));
         return false;
     }
     return true;

@@ -118,7 +118,9 @@ NetUpdate::NetUpdate(NetPlot *plot, NetData *data, QObject *parent)
     connect(plot->zoomer, &QwtPlotZoomer::zoomed, this, &NetUpdate::zoomed);
     connect(plot->panner, &QwtPlotPanner::panned, this, &NetUpdate::panned);
 
-    plot->plot->canvas()->installEventFilter(this);
+    watchedPlot = plot;
+    watchedCanvas = plot->plot->canvas();
+    watchedCanvas->installEventFilter(this);
     plot->installEventFilter(this);
 
     labelTimer.setSingleShot(true);
@@ -137,10 +139,21 @@ NetUpdate::NetUpdate(NetPlot *plot, NetData *data, QObject *parent)
 
 NetUpdate::~NetUpdate()
 {
+    stopWatchingPlot();
     labelTimer.stop();
     noLabelTimer.stop();
     subnetUpdate.reset();
     subnetRecords.clear();
+}
+
+void NetUpdate::stopWatchingPlot()
+{
+    if (watchedCanvas)
+        watchedCanvas->removeEventFilter(this);
+    if (watchedPlot)
+        watchedPlot->removeEventFilter(this);
+    watchedCanvas.clear();
+    watchedPlot.clear();
 }
 
 // --- the whole view -----------------------------------------------------------

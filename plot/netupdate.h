@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QTimer>
@@ -67,9 +68,15 @@ public:
     // model `data`; neither is owned.  Installs itself as event filter on
     // the plot widget and its canvas.
     NetUpdate(NetPlot *plot, NetData *data, QObject *parent = nullptr);
-    // Releases the timers, the engine's share of the sub-network drawer, the
-    // records and the smooth zoom; deletes no plot item.
+    // Removes its event filters, then releases the timers, the engine's
+    // share of the sub-network drawer, the records and the smooth zoom;
+    // deletes no plot item.
     ~NetUpdate() override;
+    // Removes the engine's event filters from the plot widget and its canvas
+    // (those still alive).  The owner of both calls it before it deletes the
+    // plot widget; a plot widget deleted by someone else (a window) is
+    // noticed through the guards below.
+    void stopWatchingPlot();
 
     NetUpdate(const NetUpdate &) = delete;
     NetUpdate &operator=(const NetUpdate &) = delete;
@@ -212,6 +219,15 @@ public:
     static qint64 (*pixtestClock)();
 
 private:
+    // The two objects whose events the engine filters.  The filter reads the
+    // plot only while both are alive: when the plot widget is deleted, its
+    // children (the canvas among them) go first, and the widget still gets
+    // events afterwards.  Held as plain widgets: the plot widget is no
+    // NetPlot any more while it goes, and a QPointer<NetPlot> would cast to
+    // one.
+    QPointer<QWidget> watchedPlot;
+    QPointer<QWidget> watchedCanvas;
+
     // Whether the edge colour property names an edge function; asked once
     // per property and redraw instead of once per edge.
     struct EdgeFunctionCache

@@ -465,9 +465,12 @@ void NetUpdate::do_replot_and_pixtest()
 
 bool NetUpdate::eventFilter(QObject *watched, QEvent *event)
 {
+    // Nothing of the plot is read once part of it is gone (see watchedPlot).
+    QWidget *const canvas = watchedCanvas.data();
+    if (!canvas || !watchedPlot || (watched != canvas && watched != watchedPlot.data()))
+        return QObject::eventFilter(watched, event);
     bool consumed = false;
     guarded("NetUpdate::eventFilter", [&] {
-        QWidget *canvas = plot->plot->canvas();
         if (watched == plot && event->type() == QEvent::Resize) {
             consumed = true;
             plot->updateColorScaleTitle();

@@ -40,7 +40,9 @@ NetVisControl::NetVisControl(NetData *data, QString path)
 NetVisControl::~NetVisControl()
 {
     TarvoMsg::debug(QStringLiteral("~NetVisControl"));
-    // A plot placed into a window belongs to that window.
+    // A plot placed into a window belongs to that window.  The engine stops
+    // filtering the plot's events before the plot and its children go.
+    m_netUpdate.stopWatchingPlot();
     if (m_netPlot && !m_netPlot->parent())
         delete m_netPlot.data();
     contextMenu.reset();

@@ -6,6 +6,7 @@
 #include "plot/netplot.h"
 #include "plot/netupdate.h"
 #include "plot/qwtfastplot.h"
+#include "services/safewrite.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvomsg.h"
 
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
@@ -70,40 +70,35 @@ bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix)
     if (title.isEmpty())
         title = QStringLiteral("Plot Document");
 
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QwtPlotRenderer renderer;
-    bool painted = false;
-    if (suffix == QLatin1String("svg")) {
-        QSvgGenerator generator;
-        generator.setTitle(title);
-        generator.setOutputDevice(&file);
-        generator.setResolution(documentDpi);
-        generator.setViewBox(documentRect);
-        QPainter painter;
-        if (painter.begin(&generator)) {
-            renderer.render(plot, &painter, documentRect);
-            painted = painter.end();
+    return writeFileSafely(name, [&](QIODevice &file) {
+        bool painted = false;
+        if (suffix == QLatin1String("svg")) {
+            QSvgGenerator generator;
+            generator.setTitle(title);
+            generator.setOutputDevice(&file);
+            generator.setResolution(documentDpi);
+            generator.setViewBox(documentRect);
+            QPainter painter;
+            if (painter.begin(&generator)) {
+                renderer.render(plot, &painter, documentRect);
+                painted = painter.end();
+            }
+        } else {
+            QPdfWriter writer(&file);
+            writer.setTitle(title);
+            writer.setResolution(documentDpi);
+            writer.setPageSize(QPageSize(sizeMM, QPageSize::Millimeter, QString(),
+                                         QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter;
+            if (painter.begin(&writer)) {
+                renderer.render(plot, &painter, documentRect);
+                painted = painter.end();
+            }
         }
-    } else {
-        QPdfWriter writer(&file);
-        writer.setTitle(title);
-        writer.setResolution(documentDpi);
-        writer.setPageSize(QPageSize(sizeMM, QPageSize::Millimeter, QString(),
-                                     QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter;
-        if (painter.begin(&writer)) {
-            renderer.render(plot, &painter, documentRect);
-            painted = painter.end();
-        }
-    }
-    if (!painted) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+        return painted;
+    });
 }
 
 } // namespace
@@ -242,14 +237,8 @@ bool writeRaster(const QPixmap &pixmap, const QString &name, const QByteArray &f
 {
     if (pixmap.isNull())
         return false;
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!pixmap.save(&file, format.constData())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileSafely(name,
+                           [&](QIODevice &file) { return pixmap.save(&file, format.constData()); });
 }
 
 bool isSegmentVisible(const QwtPlot *plot, double x1, double y1, double x2, double y2)

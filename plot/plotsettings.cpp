@@ -3,6 +3,7 @@
 #include "services/tarvomsg.h"
 
 #include <QDataStream>
+#include <QDebug>
 #include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
@@ -104,6 +105,43 @@ int sizeFromText(const QString &text)
         || d >= double(std::numeric_limits<int>::max()) + 1.0)
         return 0;
     return int(d);
+}
+
+// One warning, in the log and on the console, about a value of a settings
+// file that was replaced.
+void warnValueReplaced(const QString &path, const QString &key, const QString &stored,
+                       const QString &used, const QString &low, const QString &high)
+{
+    const QString text = QStringLiteral("%1: %2 = %3 is outside the range %4 to %5; %6 is used")
+                             .arg(path, key, stored, low, high, used);
+    qWarning().noquote() << text;
+    emit TarvoMsg::logger()->msgConsole(text);
+}
+
+// A numeric value that the file holds under `key` (a group's key as
+// "group/key") and that lies outside [low, high] is set to the nearer
+// bound; a double that is not a number gets `fallback`.  Values the file
+// does not hold are not looked at: they are the defaults or were set here.
+void clampInt(const QSettings &s, const QString &path, const QString &key, int &field, int low,
+              int high)
+{
+    if (!s.contains(key) || (field >= low && field <= high))
+        return;
+    const int used = qBound(low, field, high);
+    warnValueReplaced(path, key, QString::number(field), QString::number(used),
+                      QString::number(low), QString::number(high));
+    field = used;
+}
+
+void clampDouble(const QSettings &s, const QString &path, const QString &key, double &field,
+                 double low, double high, double fallback)
+{
+    if (!s.contains(key) || (field >= low && field <= high))
+        return;
+    const double used = std::isnan(field) ? fallback : qBound(low, field, high);
+    warnValueReplaced(path, key, QString::number(field, 'g', 16), QString::number(used, 'g', 16),
+                      QString::number(low, 'g', 16), QString::number(high, 'g', 16));
+    field = used;
 }
 
 } // namespace
@@ -263,6 +301,44 @@ void PlotSettings::readIni(const QString &path)
     zoomFact = readDouble(s, QStringLiteral("zoomFact"), 1.5);
     alphaSubnet = readInt(s, QStringLiteral("alphaSubnet"), 100);
     layerProp = readText(s, QStringLiteral("layerProp"), QStringLiteral("vis.layer"));
+
+    // Ranges that make sense: sizes and margins in pixels up to 1000 (an
+    // arrow size of -1 means no arrows), label fonts of 1 to 200 points,
+    // edge widths up to 100 pixels, colour components and alphas as Qt
+    // takes them, the log factor as the dialog offers it, a zoom step
+    // that zooms, value ranges within the sentinels +-1e30.  The two
+    // positions need none: every other value means "not shown".
+    const QString m = kGroupMagnitudes + QLatin1Char('/');
+    const QString c = kGroupColorOptions + QLatin1Char('/');
+    clampInt(s, path, m + QStringLiteral("nodeMag"), nodeMag, 0, 1000);
+    clampDouble(s, path, m + QStringLiteral("edgeMag"), edgeMag, 0.0, 100.0, 1.0);
+    clampDouble(s, path, m + QStringLiteral("edgeConst"), edgeConst, 0.0, 100.0, 1.0);
+    clampInt(s, path, m + QStringLiteral("labelMargin"), labelMargin, 0, 1000);
+    clampInt(s, path, m + QStringLiteral("labelMag"), labelMag, 1, 200);
+    clampInt(s, path, m + QStringLiteral("arrowMag"), arrowMag, -1, 1000);
+    clampInt(s, path, m + QStringLiteral("symMag"), symMag, 0, 1000);
+    clampInt(s, path, c + QStringLiteral("saturation"), saturation, 0, 255);
+    clampInt(s, path, c + QStringLiteral("lightness"), lightness, 0, 255);
+    clampInt(s, path, c + QStringLiteral("firstColor"), firstColor, 0, 359);
+    clampInt(s, path, c + QStringLiteral("lastColor"), lastColor, 0, 359);
+    clampDouble(s, path, QStringLiteral("logFactor"), logFactor, -15.0, 15.0, 7.8);
+    const struct
+    {
+        const char *key;
+        double *field;
+        double fallback;
+    } ranges[] = {{"minVal_edgeColor", &minVal_edgeColor, -1e30},
+                  {"maxVal_edgeColor", &maxVal_edgeColor, 1e30},
+                  {"minVal_nodeColor", &minVal_nodeColor, -1e30},
+                  {"maxVal_nodeColor", &maxVal_nodeColor, 1e30},
+                  {"minVal_nodeSize", &minVal_nodeSize, -1e30},
+                  {"maxVal_nodeSize", &maxVal_nodeSize, 1e30},
+                  {"minVal_Width", &minVal_Width, -1e30},
+                  {"maxVal_Width", &maxVal_Width, 1e30}};
+    for (const auto &r : ranges)
+        clampDouble(s, path, QLatin1String(r.key), *r.field, -1e30, 1e30, r.fallback);
+    clampDouble(s, path, QStringLiteral("zoomFact"), zoomFact, 1.01, 10.0, 1.5);
+    clampInt(s, path, QStringLiteral("alphaSubnet"), alphaSubnet, 0, 255);
 }
 
 void PlotSettings::writeIni(const QString &path) const

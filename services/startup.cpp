@@ -145,6 +145,10 @@ void prepareMarkerPath()
 
 // Standard output and standard error both go to the log file through one
 // shared open file description, so their lines never overwrite each other.
+// The log is emptied at every start but written in append mode: a second
+// viewer started meanwhile empties it too, and each line of either goes to
+// the file's end instead of to an offset that the other has cut away (which
+// left runs of NUL bytes and torn lines).
 // When the log cannot be opened the streams keep their old destination.
 // ensureStandardStreamsOpen() has run, so the log gets a descriptor above 2;
 // should it not, a standard descriptor is never closed here.
@@ -153,7 +157,7 @@ void redirectStreamsToLog()
     const QByteArray path = QFile::encodeName(logFilePath());
     std::fflush(stdout);
     std::fflush(stderr);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
         // The duplicates do not inherit O_CLOEXEC.
         if (fd != STDOUT_FILENO)

@@ -60,13 +60,25 @@ public:
     int currentEleReceivers() const { return receivers(SIGNAL(currentEleChanged(QString))); }
 };
 
-// The receivers of one of the layers editor's signals.
-class LayersProbe : public TarvoNetLayersEditor
+// The receivers of any object's signal, through QObject's protected
+// receivers() named by a pointer to member of QObject: no cast to a class
+// the object is not.
+class ReceiverProbe : public QObject
 {
 public:
+    static int of(const QObject *sender, const char *signal)
+    {
+        int (QObject::*count)(const char *) const = &ReceiverProbe::receivers;
+        return (sender->*count)(signal);
+    }
+};
+
+// The receivers of one of the layers editor's signals.
+struct LayersProbe
+{
     static int receiversOf(const TarvoNetLayersEditor &editor, const char *signal)
     {
-        return static_cast<const LayersProbe &>(editor).receivers(signal);
+        return ReceiverProbe::of(&editor, signal);
     }
 };
 
@@ -80,23 +92,11 @@ int layerRow(QTableWidget *table, const QString &layer)
 }
 
 // The picker's receivers of elementAction, counted on the picker itself.
-class PickerProbe : public NetPicker
+struct PickerProbe
 {
-public:
     static int actionReceivers(const NetPicker &picker)
     {
-        return static_cast<const PickerProbe &>(picker).receivers(
-            SIGNAL(elementAction(QString, NetPicker::EleAction)));
-    }
-};
-
-// The receivers of any object's signal.
-class ReceiverProbe : public QObject
-{
-public:
-    static int of(const QObject *sender, const char *signal)
-    {
-        return static_cast<const ReceiverProbe *>(sender)->receivers(signal);
+        return ReceiverProbe::of(&picker, SIGNAL(elementAction(QString, NetPicker::EleAction)));
     }
 };
 

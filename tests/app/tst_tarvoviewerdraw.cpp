@@ -54,12 +54,16 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// The receivers of the dialog's apply signal, through QObject's protected
+// receivers() named by a pointer to member of QObject: no cast to a class
+// the dialog is not.
 class ProbedDialog : public viewFuncDialog
 {
 public:
     static int applyReceivers(viewFuncDialog *d)
     {
-        return static_cast<ProbedDialog *>(d)->receivers(SIGNAL(apply()));
+        int (QObject::*count)(const char *) const = &ProbedDialog::receivers;
+        return (d->*count)(SIGNAL(apply()));
     }
 };
 

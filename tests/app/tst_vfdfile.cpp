@@ -125,6 +125,8 @@ private slots:
     void otherVersion();
     void readKeepsLaterRows();
     void missingFile();
+    void valuesOutOfRange_data();
+    void valuesOutOfRange();
     void failedWrite_data();
     void failedWrite();
     void load_data();
@@ -324,6 +326,80 @@ void tst_vfdfile::readKeepsLaterRows()
     QCOMPARE(f.column(2), (QStringList{"20", "20", "4", "10"}));
     QCOMPARE(spy.count(), 0);
     QVERIFY_WIRED(check);
+}
+
+void tst_vfdfile::valuesOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("cell");    // the cell's text after reading
+    QTest::addColumn<QString>("warning"); // " (FILE:LINE)" follows; empty: none
+
+    // Row r of the table stands on the lines 13 + 11 r to 23 + 11 r.
+    auto file = [](const QByteArray &nodeRow, const QByteArray &templateRow) {
+        return "4302\n" + kHeaders + typeRow("pipes", "p", "21") + typeRow("valves", "v", "22") + nodeRow
+               + typeRow("element info boxes", "tBox", "9") + templateRow + "\n";
+    };
+    const QByteArray nodes = typeRow("nodes: internal", "n", "3");
+    const QByteArray bigValve = rowLines({"template", "bigValve", "40", "off", "(name)", "red", "yellow",
+                                          "100", "blue", "50", "Sans,9,-1,5,75,0,0,0,0,0"});
+    QTest::newRow("node symbol size 1e20")
+        << file(typeRow("nodes: internal", "n", "1e20"), bigValve) << 2 << 2 << "1000"
+        << "size 1e20 in row 3 is outside the range 0 to 1000; 1000 is used:37";
+    QTest::newRow("negative size")
+        << file(typeRow("nodes: internal", "n", "-4"), bigValve) << 2 << 2 << "0"
+        << "size -4 in row 3 is outside the range 0 to 1000; 0 is used:37";
+    QTest::newRow("background alpha above 255")
+        << file(nodes, rowLines({"template", "bigValve", "40", "off", "(name)", "red", "yellow", "300", "blue",
+                                 "50", ""}))
+        << 4 << 7 << "255" << "bgr-alpha 300 in row 5 is outside the range 0 to 255; 255 is used:64";
+    QTest::newRow("negative border alpha")
+        << file(nodes, rowLines({"template", "bigValve", "40", "off", "(name)", "red", "yellow", "100", "blue",
+                                 "-1", ""}))
+        << 4 << 9 << "0" << "bord-alpha -1 in row 5 is outside the range 0 to 255; 0 is used:66";
+    QTest::newRow("font of a million points")
+        << file(nodes, rowLines({"template", "bigValve", "40", "off", "(name)", "red", "yellow", "100", "blue",
+                                 "50", "Sans,1000000,-1,5,75,0,0,0,0,0"}))
+        << 4 << 10 << "Sans,200,-1,5,75,0,0,0,0,0"
+        << "font size 1e+06 in row 5 is outside the range 1 to 200; 200 is used:67";
+    QTest::newRow("bounds are kept")
+        << file(typeRow("nodes: internal", "n", "1000"), bigValve) << 2 << 2 << "1000" << "";
+    QTest::newRow("a size that is no number is left to the plot")
+        << file(typeRow("nodes: internal", "n", "big"), bigValve) << 2 << 2 << "big" << "";
+}
+
+// A number outside the range that makes sense for its column is read as the
+// nearer bound, with one warning naming the row, the value used and the
+// file's line; the plot gets the bound at the next apply.
+void tst_vfdfile::valuesOutOfRange()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, cell);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vfd.csv"));
+    QVERIFY(writeFile(path, content));
+    Fixture f;
+    LogCapture log;
+    f.dialog->readVfdFile(path);
+    QCOMPARE(f.cell(row, column), cell);
+    const QStringList warnings = log.texts(QtWarningMsg, QStringLiteral("outside the range"));
+    if (warning.isEmpty()) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        return;
+    }
+    const int colon = warning.lastIndexOf(QLatin1Char(':'));
+    const QString expected = warning.left(colon) + " (" + path + warning.mid(colon) + ")";
+    QCOMPARE(warnings, QStringList{expected});
+    QCOMPARE(log.consoleTexts().filter(QStringLiteral("outside the range")), QStringList{expected});
+    f.dialog->on_pushButton_apply_clicked();
+    if (column == 2)
+        QCOMPARE(f.settings.templateSize.at(f.cell(row, 1)), cell.toInt());
+    if (column == 10)
+        QCOMPARE(f.table->item(row, column)->font().pointSize(), 200);
 }
 
 void tst_vfdfile::missingFile()

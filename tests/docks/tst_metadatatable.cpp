@@ -17,7 +17,12 @@
 
 namespace {
 
-using NameList = QStringList (NetMetaData::*)() const;
+// Plain function pointers, not pointers to member functions: GCC 12 with
+// -fsanitize=undefined compiles a call through a member-function pointer
+// read from this table at a variable index as a call of the first entry,
+// so that the sanitizer build compared every category with the element
+// types.
+using NameList = QStringList (*)(const NetMetaData &);
 
 struct Category
 {
@@ -26,10 +31,14 @@ struct Category
 };
 
 const Category categories[] = {
-    {"ElementTypes", &NetMetaData::getElementTypes}, {"NodeFunctions", &NetMetaData::getNodeFunctions},
-    {"EdgeFunctions", &NetMetaData::getEdgeFunctions}, {"GeomParms", &NetMetaData::getGeomParms},
-    {"ScenParms", &NetMetaData::getScenParms},         {"ResultParms", &NetMetaData::getResultParms},
-    {"GasParms", &NetMetaData::getGasParms},           {"VisParms", &NetMetaData::getVisParms},
+    {"ElementTypes", [](const NetMetaData &m) { return m.getElementTypes(); }},
+    {"NodeFunctions", [](const NetMetaData &m) { return m.getNodeFunctions(); }},
+    {"EdgeFunctions", [](const NetMetaData &m) { return m.getEdgeFunctions(); }},
+    {"GeomParms", [](const NetMetaData &m) { return m.getGeomParms(); }},
+    {"ScenParms", [](const NetMetaData &m) { return m.getScenParms(); }},
+    {"ResultParms", [](const NetMetaData &m) { return m.getResultParms(); }},
+    {"GasParms", [](const NetMetaData &m) { return m.getGasParms(); }},
+    {"VisParms", [](const NetMetaData &m) { return m.getVisParms(); }},
 };
 
 QTreeWidgetItem *child(const QTreeWidgetItem *top, const QString &shortName)
@@ -117,7 +126,7 @@ void tst_metadatatable::categories()
     QFETCH(int, position);
     QFETCH(QString, name);
     const NetMetaData *meta = NetMetaData::instance();
-    QStringList names = (meta->*::categories[position].names)();
+    QStringList names = ::categories[position].names(*meta);
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 

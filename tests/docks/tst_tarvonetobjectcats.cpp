@@ -189,40 +189,43 @@ void TestTarvoNetObjectCats::reader_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<int>("reported"); // "Line contains less than 5 entries!"
+    QTest::addColumn<QList<int>>("reported"); // lines with "Line contains less than 5 entries!"
 
-    QTest::newRow("no file") << false << QByteArray() << QStringList{fromSearchRow} << 0;
+    QTest::newRow("no file") << false << QByteArray() << QStringList{fromSearchRow} << QList<int>();
     QTest::newRow("comment lines only")
-        << true << QByteArray(fileHeader + "#;a;b;c;d\n") << QStringList{fromSearchRow} << 0;
+        << true << QByteArray(fileHeader + "#;a;b;c;d\n") << QStringList{fromSearchRow} << QList<int>();
     QTest::newRow("seven fields: the first five")
         << true << QByteArray("c1;n;t;p;v;six;seven\n")
-        << QStringList{"c1;n;t;p;v", fromSearchRow} << 0;
+        << QStringList{"c1;n;t;p;v", fromSearchRow} << QList<int>();
     QTest::newRow("four fields reported, the rest read")
         << true << QByteArray("c1;n;t;p\nc2;a;b;c;d\n") << QStringList{"c2;a;b;c;d", fromSearchRow}
-        << 1;
+        << QList<int>{1};
     QTest::newRow("empty fields kept")
-        << true << QByteArray("c1;;;;\n") << QStringList{"c1;;;;", fromSearchRow} << 0;
+        << true << QByteArray("c1;;;;\n") << QStringList{"c1;;;;", fromSearchRow} << QList<int>();
     QTest::newRow("fields trimmed")
         << true << QByteArray(" c1 ; n ;\tt ; p ; v \n") << QStringList{"c1;n;t;p;v", fromSearchRow}
-        << 0;
+        << QList<int>();
     QTest::newRow("blank before # is no comment")
         << true << QByteArray(" # c;a;b;c;d\n #x\n")
-        << QStringList{"# c;a;b;c;d", fromSearchRow} << 1;
+        << QStringList{"# c;a;b;c;d", fromSearchRow} << QList<int>{2};
     QTest::newRow("line of blanks reported, empty line skipped")
         << true << QByteArray("   \n\nc1;a;b;c;d\n") << QStringList{"c1;a;b;c;d", fromSearchRow}
-        << 1;
+        << QList<int>{1};
+    QTest::newRow("line counted through comments and empty lines")
+        << true << QByteArray("# c\n\nc1;a;b;c;d\nshort;x\n")
+        << QStringList{"c1;a;b;c;d", fromSearchRow} << QList<int>{4};
     QTest::newRow("[x] marks, [X] does not")
         << true << QByteArray("[x]Rep;a;b;c;d\n[X]Up;a;b;c;d\n x[x];a;b;c;d\n")
-        << QStringList{"[x]Rep;a;b;c;d", "[X]Up;a;b;c;d", fromSearchRow, "x[x];a;b;c;d"} << 0;
+        << QStringList{"[x]Rep;a;b;c;d", "[X]Up;a;b;c;d", fromSearchRow, "x[x];a;b;c;d"} << QList<int>();
     QTest::newRow("a fromSearch line is an ordinary row")
         << true << QByteArray("fromSearch;a;b;c;d\n")
-        << QStringList{fromSearchRow, "fromSearch;a;b;c;d"} << 0;
+        << QStringList{fromSearchRow, "fromSearch;a;b;c;d"} << QList<int>();
     QTest::newRow("Windows line ends")
         << true << QByteArray("c1;n;t;p;v\r\nc2;a;b;c;d\r\n")
-        << QStringList{"c1;n;t;p;v", "c2;a;b;c;d", fromSearchRow} << 0;
+        << QStringList{"c1;n;t;p;v", "c2;a;b;c;d", fromSearchRow} << QList<int>();
     QTest::newRow("UTF-8 text, no last line end")
         << true << QByteArray("K\xc3\xa4se;^\xc3\x84;;;\xe2\x82\xac")
-        << QStringList{QString::fromUtf8("K\xc3\xa4se;^\xc3\x84;;;\xe2\x82\xac"), fromSearchRow} << 0;
+        << QStringList{QString::fromUtf8("K\xc3\xa4se;^\xc3\x84;;;\xe2\x82\xac"), fromSearchRow} << QList<int>();
 }
 
 void TestTarvoNetObjectCats::reader()
@@ -230,7 +233,7 @@ void TestTarvoNetObjectCats::reader()
     QFETCH(bool, exists);
     QFETCH(QByteArray, content);
     QFETCH(QStringList, rows);
-    QFETCH(int, reported);
+    QFETCH(QList<int>, reported);
 
     QFile::remove(path());
     if (exists)
@@ -241,7 +244,14 @@ void TestTarvoNetObjectCats::reader()
     f.dock.on_pushButtonReload_clicked();
 
     QCOMPARE(rowsOf(f.dock), rows);
-    QCOMPARE(log.consoleCount(QStringLiteral("Line contains less than 5 entries!")), 2 * reported);
+    // Each short line is named with the file and its line number, once per
+    // reading (the dock reads the file when made and on Reload).
+    QCOMPARE(log.consoleCount(QStringLiteral("Line contains less than 5 entries!")),
+             2 * reported.size());
+    for (int line : reported) {
+        const QString text = QStringLiteral("Line contains less than 5 entries! (%1:%2)").arg(path()).arg(line);
+        QCOMPARE(log.consoleTexts().count(text), 2);
+    }
     QCOMPARE(log.consoleCount(QStringLiteral("not found")), 0);
     // Every reading sends one map of the table.
     QCOMPARE(f.maps.count(), 1);

@@ -22,6 +22,7 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPolygonF>
 #include <QResizeEvent>
 #include <QWheelEvent>
@@ -194,6 +195,8 @@ private slots:
     void keys_data();
     void keys();
     void resizeOfThePlot();
+    void plotGoesBeforeEngine_data();
+    void plotGoesBeforeEngine();
     void fullRedrawsRestore_data();
     void fullRedrawsRestore();
 };
@@ -928,6 +931,51 @@ void TestNetUpdateView::resizeOfThePlot()
     plot->pixelScale(sx, sy);
     QVERIFY(sx > 0);
     QVERIFY(std::fabs(sx / sy - 1) < 0.01);
+}
+
+// The plot widget may go before its engine: its controller deletes it, or a
+// window it was placed in is closed.  The engine stops filtering its events
+// and reads nothing of it while it goes (under AddressSanitizer a read of
+// the half-destroyed plot ends the test).
+void TestNetUpdateView::plotGoesBeforeEngine_data()
+{
+    QTest::addColumn<bool>("inWindow");
+    QTest::newRow("controller deletes its plot") << false;
+    QTest::newRow("window deletes the plot") << true;
+}
+
+void TestNetUpdateView::plotGoesBeforeEngine()
+{
+    QFETCH(bool, inWindow);
+    auto f = std::make_unique<ViewFixture>();
+    NetUpdate &e = f->engine();
+    QPointer<NetPlot> plot = f->control->netPlot();
+    QWidget *canvas = canvasOf(*f);
+    // An eighth of a turn step: counted by the engine, no zoom yet.
+    QWheelEvent wheel(QPointF(), QPointF(), QPoint(), QPoint(0, 8), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    NetUpdate::accumulatedWheelAngle = 0;
+    QCoreApplication::sendEvent(canvas, &wheel);
+    QCOMPARE(NetUpdate::accumulatedWheelAngle, 1);
+    NetUpdate::accumulatedWheelAngle = 0;
+
+    if (inWindow) {
+        auto *window = new QWidget;
+        plot->setParent(window);
+        delete window;
+        QVERIFY(!plot);
+        QVERIFY(!f->control->netPlot());
+        QResizeEvent resize(QSize(10, 10), QSize(20, 20));
+        QWidget other;
+        QVERIFY(!e.eventFilter(&other, &resize));
+    } else {
+        // The controller's first step in its destructor.
+        e.stopWatchingPlot();
+        QCoreApplication::sendEvent(canvas, &wheel);
+        QCOMPARE(NetUpdate::accumulatedWheelAngle, 0);
+    }
+    f.reset();
+    QVERIFY(!plot);
 }
 
 // Both full redraws run with label placement "always" and `busy` clear,

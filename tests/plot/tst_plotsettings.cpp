@@ -33,6 +33,9 @@ QVariant field(const PlotSettings &s, const QString &name)
         {"edgeMag", [](const PlotSettings &p) { return QVariant(p.edgeMag); }},
         {"edgeConst", [](const PlotSettings &p) { return QVariant(p.edgeConst); }},
         {"symMag", [](const PlotSettings &p) { return QVariant(p.symMag); }},
+        {"arrowMag", [](const PlotSettings &p) { return QVariant(p.arrowMag); }},
+        {"labelMag", [](const PlotSettings &p) { return QVariant(p.labelMag); }},
+        {"labelMargin", [](const PlotSettings &p) { return QVariant(p.labelMargin); }},
         {"saturation", [](const PlotSettings &p) { return QVariant(p.saturation); }},
         {"lightness", [](const PlotSettings &p) { return QVariant(p.lightness); }},
         {"firstColor", [](const PlotSettings &p) { return QVariant(p.firstColor); }},
@@ -50,6 +53,7 @@ QVariant field(const PlotSettings &s, const QString &name)
         {"logScaleColor", [](const PlotSettings &p) { return QVariant(p.logScaleColor); }},
         {"fixAxesRatio", [](const PlotSettings &p) { return QVariant(p.fixAxesRatio); }},
         {"minVal_edgeColor", [](const PlotSettings &p) { return QVariant(p.minVal_edgeColor); }},
+        {"maxVal_edgeColor", [](const PlotSettings &p) { return QVariant(p.maxVal_edgeColor); }},
         {"maxVal_nodeSize", [](const PlotSettings &p) { return QVariant(p.maxVal_nodeSize); }},
         {"minVal_Width", [](const PlotSettings &p) { return QVariant(p.minVal_Width); }},
         {"label_mode", [](const PlotSettings &p) { return QVariant(p.label_mode); }},
@@ -244,6 +248,103 @@ private slots:
             QVERIFY2(field(p, it.key()) == it.value(),
                      qPrintable(it.key() + ": " + field(p, it.key()).toString() + " instead of "
                                 + it.value().toString()));
+    }
+
+    // A number outside the range that makes sense for its key is replaced by
+    // the nearer bound (a double that is no number by the default), with one
+    // warning naming the file, the key and the value used.
+    void readFileClamps_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<Preset>("preset");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<QString>("warning"); // after "<path>: "; empty: none
+
+        const Preset none = [](PlotSettings &) {};
+        QTest::newRow("node marker at the integer limit")
+            << QByteArray("[magnitudes]\nnodeMag=2147483647\n") << none << "nodeMag" << QVariant(1000)
+            << "magnitudes/nodeMag = 2147483647 is outside the range 0 to 1000; 1000 is used";
+        QTest::newRow("negative symbol size")
+            << QByteArray("[magnitudes]\nsymMag=-5\n") << none << "symMag" << QVariant(0)
+            << "magnitudes/symMag = -5 is outside the range 0 to 1000; 0 is used";
+        QTest::newRow("arrow size -1 means no arrows")
+            << QByteArray("[magnitudes]\narrowMag=-1\n") << none << "arrowMag" << QVariant(-1) << "";
+        QTest::newRow("arrow size below -1")
+            << QByteArray("[magnitudes]\narrowMag=-7\n") << none << "arrowMag" << QVariant(-1)
+            << "magnitudes/arrowMag = -7 is outside the range -1 to 1000; -1 is used";
+        QTest::newRow("label font of 0 points")
+            << QByteArray("[magnitudes]\nlabelMag=0\n") << none << "labelMag" << QVariant(1)
+            << "magnitudes/labelMag = 0 is outside the range 1 to 200; 1 is used";
+        QTest::newRow("label margin")
+            << QByteArray("[magnitudes]\nlabelMargin=100000\n") << none << "labelMargin" << QVariant(1000)
+            << "magnitudes/labelMargin = 100000 is outside the range 0 to 1000; 1000 is used";
+        QTest::newRow("huge edge factor")
+            << QByteArray("[magnitudes]\nedgeMag=1e300\n") << none << "edgeMag" << QVariant(100.0)
+            << "magnitudes/edgeMag = 1e+300 is outside the range 0 to 100; 100 is used";
+        QTest::newRow("negative edge constant")
+            << QByteArray("[magnitudes]\nedgeConst=-2\n") << none << "edgeConst" << QVariant(0.0)
+            << "magnitudes/edgeConst = -2 is outside the range 0 to 100; 0 is used";
+        QTest::newRow("hue above 359")
+            << QByteArray("[color_options]\nfirstColor=400\n") << none << "firstColor" << QVariant(359)
+            << "color_options/firstColor = 400 is outside the range 0 to 359; 359 is used";
+        QTest::newRow("negative hue")
+            << QByteArray("[color_options]\nlastColor=-1\n") << none << "lastColor" << QVariant(0)
+            << "color_options/lastColor = -1 is outside the range 0 to 359; 0 is used";
+        QTest::newRow("saturation above 255")
+            << QByteArray("[color_options]\nsaturation=256\n") << none << "saturation" << QVariant(255)
+            << "color_options/saturation = 256 is outside the range 0 to 255; 255 is used";
+        QTest::newRow("lightness below 0")
+            << QByteArray("[color_options]\nlightness=-3\n") << none << "lightness" << QVariant(0)
+            << "color_options/lightness = -3 is outside the range 0 to 255; 0 is used";
+        QTest::newRow("log factor")
+            << QByteArray("[General]\nlogFactor=99\n") << none << "logFactor" << QVariant(15.0)
+            << "logFactor = 99 is outside the range -15 to 15; 15 is used";
+        QTest::newRow("range beyond the sentinel")
+            << QByteArray("[General]\nminVal_edgeColor=-1e300\n") << none << "minVal_edgeColor"
+            << QVariant(-1e30) << "minVal_edgeColor = -1e+300 is outside the range -1e+30 to 1e+30; -1e+30 is used";
+        QTest::newRow("range that is no number")
+            << QByteArray("[General]\nmaxVal_edgeColor=nan\n") << none << "maxVal_edgeColor"
+            << QVariant(1e30) << "maxVal_edgeColor = nan is outside the range -1e+30 to 1e+30; 1e+30 is used";
+        QTest::newRow("zoom factor that zooms out")
+            << QByteArray("[General]\nzoomFact=0.5\n") << none << "zoomFact" << QVariant(1.01)
+            << "zoomFact = 0.5 is outside the range 1.01 to 10; 1.01 is used";
+        QTest::newRow("subnet alpha")
+            << QByteArray("[General]\nalphaSubnet=300\n") << none << "alphaSubnet" << QVariant(255)
+            << "alphaSubnet = 300 is outside the range 0 to 255; 255 is used";
+        QTest::newRow("bounds themselves are kept")
+            << QByteArray("[magnitudes]\nnodeMag=1000\nedgeConst=0\n") << none << "nodeMag"
+            << QVariant(1000) << "";
+        QTest::newRow("any legend position is kept")
+            << QByteArray("[General]\nlegendPos=17\n") << none << "legendPos" << QVariant(17) << "";
+        QTest::newRow("a value the file does not hold is not checked")
+            << QByteArray("[magnitudes]\nsymMag=3\n")
+            << Preset([](PlotSettings &p) { p.nodeMag = 5000; }) << "nodeMag" << QVariant(5000) << "";
+    }
+
+    void readFileClamps()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(Preset, preset);
+        QFETCH(QString, key);
+        QFETCH(QVariant, expected);
+        QFETCH(QString, warning);
+
+        const QString path = iniPath(QStringLiteral("clamp.ini"));
+        QVERIFY(writeFile(path, ini));
+        PlotSettings p;
+        preset(p);
+        LogCapture log;
+        p.readIni(path);
+        QVERIFY2(field(p, key) == expected,
+                 qPrintable(key + ": " + field(p, key).toString() + " instead of " + expected.toString()));
+        const QStringList warnings = log.texts(QtWarningMsg);
+        if (warning.isEmpty()) {
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        } else {
+            QCOMPARE(warnings, QStringList{path + ": " + warning});
+            QCOMPARE(log.consoleTexts(), QStringList{path + ": " + warning});
+        }
     }
 
     void missingFileLeavesRecord()

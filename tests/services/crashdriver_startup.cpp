@@ -10,6 +10,9 @@
 //
 // A crash mode with the suffix "-in-report" ("segv-in-report", ...) also makes
 // the crash report itself fault once it has begun.
+//
+// The mode "wait" logs a long line, then waits for a line on its standard
+// input (the test starts a second viewer meanwhile) and logs two more.
 
 #include "services/platform/platformapi.h"
 #include "services/startup.h"
@@ -140,6 +143,16 @@ int main(int argc, char *argv[])
     qDebug() << "qdebug line 3";
     std::cout << "cout line 4" << std::endl;
     std::fprintf(stderr, "TARVOHOME=%s\n", qgetenv("TARVOHOME").constData());
+
+    if (mode == QLatin1String("wait")) {
+        std::printf("waiting %s\n", QByteArray(300, '.').constData());
+        std::fflush(stdout);
+        char answer[16];
+        if (!std::fgets(answer, sizeof(answer), stdin))
+            return 3;
+        std::printf("after the wait\n");
+        std::fprintf(stderr, "after the wait, stderr\n");
+    }
 
     QString crash = mode;
     if (crash.endsWith(QLatin1String("-in-report"))) {

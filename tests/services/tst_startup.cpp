@@ -89,15 +89,20 @@ private:
 
     // `closedStreams`: shell redirections that close standard descriptors of
     // the driver before it starts ("1>&- 2>&-"); QProcess cannot do that.
-    Run runDriver(const QTemporaryDir &home, const QString &mode, const QString &closedStreams = QString())
+    QProcessEnvironment environment(const QTemporaryDir &home) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1")); // the notice shows anyway
         env.insert(QStringLiteral("TARVOHOME"), QStringLiteral("/inherited/value"));
-        p.setProcessEnvironment(env);
+        return env;
+    }
+
+    Run runDriver(const QTemporaryDir &home, const QString &mode, const QString &closedStreams = QString())
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(home));
         p.setProcessChannelMode(QProcess::SeparateChannels);
         if (closedStreams.isEmpty())
             p.start(driver(), {mode});
@@ -174,6 +179,38 @@ private slots:
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.out.isEmpty());
         QVERIFY(!QString::fromUtf8(readFile(logPath(home))).contains(QStringLiteral("left from the last run")));
+    }
+
+    // A second viewer started while the first runs empties the shared log;
+    // the first one's later lines then follow the second one's, and the log
+    // holds no hole of NUL bytes (the first one's old write offset).
+    void secondStartKeepsLogWhole()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess first;
+        first.setProcessEnvironment(environment(home));
+        first.start(driver(), {QStringLiteral("wait")});
+        QVERIFY(first.waitForStarted(30000));
+        // The first one has written its long line and waits.
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(logPath(home)).contains("waiting ...."), 240000);
+
+        const Run second = runDriver(home, QStringLiteral("normal"));
+        QCOMPARE(second.exitCode, 0);
+        first.write("go\n");
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(240000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+
+        const QByteArray bytes = readFile(logPath(home));
+        QVERIFY2(!bytes.contains('\0'), qPrintable(QString::fromLatin1(bytes.toHex())));
+        const QString log = QString::fromUtf8(bytes);
+        QVERIFY2(!log.contains(QStringLiteral("waiting")), qPrintable(log));
+        checkLinesInOrder(log, {QStringLiteral("stdout line 1"), QStringLiteral("stderr line 2"),
+                                QStringLiteral("qdebug line 3"), QStringLiteral("cout line 4"),
+                                QStringLiteral("after the wait"),
+                                QStringLiteral("after the wait, stderr")});
     }
 
     // Closed standard descriptors at the start must not let the log or Qt's
