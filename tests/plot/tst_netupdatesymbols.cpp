@@ -74,6 +74,19 @@ QwtPlotMarker *boxMarker(ViewFixture &f)
     return r ? r->symbol : nullptr;
 }
 
+// Pixels of the canvas drawn in pure red (the figure files' colour) after a
+// replot.
+int redPixelsOnCanvas(QwtPlot *plot)
+{
+    plot->replot();
+    const QImage shot = plot->canvas()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            red += shot.pixelColor(x, y) == QColor(Qt::red);
+    return red;
+}
+
 QSize figureSize(const QwtPlotMarker *marker)
 {
     const QwtSymbol *symbol = marker->symbol();
@@ -700,12 +713,7 @@ void TestNetUpdateSymbols::figureBackAfterLayerShown()
         QVERIFY(boxMarker(f)->isVisible());
     }
     QwtPlot *plot = f.control->netPlot()->plot;
-    plot->replot();
-    const QImage shot = plot->canvas()->grab().toImage();
-    int red = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            red += shot.pixelColor(x, y) == QColor(Qt::red);
+    const int red = redPixelsOnCanvas(plot);
     QVERIFY2(red >= 20 * 10 * 0.9 && red <= 20 * 10, qPrintable(QString::number(red)));
 }
 
@@ -762,12 +770,7 @@ void TestNetUpdateSymbols::figureSizeFromProperties()
     QwtPlot *plot = f.control->netPlot()->plot;
     plot->setAxisScale(QwtPlot::xBottom, 0, 100);
     plot->setAxisScale(QwtPlot::yLeft, 0, 100);
-    plot->replot();
-    const QImage shot = plot->canvas()->grab().toImage();
-    int red = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            red += shot.pixelColor(x, y) == QColor(Qt::red);
+    const int red = redPixelsOnCanvas(plot);
     QVERIFY2(red >= 200 * 100 * 0.95 && red <= 200 * 100, qPrintable(QString::number(red)));
 }
 
