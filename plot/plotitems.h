@@ -4,11 +4,12 @@
 // Every element of a drawn network has up to five plot items: a curve (an
 // edge's line), a symbol marker (a node's symbol), an SVG marker, a label
 // marker and an arrow marker, kept in one PlotItemRecord per element name
-// together with the element's state "on" or "off".  Names compare without
-// regard to case ("Pipe1" and "PIPE1" are one record); a lookup allocates
-// nothing.  Beside the per-element items the registry owns the
-// selection-highlight curves ("extra items") and the rubber band of the
-// rectangle selection.
+// together with the element's state "on" or "off".  An edge's arrow is made
+// when first asked for (PlotItemArrow): most arrows of a large network are
+// never shown.  Names compare without regard to case ("Pipe1" and "PIPE1"
+// are one record); a lookup allocates nothing.  Beside the per-element
+// items the registry owns the selection-highlight curves ("extra items") and
+// the rubber band of the rectangle selection.
 //
 // Items are made with Legend, AutoScale and ScaleInterest off and their z set
 // before they are attached, so attaching and drawing cost no per-item walk of
@@ -76,7 +77,9 @@ private:
 };
 
 // The items of one element.  The registry owns the items; copying or
-// destroying a record deletes nothing.
+// destroying a record deletes nothing.  (An arrow that is due is made
+// through the registry's own record; a copy of the record must not be asked
+// for it.)
 struct PlotItemRecord
 {
     QwtPlotMarker *symbol = nullptr; // node symbol, z 100
