@@ -224,7 +224,7 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
                         continue;
                 }
                 const PlotItemRecord *record = items->find(entry.first);
-                if (record && (part == EdgeArrow ? record->arrow != nullptr : record->svg != nullptr))
+                if (record && (part == EdgeArrow ? bool(record->arrow) : record->svg != nullptr))
                     continue;
                 updateEdgeSymbolParts(entry.second, rebuildSymbols, mask, part);
             }

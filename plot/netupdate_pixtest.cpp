@@ -464,6 +464,7 @@ void NetUpdate::showSymbolsByLength()
             record->svg->setVisible(true);
     };
 
+    std::vector<PlotItemRecord *> shown;
     for (const auto &entry : data->edges) {
         const QString &name = entry.first;
         const element &edge = entry.second;
@@ -508,16 +509,20 @@ void NetUpdate::showSymbolsByLength()
         if (!r->arrow)
             continue;
         // An arrow turned by neither direction stands for no flow.
-        const bool showsDirection = r->arrow->rotationMode != 0;
+        const bool showsDirection = r->arrow.rotationMode() != 0;
         if (activeType(edge).compare(QLatin1String("p"), Qt::CaseInsensitive) != 0) {
             if (showsDirection && length > t2)
-                r->arrow->setVisible(true);
+                shown.push_back(r);
             if (length > t4)
                 showSymbol(r);
         } else if (showsDirection && length > t3) {
-            r->arrow->setVisible(true);
+            shown.push_back(r);
         }
     }
+    // The arrows shown that were only due are made together.
+    items->makeDueArrows(shown);
+    for (PlotItemRecord *r : shown)
+        r->arrow->setVisible(true);
 
     for (const auto &entry : data->nodes) {
         const QString &name = entry.first;

@@ -366,26 +366,36 @@ void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int bui
     if (parts & EdgeArrow) {
         // The arrow points along the flow "M": with the edge for a positive
         // flow, against it for a negative one, not turned without flow.
-        NetMarker *arrow = hadArrow && !rebuild
-                               ? record->arrow
-                               : items->arrowMarker(name, rebuild && s.arrowMag == -1, s.arrowMag);
-        if (hadArrow && rebuild && s.arrowMag != -1) {
-            renewMarker(arrow);
-            arrow->setSharedSymbol(NetMarker::arrowSymbol(s.arrowMag));
-        }
         const double f = NetData::getOwnValue(keyFlow, edge);
         qint32 rotation = 0;
         if (f > 1e-8)
             rotation = 1;
         else if (f < -1e-8 && f > -1e20)
             rotation = -1;
-        if (arrow->rotationMode != rotation || arrow->endPoint1 != p1 || arrow->endPoint2 != p2) {
-            arrow->rotationMode = rotation;
-            arrow->endPoint1 = p1;
-            arrow->endPoint2 = p2;
-            arrow->itemChanged();
+        const QPointF at = pipe ? middle : 0.75 * p1 + 0.25 * p2;
+        // An arrow not made yet stays due (it is made when first shown);
+        // a made one is restyled in place.
+        const bool made = hadArrow && record->arrow.made();
+        if (!made && s.arrowMag != -1) {
+            if (!record)
+                record = &items->record(name);
+            items->setDueArrow(*record, s.arrowMag, rotation, p1, p2, at);
+        } else {
+            NetMarker *arrow = made && !rebuild
+                                   ? record->arrow.made()
+                                   : items->arrowMarker(name, rebuild && s.arrowMag == -1, s.arrowMag);
+            if (made && rebuild && s.arrowMag != -1) {
+                renewMarker(arrow);
+                arrow->setSharedSymbol(NetMarker::arrowSymbol(s.arrowMag));
+            }
+            if (arrow->rotationMode != rotation || arrow->endPoint1 != p1 || arrow->endPoint2 != p2) {
+                arrow->rotationMode = rotation;
+                arrow->endPoint1 = p1;
+                arrow->endPoint2 = p2;
+                arrow->itemChanged();
+            }
+            arrow->setValue(at);
         }
-        arrow->setValue(pipe ? middle : 0.75 * p1 + 0.25 * p2);
     }
 
     if (pipe || !(parts & EdgeSvg))

@@ -156,12 +156,14 @@ void PlotItems::deleteItems(PlotItemRecord &r)
     delete r.label;
     delete r.svg;
     delete r.curve;
-    delete r.arrow;
+    delete r.arrow.m_marker;
+    delete r.arrow.m_due;
     r.symbol = nullptr;
     r.label = nullptr;
     r.svg = nullptr;
     r.curve = nullptr;
-    r.arrow = nullptr;
+    r.arrow.m_marker = nullptr;
+    r.arrow.m_due = nullptr;
 }
 
 bool PlotItems::clear()
@@ -182,7 +184,7 @@ bool PlotItems::clear()
     for (const auto &entry : records) {
         const PlotItemRecord &r = entry.second;
         count += (r.symbol != nullptr) + (r.label != nullptr) + (r.svg != nullptr) + (r.curve != nullptr)
-                 + (r.arrow != nullptr);
+                 + (r.arrow.m_marker != nullptr);
     }
     ItemSet owned(count);
     auto take = [&owned](auto *&item) {
@@ -196,7 +198,9 @@ bool PlotItems::clear()
         take(r.label);
         take(r.svg);
         take(r.curve);
-        take(r.arrow);
+        take(r.arrow.m_marker);
+        delete r.arrow.m_due;
+        r.arrow.m_due = nullptr;
     }
     if (plot && count > 0) {
         // The plot's own storage, as QwtFastPlot's axis update uses it.
@@ -327,15 +331,13 @@ QwtPlotCurve *PlotItems::curve(const QString &name, bool rebuild)
 NetMarker *PlotItems::arrowMarker(const QString &name, bool rebuild, int size)
 {
     PlotItemRecord &r = record(name);
-    if (rebuild) {
-        delete r.arrow;
-        r.arrow = nullptr;
-    }
+    if (rebuild)
+        deleteArrow(r);
     if (!r.arrow) {
         auto *marker = new NetMarker;
         prepare(marker);
         marker->setVisible(false);
-        r.arrow = marker;
+        r.arrow.m_marker = marker;
         if (size != -1) {
             // All arrows of a size look alike: one symbol serves them.
             marker->setSharedSymbol(NetMarker::arrowSymbol(size));
@@ -353,8 +355,106 @@ void PlotItems::deleteLabel(PlotItemRecord &r)
 
 void PlotItems::deleteArrow(PlotItemRecord &r)
 {
-    delete r.arrow;
-    r.arrow = nullptr;
+    delete r.arrow.m_marker;
+    delete r.arrow.m_due;
+    r.arrow.m_marker = nullptr;
+    r.arrow.m_due = nullptr;
+}
+
+NetMarker *PlotItems::newDueArrow(const PlotItemDueArrow &due)
+{
+    auto *marker = new NetMarker;
+    prepare(marker);
+    marker->setVisible(false);
+    marker->setSharedSymbol(NetMarker::arrowSymbol(due.size));
+    marker->rotationMode = due.rotationMode;
+    marker->endPoint1 = due.endPoint1;
+    marker->endPoint2 = due.endPoint2;
+    marker->setValue(due.value);
+    return marker;
+}
+
+bool PlotItems::setDueArrow(PlotItemRecord &r, int size, qint32 rotationMode, const QPointF &endPoint1,
+                            const QPointF &endPoint2, const QPointF &value)
+{
+    if (r.arrow.m_marker)
+        return false;
+    if (!r.arrow.m_due)
+        r.arrow.m_due = new PlotItemDueArrow;
+    PlotItemDueArrow &due = *r.arrow.m_due;
+    due.owner = this;
+    due.size = size;
+    due.rotationMode = rotationMode;
+    due.endPoint1 = endPoint1;
+    due.endPoint2 = endPoint2;
+    due.value = value;
+    return true;
+}
+
+void PlotItems::makeDueArrows(const std::vector<PlotItemRecord *> &due)
+{
+    std::vector<NetMarker *> made;
+    made.reserve(due.size());
+    for (PlotItemRecord *r : due) {
+        if (!r || r->arrow.m_marker || !r->arrow.m_due)
+            continue;
+        NetMarker *marker = newDueArrow(*r->arrow.m_due);
+        delete r->arrow.m_due;
+        r->arrow.m_due = nullptr;
+        r->arrow.m_marker = marker;
+        made.push_back(marker);
+    }
+    if (made.empty())
+        return;
+    if (!plot || made.size() < 8) {
+        for (NetMarker *marker : made)
+            attach(marker);
+        return;
+    }
+    // Each arrow is attached while the plot's list is taken out (so that it
+    // lands in an empty list), and the arrows then go into the list where
+    // attaching them one by one would have put them: after every item of
+    // their z and below, in their order.
+    auto &list = const_cast<QwtPlotItemList &>(plot->itemList());
+    QwtPlotItemList others;
+    others.swap(list);
+    for (NetMarker *marker : made)
+        marker->attach(plot);
+    QwtPlotItemList arrows;
+    arrows.swap(list);
+    const double z = made.front()->z();
+    const auto at = std::upper_bound(others.begin(), others.end(), z,
+                                     [](double value, const QwtPlotItem *item) { return value < item->z(); });
+    const int split = int(at - others.begin());
+    QwtPlotItemList merged;
+    merged.reserve(others.size() + arrows.size());
+    for (int i = 0; i < split; ++i)
+        merged.append(others.at(i));
+    merged.append(arrows);
+    for (int i = split; i < others.size(); ++i)
+        merged.append(others.at(i));
+    list.swap(merged);
+}
+
+NetMarker *PlotItemArrow::get() const
+{
+    if (!m_marker && m_due) {
+        PlotItems *owner = m_due->owner;
+        NetMarker *marker = PlotItems::newDueArrow(*m_due);
+        delete m_due;
+        m_due = nullptr;
+        m_marker = marker;
+        if (owner)
+            owner->attach(marker);
+    }
+    return m_marker;
+}
+
+qint32 PlotItemArrow::rotationMode() const
+{
+    if (m_marker)
+        return m_marker->rotationMode;
+    return m_due ? m_due->rotationMode : 0;
 }
 
 void PlotItems::deleteSvgMarker(PlotItemRecord &r)
@@ -437,8 +537,9 @@ void PlotItems::hideSymbolsAndLabel(const QString &name)
         return;
     if (r->label)
         r->label->setVisible(false);
-    if (r->arrow)
-        r->arrow->setVisible(false);
+    // An arrow that is due is hidden already.
+    if (NetMarker *arrow = r->arrow.made())
+        arrow->setVisible(false);
     if (r->symbol)
         r->symbol->setVisible(false);
     else if (r->svg)

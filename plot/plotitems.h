@@ -4,11 +4,12 @@
 // Every element of a drawn network has up to five plot items: a curve (an
 // edge's line), a symbol marker (a node's symbol), an SVG marker, a label
 // marker and an arrow marker, kept in one PlotItemRecord per element name
-// together with the element's state "on" or "off".  Names compare without
-// regard to case ("Pipe1" and "PIPE1" are one record); a lookup allocates
-// nothing.  Beside the per-element items the registry owns the
-// selection-highlight curves ("extra items") and the rubber band of the
-// rectangle selection.
+// together with the element's state "on" or "off".  An edge's arrow is made
+// when first asked for (PlotItemArrow): most arrows of a large network are
+// never shown.  Names compare without regard to case ("Pipe1" and "PIPE1"
+// are one record); a lookup allocates nothing.  Beside the per-element
+// items the registry owns the selection-highlight curves ("extra items") and
+// the rubber band of the rectangle selection.
 //
 // Items are made with Legend, AutoScale and ScaleInterest off and their z set
 // before they are attached, so attaching and drawing cost no per-item walk of
@@ -27,6 +28,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 class NetMarker;
 class NetSVGMarker;
@@ -35,15 +37,56 @@ class QwtPlotCurve;
 class QwtPlotItem;
 class QwtPlotMarker;
 
+class PlotItems;
+
+// What an edge's flow arrow will be once it is made: the arrow of every
+// edge is due from the edges' first update, but the marker is made and
+// attached only when something asks for it (most arrows of a large network
+// are never shown).
+struct PlotItemDueArrow
+{
+    PlotItems *owner = nullptr;
+    QPointF value;
+    QPointF endPoint1;
+    QPointF endPoint2;
+    int size = 0;
+    qint32 rotationMode = 0;
+};
+
+// The flow arrow of an edge: a NetMarker that is made, hidden, when first
+// used as one.  As a truth value it says whether the edge has an arrow,
+// made or due, without making it.
+class PlotItemArrow
+{
+public:
+    // The arrow, made and attached first when it was due; null without
+    // arrow.
+    NetMarker *get() const;
+    operator NetMarker *() const { return get(); }
+    NetMarker *operator->() const { return get(); }
+    explicit operator bool() const { return m_marker || m_due; }
+    // The arrow when it is made already, else null; makes nothing.
+    NetMarker *made() const { return m_marker; }
+    // The arrow's NetMarker::rotationMode, made or due; 0 without arrow.
+    qint32 rotationMode() const;
+
+private:
+    friend class PlotItems;
+    mutable NetMarker *m_marker = nullptr;
+    mutable PlotItemDueArrow *m_due = nullptr;
+};
+
 // The items of one element.  The registry owns the items; copying or
-// destroying a record deletes nothing.
+// destroying a record deletes nothing.  (An arrow that is due is made
+// through the registry's own record; a copy of the record must not be asked
+// for it.)
 struct PlotItemRecord
 {
     QwtPlotMarker *symbol = nullptr; // node symbol, z 100
     QwtPlotMarker *label = nullptr;  // label, z 150 (edges place theirs at 200)
     NetSVGMarker *svg = nullptr;     // SVG symbol, z 100
     QwtPlotCurve *curve = nullptr;   // the element's line
-    NetMarker *arrow = nullptr;      // flow arrow of an edge
+    PlotItemArrow arrow;             // flow arrow of an edge, z 30
     // "on" or "off"; an element whose name contains "|" is drawn only while
     // its record is "on".
     QString state = QStringLiteral("on");
@@ -117,6 +160,18 @@ public:
     // Arrow marker, hidden: a black right-pointing triangle size x size
     // pixels; size -1 gives a marker without symbol that is not attached.
     NetMarker *arrowMarker(const QString &name, bool rebuild, int size);
+    // Makes the record's arrow due, as arrowMarker with that size (not -1)
+    // followed by setting the rotation mode, end points and value would
+    // make it, or brings an arrow that is due already to those; an arrow
+    // made already is left alone (false).  The marker is made when first
+    // asked for (PlotItemArrow::get), attached then after the items of z 30
+    // and below, as an arrow made now would be among the arrows.
+    bool setDueArrow(PlotItemRecord &record, int size, qint32 rotationMode, const QPointF &endPoint1,
+                     const QPointF &endPoint2, const QPointF &value);
+    // Makes the due arrows of those records at once: one pass over the
+    // plot's item list for all of them instead of one move of its tail per
+    // arrow.
+    void makeDueArrows(const std::vector<PlotItemRecord *> &records);
 
     // Delete one item of a record and clear its pointer.
     void deleteLabel(PlotItemRecord &record);
@@ -183,7 +238,10 @@ public:
     QBrush selectionBrush;
 
 private:
+    friend class PlotItemArrow;
     // Deletes the items of one record.
     static void deleteItems(PlotItemRecord &record);
+    // The marker of a due arrow, made and set up, not attached.
+    static NetMarker *newDueArrow(const PlotItemDueArrow &due);
 };
 

@@ -193,7 +193,7 @@ void switchOff(PlotItems &items, const QString &name)
         setVisible(r->label, false);
         setVisible(r->svg, false);
         setVisible(r->curve, false);
-        setVisible(r->arrow, false);
+        setVisible(r->arrow.made(), false); // a due arrow is hidden
     }
 }
 

@@ -464,12 +464,13 @@ void TestNetUpdateSymbols::rebuildRenewsItemsInPlace()
     ViewFixture f;
     f.settings().templateContents[QStringLiteral("p")] = QStringLiteral("(name)");
     f.engine().updatePlot(true, 1, 4);
-    const int itemCount = f.control->netPlot()->plot->itemList().size();
 
     PlotItemRecord *v1 = f.items().find(QStringLiteral("V1"));
     QwtPlotMarker *label = v1->label;
+    // (An arrow is made when first asked for.)
     NetMarker *arrow = v1->arrow;
     NetSVGMarker *svg = v1->svg;
+    const int itemCount = f.control->netPlot()->plot->itemList().size();
     label->setVisible(true);
     label->setValue(QPointF(-7, -7));
     arrow->setVisible(true);

@@ -18,6 +18,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_zoomer.h>
+#include <qwt_symbol.h>
 #include <qwt_text.h>
 
 #include <QCursor>
@@ -178,6 +179,7 @@ private slots:
     void drivesFollowTheirCompressor_data();
     void drivesFollowTheirCompressor();
     void visibleSymbolsAfterTheTest_data();
+    void arrowsAreMadeWhenFirstShown();
     void visibleSymbolsAfterTheTest();
     void selectionOutlines_data();
     void selectionOutlines();
@@ -268,6 +270,93 @@ void TestNetUpdateView::symbolsByLength()
     if (items.isSymbolVisible(e))
         seen << QStringLiteral("symbol");
     QCOMPARE(seen.join(QLatin1Char(' ')), shown);
+}
+
+// --- a row of pipes ------------------------------------------------------------
+
+// Nodes R0 .. R12 10 units apart on the x axis, the pipes P0 .. P11 between
+// them with flow, P5 without.
+void rowNetwork(NetData &data)
+{
+    for (int i = 0; i <= 12; ++i) {
+        element node = makeElement({{"type", "n"}, {"y", "0"}});
+        node[keyName] = QStringLiteral("R%1").arg(i);
+        node[keyX] = QString::number(10 * i);
+        data.addElement(node);
+    }
+    for (int i = 0; i < 12; ++i) {
+        element edge = makeElement({{"type", "p"}});
+        edge[keyName] = QStringLiteral("P%1").arg(i);
+        edge[keyNode1] = QStringLiteral("R%1").arg(i);
+        edge[keyNode2] = QStringLiteral("R%1").arg(i + 1);
+        edge[QStringLiteral("M")] = i == 5 ? QStringLiteral("0") : QStringLiteral("-3");
+        data.addElement(edge);
+    }
+}
+
+// The arrows that the drawing gives the edges appear as soon as an edge is
+// long enough on screen: made then, attached among the plot's items where
+// making them with the drawing would have put them, shown, turned by the
+// flow and drawn at the pipe's middle.
+void TestNetUpdateView::arrowsAreMadeWhenFirstShown()
+{
+    ViewFixture f(rowNetwork);
+    PlotItems &items = f.items();
+    QwtPlot *plot = f.control->netPlot()->plot;
+    auto arrowOf = [&](int i) { return items.find(QStringLiteral("P%1").arg(i))->arrow.made(); };
+    // Short on screen: every edge has its arrow, none is shown.
+    setScale(f, -5, -50, 0.5, 0.5);
+    f.engine().determineVisibleSymbols();
+    for (int i = 0; i < 12; ++i) {
+        QVERIFY(items.find(QStringLiteral("P%1").arg(i))->arrow);
+        QVERIFY(!arrowOf(i) || !arrowOf(i)->isVisible());
+    }
+
+    // Long on screen (50 pixels each).
+    setScale(f, -5, -50, 5, 5);
+    f.engine().determineVisibleSymbols();
+    QwtPlotItemList arrows;
+    for (int i = 0; i < 12; ++i) {
+        NetMarker *arrow = arrowOf(i);
+        if (i == 5) {
+            QVERIFY(!arrow || !arrow->isVisible());
+            continue;
+        }
+        QVERIFY2(arrow, qPrintable(QString::number(i)));
+        QVERIFY(arrow->isVisible());
+        QCOMPARE(arrow->plot(), plot);
+        QCOMPARE(arrow->rotationMode, -1);
+        QCOMPARE(arrow->value(), QPointF(10 * i + 5, 0));
+        QCOMPARE(arrow->endPoint1, QPointF(10 * i, 0));
+        QCOMPARE(arrow->endPoint2, QPointF(10 * i + 10, 0));
+        QCOMPARE(arrow->symbol()->size(),
+                 QSize(f.settings().arrowMag, f.settings().arrowMag));
+    }
+    for (const auto &entry : f.data.edges) {
+        if (NetMarker *arrow = items.find(entry.first)->arrow.made())
+            arrows << arrow;
+    }
+    QCOMPARE(arrows.size(), 11);
+    // In the plot's list sorted by z, in the order of the model's edges,
+    // after the lines.
+    const QwtPlotItemList list = plot->itemList();
+    for (int i = 1; i < list.size(); ++i)
+        QVERIFY(list[i - 1]->z() <= list[i]->z());
+    QwtPlotItemList inList;
+    for (QwtPlotItem *item : list) {
+        if (arrows.contains(item))
+            inList << item;
+    }
+    QCOMPARE(inList, arrows);
+    QVERIFY(list.indexOf(items.find(QStringLiteral("P11"))->curve) < list.indexOf(inList.first()));
+
+    // Drawn: the arrow's black shows at the middle of a pipe.
+    plot->replot();
+    const QImage image = plot->canvas()->grab().toImage();
+    const QwtScaleMap xMap = plot->canvasMap(QwtPlot::xBottom);
+    const QwtScaleMap yMap = plot->canvasMap(QwtPlot::yLeft);
+    const QPoint middle(qRound(xMap.transform(35)), qRound(yMap.transform(0)));
+    QCOMPARE(QColor(image.pixel(middle)), QColor(Qt::black));
 }
 
 // A drive shows with its connector exactly when the symbol of the

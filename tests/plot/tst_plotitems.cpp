@@ -110,6 +110,9 @@ private slots:
     void existingItemUntouched();
     void labelKeepsItsPlace();
     void arrowWithoutSymbolStaysUnattached();
+    void dueArrowIsMadeWhenAskedFor();
+    void dueArrowsMadeTogetherKeepTheOrderOfAttaching_data();
+    void dueArrowsMadeTogetherKeepTheOrderOfAttaching();
     void defaultSvgFileFollowsType();
     void currentSvgFileLoadsNothing();
     void noRecordGivesFalseOrZero();
@@ -257,6 +260,115 @@ void TestPlotItems::arrowWithoutSymbolStaysUnattached()
     QCOMPARE(symbol->brush().color(), QColor(Qt::black));
     QCOMPARE(symbol->brush().style(), Qt::SolidPattern);
     QCOMPARE(symbol->pen().color(), QColor(Qt::black));
+}
+
+// An arrow that is due counts as the record's arrow, is made hidden and
+// attached with what it was given when first asked for, and goes with its
+// record unmade.
+void TestPlotItems::dueArrowIsMadeWhenAskedFor()
+{
+    QwtFastPlot plot;
+    PlotItems items(&plot);
+    PlotItemRecord &r = items.record(QStringLiteral("P1"));
+    QVERIFY(!r.arrow);
+    QCOMPARE(r.arrow.rotationMode(), 0);
+    QVERIFY(items.setDueArrow(r, 9, 1, QPointF(0, 0), QPointF(4, 0), QPointF(3, 0)));
+    // Brought up to date while due.
+    QVERIFY(items.setDueArrow(r, 7, -1, QPointF(1, 2), QPointF(5, 6), QPointF(3, 4)));
+    QVERIFY(r.arrow);
+    QVERIFY(!r.arrow.made());
+    QCOMPARE(r.arrow.rotationMode(), -1);
+    QVERIFY(plot.itemList().isEmpty());
+
+    NetMarker *arrow = r.arrow;
+    QVERIFY(arrow);
+    QCOMPARE(r.arrow.made(), arrow);
+    QCOMPARE(r.arrow.get(), arrow);
+    QCOMPARE(plot.itemList(), QwtPlotItemList{arrow});
+    QVERIFY(!arrow->isVisible());
+    QCOMPARE(arrow->rotationMode, -1);
+    QCOMPARE(arrow->endPoint1, QPointF(1, 2));
+    QCOMPARE(arrow->endPoint2, QPointF(5, 6));
+    QCOMPARE(arrow->value(), QPointF(3, 4));
+    QVERIFY(arrow->symbol());
+    QCOMPARE(arrow->symbol()->size(), QSize(7, 7));
+    QCOMPARE(arrow->symbol()->style(), QwtSymbol::RTriangle);
+    QVERIFY(!arrow->testItemAttribute(QwtPlotItem::Legend));
+    QVERIFY(!arrow->testItemAttribute(QwtPlotItem::AutoScale));
+    // A made arrow is left to its owner.
+    QVERIFY(!items.setDueArrow(r, 5, 1, QPointF(), QPointF(), QPointF()));
+    QCOMPARE(arrow->rotationMode, -1);
+    QCOMPARE(items.arrowMarker(QStringLiteral("P1"), false, 5), arrow);
+
+    // Due arrows leave with their records, by every way of deleting.
+    PlotItemRecord &due = items.record(QStringLiteral("P2"));
+    items.setDueArrow(due, 5, 1, QPointF(), QPointF(1, 1), QPointF());
+    items.deleteArrow(due);
+    QVERIFY(!due.arrow);
+    items.setDueArrow(due, 5, 1, QPointF(), QPointF(1, 1), QPointF());
+    QVERIFY(items.remove(QStringLiteral("P2")));
+    items.setDueArrow(items.record(QStringLiteral("P3")), 5, 1, QPointF(), QPointF(1, 1), QPointF());
+    QCOMPARE(items.arrowMarker(QStringLiteral("P3"), true, 5)->plot(), static_cast<QwtPlot *>(&plot));
+    QCOMPARE(plot.itemList().size(), 2);
+    items.setDueArrow(items.record(QStringLiteral("P4")), 5, 1, QPointF(), QPointF(1, 1), QPointF());
+    items.clear();
+    QVERIFY(plot.itemList().isEmpty());
+    QVERIFY(items.records.empty());
+}
+
+void TestPlotItems::dueArrowsMadeTogetherKeepTheOrderOfAttaching_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("a few") << 3;   // attached one by one
+    QTest::newRow("many") << 20;   // merged into the plot's list at once
+}
+
+// The arrows made together stand in the plot's list where attaching them
+// one by one in that order would have put them: after every item of z 30
+// and below, before the items above.
+void TestPlotItems::dueArrowsMadeTogetherKeepTheOrderOfAttaching()
+{
+    QFETCH(int, count);
+    QwtFastPlot plot;
+    PlotItems items(&plot);
+    QwtPlotCurve *line = items.curve(QStringLiteral("L"));
+    QwtPlotMarker *symbol = items.symbolMarker(QStringLiteral("N"));
+    NetMarker *made = items.arrowMarker(QStringLiteral("A"), false, 5);
+    QwtPlotMarker *label = items.labelMarker(QStringLiteral("N"));
+    auto *other = new QwtPlotMarker; // z 30 too, attached after the arrow above
+    other->attach(&plot);
+
+    std::vector<PlotItemRecord *> due;
+    for (int i = 0; i < count; ++i) {
+        PlotItemRecord &r = items.record(QStringLiteral("E%1").arg(i));
+        items.setDueArrow(r, 5, 1, QPointF(i, 0), QPointF(i + 1, 0), QPointF(i + 0.5, 0));
+        // Every third asked for twice; an arrow made already is passed over.
+        due.push_back(&r);
+        if (i % 3 == 0)
+            due.push_back(&r);
+    }
+    due.push_back(nullptr);
+    due.push_back(&items.record(QStringLiteral("A")));
+    items.makeDueArrows(due);
+
+    QwtPlotItemList expected{line, made, other};
+    for (int i = 0; i < count; ++i) {
+        const PlotItemRecord *r = items.find(QStringLiteral("E%1").arg(i));
+        QVERIFY(r->arrow.made());
+        QCOMPARE(r->arrow.made()->value(), QPointF(i + 0.5, 0));
+        QVERIFY(!r->arrow.made()->isVisible());
+        expected << r->arrow.made();
+    }
+    expected << symbol << label;
+    QCOMPARE(plot.itemList(), expected);
+
+    // The plot knows them as its own: an arrow attached afterwards goes
+    // after them, and deleting them leaves the rest.
+    NetMarker *later = items.arrowMarker(QStringLiteral("Z"), false, 5);
+    QCOMPARE(plot.itemList().indexOf(later), 3 + count);
+    items.clear();
+    QCOMPARE(plot.itemList(), QwtPlotItemList{other});
+    delete other;
 }
 
 void TestPlotItems::defaultSvgFileFollowsType()
