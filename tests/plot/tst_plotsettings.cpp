@@ -330,7 +330,11 @@ private slots:
         QFETCH(QVariant, expected);
         QFETCH(QString, warning);
 
-        const QString path = iniPath(QStringLiteral("clamp.ini"));
+        // A file of its own per row: QSettings keeps a file's contents while
+        // its size and time stamp look unchanged, and two rows' files can
+        // differ in one character written within the same second.
+        const QString path =
+            iniPath(QString("clamp_%1.ini").arg(QTest::currentDataTag()).replace(' ', '_'));
         QVERIFY(writeFile(path, ini));
         PlotSettings p;
         preset(p);
