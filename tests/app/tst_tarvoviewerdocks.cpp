@@ -10,6 +10,7 @@
 #include "app/tarvoviewer.h"
 
 #include "app/viewfuncdialog.h"
+#include "charact/tarvocharact2d.h"
 #include "charact/tarvostackedwidget.h"
 #include "docks/catmap.h"
 #include "docks/metadatatable.h"
@@ -20,6 +21,7 @@
 #include "docks/tarvosearch.h"
 #include "docks/tarvovectable.h"
 #include "logcapture.h"
+#include "receiverprobe.h"
 #include "model/netmetadata.h"
 #include "plot/netplot.h"
 #include "plot/plotitems.h"
@@ -60,18 +62,6 @@ public:
     int currentEleReceivers() const { return receivers(SIGNAL(currentEleChanged(QString))); }
 };
 
-// The receivers of any object's signal, through QObject's protected
-// receivers() named by a pointer to member of QObject: no cast to a class
-// the object is not.
-class ReceiverProbe : public QObject
-{
-public:
-    static int of(const QObject *sender, const char *signal)
-    {
-        int (QObject::*count)(const char *) const = &ReceiverProbe::receivers;
-        return (sender->*count)(signal);
-    }
-};
 
 // The receivers of one of the layers editor's signals.
 struct LayersProbe
@@ -156,6 +146,14 @@ private slots:
     void cleanupTestCase()
     {
         m_window.reset();
+        // Characteristic windows are top-level windows of their own that live
+        // as long as the process; the ones the actions opened go here.
+        QList<QPointer<TarvoCharact2D>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<TarvoCharact2D *>(w))
+                windows << window;
+        for (const QPointer<TarvoCharact2D> &window : windows)
+            delete window.data();
         QVERIFY_WIRED(*m_check);
         m_check.reset();
     }

@@ -9,6 +9,7 @@
 #include "docks/tarvosearch.h"
 #include "docks/tarvovectable.h"
 #include "logcapture.h"
+#include "receiverprobe.h"
 #include "model/element.h"
 #include "plot/plotsettings.h"
 #include "plot/netplot.h"
@@ -50,15 +51,6 @@ QStringList menuTexts(QMenu *menu)
     return texts;
 }
 
-// The receivers of any object's signal.
-class ReceiverProbe : public QObject
-{
-public:
-    static int of(const QObject *sender, const char *signal)
-    {
-        return static_cast<const ReceiverProbe *>(sender)->receivers(signal);
-    }
-};
 
 // Deletes every value table now.
 void deleteTables()
