@@ -46,10 +46,10 @@ bool toBoolValue(const QVariant &v)
 }
 
 // A colour stored as "@Variant(...)" is taken by Qt as it stands: a broken
-// file gives a QColor whose kind is no QColor::Spec, and even copying such a
+// file gives a QColor of no known colour model, and even copying such a
 // colour is undefined.  Qt's own serialisation, which begins with the kind as
 // one byte, tells it without touching the colour's members.
-bool hasKnownSpec(const QVariant &v)
+bool hasKnownColorModel(const QVariant &v)
 {
     QByteArray bytes;
     {
@@ -58,14 +58,14 @@ bool hasKnownSpec(const QVariant &v)
     }
     if (bytes.isEmpty())
         return false;
-    const int spec = static_cast<signed char>(bytes.at(0));
-    return spec >= QColor::Invalid && spec <= QColor::ExtendedRgb;
+    const int model = static_cast<signed char>(bytes.at(0));
+    return model >= QColor::Invalid && model <= QColor::ExtendedRgb;
 }
 
 QColor toColorValue(const QVariant &v)
 {
     if (v.type() == QVariant::Color)
-        return hasKnownSpec(v) ? v.value<QColor>() : QColor();
+        return hasKnownColorModel(v) ? v.value<QColor>() : QColor();
     if (v.type() != QVariant::String)
         return QColor();
     const QColor c = v.value<QColor>();
