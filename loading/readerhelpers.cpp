@@ -1,4 +1,5 @@
 #include "readerhelpers.h"
+#include "services/fileaccess.h"
 
 #include "model/netdata.h"
 #include "services/tarvomsg.h"
@@ -52,7 +53,10 @@ int readScenarioPath(const QString &path, const std::function<void(QTextStream *
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        TarvoMsg::console(QStringLiteral(" ==> reading scenario files: cannot read file ") + path);
+        // An optional file that is absent and one that is there but cannot
+        // be read are told apart.
+        TarvoMsg::console(QStringLiteral(" ==> reading scenario files: cannot read file ") + path
+                          + QStringLiteral(" (") + unopenedFile(path).words + QStringLiteral(")"));
         return 0;
     }
     QTextStream stream(&file);

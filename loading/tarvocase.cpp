@@ -1,4 +1,5 @@
 #include "tarvocase.h"
+#include "services/fileaccess.h"
 
 #include "tarvogasparams.h"
 #include "services/tarvogeneralprops.h"
@@ -105,7 +106,9 @@ int TarvoCase::readCaseConfigFile(const QString &path)
     const QString dirName = QFileInfo(path).absoluteDir().dirName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QString text = QStringLiteral("Case config file does not exist: %1").arg(path);
+        // "does not exist", or why a file that is there cannot be read.
+        const FileCheck check = unopenedFile(path);
+        const QString text = QStringLiteral("Case config file %1: %2").arg(check.words, path);
         const bool off = tarvoGeneralProps::get(QStringLiteral("BRESK mode"))
                              .compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
         if (off)

@@ -1,4 +1,5 @@
 #include "tarvogasparams.h"
+#include "services/fileaccess.h"
 
 #include "services/tarvoenv.h"
 #include "services/tarvomsg.h"
@@ -228,7 +229,8 @@ bool TarvoGasParams::readFromFile(const QString &dir)
     const QString path = dir + QStringLiteral("/solverconfig.jsn");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical() << "TarvoGasParams::readFromFile: cannot open file" << path;
+        qCritical().noquote() << "TarvoGasParams::readFromFile: cannot open file" << path + QStringLiteral(":")
+                              << unopenedFile(path).words;
         return false;
     }
     const QJsonObject obj = QJsonDocument::fromJson(file.readAll()).object();

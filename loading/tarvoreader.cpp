@@ -1,4 +1,5 @@
 #include "tarvoreader.h"
+#include "services/fileaccess.h"
 
 #include "model/keys.h"
 #include "model/netdata.h"
@@ -326,7 +327,8 @@ int TarvoReader::readTopoAndScen(const QString &geomPath, const QString &scenPat
     if (!geomPath.isEmpty()) {
         QFile file(geomPath);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + geomPath);
+            TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + geomPath + QStringLiteral(" (")
+                           + unopenedFile(geomPath).words + QStringLiteral(")"));
             return 0;
         }
         readGeom(&file, QString(), QString());
@@ -391,7 +393,8 @@ int TarvoReader::readScen(const QString &scenPath, const QString &gasPath)
     if (!gasPath.isEmpty()) {
         QFile gasFile(gasPath);
         if (!gasFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            TarvoMsg::info(QStringLiteral("readScen: cannot read gas file ") + gasPath);
+            TarvoMsg::info(QStringLiteral("readScen: cannot read gas file ") + gasPath + QStringLiteral(" (")
+                           + unopenedFile(gasPath).words + QStringLiteral(")"));
         } else {
             readGas(&gasFile);
         }

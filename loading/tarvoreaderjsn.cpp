@@ -12,6 +12,7 @@
 // are written by the calling thread after a block is parsed.
 
 #include "tarvoreader.h"
+#include "services/fileaccess.h"
 
 #include "jsonline.h"
 #include "model/keys.h"
@@ -425,7 +426,8 @@ int TarvoReader::readTopoAndScenJsn(const QString &geomPath, const QString &scen
         const QString path = geomPath + QStringLiteral(".jsn");
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + path);
+            TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + path + QStringLiteral(" (")
+                           + unopenedFile(path).words + QStringLiteral(")"));
             return 0;
         }
         readGeomJsn(&file, QString(), QString());
@@ -500,8 +502,9 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
     {
         QFile file(scenPath + QStringLiteral(".jsn"));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            TarvoMsg::info(QStringLiteral("readScen: cannot read scen file ") + scenPath
-                           + QStringLiteral(".jsn"));
+            const QString path = scenPath + QStringLiteral(".jsn");
+            TarvoMsg::info(QStringLiteral("readScen: cannot read scen file ") + path + QStringLiteral(" (")
+                           + unopenedFile(path).words + QStringLiteral(")"));
             return 0;
         }
         QTextStream stream(&file);
@@ -528,13 +531,13 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
     // and read.
     auto companion = [this](const QString &path, const QString &missing, const QString &unreadable,
                             const QString &loaded) {
-        if (!QFileInfo::exists(path)) {
-            TarvoMsg::console(missing + path);
-            return;
-        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            TarvoMsg::console(unreadable + path);
+            const FileCheck check = unopenedFile(path);
+            if (check.present())
+                TarvoMsg::console(unreadable + path + QStringLiteral(": ") + check.words);
+            else
+                TarvoMsg::console(missing + path);
             return;
         }
         TarvoMsg::console(loaded);
@@ -558,7 +561,8 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
         TarvoMsg::console(QStringLiteral("Could not find .gaspar.jsn file ") + gasparPath);
         TarvoMsg::console(QStringLiteral("Usually this happens if gas percentages etc. were not computed before."));
     } else if (readGasParamsJsn(gasparPath) != 1) {
-        TarvoMsg::console(QStringLiteral("Could not read .gaspar.jsn file ") + gasparPath);
+        TarvoMsg::console(QStringLiteral("Could not read .gaspar.jsn file ") + gasparPath + QStringLiteral(": ")
+                          + checkFile(gasparPath).words);
     } else {
         TarvoMsg::console(QStringLiteral("Previously saved gas percentages etc. loaded!"));
     }
@@ -648,8 +652,10 @@ int TarvoReader::readGasParamsJsn(const QString &path)
 {
     TarvoMsg::debug(QStringLiteral("DEBUG: TarvoReader::readGasParamsJsn"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        unopenedFile(path);
         return 0;
+    }
     QTextStream stream(&file);
     const ValuesResult r = readValuesJsn(&stream, *m_model, ValuesFile::GasParameters);
     countUnusable(r.file, r.unusable);

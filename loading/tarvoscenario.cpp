@@ -1,4 +1,5 @@
 #include "tarvoscenario.h"
+#include "services/fileaccess.h"
 
 #include "tarvogasparams.h"
 #include "services/tarvogeneralprops.h"
@@ -183,7 +184,9 @@ int TarvoScenario::readScenConfig(const QString &configPath, TarvoGasParams &gas
 
     QFile file(configPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QString text = QStringLiteral("Scenario config file does not exist: %1").arg(configPath);
+        // "does not exist", or why a file that is there cannot be read.
+        const FileCheck check = unopenedFile(configPath);
+        const QString text = QStringLiteral("Scenario config file %1: %2").arg(check.words, configPath);
         if (breskModeOff())
             TarvoMsg::message(1, text, nullptr);
         else
@@ -266,9 +269,11 @@ bool TarvoScenario::readUnifiedScenConfig(const QString &configPath, TarvoGasPar
     if (!gasParams.readFromFile(dir))
         return false;
 
-    QFile file(dir + QStringLiteral("/scenconfig.jsn"));
+    const QString path = dir + QStringLiteral("/scenconfig.jsn");
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "readUnifiedScenConfig: cannot open file";
+        qWarning().noquote() << "readUnifiedScenConfig: cannot open file" << path + QStringLiteral(":")
+                             << unopenedFile(path).words;
         return false;
     }
     fromJson(QJsonDocument::fromJson(file.readAll()).object());

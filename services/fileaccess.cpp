@@ -1,0 +1,113 @@
+#include "fileaccess.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex &recorderMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+UnreadableFilesRecorder *&activeRecorder()
+{
+    static UnreadableFilesRecorder *active = nullptr;
+    return active;
+}
+
+FileCheck made(FileCheck::Kind kind, const QString &words)
+{
+    FileCheck c;
+    c.kind = kind;
+    c.words = words;
+    return c;
+}
+
+} // namespace
+
+FileCheck checkFile(const QString &path)
+{
+    if (path.isEmpty())
+        return made(FileCheck::Absent, QStringLiteral("does not exist"));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        const int err = errno;
+        if (err == ELOOP)
+            return made(FileCheck::Loop, QStringLiteral("is a loop of symbolic links"));
+        if (err == ENOENT || err == ENOTDIR) {
+            struct stat link;
+            if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+                return made(FileCheck::Absent,
+                            QStringLiteral("does not exist (a symbolic link to %1)")
+                                .arg(QFile::symLinkTarget(path)));
+            return made(FileCheck::Absent, QStringLiteral("does not exist"));
+        }
+        if (err == EACCES)
+            return made(FileCheck::Unreachable,
+                        QStringLiteral("cannot be reached: a folder on its path may not be entered (%1)")
+                            .arg(qt_error_string(err)));
+        return made(FileCheck::Unreachable, QStringLiteral("cannot be examined (%1)").arg(qt_error_string(err)));
+    }
+    if (S_ISDIR(st.st_mode))
+        return made(FileCheck::Directory, QStringLiteral("is a directory, not a file"));
+    if (!S_ISREG(st.st_mode))
+        return made(FileCheck::NotRegular, QStringLiteral("is not a regular file (a device, pipe or socket)"));
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return made(FileCheck::Unreadable, QStringLiteral("cannot be read (%1)").arg(qt_error_string(errno)));
+    ::close(fd);
+    return FileCheck();
+}
+
+UnreadableFilesRecorder::UnreadableFilesRecorder()
+{
+    std::lock_guard<std::mutex> lock(recorderMutex());
+    m_previous = activeRecorder();
+    activeRecorder() = this;
+}
+
+UnreadableFilesRecorder::~UnreadableFilesRecorder()
+{
+    std::lock_guard<std::mutex> lock(recorderMutex());
+    if (activeRecorder() == this)
+        activeRecorder() = m_previous;
+}
+
+std::vector<UnreadableFile> UnreadableFilesRecorder::files() const
+{
+    std::lock_guard<std::mutex> lock(recorderMutex());
+    return m_files;
+}
+
+void noteUnreadable(const QString &path, const FileCheck &check)
+{
+    if (!check.present())
+        return;
+    std::lock_guard<std::mutex> lock(recorderMutex());
+    UnreadableFilesRecorder *recorder = activeRecorder();
+    if (!recorder)
+        return;
+    const bool known = std::any_of(recorder->m_files.begin(), recorder->m_files.end(),
+                                   [&path](const UnreadableFile &f) { return f.file == path; });
+    if (!known)
+        recorder->m_files.push_back(UnreadableFile{path, check.words});
+}
+
+FileCheck unopenedFile(const QString &path)
+{
+    FileCheck check = checkFile(path);
+    if (check.readable())
+        check = made(FileCheck::Unreadable, QStringLiteral("could not be read"));
+    noteUnreadable(path, check);
+    return check;
+}
