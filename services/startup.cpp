@@ -1,11 +1,13 @@
 #include "startup.h"
 
 #include "services/platform/stackwalker.h"
+#include "services/tarvomsg.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QUrl>
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -134,6 +137,38 @@ void createCrashMarker()
         ::close(fd);
 }
 
+// Set once by redirectStreamsToLog on the GUI thread before any other thread
+// exists; read afterwards.
+QString &logProblem()
+{
+    static QString problem;
+    return problem;
+}
+
+// Why the log file could not be opened with errno `err`: when its folder is
+// missing, the folder that could not be made and why.
+QString logFailure(const QString &path, int err)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    QString reason = qt_error_string(err);
+    if (!QFileInfo(dir).isDir()) {
+        // The deepest folder that is there, and why the next one cannot be made.
+        QString missing = dir;
+        QString parent = QFileInfo(missing).absolutePath();
+        while (parent != missing && !QFileInfo(parent).isDir()) {
+            missing = parent;
+            parent = QFileInfo(missing).absolutePath();
+        }
+        if (::mkdir(QFile::encodeName(missing).constData(), 0700) != 0)
+            reason = QStringLiteral("its folder %1 cannot be made: %2")
+                         .arg(QDir::toNativeSeparators(missing), qt_error_string(errno));
+        else
+            ::rmdir(QFile::encodeName(missing).constData());
+    }
+    return QStringLiteral("The log file %1 cannot be written (%2).")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
 void prepareMarkerPath()
 {
     const QByteArray path = QFile::encodeName(crashMarkerPath());
@@ -158,6 +193,8 @@ void redirectStreamsToLog()
     std::fflush(stdout);
     std::fflush(stderr);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        logProblem() = logFailure(logFilePath(), errno);
     if (fd >= 0) {
         // The duplicates do not inherit O_CLOEXEC.
         if (fd != STDOUT_FILENO)
@@ -266,6 +303,11 @@ QString crashMarkerPath()
     return appDataDir() + QStringLiteral("/crash");
 }
 
+QString logFileProblem()
+{
+    return logProblem();
+}
+
 void startupCrashCheck()
 {
     qputenv("TARVOHOME", QCoreApplication::applicationDirPath().toUtf8());
@@ -288,6 +330,12 @@ void startupCrashCheck()
     }
 
     redirectStreamsToLog();
+    // Told once: every later message that would point to the log does not.
+    if (!logProblem().isEmpty())
+        TarvoMsg::message(TarvoMsg::MsgWarning,
+                          logProblem()
+                              + QStringLiteral("\nThis run keeps no log; its messages go to the standard "
+                                               "error output only."));
 
     prepareMarkerPath();
     StackWalker::prepare();

@@ -28,6 +28,11 @@ QString logFilePath();
 QString crashLogFilePath();
 QString crashMarkerPath();
 
+// Why this run writes no log file, in words ("The log file ... cannot be
+// written (...)"); "" when the start-up opened it or has not tried (tools
+// and tests that keep their own standard error).
+QString logFileProblem();
+
 // Installed for SIGSEGV and SIGFPE: leaves the crash marker, writes the header
 // line and the stack trace to standard error and ends the process with the
 // signal number as exit status.
