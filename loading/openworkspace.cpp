@@ -20,12 +20,18 @@
 #include <algorithm>
 #include <utility>
 
-bool resolveWorkspace(const QString &fileName, TarvoWorkspace &workspace)
+bool resolveWorkspace(const QString &fileName, TarvoWorkspace &workspace, QString *refusal)
 {
-    TarvoWorkspace resolved = TarvoWorkspace::fromScenFile(fileName);
+    QString why;
+    TarvoWorkspace resolved = TarvoWorkspace::fromScenFile(fileName, &why);
     const TarvoCase *currentCase = resolved.currentCase;
-    if (!currentCase || currentCase == TarvoWorkspace::emptyCase())
+    if (!currentCase || currentCase == TarvoWorkspace::emptyCase()) {
+        if (refusal)
+            *refusal = QStringLiteral("Could not open %1:\nthe file %2.")
+                           .arg(QDir::toNativeSeparators(fileName),
+                                why.isEmpty() ? QStringLiteral("gives no case of a workspace") : why);
         return false;
+    }
     workspace = std::move(resolved);
     return true;
 }
@@ -71,19 +77,14 @@ QString linesText(qint64 n)
     return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n);
 }
 
-// Why the topology file cannot be read, before the reader tries it; "" when
-// it can be opened.
-QString unreadableReason(const QString &path)
+// Where the log is, for a message whose details are there; when the log
+// cannot be written, that instead.
+QString logPointer(const QString &what)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return QStringLiteral("is a directory, not a file");
-    if (!info.exists())
-        return QStringLiteral("does not exist");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
-    return QString();
+    const QString problem = logFileProblem();
+    if (problem.isEmpty())
+        return QStringLiteral("%1 in the log %2").arg(what, QDir::toNativeSeparators(logFilePath()));
+    return QStringLiteral("%1 on the standard error output only: this run keeps no log.").arg(what);
 }
 
 } // namespace
@@ -92,12 +93,15 @@ bool readNetwork(const QString &fileName, NetworkReading &reading)
 {
     QElapsedTimer timer;
     timer.start();
-    if (!resolveWorkspace(fileName, reading.workspace))
+    if (!resolveWorkspace(fileName, reading.workspace, &reading.failure))
         return false;
 
     // The per-user settings of the new root apply to its reading; a reading
-    // that fails gives the earlier values back.
-    const tarvoGeneralProps::Column settingsBefore = tarvoGeneralProps::values();
+    // that fails gives back the whole store as it was, also the keys that
+    // file added and the categories, types, defaults and allowed values it
+    // overwrote.
+    const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
+    UnreadableFilesRecorder unreadable;
     readUserSettings(reading.workspace);
     readWorkspaceConfig(reading.workspace);
 
@@ -111,14 +115,18 @@ bool readNetwork(const QString &fileName, NetworkReading &reading)
     const QString opening = QStringLiteral("Could not open %1:\nthe topology file %2 ")
                                 .arg(QDir::toNativeSeparators(fileName),
                                      QDir::toNativeSeparators(reading.topologyFile));
-    // A directory is refused before the reader could take it for an empty file.
-    QString reason = QFileInfo(reading.topologyFile).isDir() ? unreadableReason(reading.topologyFile) : QString();
+    // A directory is refused before the reader could take it for an empty
+    // file, a pipe before it could block on it.
+    const FileCheck topology = checkFile(reading.topologyFile);
+    QString reason = topology.kind == FileCheck::Directory || topology.kind == FileCheck::NotRegular
+                         ? topology.words
+                         : QString();
     if (reason.isEmpty()) {
         TarvoReader reader(&reading.model, nullptr, nullptr, true, false, jsonMode, true);
         if (reader.readTopoAndScen(geomPath, scenPath, QString()) != 1) {
-            reason = unreadableReason(reading.topologyFile);
+            reason = checkFile(reading.topologyFile).words;
             if (reason.isEmpty())
-                reason = QStringLiteral("cannot be read");
+                reason = QStringLiteral("could not be read");
         } else if (elementCount(reading.model) == 0) {
             const qint64 unusable = reader.unusableLinesOf(reading.topologyFile);
             if (QFileInfo(reading.topologyFile).size() == 0)
@@ -126,17 +134,16 @@ bool readNetwork(const QString &fileName, NetworkReading &reading)
             else if (unusable == 0)
                 reason = QStringLiteral("holds no element of a network (only blank lines and comments)");
             else
-                reason = QStringLiteral("holds no element of a network: %1 could not be used.\n"
-                                        "Each of them is in the log %2")
-                             .arg(linesText(unusable), QDir::toNativeSeparators(logFilePath()));
+                reason = QStringLiteral("holds no element of a network: %1 could not be used.\n%2")
+                             .arg(linesText(unusable), logPointer(QStringLiteral("Each of them is")));
         }
         reading.unusable = reader.unusableLines();
     }
     reading.usable = reason.isEmpty();
+    reading.unreadable = unreadable.files();
     if (!reading.usable) {
         reading.failure = opening + reason;
-        for (const auto &setting : settingsBefore)
-            tarvoGeneralProps::set(setting.first, setting.second);
+        tarvoGeneralProps::restore(settingsBefore);
     }
     reading.readMs = timer.elapsed();
     return true;
@@ -165,6 +172,8 @@ void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataC
     t.unusable = reading.unusable;
     t.readMs = reading.readMs + stage.restart();
 
+    t.unreadable = reading.unreadable;
+
     control.initGraph();
     t.initMs = stage.restart();
 
@@ -173,23 +182,36 @@ void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataC
     t.formulasMs = stage.restart();
 
     if (!scenPath.isEmpty()) {
+        UnreadableFilesRecorder unreadable;
         TarvoReader reader(control.netData, nullptr, nullptr, true, false, !workspace.textFormat, true);
         reader.readScenariofileByPath(TarvoReader::resultSubPath(scenPath));
         addUnusable(t.unusable, reader.unusableLines());
+        for (const UnreadableFile &f : unreadable.files())
+            t.unreadable.push_back(f);
         control.formulas.applyFormulas(QStringLiteral("results"), true, false, QStringList());
     }
     t.resultsMs = stage.elapsed();
 }
 
-QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable)
+QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable,
+                             const std::vector<UnreadableFile> &unreadable)
 {
-    if (unusable.empty())
+    if (unusable.empty() && unreadable.empty())
         return QString();
-    QString text = QStringLiteral("The network was opened, but some lines of its files could not be used "
-                                  "and were skipped:\n");
-    for (const TarvoReader::UnusableLines &u : unusable)
-        text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(u.file), linesText(u.lines));
-    text += QStringLiteral("\n\nEach of them is in the log %1").arg(QDir::toNativeSeparators(logFilePath()));
+    QString text;
+    if (!unreadable.empty()) {
+        text = QStringLiteral("The network was opened, but some of its files are there and could not be read:\n");
+        for (const UnreadableFile &f : unreadable)
+            text += QStringLiteral("\n%1 %2").arg(QDir::toNativeSeparators(f.file), f.reason);
+    }
+    if (!unusable.empty()) {
+        text += text.isEmpty() ? QStringLiteral("The network was opened, but some lines of its files could not "
+                                                "be used and were skipped:\n")
+                               : QStringLiteral("\n\nSome lines of its files could not be used and were skipped:\n");
+        for (const TarvoReader::UnusableLines &u : unusable)
+            text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(u.file), linesText(u.lines));
+        text += QStringLiteral("\n\n") + logPointer(QStringLiteral("Each of them is"));
+    }
     return text;
 }
 
@@ -205,13 +227,16 @@ bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataCo
 
     NetworkReading reading;
     if (!readNetwork(fileName, reading)) {
+        t.failure = reading.failure;
         t.readMs = t.totalMs = total.elapsed();
+        qWarning().noquote() << reading.failure;
         return false;
     }
     if (!reading.usable) {
         t.failure = reading.failure;
         t.topologyFile = reading.topologyFile;
         t.unusable = reading.unusable;
+        t.unreadable = reading.unreadable;
         t.readMs = t.totalMs = total.elapsed();
         qWarning().noquote() << reading.failure;
         return true;

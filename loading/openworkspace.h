@@ -8,6 +8,7 @@
 // GUI thread only.
 
 #include "model/netdata.h"
+#include "services/fileaccess.h"
 #include "tarvoreader.h"
 #include "tarvoworkspace.h"
 
@@ -26,6 +27,7 @@ struct OpenWorkspaceTimes
     QString failure;       // why the opening failed, in words naming the file; "" when it did not
     QString topologyFile;  // the topology file the reading tried
     std::vector<TarvoReader::UnusableLines> unusable; // lines the readers could not use, per file
+    std::vector<UnreadableFile> unreadable; // files that are there but could not be read
     qint64 readMs = 0;     // resolution, settings, configuration, topology, scenario, companions
     qint64 initMs = 0;     // initGraph
     qint64 formulasMs = 0; // formula and constraint files, cycle test
@@ -36,8 +38,9 @@ struct OpenWorkspaceTimes
 // Resolves `fileName` into a workspace of its own and moves it into
 // `workspace` only when the file gives a case.  False when it gives none
 // ("Invalid Workspace"): `workspace` is then left exactly as it was, so what
-// still shows its network goes on reading the right case.
-bool resolveWorkspace(const QString &fileName, TarvoWorkspace &workspace);
+// still shows its network goes on reading the right case, and `refusal`
+// (when given) says why in words naming the file.
+bool resolveWorkspace(const QString &fileName, TarvoWorkspace &workspace, QString *refusal = nullptr);
 
 // The workspace root's per-user general settings over the current ones.
 void readUserSettings(const TarvoWorkspace &workspace);
@@ -55,15 +58,18 @@ struct NetworkReading
     NetData model;
     QString topologyFile; // the file the topology was read from
     bool usable = false;  // the topology was read and gave at least one element
-    QString failure;      // when not usable: why, in words naming the file
+    QString failure;      // when not usable or no case: why, in words naming the file
     std::vector<TarvoReader::UnusableLines> unusable;
+    std::vector<UnreadableFile> unreadable; // files that are there but could not be read
     qint64 readMs = 0;
 };
 
 // Resolves `fileName`, reads the per-user settings of its root, its
 // configuration, topology and scenario into `reading`.  False when the file
-// gives no case ("Invalid Workspace").  When the reading is not usable the
-// general settings get their earlier values back.
+// gives no case ("Invalid Workspace"; `reading.failure` says why).  When the
+// reading is not usable the whole store of general settings is as it was
+// before (values, categories, types, defaults, allowed values; keys the new
+// root's file added are gone).
 bool readNetwork(const QString &fileName, NetworkReading &reading);
 
 // Moves a usable reading into `workspace` and the model of `control`, whose
@@ -71,19 +77,23 @@ bool readNetwork(const QString &fileName, NetworkReading &reading);
 // cleared and the view reset, the read model takes the place of the shown
 // one, then initGraph, the formulas and constraints, the cycle test and,
 // with a scenario, the result file and the formulas of category "results".
-// Fills the stage times and the unusable lines (the reading's and the
-// result file's) of `times`.
+// Fills the stage times, the unusable lines and the unreadable files (the
+// reading's and the result file's) of `times`.
 void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataControl &control,
                     OpenWorkspaceTimes *times = nullptr);
 
-// The text of the one warning after an opening whose readers skipped lines:
-// each file with its count and where the log is.  "" when none was skipped.
-QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable);
+// The text of the one warning after an opening whose readers skipped lines
+// or found files they could not read: each unreadable file with the reason,
+// each file with its count of skipped lines and where the log is.  "" when
+// there is neither.
+QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable,
+                             const std::vector<UnreadableFile> &unreadable = {});
 
 // The whole opening without a window: resolveWorkspace, readUserSettings,
 // readWorkspaceConfig, the working directory of `control`, then
 // installNetwork.  Returns false when the file gives no case: then the
-// workspace, the model and `control` are untouched.  A topology that cannot
+// workspace, the model and `control` are untouched and times->failure says
+// why.  A topology that cannot
 // be read or gives no element also leaves them untouched; times->topologyRead
 // is then false and times->failure says why.
 bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataControl &control,

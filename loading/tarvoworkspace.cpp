@@ -1,5 +1,7 @@
 #include "tarvoworkspace.h"
 
+#include "services/fileaccess.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -116,15 +118,21 @@ QString TarvoWorkspace::compressorDataFile(const QString &defaultPath) const
     return defaultPath;
 }
 
-TarvoWorkspace TarvoWorkspace::fromScenFile(const QString &path)
+TarvoWorkspace TarvoWorkspace::fromScenFile(const QString &path, QString *refusal)
 {
+    const auto refuse = [refusal](const char *logLine, const QString &words) {
+        qCritical() << logLine;
+        if (refusal)
+            *refusal = words;
+        return TarvoWorkspace();
+    };
     static const QRegularExpression fileKind(QStringLiteral("\\.(geom|scen)(\\.jso?n)?$"));
     const QRegularExpressionMatch match = fileKind.match(path);
     // "$" would also match before a final line end; the ending must close the path.
-    if (!match.hasMatch() || match.capturedEnd(0) != path.size()) {
-        qCritical() << "TarvoWorkspace::fromScenFile(): invalid file format";
-        return TarvoWorkspace();
-    }
+    if (!match.hasMatch() || match.capturedEnd(0) != path.size())
+        return refuse("TarvoWorkspace::fromScenFile(): invalid file format",
+                      QStringLiteral("is neither a geometry nor a scenario file: its name must end in "
+                                     ".geom, .scen, .geom.jsn or .scen.jsn"));
     const bool isScen = match.captured(1) == QLatin1String("scen");
     const bool text = match.captured(2).isEmpty();
 
@@ -138,18 +146,30 @@ TarvoWorkspace TarvoWorkspace::fromScenFile(const QString &path)
     QDir rootDir = caseDir;
     rootDir.cdUp();
 
-    if (fileInfo.isDir()) {
-        qCritical() << "TarvoWorkspace::fromFile(): File is a directory, not a file";
+    // A file that is there but unreadable still gives its case: the reading
+    // of its network tells why it is not shown.
+    const FileCheck check = checkFile(path);
+    switch (check.kind) {
+    case FileCheck::Directory:
+        return refuse("TarvoWorkspace::fromFile(): File is a directory, not a file", check.words);
+    case FileCheck::Absent:
+        return refuse("TarvoWorkspace::fromFile(): File does not exist", check.words);
+    case FileCheck::Loop:
+        return refuse("TarvoWorkspace::fromFile(): File is a loop of symbolic links", check.words);
+    case FileCheck::Unreachable:
+        qCritical().noquote() << "TarvoWorkspace::fromFile(): File" << check.words;
+        if (refusal)
+            *refusal = check.words;
         return TarvoWorkspace();
+    case FileCheck::NotRegular:
+        return refuse("TarvoWorkspace::fromFile(): File is not a regular file", check.words);
+    case FileCheck::Readable:
+    case FileCheck::Unreadable:
+        break;
     }
-    if (!fileInfo.isFile()) {
-        qCritical() << "TarvoWorkspace::fromFile(): File does not exist";
-        return TarvoWorkspace();
-    }
-    if (!rootDir.exists()) {
-        qCritical() << "TarvoWorkspace::fromFile(): workspace root not found";
-        return TarvoWorkspace();
-    }
+    if (!rootDir.exists())
+        return refuse("TarvoWorkspace::fromFile(): workspace root not found",
+                      QStringLiteral("lies in no workspace: the folder above its case folder was not found"));
 
     TarvoWorkspace ws;
     ws.textFormat = text;

@@ -20,8 +20,10 @@ public:
     TarvoWorkspace &operator=(const TarvoWorkspace &) = delete;
 
     // Resolves an opened *.geom, *.geom.jsn, *.scen or *.scen.jsn file into a
-    // workspace; an empty workspace when the file gives no case. Never throws.
-    static TarvoWorkspace fromScenFile(const QString &path);
+    // workspace; an empty workspace when the file gives no case, and then,
+    // when `refusal` is given, why in words that follow the file's name
+    // ("does not exist", "is a directory, not a file" ...). Never throws.
+    static TarvoWorkspace fromScenFile(const QString &path, QString *refusal = nullptr);
 
     QString root() const { return m_root; }
     void setRoot(const QString &dir);

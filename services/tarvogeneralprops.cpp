@@ -1,5 +1,6 @@
 #include "tarvogeneralprops.h"
 
+#include "fileaccess.h"
 #include "tarvoenv.h"
 #include "tarvomsg.h"
 #include "utilities.h"
@@ -8,20 +9,13 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <utility>
+
 namespace tarvoGeneralProps {
 
 namespace {
 
-// The five columns of the store, alive from program start to exit.
-struct Store
-{
-    Column value;
-    Column category;
-    Column type;
-    Column defaultValue;
-    Column allowed;
-};
-
+// The store, alive from program start to exit.
 Store &store()
 {
     static Store s;
@@ -42,6 +36,9 @@ void put(Column &column, const QString &name, const QString &value)
 const QString userKeysCategory = QStringLiteral("user keys");
 
 } // namespace
+
+Store snapshot() { return store(); }
+void restore(Store copy) { store() = std::move(copy); }
 
 const Column &values() { return store().value; }
 const Column &categories() { return store().category; }
@@ -120,7 +117,7 @@ void load(QString dir, QString file)
     }
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
         TarvoMsg::console(QStringLiteral("Cannot open General settings file ") + file
-                          + QStringLiteral("!"));
+                          + QStringLiteral("! It ") + unopenedFile(file).words);
         return;
     }
 

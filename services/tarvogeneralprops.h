@@ -24,6 +24,21 @@ struct NameLess
 
 using Column = std::map<QString, QString, NameLess>;
 
+// The five columns of the store.
+struct Store
+{
+    Column value;
+    Column category;
+    Column type;
+    Column defaultValue;
+    Column allowed;
+};
+
+// A copy of the whole store, and putting such a copy back in its place (for
+// a step whose changes are taken back when it fails).
+Store snapshot();
+void restore(Store copy);
+
 // The current value of a setting, or "" when it has none.  Never inserts.
 QString get(QString name);
 

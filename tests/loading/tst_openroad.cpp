@@ -12,8 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +69,11 @@ private slots:
     void unreadableGeometryKeepsTheNetwork();
     void checkAndRepairRun();
     void perUserSettings();
+    void failedOpeningKeepsEveryGeneralSetting();
+    void refusalSaysWhy_data();
+    void refusalSaysWhy();
+    void unreadableFilesAreTold_data();
+    void unreadableFilesAreTold();
     void demo_data();
     void demo();
 };
@@ -211,6 +220,198 @@ void TestOpenRoad::perUserSettings()
     TarvoWorkspace workspace;
     QVERIFY(openWorkspace(dir.path() + QStringLiteral("/caseA/caseA.geom"), workspace, control));
     QCOMPARE(tarvoGeneralProps::get(QStringLiteral("road probe")), QStringLiteral("42"));
+}
+
+void TestOpenRoad::failedOpeningKeepsEveryGeneralSetting()
+{
+    // A root whose per-user settings add a key and retype a built-in one,
+    // and whose topology is empty: the opening is refused and the store of
+    // general settings is as it was, every column of it.
+    const QString bad = QStringLiteral(TARVO_TEST_DATA "/bad/leakedsettings");
+    QTemporaryDir dir;
+    QVERIFY(copyTree(bad + QStringLiteral("/c"), dir.path() + QStringLiteral("/c")));
+    QVERIFY(QFile::copy(bad + QStringLiteral("/generalsettings.csv"),
+                        dir.path() + QStringLiteral("/generalsettings_") + userName() + QStringLiteral(".csv")));
+
+    NetData net;
+    NetDataControl control(&net, QString());
+    TarvoWorkspace workspace;
+    LogCapture log;
+    QVERIFY(openWorkspace(fixtureRoot + QStringLiteral("/caseA/sA/sA.scen"), workspace, control));
+    const tarvoGeneralProps::Store before = tarvoGeneralProps::snapshot();
+    QVERIFY(before.value.find(QStringLiteral("leaked key")) == before.value.end());
+
+    OpenWorkspaceTimes times;
+    QVERIFY(openWorkspace(dir.path() + QStringLiteral("/c/c.geom"), workspace, control, &times));
+    QVERIFY2(!times.topologyRead && times.failure.contains(QStringLiteral("is empty")), qPrintable(times.failure));
+    const tarvoGeneralProps::Store after = tarvoGeneralProps::snapshot();
+    QCOMPARE(tarvoGeneralProps::get(QStringLiteral("leaked key")), QString());
+    QCOMPARE(after.value.size(), before.value.size());
+    QVERIFY(after.value == before.value);
+    QVERIFY(after.category == before.category);
+    QVERIFY(after.type == before.type);
+    QVERIFY(after.defaultValue == before.defaultValue);
+    QVERIFY(after.allowed == before.allowed);
+}
+
+void TestOpenRoad::refusalSaysWhy_data()
+{
+    QTest::addColumn<QString>("file");  // below a scratch folder holding ws/caseA
+    QTest::addColumn<QString>("words"); // what follows "the file "
+    QTest::newRow("missing file") << "ws/caseA/sA/none.scen" << "does not exist";
+    QTest::newRow("directory named x.scen") << "ws/caseA/x.scen" << "is a directory, not a file";
+    QTest::newRow("notes.txt") << "ws/caseA/notes.txt"
+                               << "is neither a geometry nor a scenario file: its name must end in .geom, "
+                                  ".scen, .geom.jsn or .scen.jsn";
+    QTest::newRow("style sheet in capitals") << "ws/caseA/style.QSS"
+                                             << "is neither a geometry nor a scenario file: its name must end "
+                                                "in .geom, .scen, .geom.jsn or .scen.jsn";
+    QTest::newRow("link to itself") << "ws/caseA/sA/loop.scen" << "is a loop of symbolic links";
+    QTest::newRow("link to nothing") << "ws/caseA/sA/gone.scen"
+                                     << "does not exist (a symbolic link to %1/ws/caseA/sA/nothing.scen)";
+}
+
+void TestOpenRoad::refusalSaysWhy()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, words);
+    QTemporaryDir dir;
+    const QString ws = dir.path() + QStringLiteral("/ws");
+    QVERIFY(copyTree(fixtureRoot + QStringLiteral("/caseA"), ws + QStringLiteral("/caseA")));
+    QVERIFY(QDir().mkpath(ws + QStringLiteral("/caseA/x.scen")));
+    QVERIFY(writeFile(ws + QStringLiteral("/caseA/notes.txt"), "notes\n"));
+    QVERIFY(writeFile(ws + QStringLiteral("/caseA/style.QSS"), "QWidget {}\n"));
+    QVERIFY(QFile::link(ws + QStringLiteral("/caseA/sA/loop.scen"), ws + QStringLiteral("/caseA/sA/loop.scen")));
+    QVERIFY(QFile::link(ws + QStringLiteral("/caseA/sA/nothing.scen"), ws + QStringLiteral("/caseA/sA/gone.scen")));
+
+    NetData net;
+    NetDataControl control(&net, QString());
+    TarvoWorkspace workspace;
+    LogCapture log;
+    OpenWorkspaceTimes times;
+    const QString path = dir.path() + QLatin1Char('/') + file;
+    QVERIFY(!openWorkspace(path, workspace, control, &times));
+    QCOMPARE(times.failure, QStringLiteral("Could not open %1:\nthe file %2.")
+                                .arg(QDir::toNativeSeparators(path), words.arg(dir.path())));
+    // Plain words: no function of the program is named.
+    QVERIFY(!times.failure.contains(QStringLiteral("::")));
+}
+
+void TestOpenRoad::unreadableFilesAreTold_data()
+{
+    // What is done to the copy of ws/caseA, and what the opening gives.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("opened");    // the file gave a case
+    QTest::addColumn<bool>("usable");    // the topology gave a network
+    QTest::addColumn<QString>("failure"); // a part of the refusal, "" for none
+    QTest::addColumn<QString>("warning"); // a part of the warning after the opening, "" for none
+    QTest::addColumn<QString>("log");     // a part of the log lines
+
+    const QString denied = QStringLiteral("cannot be read (Permission denied)");
+    QTest::newRow("nothing changed") << "" << true << true << "" << "" << "caseA/sA/sA.res (does not exist)";
+    QTest::newRow("scenario of mode 000") << "scen000" << true << true << ""
+                                          << "caseA/sA/sA.scen " + denied
+                                          << "cannot read file %1/caseA/sA/sA.scen (" + denied + ")";
+    QTest::newRow("results of mode 000") << "res000" << true << true << "" << "caseA/sA/sA.res " + denied
+                                         << "cannot read file %1/caseA/sA/sA.res (" + denied + ")";
+    QTest::newRow("results are a directory") << "resdir" << true << true << ""
+                                             << "caseA/sA/sA.res is a directory, not a file"
+                                             << "sA.res (is a directory, not a file)";
+    QTest::newRow("case configuration of mode 000")
+        << "cfg000" << true << true << "" << "caseA/caseA.geom.cfg " + denied
+        << "Case config file cannot be read (Permission denied): %1/caseA/caseA.geom.cfg";
+    QTest::newRow("scenconfig.jsn of mode 000")
+        << "scenconfig000" << true << true << "" << "caseA/sA/scenconfig.jsn " + denied
+        << "readUnifiedScenConfig: cannot open file %1/caseA/sA/scenconfig.jsn: " + denied;
+    QTest::newRow("topology links to itself") << "geomloop" << true << false
+                                              << "caseA/caseA.geom is a loop of symbolic links" << ""
+                                              << "caseA.geom (is a loop of symbolic links)";
+    QTest::newRow("scenario folder of mode 000")
+        << "folder000" << false << false
+        << "the file cannot be reached: a folder on its path may not be entered (Permission denied)." << ""
+        << "TarvoWorkspace::fromFile(): File cannot be reached";
+}
+
+void TestOpenRoad::unreadableFilesAreTold()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, opened);
+    QFETCH(bool, usable);
+    QFETCH(QString, failure);
+    QFETCH(QString, warning);
+    QFETCH(QString, log);
+
+    // Below /tmp, open to everyone: the driver reads it as another user.
+    QTemporaryDir dir(QStringLiteral("/tmp/tarvo-unreadable-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString ws = dir.path() + QStringLiteral("/ws");
+    QVERIFY(copyTree(fixtureRoot + QStringLiteral("/caseA"), ws + QStringLiteral("/caseA")));
+    const QString scen = ws + QStringLiteral("/caseA/sA");
+    QVERIFY(writeFile(scen + QStringLiteral("/solverconfig.jsn"), "{}\n"));
+    QVERIFY(writeFile(scen + QStringLiteral("/scenconfig.jsn"), "{}\n"));
+    for (const QString &d : {dir.path(), ws, ws + QStringLiteral("/caseA"), scen})
+        QVERIFY(::chmod(QFile::encodeName(d).constData(), 0777) == 0);
+
+    const auto noRead = [](const QString &path) { return ::chmod(QFile::encodeName(path).constData(), 0) == 0; };
+    if (change == QLatin1String("scen000")) {
+        QVERIFY(noRead(scen + QStringLiteral("/sA.scen")));
+    } else if (change == QLatin1String("res000")) {
+        QVERIFY(writeFile(scen + QStringLiteral("/sA.res"), "name=N1, p=1\n"));
+        QVERIFY(noRead(scen + QStringLiteral("/sA.res")));
+    } else if (change == QLatin1String("resdir")) {
+        QVERIFY(QDir().mkpath(scen + QStringLiteral("/sA.res")));
+    } else if (change == QLatin1String("cfg000")) {
+        QVERIFY(noRead(ws + QStringLiteral("/caseA/caseA.geom.cfg")));
+    } else if (change == QLatin1String("scenconfig000")) {
+        QVERIFY(noRead(scen + QStringLiteral("/scenconfig.jsn")));
+    } else if (change == QLatin1String("geomloop")) {
+        const QString geom = ws + QStringLiteral("/caseA/caseA.geom");
+        QVERIFY(QFile::remove(geom));
+        QVERIFY(QFile::link(geom, geom));
+    } else if (change == QLatin1String("folder000")) {
+        QVERIFY(noRead(scen));
+    }
+
+    QProcess driver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/share"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+    env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
+    driver.setProcessEnvironment(env);
+    driver.start(QStringLiteral(OPENDRIVER_PATH), {scen + QStringLiteral("/sA.scen")});
+    QVERIFY(driver.waitForFinished(120000));
+    const QString out = QString::fromUtf8(driver.readAllStandardOutput());
+    const QString err = QString::fromUtf8(driver.readAllStandardError());
+    // Make the tree removable again.
+    for (const QString &d : {scen, scen + QStringLiteral("/sA.scen"), scen + QStringLiteral("/sA.res"),
+                             ws + QStringLiteral("/caseA/caseA.geom.cfg"), scen + QStringLiteral("/scenconfig.jsn")})
+        ::chmod(QFile::encodeName(d).constData(), 0755);
+    if (out.startsWith(QStringLiteral("NO-USER")))
+        QSKIP("the driver cannot become a user that file permissions apply to");
+    QCOMPARE(driver.exitCode(), 0);
+
+    const auto field = [&out](const char *tag) {
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String(tag)))
+                return line.mid(int(qstrlen(tag))).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        return QStringLiteral("<none>");
+    };
+    QCOMPARE(field("OPENED:"), opened ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(field("USABLE:"), usable ? QStringLiteral("1") : QStringLiteral("0"));
+    if (failure.isEmpty())
+        QCOMPARE(field("FAILURE:"), QString());
+    else
+        QVERIFY2(field("FAILURE:").contains(failure), qPrintable(field("FAILURE:")));
+    if (warning.isEmpty()) {
+        QCOMPARE(field("WARNING:"), QString());
+    } else {
+        QVERIFY2(field("WARNING:").startsWith(QStringLiteral("The network was opened, but some of its files are "
+                                                             "there and could not be read:")),
+                 qPrintable(field("WARNING:")));
+        QVERIFY2(field("WARNING:").contains(warning), qPrintable(field("WARNING:")));
+    }
+    QVERIFY2(err.contains(log.arg(ws)), qPrintable(err.right(3000)));
 }
 
 void TestOpenRoad::demo_data()
