@@ -235,14 +235,12 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     {
         TarvoMsg::BoxHold hold;
         gaveCase = readNetwork(fileName, *reading);
-        if (!gaveCase || reading->usable)
+        if (gaveCase && reading->usable)
             hold.release();
     }
-    if (!gaveCase) {
-        statusBar()->showMessage(QStringLiteral("Invalid Workspace"));
-        return;
-    }
-    if (!reading->usable) {
+    // A file that gives no case and one that gives no network are refused
+    // alike: the status bar and one message that names the file and says why.
+    if (!gaveCase || !reading->usable) {
         statusBar()->showMessage(QStringLiteral("Invalid Workspace"));
         TarvoMsg::message(TarvoMsg::MsgCritical, reading->failure, this);
         return;
@@ -273,8 +271,8 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     statusBar()->showMessage(finished, 20000);
     TarvoMsg::console(QStringLiteral("Opened %1: startup finished in %2 ms").arg(fileName).arg(ms));
 
-    // The skipped lines are in the log; one warning says where.
-    const QString skipped = unusableLinesWarning(m_unusable);
+    // Files that could not be read and skipped lines: one warning.
+    const QString skipped = unusableLinesWarning(m_unusable, m_unreadable);
     if (!skipped.isEmpty())
         TarvoMsg::message(TarvoMsg::MsgWarning, skipped, this);
 }
@@ -282,6 +280,7 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
 void TarvoViewer::loadWorkspaceData()
 {
     m_unusable.clear();
+    m_unreadable.clear();
     if (!m_reading)
         return;
     // Open characteristic windows read their own copies from now on.
@@ -290,6 +289,7 @@ void TarvoViewer::loadWorkspaceData()
     installNetwork(*m_reading, workspace, netVis, &times);
     m_reading.reset();
     m_unusable = times.unusable;
+    m_unreadable = times.unreadable;
     netVis.netPlot()->settings.readIni(workspace.fileInCaseDir(QStringLiteral("plotsettings.ini")));
 }
 

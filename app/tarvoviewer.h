@@ -194,6 +194,7 @@ private:
     // it in; the lines its readers could not use, per file.
     std::unique_ptr<NetworkReading> m_reading;
     std::vector<TarvoReader::UnusableLines> m_unusable;
+    std::vector<UnreadableFile> m_unreadable; // files of the last opening that could not be read
 };
 
 template <>

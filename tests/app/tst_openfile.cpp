@@ -251,6 +251,13 @@ private slots:
             QCOMPARE(window->centralWidget(), centralBefore);
             qApp->setStyleSheet(styleBefore);
         } else if (status == QLatin1String("Invalid Workspace")) {
+            // One message names the file and says why, in plain words.
+            const QStringList told = log.texts(QtCriticalMsg, QStringLiteral("Could not open "));
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().startsWith(QStringLiteral("\"Could not open ") + QDir::toNativeSeparators(file)
+                                             + QStringLiteral(":\\nthe file ")),
+                     qPrintable(told.first()));
+            QVERIFY(!told.first().contains(QStringLiteral("::")));
             // Everything of the network on screen stays, its workspace too.
             QCOMPARE(window->workspace.root(), rootBefore);
             QCOMPARE(window->workspace.currentCase, caseBefore);
@@ -385,6 +392,57 @@ private slots:
         QVERIFY2(recorder.boxes.first().startsWith(QStringLiteral("Critical: Could not open ") + opened),
                  qPrintable(recorder.boxes.first()));
         QVERIFY(log.count(QtWarningMsg, QStringLiteral("config file does not exist")) >= 1);
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+    }
+
+    // A file that gives no case, opened from the command line, the Open
+    // dialog or a drop: one critical box names it and says why.
+    void refusedOpeningShowsOneBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("file"); // below the scratch folder
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing file, command line") << "command line" << "ws/c/s/none.scen" << "does not exist.";
+        QTest::newRow("directory named x.scen, drop") << "drop" << "ws/c/x.scen" << "is a directory, not a file.";
+        QTest::newRow("notes.txt, Open dialog") << "dialog" << "ws/c/notes.txt"
+                                                << "is neither a geometry nor a scenario file";
+    }
+
+    void refusedOpeningShowsOneBox()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, file);
+        QFETCH(QString, why);
+        ScratchWorkspace ws;
+        QVERIFY(QDir().mkpath(ws.root() + QStringLiteral("/c/x.scen")));
+        QVERIFY(writeFile(ws.root() + QStringLiteral("/c/notes.txt"), "notes\n"));
+        const QString path = ws.dir.path() + QLatin1Char('/') + file;
+
+        LogCapture log;
+        TarvoViewer window;
+        BoxRecorder recorder;
+        if (how == QLatin1String("command line")) {
+            // What the window's construction does with its arguments.
+            window.openFile(TarvoViewer::commandLineFile({QStringLiteral("TarvoViewer"), path}));
+        } else if (how == QLatin1String("drop")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            dropOn(&window, &data);
+        } else {
+            TarvoDialogs::ChooserGuard guard([path](const TarvoDialogs::Request &) {
+                TarvoDialogs::Answer a;
+                a.accepted = true;
+                a.fileName = path;
+                return a;
+            });
+            window.findChild<QAction *>(QStringLiteral("actionOpen"))->trigger();
+        }
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY2(recorder.boxes.first().startsWith(QStringLiteral("Critical: Could not open ")
+                                                   + QDir::toNativeSeparators(path) + QStringLiteral(":\nthe file ")
+                                                   + why),
+                 qPrintable(recorder.boxes.first()));
+        QVERIFY(!recorder.boxes.first().contains(QStringLiteral("::")));
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
     }
 
