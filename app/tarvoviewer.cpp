@@ -355,8 +355,11 @@ void TarvoViewer::setupDocks()
         wireValueTable(table);
     }
 
-    // A new list of characteristic windows; the earlier one stays a child.
-    charWindowList = new TarvoStackedWidget(this);
+    // One list of characteristic windows for the window's life: the windows
+    // outlive the openings, and a list made per opening stayed a child
+    // until exit.
+    if (!charWindowList)
+        charWindowList = new TarvoStackedWidget(this);
     connectPlotSignals();
 
     // The docks' sizes from the window's width and height, products truncated.
@@ -714,7 +717,8 @@ void TarvoViewer::rebuildViewMenu()
 void TarvoViewer::connectPlotSignals()
 {
     NetPicker *picker = &netVis.netPicker();
-    connect(charWindowList, &TarvoStackedWidget::openCharacteristics, this, &TarvoViewer::openCharacteristicsOf);
+    connect(charWindowList, &TarvoStackedWidget::openCharacteristics, this, &TarvoViewer::openCharacteristicsOf,
+            Qt::UniqueConnection);
     connect(picker, &NetPicker::elementAction, this, &TarvoViewer::elementAction,
             Qt::UniqueConnection);
     // A pick becomes the current element, which the picker marks; signal to

@@ -112,7 +112,7 @@ public:
     NetVisControl netVis;                     // the main view; owns the plot until it is placed
     TarvoWorkspace workspace;                 // its current case is the empty case until an opening
     QList<QWidget *> dockList;                // docks and dialogs made so far; owned by Qt parents
-    TarvoStackedWidget *charWindowList = nullptr; // list of characteristic windows of the last opening
+    TarvoStackedWidget *charWindowList = nullptr; // list of characteristic windows, made at the first opening
 
     // Shows a built About box; by default runs it modally. Tests replace it
     // to look at the box without blocking.

@@ -366,14 +366,15 @@ void TestOpenCharacteristics::mainWindowRoute()
     QCOMPARE(openWindows(), (QStringList{"C_main", "D_main"}));
     QCOMPARE(first->titles().size(), 2);
 
-    // A second opening makes a new list; the first still reaches the window.
-    viewer.openFile(kDemoScen);
-    QVERIFY(viewer.charWindowList && viewer.charWindowList != first);
-    QCOMPARE(first->parent(), &viewer);
+    // Later openings keep the one list: no list is left behind per opening,
+    // and the list still reaches the windows.
+    for (int i = 0; i < 5; ++i)
+        viewer.openFile(kDemoScen);
+    QCOMPARE(viewer.charWindowList, first);
+    QCOMPARE(viewer.findChildren<TarvoStackedWidget *>().size(), 1);
     closeAllWindows();
     emit tree->itemClicked(entry, 0);
     QCOMPARE(openWindows(), (QStringList{"C_main", "D_main"}));
-    // They are listed in the list of the latest opening.
     QCOMPARE(viewer.charWindowList->titles().size(), 2);
     // One action, one request: no second connection after the reopening.
     closeAllWindows();
