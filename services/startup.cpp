@@ -152,14 +152,16 @@ QString logFailure(const QString &path, int err)
     const QString dir = QFileInfo(path).absolutePath();
     QString reason = qt_error_string(err);
     if (!QFileInfo(dir).isDir()) {
-        // The deepest folder that is there, and why the next one cannot be made.
+        // The deepest missing folder, and why it cannot be made.
         QString missing = dir;
         QString parent = QFileInfo(missing).absolutePath();
-        while (parent != missing && !QFileInfo(parent).isDir()) {
+        while (parent != missing && !QFileInfo::exists(parent)) {
             missing = parent;
             parent = QFileInfo(missing).absolutePath();
         }
-        if (::mkdir(QFile::encodeName(missing).constData(), 0700) != 0)
+        if (QFileInfo::exists(parent) && !QFileInfo(parent).isDir())
+            reason = QStringLiteral("%1 is a file, not a folder").arg(QDir::toNativeSeparators(parent));
+        else if (::mkdir(QFile::encodeName(missing).constData(), 0700) != 0)
             reason = QStringLiteral("its folder %1 cannot be made: %2")
                          .arg(QDir::toNativeSeparators(missing), qt_error_string(errno));
         else

@@ -11,9 +11,14 @@
 // A crash mode with the suffix "-in-report" ("segv-in-report", ...) also makes
 // the crash report itself fault once it has begun.
 //
+// The mode "pointer" reports, as "POINTER:", the warning an opening with a
+// skipped line would show (it names the log, or says there is none), and,
+// as "LOG-PROBLEM:", why the log cannot be written ("" when it can).
+//
 // The mode "wait" logs a long line, then waits for a line on its standard
 // input (the test starts a second viewer meanwhile) and logs two more.
 
+#include "loading/openworkspace.h"
 #include "services/platform/platformapi.h"
 #include "services/startup.h"
 
@@ -143,6 +148,11 @@ int main(int argc, char *argv[])
     qDebug() << "qdebug line 3";
     std::cout << "cout line 4" << std::endl;
     std::fprintf(stderr, "TARVOHOME=%s\n", qgetenv("TARVOHOME").constData());
+
+    if (mode == QLatin1String("pointer")) {
+        report("POINTER:", unusableLinesWarning({TarvoReader::UnusableLines{QStringLiteral("x.scen"), 1}}));
+        report("LOG-PROBLEM:", logFileProblem());
+    }
 
     if (mode == QLatin1String("wait")) {
         std::printf("waiting %s\n", QByteArray(300, '.').constData());

@@ -181,6 +181,47 @@ private slots:
         QVERIFY(!QString::fromUtf8(readFile(logPath(home))).contains(QStringLiteral("left from the last run")));
     }
 
+    // A data folder that cannot be made: the start-up says so once, with
+    // the reason, and later messages do not point to a log that is not
+    // there.  (A file in the folder's place stops root as well.)
+    void unwritableLogIsToldOnce()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString blocker = home.path() + QStringLiteral("/data");
+        QVERIFY(writeFile(blocker, "a file where the data folder would be\n"));
+        QProcessEnvironment env = environment(home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), blocker);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(driver(), {QStringLiteral("pointer")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString log = blocker + QStringLiteral("/crashdriver_startup/TarvoViewer.log");
+        const QString problem = QStringLiteral("The log file %1 cannot be written (%2 is a file, not a folder).")
+                                    .arg(log, blocker);
+        QVERIFY2(out.contains(QStringLiteral("LOG-PROBLEM:") + problem), qPrintable(out));
+        // Told once, at start.
+        QCOMPARE(err.count(problem), 1);
+        QVERIFY(err.contains(QStringLiteral("This run keeps no log")));
+        // Where a message would point to the log, it says there is none.
+        const QString pointer = out.section(QStringLiteral("POINTER:"), 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(pointer.contains(QStringLiteral("on the standard error output only: this run keeps no log.")),
+                 qPrintable(pointer));
+        QVERIFY(!pointer.contains(QStringLiteral("TarvoViewer.log")));
+        QVERIFY(!QFileInfo::exists(log));
+
+        // With a log, the same message names it.
+        QTemporaryDir usable;
+        const Run r = runDriver(usable, QStringLiteral("pointer"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(readFile(logPath(usable)).contains("POINTER:"));
+        QVERIFY(readFile(logPath(usable)).contains(("in the log " + logPath(usable)).toUtf8()));
+        QVERIFY(readFile(logPath(usable)).contains("LOG-PROBLEM:\n"));
+    }
+
     // A second viewer started while the first runs empties the shared log;
     // the first one's later lines then follow the second one's, and the log
     // holds no hole of NUL bytes (the first one's old write offset).
