@@ -116,8 +116,10 @@ void load(QString dir, QString file)
         return;
     }
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Noted for the warning after an opening, which says why.
+        unopenedFile(file);
         TarvoMsg::console(QStringLiteral("Cannot open General settings file ") + file
-                          + QStringLiteral("! It ") + unopenedFile(file).words);
+                          + QStringLiteral("!"));
         return;
     }
 

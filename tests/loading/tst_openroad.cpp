@@ -227,7 +227,7 @@ void TestOpenRoad::failedOpeningKeepsEveryGeneralSetting()
     // A root whose per-user settings add a key and retype a built-in one,
     // and whose topology is empty: the opening is refused and the store of
     // general settings is as it was, every column of it.
-    const QString bad = QStringLiteral(TARVO_TEST_DATA "/bad/leakedsettings");
+    const QString bad = QStringLiteral(TARVO_TEST_DATA "/openroad/leakedsettings");
     QTemporaryDir dir;
     QVERIFY(copyTree(bad + QStringLiteral("/c"), dir.path() + QStringLiteral("/c")));
     QVERIFY(QFile::copy(bad + QStringLiteral("/generalsettings.csv"),
@@ -269,6 +269,8 @@ void TestOpenRoad::refusalSaysWhy_data()
     QTest::newRow("link to itself") << "ws/caseA/sA/loop.scen" << "is a loop of symbolic links";
     QTest::newRow("link to nothing") << "ws/caseA/sA/gone.scen"
                                      << "does not exist (a symbolic link to %1/ws/caseA/sA/nothing.scen)";
+    // Read, a pipe would block the opening until something writes to it.
+    QTest::newRow("named pipe") << "ws/caseA/sA/pipe.scen" << "is not a regular file (a device, pipe or socket)";
 }
 
 void TestOpenRoad::refusalSaysWhy()
@@ -283,6 +285,7 @@ void TestOpenRoad::refusalSaysWhy()
     QVERIFY(writeFile(ws + QStringLiteral("/caseA/style.QSS"), "QWidget {}\n"));
     QVERIFY(QFile::link(ws + QStringLiteral("/caseA/sA/loop.scen"), ws + QStringLiteral("/caseA/sA/loop.scen")));
     QVERIFY(QFile::link(ws + QStringLiteral("/caseA/sA/nothing.scen"), ws + QStringLiteral("/caseA/sA/gone.scen")));
+    QVERIFY(::mkfifo(QFile::encodeName(ws + QStringLiteral("/caseA/sA/pipe.scen")).constData(), 0600) == 0);
 
     NetData net;
     NetDataControl control(&net, QString());
@@ -326,6 +329,9 @@ void TestOpenRoad::unreadableFilesAreTold_data()
     QTest::newRow("topology links to itself") << "geomloop" << true << false
                                               << "caseA/caseA.geom is a loop of symbolic links" << ""
                                               << "caseA.geom (is a loop of symbolic links)";
+    QTest::newRow("topology is a named pipe") << "geomfifo" << true << false
+                                              << "caseA/caseA.geom is not a regular file" << ""
+                                              << "TarvoWorkspace set to";
     QTest::newRow("scenario folder of mode 000")
         << "folder000" << false << false
         << "the file cannot be reached: a folder on its path may not be entered (Permission denied)." << ""
@@ -368,6 +374,10 @@ void TestOpenRoad::unreadableFilesAreTold()
         const QString geom = ws + QStringLiteral("/caseA/caseA.geom");
         QVERIFY(QFile::remove(geom));
         QVERIFY(QFile::link(geom, geom));
+    } else if (change == QLatin1String("geomfifo")) {
+        const QString geom = ws + QStringLiteral("/caseA/caseA.geom");
+        QVERIFY(QFile::remove(geom));
+        QVERIFY(::mkfifo(QFile::encodeName(geom).constData(), 0644) == 0);
     } else if (change == QLatin1String("folder000")) {
         QVERIFY(noRead(scen));
     }
