@@ -363,6 +363,78 @@ private slots:
         QVERIFY(target.contains(r.svgMarker->position));
     }
 
+    // The demo as ./run.sh shows it, at the window's starting size and
+    // larger: once the window is laid out, a sub-network symbol is drawn
+    // exactly when it fits its sub-network at the scale on screen, and
+    // clicks on the metering station's symbol, on the compressor station's
+    // and on empty plot leave both symbols as they are.
+    void demoSymbolsStayAfterClicks_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("cs2Fits");
+        QTest::newRow("starting size") << QSize() << false;
+        QTest::newRow("large") << QSize(1900, 1040) << true;
+    }
+
+    void demoSymbolsStayAfterClicks()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, cs2Fits);
+        TarvoViewer viewer;
+        if (size.isValid())
+            viewer.resize(size);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.openFile(kDemoScen);
+        NetPlot *plot = viewer.netVis.netPlot();
+        NetUpdate &engine = viewer.netVis.netUpdate();
+        QWidget *canvas = plot->plot->canvas();
+        // The docks take their room; the pixel test after that is done.
+        QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+
+        const SubnetRecordMap &records = engine.subnetRecords;
+        auto svgOf = [&](const char *name) -> NetSVGMarker * {
+            const auto it = records.find(QString::fromLatin1(name));
+            return it == records.end() ? nullptr : it->second.svgMarker;
+        };
+        QVERIFY(svgOf("MS1") && svgOf("CS2"));
+        // What is drawn of both symbols.
+        auto drawn = [&] {
+            QStringList state;
+            for (const char *name : {"MS1", "CS2"}) {
+                const NetSVGMarker *svg = svgOf(name);
+                state << QStringLiteral("%1 %2 %3")
+                             .arg(QLatin1String(name))
+                             .arg(svg->isVisible() ? "shown" : "hidden")
+                             .arg(svg->size);
+            }
+            return state.join(QStringLiteral(", "));
+        };
+        QVERIFY2(svgOf("MS1")->isVisible() && svgOf("MS1")->size > 3.0, qPrintable(drawn()));
+        // The compressor station's symbol (20 pixels) fits between its pins
+        // only when they lie that far apart on screen.
+        double xs = 0, ys = 0;
+        plot->pixelScale(xs, ys);
+        const SubnetRecord &cs2 = records.at(QStringLiteral("CS2"));
+        const double cs2Px = (cs2.xMax - cs2.xMin) * xs + (cs2.yMax - cs2.yMin) * ys;
+        QCOMPARE(cs2Px >= 20.0, cs2Fits);
+        QVERIFY2(svgOf("CS2")->isVisible() == cs2Fits, qPrintable(drawn()));
+        const QString before = drawn();
+
+        const QPoint ms1 = plot->transform(svgOf("MS1")->position).toPoint();
+        const QPoint cs2At = plot->transform(svgOf("CS2")->position).toPoint();
+        // Below the network: nothing there.
+        const QPoint empty(canvas->width() / 2, canvas->height() - 10);
+        const QList<QPair<QPoint, QString>> clicks{{ms1, QStringLiteral("MS1")},
+                                                   {cs2At, QStringLiteral("CS2")},
+                                                   {empty, QString()}};
+        for (const auto &click : clicks) {
+            QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, click.first);
+            QCOMPARE(viewer.netVis.selection().current, click.second);
+            QCOMPARE(drawn(), before);
+        }
+    }
+
     // The sub-network window of the demo's CS2: its nodes are coloured as
     // the window's colour bar reads their pressure.
     void subnetWindowColoursReadOnTheBar()
