@@ -5,6 +5,7 @@
 #include "app/netdata_viewsub.h"
 #include "app/tarvoviewer.h"
 
+#include "docks/tarvonetlayerseditor.h"
 #include "logcapture.h"
 #include "model/keys.h"
 #include "plot/netpicker.h"
@@ -21,6 +22,7 @@
 
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 
 #include <qwt_color_map.h>
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_widget.h>
 #include <qwt_symbol.h>
@@ -433,6 +436,65 @@ private slots:
             QCOMPARE(viewer.netVis.selection().current, click.second);
             QCOMPARE(drawn(), before);
         }
+    }
+
+    // The demo's metering station MS1 is a plain sub-network: "hide all" in
+    // the layers editor hides its symbol and its dashed pin lines with its
+    // members, a click where it stood picks nothing, and "show all" brings
+    // it back.
+    void demoMeteringStationFollowsTheLayers()
+    {
+        TarvoViewer viewer;
+        viewer.resize(1900, 1040);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.openFile(kDemoScen);
+        NetPlot *plot = viewer.netVis.netPlot();
+        NetUpdate &engine = viewer.netVis.netUpdate();
+        QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+        const SubnetRecordMap &records = engine.subnetRecords;
+        auto ms1 = [&]() -> const SubnetRecord & { return records.at(QStringLiteral("MS1")); };
+        // What is drawn of MS1: its symbol and its pin lines.
+        auto drawnParts = [&] {
+            QStringList parts;
+            if (ms1().svgMarker && ms1().svgMarker->isVisible())
+                parts << QStringLiteral("symbol");
+            for (const QwtPlotCurve *pin : ms1().pinCurves)
+                if (pin->isVisible())
+                    parts << QStringLiteral("pin line");
+            for (const QwtPlotItem *item : {static_cast<const QwtPlotItem *>(ms1().symbolMarker),
+                                            static_cast<const QwtPlotItem *>(ms1().frameCurve),
+                                            static_cast<const QwtPlotItem *>(ms1().labelMarker)})
+                if (item && item->isVisible())
+                    parts << QStringLiteral("marker or frame");
+            for (const char *edge : {"P_M0", "MS1|P1"}) {
+                const PlotItemRecord *r = plot->plotItems->find(QString::fromLatin1(edge));
+                if (r && r->curve && r->curve->isVisible())
+                    parts << QString::fromLatin1(edge);
+            }
+            return parts;
+        };
+        QCOMPARE(drawnParts().join(QStringLiteral(", ")), QStringLiteral("symbol, pin line, pin line, P_M0"));
+        const QPoint at = plot->transform(ms1().svgMarker->position).toPoint();
+        QWidget *canvas = plot->plot->canvas();
+
+        auto *layers = viewer.findWidget<TarvoNetLayersEditor>();
+        QVERIFY(layers);
+        auto *hideAll = layers->findChild<QAbstractButton *>(QStringLiteral("toolButtonHideAll"));
+        auto *showAll = layers->findChild<QAbstractButton *>(QStringLiteral("toolButtonShowAll"));
+        QVERIFY(hideAll && showAll);
+        QTest::mouseClick(hideAll, Qt::LeftButton);
+        QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+        QCOMPARE(drawnParts().join(QStringLiteral(", ")), QString());
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(viewer.netVis.selection().current, QString());
+        QCOMPARE(drawnParts().join(QStringLiteral(", ")), QString());
+
+        QTest::mouseClick(showAll, Qt::LeftButton);
+        QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+        QCOMPARE(drawnParts().join(QStringLiteral(", ")), QStringLiteral("symbol, pin line, pin line, P_M0"));
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(viewer.netVis.selection().current, QStringLiteral("MS1"));
     }
 
     // The sub-network window of the demo's CS2: its nodes are coloured as
