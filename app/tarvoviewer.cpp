@@ -262,6 +262,12 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     m_reading = std::move(reading);
     loadWorkspaceData();
     setupDocks();
+    // The element the docks showed belongs to the model just discarded; the
+    // new view starts without a current element.
+    if (TarvoPropViewer *props = findWidget<TarvoPropViewer>())
+        props->forgetElement();
+    if (TarvoEleInfoWidget *info = findWidget<TarvoEleInfoWidget>())
+        info->forgetElement();
 
     setWindowTitle(workspaceTitle(workspace));
 
