@@ -6,6 +6,7 @@
 #include "app/tarvoviewer.h"
 
 #include "docks/tarvonetlayerseditor.h"
+#include "docks/tarvovectable.h"
 #include "logcapture.h"
 #include "model/keys.h"
 #include "plot/netpicker.h"
@@ -24,6 +25,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QMenu>
@@ -495,6 +499,65 @@ private slots:
         QCOMPARE(drawnParts().join(QStringLiteral(", ")), QStringLiteral("symbol, pin line, pin line, P_M0"));
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(viewer.netVis.selection().current, QStringLiteral("MS1"));
+    }
+
+    // New windows open wholly on the screen of the main window, in its
+    // available area: a sub-network window, the value table and a metadata
+    // table, with the main window where it is at its starting size and near
+    // the screen's lower right corner.
+    void newWindowsOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("corner"); // of the main window; null: where it opens
+        QTest::newRow("where it opens") << QPoint();
+        QTest::newRow("near the lower right corner") << QPoint(-1, -1);
+    }
+
+    void newWindowsOnTheScreen()
+    {
+        QFETCH(QPoint, corner);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect room = screen->availableGeometry();
+        TarvoViewer viewer;
+        if (!corner.isNull()) {
+            viewer.resize(room.width() / 2, room.height() / 2);
+            viewer.move(room.right() - room.width() / 2 + 50, room.bottom() - room.height() / 2 + 50);
+        }
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.openFile(kDemoScen);
+
+        QList<QWidget *> opened;
+        emit viewer.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        const QList<NetData_viewSub *> subnets = viewer.netVis.netPlot()->findChildren<NetData_viewSub *>();
+        QCOMPARE(subnets.size(), 1);
+        opened << subnets.first();
+        viewer.findChild<QAction *>(QStringLiteral("actionElement_Table"))->trigger();
+        QWidget *table = viewer.findWidget<TarvoVecTable>();
+        QVERIFY(table);
+        opened << table;
+        const QList<QWidget *> before = QApplication::topLevelWidgets();
+        viewer.findChild<QAction *>(QStringLiteral("actionMetadataTable"))->trigger();
+        QWidget *metadata = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible())
+                metadata = w;
+        QVERIFY(metadata);
+        opened << metadata;
+        for (QWidget *w : qAsConst(opened)) {
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QVERIFY2(room.contains(w->frameGeometry()),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 on a screen of %6x%7")
+                                    .arg(w->windowTitle())
+                                    .arg(w->frameGeometry().x())
+                                    .arg(w->frameGeometry().y())
+                                    .arg(w->frameGeometry().width())
+                                    .arg(w->frameGeometry().height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+        }
+        delete metadata;
+        delete table;
     }
 
     // The sub-network window of the demo's CS2: its nodes are coloured as
