@@ -192,6 +192,9 @@ void NetData_viewSub::setupNet()
 
         PlotSettings &s = plot->settings;
         s = mainView->netPlot()->settings;
+        // A stand-in range of the main plot (no element has a value) is no
+        // range here either.
+        plot->colorValuesMissing = mainView->netPlot()->colorValuesMissing;
         s.fixAxesRatio = false;
         s.colorScalePos = 1;
         s.alphaSubnet = 0;

@@ -3,6 +3,7 @@
 
 #include "aboutinfo.h"
 #include "app/opencharacteristics.h"
+#include "app/windowplacement.h"
 #include "charact/tarvostackedwidget.h"
 #include "viewfuncdialog.h"
 #include "app/netdata_viewsub.h"
@@ -172,6 +173,7 @@ void TarvoViewer::on_actionMetadataTable_triggered()
         // One more independent window each time; it deletes itself when closed.
         auto *table = new MetaDataTable(nullptr);
         table->setAttribute(Qt::WA_DeleteOnClose);
+        placeOnScreenOf(table, this);
         table->show();
     });
 }
@@ -260,6 +262,12 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     m_reading = std::move(reading);
     loadWorkspaceData();
     setupDocks();
+    // The element the docks showed belongs to the model just discarded; the
+    // new view starts without a current element.
+    if (TarvoPropViewer *props = findWidget<TarvoPropViewer>())
+        props->forgetElement();
+    if (TarvoEleInfoWidget *info = findWidget<TarvoEleInfoWidget>())
+        info->forgetElement();
 
     setWindowTitle(workspaceTitle(workspace));
 
@@ -385,6 +393,7 @@ void TarvoViewer::openSubnetView(QString name)
         NetPicker *main = &netVis.netPicker();
         connect(window->picker(), &NetPicker::elementPicked, main, &NetPicker::elementPicked);
         connect(window->picker(), &NetPicker::elementAction, main, &NetPicker::elementAction);
+        placeOnScreenOf(window, this);
         window->show();
         window->activateWindow();
     });
@@ -552,6 +561,7 @@ void TarvoViewer::on_actionElement_Table_triggered()
         // Nothing of the main model is editable in the table.
         auto *table = new TarvoVecTable(workspace.workDir(), &netData, 0, &netVis.selection(), nullptr);
         wireValueTable(table);
+        placeOnScreenOf(table, this);
         table->show();
     });
 }

@@ -37,6 +37,17 @@ void TarvoEleInfoWidget::resetLabels()
     ui->currentSubnetLabel->setText(QStringLiteral("   No subnet marked!   "));
 }
 
+void TarvoEleInfoWidget::forgetElement()
+{
+    resetLabels();
+    QLabel *label = ui->label_eleLabel;
+    label->setText(QStringLiteral("(Element Label shown here)"));
+    label->setFont(ui->label_infoLabelContents->font());
+    label->setAutoFillBackground(false);
+    label->setPalette(QPalette());
+    ui->label_CB_info->setText(QStringLiteral("(Violated bounds shown here)"));
+}
+
 void TarvoEleInfoWidget::setMarkedNames(const QString &eleName, const QString &subName)
 {
     ui->currentSubnetLabel->setText(QStringLiteral("   <b>Subnet: %1</b>   ").arg(subName));

@@ -37,6 +37,10 @@ public slots:
     // The sub-network's name, label ("sub" without label marker) and its
     // bounds text; a null record only empties label and bounds.
     void showSubLabel(const SubnetRecord *sub);
+    // After an opening the element or sub-network shown belongs to a
+    // discarded model: names, label and bounds go back to what the dock
+    // shows when it is made.
+    void forgetElement();
 
 private:
     // Both name lines in bold; an empty name leaves an empty bold part.

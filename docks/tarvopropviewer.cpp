@@ -85,6 +85,15 @@ TarvoPropViewer::~TarvoPropViewer()
     delete ui;
 }
 
+void TarvoPropViewer::forgetElement()
+{
+    if (eleName.isEmpty() && ui->treeWidget->topLevelItemCount() == 0)
+        return;
+    eleName.clear();
+    ui->treeWidget->clear();
+    setWindowTitle(QStringLiteral("Property Viewer (Hover Over Element First!)"));
+}
+
 void TarvoPropViewer::showCurrentEleContents(const element *ele)
 {
     if (isHidden())

@@ -27,6 +27,10 @@ public slots:
     // tab, rows by a line feed; the groups in the code-unit order of their
     // names, each ended by a line feed.
     void on_actionCopy_triggered();
+    // After an opening the element shown belongs to a discarded model: when
+    // the dock shows one, it is cleared as for a null element, also while
+    // the dock is hidden.
+    void forgetElement();
 
 private:
     Ui_TarvoPropViewer *ui;

@@ -791,6 +791,9 @@ void TarvoVecTable::showPlot()
         if (metaData->isNodeFunction(currentVecProp))
             s.nodeColorFunc = currentVecProp;
         ownNetData.minMax(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
+        // No element with a value leaves the range inverted at its start
+        // values: the colour bar says "no values" instead of showing them.
+        plot->colorValuesMissing = !(s.minVal_edgeColor <= s.maxVal_edgeColor);
 
         ownView->initGraph();
         ownView->subnetUpdate()->update_subnets(true);

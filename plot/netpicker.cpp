@@ -55,12 +55,6 @@ bool typeIsNodeOrDrive(const element &ele)
                || type->compare(QLatin1String("d"), Qt::CaseInsensitive) == 0);
 }
 
-bool layerHidden(const elements &assembled, const QString &path)
-{
-    const element *ele = findPtr(assembled, path);
-    return ele && findPtr(*ele, keyVisLayerHidden);
-}
-
 // Restores a flag however the scope is left.
 struct FlagScope
 {
@@ -258,7 +252,7 @@ void NetPicker::pickAt(QMouseEvent *event)
         // A closed sub-network's frame under the cursor decides.
         for (const auto &entry : *subnetRecords) {
             const SubnetRecord &r = entry.second;
-            if (layerHidden(assembled, entry.first))
+            if (isSubnetLayerHidden(*subnetRecords, entry.first, assembled, selection->data->nodes))
                 continue;
             if (!r.open && r.frameCurve && curveRectContains(r.frameCurve, p)) {
                 selection->current = entry.first;
@@ -431,7 +425,7 @@ void NetPicker::finishRectSelection()
 
     for (const auto &entry : *subnetRecords) {
         const SubnetRecord &r = entry.second;
-        if (layerHidden(assembled, entry.first))
+        if (isSubnetLayerHidden(*subnetRecords, entry.first, assembled, *nodes))
             continue;
         if ((inside(r.xMin, r.yMin) && inside(r.xMax, r.yMax))
             || inside(r.anchor[0], r.anchor[1])) {

@@ -475,6 +475,11 @@ bool NetUpdate::eventFilter(QObject *watched, QEvent *event)
             consumed = true;
             plot->updateColorScaleTitle();
             plot->keepAspectRatio();
+            // The pixel scale changed with the canvas: which symbols fit is
+            // decided anew once the resizing ends, as after a zoom.  Without
+            // it the symbols stay as drawn for the old size until some click
+            // redraws the sub-networks at the new one.
+            pixtest(250, true);
             return;
         }
         if (watched != canvas)

@@ -1,11 +1,14 @@
 #include "subnetupdate.h"
 
+#include "model/keys.h"
 #include "netsvgmarker.h"
 #include "qwtfastplot.h"
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,4 +106,35 @@ QString SubnetRecord::toolTipText() const
     else
         text += QStringLiteral("\nNO CB_info");
     return text;
+}
+
+bool isSubnetLayerHidden(const std::map<QString, SubnetRecord, CaseInsensitiveLess> &records,
+                         const QString &path, const elements &assembled, const elements &nodes)
+{
+    QString current = path;
+    // Paths nest, so the walk up ends; the bound only keeps a malformed map
+    // (a record its own ancestor) from looping.
+    for (int depth = 0; depth < 256 && !current.isEmpty(); ++depth) {
+        if (const element *sub = findPtr(assembled, current)) {
+            if (findPtr(*sub, keyVisLayerHidden))
+                return true;
+        } else {
+            const auto it = records.find(current);
+            if (it == records.end())
+                return false;
+            const QStringList &pins = it->second.pins;
+            const bool pinsHidden =
+                !pins.isEmpty() && std::all_of(pins.begin(), pins.end(), [&](const QString &pin) {
+                    const element *node = findPtr(nodes, pin);
+                    return node && findPtr(*node, keyVisLayerHidden);
+                });
+            if (pinsHidden)
+                return true;
+        }
+        const auto it = records.find(current);
+        if (it == records.end())
+            return false;
+        current = it->second.parent;
+    }
+    return false;
 }

@@ -15,6 +15,8 @@
 // value between maps during an update; the copies share the item pointers, so
 // destroying or copying a record deletes nothing.
 
+#include "model/element.h"
+
 #include <QColor>
 #include <QMap>
 #include <QPen>
@@ -112,3 +114,12 @@ struct SubnetRecord
     // The ten counters "c-flow" ... "r-off", each 0.
     static QMap<QString, int> defaultStateCounters();
 };
+
+// Whether the layers hide the sub-network `path`: its element among the
+// assembled sub-networks carries "vis.layerhidden"; or, for a plain
+// sub-network (no such element, its members take no part in layers), it has
+// pins and every pin node carries it; or the sub-network around it is
+// hidden so.  `records` is the view's map of drawing records by path (any
+// letter case).
+bool isSubnetLayerHidden(const std::map<QString, SubnetRecord, CaseInsensitiveLess> &records,
+                         const QString &path, const elements &assembled, const elements &nodes);

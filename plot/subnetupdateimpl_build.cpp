@@ -49,7 +49,6 @@ namespace {
 
 const QString keyPins = QStringLiteral("pins");
 const QString keyWidth = QStringLiteral("width");
-const QString keyLayerHidden = QStringLiteral("vis.layerhidden");
 
 const QString routineBuild = QStringLiteral("build version");
 const QString routineOld = QStringLiteral("old version");
@@ -250,13 +249,12 @@ void SubnetUpdateImpl::update_subnets(bool full)
         report(e);
     }
 
-    // Layer-hidden sub-network elements keep all their items hidden.
-    for (const auto &sub : *assembledSubnets) {
-        if (!findPtr(sub.second, keyLayerHidden))
-            continue;
-        const auto it = records->find(sub.first);
-        if (it != records->end())
-            it->second.hideItems(true);
+    // Sub-networks the layers hide keep all their items hidden, pin lines
+    // included: a sub-network element with the layer mark, and a plain
+    // sub-network whose pins all carry it.
+    for (auto &entry : *records) {
+        if (isSubnetLayerHidden(*records, entry.first, *assembledSubnets, *nodes))
+            entry.second.hideItems(true);
     }
 
     TarvoMsg::debug(QStringLiteral("   update_subnets (full=%2): %1 sec.")

@@ -5,6 +5,8 @@
 #include "app/netdata_viewsub.h"
 #include "app/tarvoviewer.h"
 
+#include "docks/tarvonetlayerseditor.h"
+#include "docks/tarvovectable.h"
 #include "logcapture.h"
 #include "model/keys.h"
 #include "plot/netpicker.h"
@@ -21,7 +23,11 @@
 
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QMenu>
@@ -31,6 +37,7 @@
 
 #include <qwt_color_map.h>
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_widget.h>
 #include <qwt_symbol.h>
@@ -361,6 +368,196 @@ private slots:
         QVERIFY(std::abs(target.center().x() - 61750) < 1e-6);
         QVERIFY(std::abs(target.center().y() - 16000) < 1e-6);
         QVERIFY(target.contains(r.svgMarker->position));
+    }
+
+    // The demo as ./run.sh shows it, at the window's starting size and
+    // larger: once the window is laid out, a sub-network symbol is drawn
+    // exactly when it fits its sub-network at the scale on screen, and
+    // clicks on the metering station's symbol, on the compressor station's
+    // and on empty plot leave both symbols as they are.
+    void demoSymbolsStayAfterClicks_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("cs2Fits");
+        QTest::newRow("starting size") << QSize() << false;
+        QTest::newRow("large") << QSize(1900, 1040) << true;
+    }
+
+    void demoSymbolsStayAfterClicks()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, cs2Fits);
+        TarvoViewer viewer;
+        if (size.isValid())
+            viewer.resize(size);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.openFile(kDemoScen);
+        NetPlot *plot = viewer.netVis.netPlot();
+        NetUpdate &engine = viewer.netVis.netUpdate();
+        QWidget *canvas = plot->plot->canvas();
+        // The docks take their room; the pixel test after that is done.
+        QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+
+        const SubnetRecordMap &records = engine.subnetRecords;
+        auto svgOf = [&](const char *name) -> NetSVGMarker * {
+            const auto it = records.find(QString::fromLatin1(name));
+            return it == records.end() ? nullptr : it->second.svgMarker;
+        };
+        QVERIFY(svgOf("MS1") && svgOf("CS2"));
+        // What is drawn of both symbols.
+        auto drawn = [&] {
+            QStringList state;
+            for (const char *name : {"MS1", "CS2"}) {
+                const NetSVGMarker *svg = svgOf(name);
+                state << QStringLiteral("%1 %2 %3")
+                             .arg(QLatin1String(name))
+                             .arg(svg->isVisible() ? "shown" : "hidden")
+                             .arg(svg->size);
+            }
+            return state.join(QStringLiteral(", "));
+        };
+        QVERIFY2(svgOf("MS1")->isVisible() && svgOf("MS1")->size > 3.0, qPrintable(drawn()));
+        // The compressor station's symbol (20 pixels) fits between its pins
+        // only when they lie that far apart on screen.
+        double xs = 0, ys = 0;
+        plot->pixelScale(xs, ys);
+        const SubnetRecord &cs2 = records.at(QStringLiteral("CS2"));
+        const double cs2Px = (cs2.xMax - cs2.xMin) * xs + (cs2.yMax - cs2.yMin) * ys;
+        QCOMPARE(cs2Px >= 20.0, cs2Fits);
+        QVERIFY2(svgOf("CS2")->isVisible() == cs2Fits, qPrintable(drawn()));
+        const QString before = drawn();
+
+        const QPoint ms1 = plot->transform(svgOf("MS1")->position).toPoint();
+        const QPoint cs2At = plot->transform(svgOf("CS2")->position).toPoint();
+        // Below the network: nothing there.
+        const QPoint empty(canvas->width() / 2, canvas->height() - 10);
+        const QList<QPair<QPoint, QString>> clicks{{ms1, QStringLiteral("MS1")},
+                                                   {cs2At, QStringLiteral("CS2")},
+                                                   {empty, QString()}};
+        for (const auto &click : clicks) {
+            QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, click.first);
+            QCOMPARE(viewer.netVis.selection().current, click.second);
+            QCOMPARE(drawn(), before);
+        }
+    }
+
+    // The demo's metering station MS1 is a plain sub-network: "hide all" in
+    // the layers editor hides its symbol and its dashed pin lines with its
+    // members, a click where it stood picks nothing, and "show all" brings
+    // it back.
+    void demoMeteringStationFollowsTheLayers()
+    {
+        TarvoViewer viewer;
+        viewer.resize(1900, 1040);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.openFile(kDemoScen);
+        NetPlot *plot = viewer.netVis.netPlot();
+        NetUpdate &engine = viewer.netVis.netUpdate();
+        QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+        const SubnetRecordMap &records = engine.subnetRecords;
+        auto ms1 = [&]() -> const SubnetRecord & { return records.at(QStringLiteral("MS1")); };
+        // What is drawn of MS1: its symbol and its pin lines.
+        auto drawnParts = [&] {
+            QStringList parts;
+            if (ms1().svgMarker && ms1().svgMarker->isVisible())
+                parts << QStringLiteral("symbol");
+            for (const QwtPlotCurve *pin : ms1().pinCurves)
+                if (pin->isVisible())
+                    parts << QStringLiteral("pin line");
+            for (const QwtPlotItem *item : {static_cast<const QwtPlotItem *>(ms1().symbolMarker),
+                                            static_cast<const QwtPlotItem *>(ms1().frameCurve),
+                                            static_cast<const QwtPlotItem *>(ms1().labelMarker)})
+                if (item && item->isVisible())
+                    parts << QStringLiteral("marker or frame");
+            for (const char *edge : {"P_M0", "MS1|P1"}) {
+                const PlotItemRecord *r = plot->plotItems->find(QString::fromLatin1(edge));
+                if (r && r->curve && r->curve->isVisible())
+                    parts << QString::fromLatin1(edge);
+            }
+            return parts;
+        };
+        QCOMPARE(drawnParts().join(QStringLiteral(", ")), QStringLiteral("symbol, pin line, pin line, P_M0"));
+        const QPoint at = plot->transform(ms1().svgMarker->position).toPoint();
+        QWidget *canvas = plot->plot->canvas();
+
+        auto *layers = viewer.findWidget<TarvoNetLayersEditor>();
+        QVERIFY(layers);
+        auto *hideAll = layers->findChild<QAbstractButton *>(QStringLiteral("toolButtonHideAll"));
+        auto *showAll = layers->findChild<QAbstractButton *>(QStringLiteral("toolButtonShowAll"));
+        QVERIFY(hideAll && showAll);
+        QTest::mouseClick(hideAll, Qt::LeftButton);
+        QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+        QCOMPARE(drawnParts().join(QStringLiteral(", ")), QString());
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(viewer.netVis.selection().current, QString());
+        QCOMPARE(drawnParts().join(QStringLiteral(", ")), QString());
+
+        QTest::mouseClick(showAll, Qt::LeftButton);
+        QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+        QCOMPARE(drawnParts().join(QStringLiteral(", ")), QStringLiteral("symbol, pin line, pin line, P_M0"));
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(viewer.netVis.selection().current, QStringLiteral("MS1"));
+    }
+
+    // New windows open wholly on the screen of the main window, in its
+    // available area: a sub-network window, the value table and a metadata
+    // table, with the main window where it is at its starting size and near
+    // the screen's lower right corner.
+    void newWindowsOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("corner"); // of the main window; null: where it opens
+        QTest::newRow("where it opens") << QPoint();
+        QTest::newRow("near the lower right corner") << QPoint(-1, -1);
+    }
+
+    void newWindowsOnTheScreen()
+    {
+        QFETCH(QPoint, corner);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect room = screen->availableGeometry();
+        TarvoViewer viewer;
+        if (!corner.isNull()) {
+            viewer.resize(room.width() / 2, room.height() / 2);
+            viewer.move(room.right() - room.width() / 2 + 50, room.bottom() - room.height() / 2 + 50);
+        }
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.openFile(kDemoScen);
+
+        QList<QWidget *> opened;
+        emit viewer.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        const QList<NetData_viewSub *> subnets = viewer.netVis.netPlot()->findChildren<NetData_viewSub *>();
+        QCOMPARE(subnets.size(), 1);
+        opened << subnets.first();
+        viewer.findChild<QAction *>(QStringLiteral("actionElement_Table"))->trigger();
+        QWidget *table = viewer.findWidget<TarvoVecTable>();
+        QVERIFY(table);
+        opened << table;
+        const QList<QWidget *> before = QApplication::topLevelWidgets();
+        viewer.findChild<QAction *>(QStringLiteral("actionMetadataTable"))->trigger();
+        QWidget *metadata = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible())
+                metadata = w;
+        QVERIFY(metadata);
+        opened << metadata;
+        for (QWidget *w : qAsConst(opened)) {
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QVERIFY2(room.contains(w->frameGeometry()),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 on a screen of %6x%7")
+                                    .arg(w->windowTitle())
+                                    .arg(w->frameGeometry().x())
+                                    .arg(w->frameGeometry().y())
+                                    .arg(w->frameGeometry().width())
+                                    .arg(w->frameGeometry().height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+        }
+        delete metadata;
+        delete table;
     }
 
     // The sub-network window of the demo's CS2: its nodes are coloured as

@@ -24,12 +24,16 @@
 #include "receiverprobe.h"
 #include "model/netmetadata.h"
 #include "plot/netplot.h"
+#include "plot/netupdate.h"
+#include "plot/qwtfastplot.h"
 #include "plot/plotitems.h"
 #include "plot/selection.h"
 #include "testfiles.h"
 #include "wiringcheck.h"
 
 #include <QtTest>
+
+#include <qwt_plot.h>
 
 #include <QAction>
 #include <QApplication>
@@ -287,6 +291,64 @@ private slots:
                  qPrintable(labelText(info(), "currentElementLabel")));
         QVERIFY2(labelText(info(), "currentSubnetLabel").contains(subnetLine),
                  qPrintable(labelText(info(), "currentSubnetLabel")));
+    }
+
+    // A click on Entry_W shows it in both docks.  A failed opening keeps
+    // the network and so the element; every successful opening discards the
+    // model, and both docks then show no element.
+    void docksForgetTheDiscardedElement()
+    {
+        QTemporaryDir dir;
+        const QString broken = dir.path() + QStringLiteral("/c/c.geom");
+        QVERIFY(writeFile(broken, ""));
+        WiringCheck check;
+        LogCapture log;
+        TarvoViewer window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto propsDock = [&] { return window.findWidget<TarvoPropViewer>(); };
+        auto infoDock = [&] { return window.findWidget<TarvoEleInfoWidget>(); };
+        auto clickEntryW = [&] {
+            NetUpdate &engine = window.netVis.netUpdate();
+            QTRY_VERIFY(!engine.labelTimer.isActive() && !engine.noLabelTimer.isActive());
+            NetPlot *plot = window.netVis.netPlot();
+            const QPoint at = plot->transform(QPointF(0, 20000)).toPoint();
+            QTest::mouseClick(plot->plot->canvas(), Qt::LeftButton, Qt::NoModifier, at);
+            QCOMPARE(propsDock()->windowTitle(), QStringLiteral("Properties of Entry_W of type n"));
+            QVERIFY(propsDock()->findChild<QTreeWidget *>()->topLevelItemCount() > 0);
+            QCOMPARE(labelText(infoDock(), "currentElementLabel"),
+                     QStringLiteral("   <b>Element: Entry_W</b>   "));
+            QCOMPARE(labelText(infoDock(), "label_eleLabel"), QStringLiteral("Entry_W"));
+        };
+        auto showNoElement = [&](const QString &opened) {
+            QVERIFY2(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")),
+                     qPrintable(opened));
+            QCOMPARE(propsDock()->windowTitle(),
+                     QStringLiteral("Property Viewer (Hover Over Element First!)"));
+            QCOMPARE(propsDock()->findChild<QTreeWidget *>()->topLevelItemCount(), 0);
+            QCOMPARE(labelText(infoDock(), "currentElementLabel"), QStringLiteral("   No element marked!   "));
+            QCOMPARE(labelText(infoDock(), "currentSubnetLabel"), QStringLiteral("   No subnet marked!   "));
+            QCOMPARE(labelText(infoDock(), "label_eleLabel"), QStringLiteral("(Element Label shown here)"));
+            QCOMPARE(labelText(infoDock(), "label_CB_info"), QStringLiteral("(Violated bounds shown here)"));
+        };
+
+        window.openFile(kDemoScen);
+        clickEntryW();
+        window.openFile(broken);
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+        QCOMPARE(propsDock()->windowTitle(), QStringLiteral("Properties of Entry_W of type n"));
+        QCOMPARE(labelText(infoDock(), "currentElementLabel"), QStringLiteral("   <b>Element: Entry_W</b>   "));
+
+        const QString other = kRoadCase + QStringLiteral("/caseA.geom");
+        window.openFile(other);
+        showNoElement(other);
+        window.openFile(kDemoScen);
+        showNoElement(kDemoScen);
+        clickEntryW();
+        // The same file again: a new model all the same.
+        window.openFile(kDemoScen);
+        showNoElement(kDemoScen);
+        QVERIFY_WIRED(check);
     }
 
     // Only "edit properties" brings up the property viewer with the element.

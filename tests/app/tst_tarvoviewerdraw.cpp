@@ -8,13 +8,18 @@
 
 #include "app/tarvoviewer.h"
 #include "app/viewfuncdialog.h"
+#include "app/netdata_viewsub.h"
 
 #include "docks/tarvonetlayerseditor.h"
+#include "docks/tarvovectable.h"
 #include "logcapture.h"
 #include "model/keys.h"
 #include "model/netmetadata.h"
 #include "plot/netplot.h"
+#include "plot/netpicker.h"
+#include "plot/netviscontrol.h"
 #include "plot/qwtfastplot.h"
+#include "services/units.h"
 #include "testfiles.h"
 #include "wiringcheck.h"
 
@@ -29,6 +34,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QToolBox>
 
 #include <qwt_plot.h>
@@ -81,6 +87,7 @@ private slots:
     void applyRedraws();
     void colorBarRebuilt();
     void colorPropertyWithoutValues();
+    void noValuesInTheOtherPlots();
     void doubleClickOpens();
     void templatesOfTheDemo();
     void templatesOfTheLastCase();
@@ -305,6 +312,77 @@ void tst_tarvoviewerdraw::colorPropertyWithoutValues()
     QVERIFY(bar->isColorBarEnabled());
     QVERIFY(!bar->title().text().contains(QStringLiteral("no values")));
     QVERIFY(plot->plot->axisScaleDraw(QwtPlot::yRight)->hasComponent(QwtAbstractScaleDraw::Labels));
+    QVERIFY_WIRED(check);
+}
+
+// A case whose pressures have no values: the value table's plot tab and a
+// sub-network window say "no values" on their colour bars as the main plot
+// does, with no range from the stand-in or start values.
+void tst_tarvoviewerdraw::noValuesInTheOtherPlots()
+{
+    QTemporaryDir dir;
+    const QString caseDir = dir.path() + QStringLiteral("/ws/caseB");
+    QVERIFY(writeFile(caseDir + QStringLiteral("/caseB.geom.cfg"), "1\ncaseB\ncaseB.geom\n0\ncaseB.geom\n"));
+    QVERIFY(writeFile(caseDir + QStringLiteral("/caseB.geom"),
+                      "n, name=A, x=0, y=0\n"
+                      "n, name=B, x=1000, y=0\n"
+                      "n, name=C, x=2000, y=500\n"
+                      "n, name=S|in, x=2500, y=500\n"
+                      "n, name=S|out, x=3000, y=500\n"
+                      "p, name=P1, node1=A, node2=B, L=1000, D=0.6\n"
+                      "p, name=P2, node1=B, node2=C, L=1000, D=0.6\n"
+                      "p, name=P3, node1=C, node2=S|in, L=500, D=0.6\n"
+                      "p, name=S|P4, node1=S|in, node2=S|out, L=500, D=0.6\n"));
+    QVERIFY(writeFile(caseDir + QStringLiteral("/plotsettings.ini"), "[General]\ncolorFunc=P\nnodeColorFunc=P\n"));
+
+    WiringCheck check;
+    LogCapture log;
+    TarvoViewer window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openFile(caseDir + QStringLiteral("/caseB.geom"));
+    QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+    const QString longName = NetMetaData::instance()->getPropLongName(QStringLiteral("P"));
+    // What the colour bar of a plot shows: its title and, when it shows a
+    // scale, the scale's ends.
+    auto barOf = [&](NetPlot *plot) {
+        const QwtPlot *qwt = plot->plot;
+        if (!qwt->axisEnabled(QwtPlot::yRight))
+            return QStringLiteral("no bar");
+        const QwtScaleWidget *bar = qwt->axisWidget(QwtPlot::yRight);
+        const QwtAbstractScaleDraw *draw = qwt->axisScaleDraw(QwtPlot::yRight);
+        QString shown = bar->title().text();
+        if (bar->isColorBarEnabled() || draw->hasComponent(QwtAbstractScaleDraw::Labels)
+            || draw->hasComponent(QwtAbstractScaleDraw::Ticks))
+            shown += QStringLiteral(" from %1 to %2")
+                         .arg(qwt->axisScaleDiv(QwtPlot::yRight).lowerBound())
+                         .arg(qwt->axisScaleDiv(QwtPlot::yRight).upperBound());
+        return shown;
+    };
+    const QString noValues = longName + QLatin1Char(' ') + defaultUnit(QStringLiteral("P"))
+                             + QStringLiteral(": no values");
+    QCOMPARE(barOf(window.netVis.netPlot()), noValues);
+
+    // The value table, its plot tab chosen with the mouse.
+    window.findChild<QAction *>(QStringLiteral("actionElement_Table"))->trigger();
+    auto *table = window.findWidget<TarvoVecTable>();
+    QVERIFY(table && table->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(table));
+    QTabBar *tabs = table->tabBar();
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Plot"));
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QCOMPARE(table->currentIndex(), 1);
+    NetPlot *tablePlot = table->findChild<NetPlot *>();
+    QVERIFY(tablePlot && tablePlot->isVisible());
+    QCOMPARE(tablePlot->settings.colorFunc, QStringLiteral("P"));
+    QCOMPARE(barOf(tablePlot), noValues);
+
+    // A sub-network window.
+    emit window.netVis.netPicker().elementAction(QStringLiteral("S"), NetPicker::Show);
+    const QList<NetData_viewSub *> windows = window.netVis.netPlot()->findChildren<NetData_viewSub *>();
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(barOf(windows.first()->ownView()->netPlot()), noValues);
+    delete table;
     QVERIFY_WIRED(check);
 }
 

@@ -41,6 +41,8 @@ private slots:
     void toolTipText_data();
     void toolTipText();
     void nullDrawerChangesNothing();
+    void layerHidden_data();
+    void layerHidden();
 };
 
 void TestSubnetUpdate::freshRecord()
@@ -210,6 +212,50 @@ void TestSubnetUpdate::nullDrawerChangesNothing()
     QCOMPARE(plot.itemList(), before);
     QVERIFY(r.frameCurve->isVisible());
     QCOMPARE(log.count(), 0);
+}
+
+void TestSubnetUpdate::layerHidden_data()
+{
+    // Nodes a, b (pins of the plain P), c; the element S; P|Q inside P.
+    // `marked` lists the elements that carry the layer mark.
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("plain, no pin marked") << QStringList() << "P" << false;
+    QTest::newRow("plain, one of two pins marked") << QStringList{"a"} << "P" << false;
+    QTest::newRow("plain, both pins marked") << QStringList{"a", "B"} << "p" << true;
+    QTest::newRow("plain inside a hidden plain one") << QStringList{"a", "b"} << "P|Q" << true;
+    QTest::newRow("plain without pins") << QStringList{"a", "b", "c"} << "R" << false;
+    QTest::newRow("element, marked") << QStringList{"S"} << "S" << true;
+    QTest::newRow("element, only its pins marked") << QStringList{"a", "b"} << "S" << false;
+    QTest::newRow("no record") << QStringList{"a", "b"} << "X" << false;
+}
+
+void TestSubnetUpdate::layerHidden()
+{
+    QFETCH(QStringList, marked);
+    QFETCH(QString, path);
+    QFETCH(bool, hidden);
+    elements nodes;
+    elements assembled;
+    for (const char *name : {"a", "b", "c"})
+        nodes[QString::fromLatin1(name)][QStringLiteral("name")] = QString::fromLatin1(name);
+    assembled[QStringLiteral("S")][QStringLiteral("name")] = QStringLiteral("S");
+    for (const QString &name : marked) {
+        element *e = findPtr(nodes, name);
+        if (!e)
+            e = findPtr(assembled, name);
+        QVERIFY(e);
+        (*e)[QStringLiteral("vis.layerhidden")] = QStringLiteral("true");
+    }
+    std::map<QString, SubnetRecord, CaseInsensitiveLess> records;
+    records[QStringLiteral("P")].pins = QStringList{"a", "b"};
+    records[QStringLiteral("P")].children = QStringList{"P|Q"};
+    records[QStringLiteral("P|Q")].parent = QStringLiteral("P");
+    records[QStringLiteral("P|Q")].pins = QStringList{"P|x"};
+    records[QStringLiteral("R")];
+    records[QStringLiteral("S")].pins = QStringList{"a", "b"};
+    QCOMPARE(isSubnetLayerHidden(records, path, assembled, nodes), hidden);
 }
 
 QTEST_MAIN(TestSubnetUpdate)
