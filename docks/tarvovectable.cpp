@@ -480,23 +480,22 @@ void TarvoVecTable::fillTable()
 
     // Sorted by name, as the table's own sort by the name column orders
     // them (text by code units, equal names in the order listed), before
-    // they go in: the table takes them in that order with sorting on and
-    // the name column's indicator set, without sorting them once more.
-    // While the rows go in, no column is the sort column, so none of them
-    // is moved to its sorted place one by one.
+    // they go in: sorting is switched on with no sort column (the rows keep
+    // their places) and the name column's indicator is set without a
+    // signal, so the rows are not compared once more.
     std::vector<int> order(pendingRows.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
         return pendingRows[size_t(a)].texts[0] < pendingRows[size_t(b)].texts[0];
     });
+    flushRows(order);
     QHeaderView *header = table->horizontalHeader();
     {
         const QSignalBlocker quiet(header);
         header->setSortIndicator(-1, Qt::AscendingOrder);
     }
-    table->setSortingEnabled(true); // the table is empty: nothing to sort
-    flushRows(order);
+    table->setSortingEnabled(true); // no sort column: the rows stay
     {
         const QSignalBlocker quiet(header);
         header->setSortIndicator(0, Qt::AscendingOrder);
