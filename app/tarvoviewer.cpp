@@ -776,6 +776,9 @@ void TarvoViewer::applyLayerVisibility()
         if (!layers)
             return;
         netVis.netPlot()->settings.layerProp = layers->layerProp();
+        // What a hidden layer hides is no longer selected: it has no
+        // outline, and neither have the ends of its edges.
+        netVis.selection().dropHidden();
         netVis.netUpdate().updatePlot(false, 1, 1);
         netVis.netUpdate().pixtest(-1, true);
         // The rebuilt colour bar shows no range; the status bar says why.

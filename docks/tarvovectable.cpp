@@ -30,7 +30,9 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -453,32 +455,51 @@ void TarvoVecTable::fillTable()
     formulaFlag = !propertyMode && valuePattern.contains(QLatin1Char('@'));
 
     pendingRows.clear();
+    listedElements.clear();
+    ownModelDue = true;
     if (useSelection) {
         if (mainSelection) {
             for (const auto &entry : mainSelection->selectedNodes)
-                fillRow(entry.second->second);
+                fillRow(entry.second->second, netData->nodes);
             for (const auto &entry : mainSelection->selectedEdges)
-                fillRow(entry.second->second);
+                fillRow(entry.second->second, netData->edges);
             for (const auto &entry : mainSelection->selectedBoxes)
-                fillRow(entry.second->second);
+                fillRow(entry.second->second, netData->tBoxes);
             for (const QString &name : mainSelection->selectedSubnets) {
                 if (const element *sub = findPtr(netData->assembledSubnets, name))
-                    fillRow(*sub);
+                    fillRow(*sub, netData->assembledSubnets);
             }
         }
     } else if (propertyMode || catsAvailable) {
         for (const elements *container :
              {&netData->nodes, &netData->edges, &netData->tBoxes, &netData->assembledSubnets}) {
             for (const auto &entry : *container)
-                fillRow(entry.second);
+                fillRow(entry.second, *container);
         }
     }
-    flushRows();
 
-    // Sorted once by name (the indicator is set while sorting is off, so
-    // switching it on sorts by name alone).
-    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-    table->setSortingEnabled(true);
+    // Sorted by name, as the table's own sort by the name column orders
+    // them (text by code units, equal names in the order listed), before
+    // they go in: sorting is switched on with no sort column (the rows keep
+    // their places) and the name column's indicator is set without a
+    // signal, so the rows are not compared once more.
+    std::vector<int> order(pendingRows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return pendingRows[size_t(a)].texts[0] < pendingRows[size_t(b)].texts[0];
+    });
+    flushRows(order);
+    QHeaderView *header = table->horizontalHeader();
+    {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    table->setSortingEnabled(true); // no sort column: the rows stay
+    {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(0, Qt::AscendingOrder);
+    }
     if (numSortFlag)
         numericSort();
     table->resizeColumnsToContents();
@@ -501,7 +522,7 @@ void TarvoVecTable::setHeaders()
     ui->tableWidget->setHorizontalHeaderLabels(headers);
 }
 
-void TarvoVecTable::fillRow(const element &ele)
+void TarvoVecTable::fillRow(const element &ele, const elements &from)
 {
     const QString *namePtr = findPtr(ele, keyName);
     const QString *typePtr = findPtr(ele, keyType);
@@ -577,26 +598,50 @@ void TarvoVecTable::fillRow(const element &ele)
         ++rowCounter;
     }
 
-    if (pendingRows.size() == rowsBefore)
-        return;
-    // The listed element and the end nodes of an edge, for the plot tab.
-    ownNetData.addElement(ele);
-    for (const QString *endKey : {&keyNode1, &keyNode2}) {
-        const QString *nodeName = findPtr(ele, *endKey);
-        if (!nodeName)
-            continue;
-        const auto node = netData->nodes.find(*nodeName);
-        if (node == netData->nodes.end())
-            continue;
-        const auto own = ownNetData.nodes.find(node->first);
-        if (own != ownNetData.nodes.end())
-            own->second = node->second;
-        else
-            ownNetData.nodes.emplace(node->first, node->second);
-    }
+    // The listed element, copied into the own model when that is first
+    // needed (fillOwnModel).
+    if (pendingRows.size() != rowsBefore)
+        listedElements.push_back(ListedElement{&from, &ele, eleName});
 }
 
-void TarvoVecTable::flushRows()
+void TarvoVecTable::fillOwnModel()
+{
+    if (!ownModelDue)
+        return;
+    ownModelDue = false;
+    // An element no longer in the main model (or another one of its name:
+    // the model was rebuilt since the update) is left out.
+    for (const ListedElement &listed : listedElements) {
+        const element *ele = findPtr(*listed.container, listed.name);
+        if (ele != listed.ele)
+            continue;
+        // The listed element and the end nodes of an edge, for the plot tab.
+        ownNetData.addElement(*ele);
+        for (const QString *endKey : {&keyNode1, &keyNode2}) {
+            const QString *nodeName = findPtr(*ele, *endKey);
+            if (!nodeName)
+                continue;
+            const auto node = netData->nodes.find(*nodeName);
+            if (node == netData->nodes.end())
+                continue;
+            const auto own = ownNetData.nodes.find(node->first);
+            if (own != ownNetData.nodes.end())
+                own->second = node->second;
+            else
+                ownNetData.nodes.emplace(node->first, node->second);
+        }
+    }
+    listedElements.clear();
+    listedElements.shrink_to_fit();
+}
+
+const NetData &TarvoVecTable::ownModel()
+{
+    fillOwnModel();
+    return ownNetData;
+}
+
+void TarvoVecTable::flushRows(const std::vector<int> &order)
 {
     QTableWidget *table = ui->tableWidget;
     const int count = int(pendingRows.size());
@@ -608,7 +653,7 @@ void TarvoVecTable::flushRows()
         for (int r = 0; r < count; ++r)
             table->setRowHeight(r, rowHeight);
         for (int r = 0; r < count; ++r) {
-            PendingRow &row = pendingRows[size_t(r)];
+            PendingRow &row = pendingRows[size_t(order[size_t(r)])];
             for (int c = 0; c < columnCount; ++c) {
                 QTableWidgetItem *item = c == rankColumn ? new RankItem(row.texts[c])
                                                          : new QTableWidgetItem(row.texts[c]);
@@ -790,6 +835,7 @@ void TarvoVecTable::showPlot()
         s.colorFunc = currentVecProp;
         if (metaData->isNodeFunction(currentVecProp))
             s.nodeColorFunc = currentVecProp;
+        fillOwnModel();
         ownNetData.minMax(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
         // No element with a value leaves the range inverted at its start
         // values: the colour bar says "no values" instead of showing them.

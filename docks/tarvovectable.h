@@ -71,7 +71,9 @@ public:
     bool isPropertyMode() const { return propertyMode; }
     QString currentVectorProperty() const { return currentVecProp; }
     QString currentCategory() const { return currentCat; }
-    const NetData &ownModel() const { return ownNetData; }
+    // The own model: the listed elements and the end nodes of listed edges,
+    // copied from the main model when first asked for after an update.
+    const NetData &ownModel();
     NetPlot *ownPlot() const { return ownPlotWidget; }
     EditMode editMode() const { return mode; }
 
@@ -128,13 +130,16 @@ private:
     // Ranks of the value column's numbers into the rank column, then sorted
     // by rank.
     void numericSort();
-    // The rows of one element (main model), and its copy into the own model.
-    void fillRow(const element &ele);
+    // The rows of one element of the main model's container `from`; a listed
+    // element is remembered for the own model.
+    void fillRow(const element &ele, const elements &from);
+    // The elements listed by the last update into the own model (once).
+    void fillOwnModel();
     // The headers of the current mode.
     void setHeaders();
-    // The pending rows into the table, with sorting off and the row count
-    // set once.
-    void flushRows();
+    // The pending rows into the table in the given order of their indices,
+    // with the row count set once.
+    void flushRows(const std::vector<int> &order);
     // Text of one cell in the CSV and clipboard format: quoted, quotes
     // doubled, "." as "," in the value column when "use comma" is set.
     static QString csvCell(const QString &text, int column, bool comma);
@@ -177,5 +182,15 @@ private:
     bool formulaFlag = false;
 
     std::vector<PendingRow> pendingRows;
+    // An element listed by the last update: its container in the main model,
+    // its entry there and its name.
+    struct ListedElement
+    {
+        const elements *container;
+        const element *ele;
+        QString name;
+    };
+    std::vector<ListedElement> listedElements;
+    bool ownModelDue = false; // listedElements not yet in the own model
     int rowHeight = 20;
 };

@@ -306,7 +306,7 @@ void NetPicker::pickAt(QMouseEvent *event)
             // The highlight outlines stand for the selected nodes, then the
             // selected edges, one each, only while their count says so.
             const bool outlinesMatch =
-                items->extraItems.size()
+                items->extraCount()
                 == int(selection->selectedNodes.size() + selection->selectedEdges.size());
             if (selection->nodeCursor == nodeEnd && outlinesMatch) {
                 int index = 0;

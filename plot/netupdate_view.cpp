@@ -378,6 +378,8 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
     // put the outlines at infinity: then there are none.
     std::vector<Outline> outlines;
     if (sx > 0.0 && sy > 0.0) {
+        outlines.reserve(selection->selectedNodes.size() + selection->selectedEdges.size()
+                         + selection->selectedBoxes.size());
         const PlotSettings &s = *settings;
         for (const auto &entry : selection->selectedNodes) {
             const element &node = entry.second->second;
@@ -414,24 +416,16 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
                                   [](const Outline &o) { return !isFinite(o); }),
                    outlines.end());
 
-    // The plot keeps its items sorted by z and puts a new item after those
-    // of equal z: outlines of one z would each be inserted behind all the
-    // earlier ones, which costs a move of all of them per outline.  So each
-    // outline gets a z a little below the previous one and lands in front
-    // of the plot's list: the last one at 0, the first one lowest.  Added
-    // from the last to the first, they stand in the plot in the selection's
-    // order, which the list of extra items keeps as well.
-    const int count = int(outlines.size());
-    for (int i = count - 1; i >= 0; --i) {
+    // One item draws them all, in the selection's order.
+    for (const Outline &o : outlines) {
         std::array<double, 5> x;
         std::array<double, 5> y;
-        for (int k = 0; k < 5; ++k) {
-            x[k] = outlines[size_t(i)][size_t(k)].x();
-            y[k] = outlines[size_t(i)][size_t(k)].y();
+        for (size_t k = 0; k < 5; ++k) {
+            x[k] = o[k].x();
+            y[k] = o[k].y();
         }
-        items->addExtraCurve(x.data(), y.data(), 5, -double(count - 1 - i) * 1e-9);
+        items->addExtraOutline(x.data(), y.data(), 5);
     }
-    std::reverse(items->extraItems.begin(), items->extraItems.end());
 
     if (updateSubnets)
         subnetUpdate->update_subnets(fullSubnetUpdate);

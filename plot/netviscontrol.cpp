@@ -76,6 +76,8 @@ void NetVisControl::resetGraph()
         m_selection.resetCursor();
         m_selection.clear();
         m_netPlot->plotItems->clear();
+        // The outlines of the selection just cleared go with it.
+        m_netPlot->plotItems->clearExtraItems();
         m_subnetUpdate->update_subnets(true);
         m_netUpdate.setMouseMode(1);
     });

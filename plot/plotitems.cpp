@@ -3,6 +3,7 @@
 #include "netmarker.h"
 #include "netsvgmarker.h"
 #include "qwtfastplot.h"
+#include "selectionoutlines.h"
 #include "services/tarvogeneralprops.h"
 
 #include <qwt_plot.h>
@@ -613,51 +614,54 @@ void PlotItems::setSelectionStyle()
                  << selectionBrush.style();
 }
 
-void PlotItems::addExtraCurve(const double *x, const double *y, int count, double z)
+void PlotItems::addExtraOutline(const double *x, const double *y, int count)
 {
-    QwtPlotCurve *extra = newCurve();
-    extra->setPen(selectionPen);
-    extra->setBrush(selectionBrush);
-    extra->setSamples(x, y, count);
-    extra->setZ(z);
-    extraItems.append(extra);
-    attach(extra);
+    if (!extraOutlines) {
+        extraOutlines = new SelectionOutlines(selectionPen, selectionBrush);
+        extraOutlines->setZ(0.0);
+        attach(extraOutlines);
+    }
+    extraOutlines->append(x, y, count);
+}
+
+int PlotItems::extraCount() const
+{
+    return extraOutlines ? extraOutlines->count() : 0;
 }
 
 bool PlotItems::clearExtraItems()
 {
-    if (extraItems.isEmpty())
+    if (!extraOutlines)
         return false;
-    const QList<QwtPlotItem *> items = std::move(extraItems);
-    extraItems.clear();
-    for (QwtPlotItem *item : items) {
-        item->detach();
-        delete item;
-    }
-    return true;
+    const bool had = extraOutlines->count() > 0;
+    SelectionOutlines *item = extraOutlines;
+    extraOutlines = nullptr;
+    item->detach();
+    delete item;
+    return had;
 }
 
 void PlotItems::hideExtraItems()
 {
-    for (QwtPlotItem *item : qAsConst(extraItems))
-        item->setVisible(false);
+    if (extraOutlines)
+        extraOutlines->setVisible(false);
 }
 
 bool PlotItems::extraCurveContains(int index, const QPointF &p) const
 {
-    if (index < 0 || index >= extraItems.size())
+    if (!extraOutlines)
         return false;
-    const auto *outline = dynamic_cast<const QwtPlotCurve *>(extraItems.at(index));
-    if (!outline || outline->dataSize() < 5)
+    const QPolygonF outline = extraOutlines->outline(index);
+    if (outline.size() < 5)
         return false;
     // The sign of each edge's cross product tells on which side the point
     // lies; inside means the same side of all four edges, whichever way the
     // outline runs.  On an edge (a zero product) is outside.
     int positive = 0;
     int negative = 0;
-    for (size_t k = 0; k < 4; ++k) {
-        const QPointF a = outline->sample(k);
-        const QPointF b = outline->sample(k + 1);
+    for (int k = 0; k < 4; ++k) {
+        const QPointF a = outline.at(k);
+        const QPointF b = outline.at(k + 1);
         const double cross = (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
         if (cross > 0.0)
             ++positive;

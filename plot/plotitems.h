@@ -8,7 +8,8 @@
 // when first asked for (PlotItemArrow): most arrows of a large network are
 // never shown.  Names compare without regard to case ("Pipe1" and "PIPE1"
 // are one record); a lookup allocates nothing.  Beside the per-element
-// items the registry owns the selection-highlight curves ("extra items") and
+// items the registry owns the item that draws the selection-highlight outlines
+// ("extra items") and
 // the rubber band of the rectangle selection.
 //
 // Items are made with Legend, AutoScale and ScaleInterest off and their z set
@@ -36,6 +37,7 @@ class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotItem;
 class QwtPlotMarker;
+class SelectionOutlines;
 
 class PlotItems;
 
@@ -209,16 +211,19 @@ public:
     // Selection pen and brush from the general settings "element selection
     // pen color/alpha" and "element selection brush color/alpha/style".
     void setSelectionStyle();
-    // A selection-highlight curve with the selection pen and brush, those
-    // samples and that z, attached and appended to extraItems.
-    void addExtraCurve(const double *x, const double *y, int count, double z);
-    // Detaches and deletes every extra item; false when there was none.
+    // Appends a selection-highlight outline of `count` points to the one
+    // item that draws them all (extraOutlines), made with the selection pen
+    // and brush, z 0, and attached when there is none.
+    void addExtraOutline(const double *x, const double *y, int count);
+    // The number of outlines.
+    int extraCount() const;
+    // Detaches and deletes the outlines' item; false when there was no outline.
     bool clearExtraItems();
     void hideExtraItems();
     // Whether the point (plot coordinates) lies inside the closed outline
-    // of the first five samples of the extra curve at `index`, clockwise or
+    // of the first five points of the outline at `index`, clockwise or
     // counter-clockwise; a point on the outline is outside.  False for an
-    // index out of range or an item that is not a curve.
+    // index out of range or an outline of fewer points.
     bool extraCurveContains(int index, const QPointF &p) const;
 
     // A new rubber band (red pen, hidden, z 500), replacing an existing one.
@@ -232,7 +237,7 @@ public:
 
     std::unordered_map<QString, PlotItemRecord, NameHash, NameEqual> records;
     QwtPlot *plot = nullptr;
-    QList<QwtPlotItem *> extraItems;
+    SelectionOutlines *extraOutlines = nullptr; // the selection's outlines, or none
     QwtPlotCurve *rectCurve = nullptr;
     QPen selectionPen;
     QBrush selectionBrush;

@@ -322,6 +322,48 @@ void Selection::pick(elements::iterator nodeIt, elements::iterator edgeIt,
         selectedBoxes.emplace(boxIt->first, boxIt);
 }
 
+bool Selection::dropHidden()
+{
+    bool dropped = false;
+    QStringList ends;
+    for (auto it = selectedEdges.begin(); it != selectedEdges.end();) {
+        if (!isHidden(*it->second)) {
+            ++it;
+            continue;
+        }
+        for (const QString *key : {&keyNode1, &keyNode2}) {
+            if (const QString *end = findPtr(it->second->second, *key))
+                ends << *end;
+        }
+        it = selectedEdges.erase(it);
+        dropped = true;
+    }
+    for (const QString &end : qAsConst(ends)) {
+        if (!nodeHasSelectedEdge(end))
+            selectedNodes.erase(end);
+    }
+    for (EntryMap *map : {&selectedNodes, &selectedBoxes}) {
+        for (auto it = map->begin(); it != map->end();) {
+            if (isHidden(*it->second)) {
+                it = map->erase(it);
+                dropped = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto it = selectedSubnets.begin(); it != selectedSubnets.end();) {
+        const element *sub = findPtr(data->assembledSubnets, *it);
+        if (sub && findPtr(*sub, keyVisLayerHidden)) {
+            it = selectedSubnets.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
 void Selection::selectAll()
 {
     clear();

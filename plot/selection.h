@@ -170,6 +170,12 @@ public:
     // Replaces the selection with every node, edge, text box and assembled
     // sub-network that is not hidden; cursors and current name reset.
     void selectAll();
+    // Takes what isHidden hides out of the selection (a layer was hidden):
+    // hidden edges leave with their end nodes as a toggling pick takes an
+    // edge out (an end node stays while another selected edge ends at it),
+    // hidden nodes, boxes and sub-networks leave.  Cursors and current name
+    // stay.  True when anything left.
+    bool dropHidden();
     // Lets the members of closed sub-networks follow their sub-network
     // (`open`: path -> drawn opened; a path missing counts as closed):
     // members of a selected closed sub-network are selected; with the

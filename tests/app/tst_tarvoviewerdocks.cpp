@@ -27,6 +27,7 @@
 #include "plot/netupdate.h"
 #include "plot/qwtfastplot.h"
 #include "plot/plotitems.h"
+#include "plot/qwtfastplot.h"
 #include "plot/selection.h"
 #include "testfiles.h"
 #include "wiringcheck.h"
@@ -49,6 +50,10 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <qwt_plot.h>
+#include <qwt_scale_map.h>
 
 #include <memory>
 #include <stdexcept>
@@ -411,6 +416,56 @@ private slots:
         table->item(layerRow(table, QStringLiteral("storage")), 0)->setCheckState(Qt::Checked);
         QVERIFY(items->isCurveVisible(QStringLiteral("P_S1")));
         QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::")), 0);
+    }
+
+    // A pipe picked by a click on the plot, then its layer unticked: the
+    // pipe and the ends it brought into the selection are no longer
+    // selected and keep no outline, also after a zoom; ticked again, the
+    // layer brings back no selection.
+    void hiddenLayerKeepsNoSelectionMarks()
+    {
+        NetPlot *plot = m_window->netVis.netPlot();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QWidget *canvas = plot->plot->canvas();
+        const Selection &sel = m_window->netVis.selection();
+        PlotItems *items = plot->plotItems;
+        // The middle of P_T10, from N_09 (36000, 21000) to N_10 (40000, 20000).
+        auto pixelOf = [&](double x, double y) {
+            return QPoint(qRound(plot->plot->canvasMap(QwtPlot::xBottom).transform(x)),
+                          qRound(plot->plot->canvasMap(QwtPlot::yLeft).transform(y)));
+        };
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, pixelOf(38000, 20500));
+        QVERIFY(sel.selectedEdges.count(QStringLiteral("P_T10")));
+        QVERIFY(sel.selectedNodes.count(QStringLiteral("N_09")));
+        QVERIFY(sel.selectedNodes.count(QStringLiteral("N_10")));
+        QCOMPARE(items->extraCount(), 3);
+
+        QTableWidget *table = layersTable();
+        LogCapture log;
+        table->item(layerRow(table, QStringLiteral("transmission")), 0)->setCheckState(Qt::Unchecked);
+        QVERIFY(!items->isCurveVisible(QStringLiteral("P_T10")));
+        QVERIFY(sel.selectedEdges.empty());
+        QVERIFY(sel.selectedNodes.empty());
+        QCOMPARE(items->extraCount(), 0);
+
+        // One wheel notch in over N_10 and the pixel test after it.
+        const QRectF before = plot->axesRect();
+        const QPoint at = pixelOf(40000, 20000);
+        QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+        // The zoom runs on timers: on a loaded machine it takes a while.
+        QTRY_VERIFY_WITH_TIMEOUT(plot->axesRect().width() < before.width() * 0.999, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->netVis.netUpdate().busy, 60000);
+        QCOMPARE(items->extraCount(), 0);
+
+        table->item(layerRow(table, QStringLiteral("transmission")), 0)->setCheckState(Qt::Checked);
+        QVERIFY(sel.selectedEdges.empty());
+        QCOMPARE(items->extraCount(), 0);
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::")), 0);
+        m_window->netVis.netUpdate().resetViewToFullSize();
+        m_window->hide();
     }
 
     // A click on a layer's count selects its members in the main view and

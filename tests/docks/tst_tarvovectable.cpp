@@ -217,7 +217,9 @@ private slots:
     void clickRule();
     void rightClick();
     void keyFilter();
+    void nameOrderAsTheTableSortsIt();
     void ownModel();
+    void ownModelTakenWhenFirstAskedFor();
     void plotTab();
     void plotTabThrowing();
     void closeDeletes();
@@ -825,6 +827,75 @@ void TestTarvoVecTable::ownModel()
     w->on_showCat(QStringLiteral("one node"));
     QCOMPARE(names(w->ownModel().edges), QStringList());
     QCOMPARE(names(w->ownModel().nodes), (QStringList{"A-1.b"}));
+}
+
+// An element with several rows in category mode, names that differ in
+// case only, names the code-unit order and a locale order sort differently,
+// and a node and a sub-network of one name: the rows stand as the table's
+// own sort by the name column puts them, with the name column's indicator
+// shown, and sorting by name once more moves nothing.
+void TestTarvoVecTable::nameOrderAsTheTableSortsIt()
+{
+    const QString aUmlaut(QChar(0xE4));
+    for (const QString &name : {QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a_2"),
+                                QStringLiteral("a10"), aUmlaut, QStringLiteral("Z"), QStringLiteral("a")}) {
+        element node = makeElement({{"name", "?"}, {"type", "n"}, {"x", "1"}, {"y", "2"}, {"pset", "3"}});
+        node[QStringLiteral("name")] = name;
+        net.addElement(node);
+    }
+    net.addElement(makeElement({{"name", "N2"}, {"type", "sub"}, {"x", "1"}, {"y", "2"}}));
+    CatMap cats = fixtureCats();
+    cats.insert(QStringLiteral("all keys"), record({}, {}, QStringLiteral("^(x|y|pset|name)$"), {}));
+    auto w = makeTable(QStringLiteral("L"), cats);
+    w->on_showCat(QStringLiteral("all keys"));
+    QTableWidget *t = tableOf(*w);
+    QVERIFY(t->rowCount() > 20);
+    QVERIFY(t->isSortingEnabled());
+    QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), 0);
+    QCOMPARE(t->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    auto cells = [&] {
+        QStringList out;
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                out << t->item(r, c)->text();
+        return out;
+    };
+    const QStringList shown = cells();
+    QStringList names = columnOf(*w, 0);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(names, sorted);
+    QCOMPARE(names.first(), QStringLiteral("A-1.b"));
+    QCOMPARE(names.last(), aUmlaut);
+    // The rows of one element stay in the order of its keys.
+    QCOMPARE(rowsOf(*w).filter(QRegularExpression(QStringLiteral("^N1:"))),
+             (QStringList{"N1:name:N1", "N1:pset:10", "N1:x:0", "N1:y:0"}));
+    t->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(cells(), shown);
+    // Sorted by hand the other way and back: the same again.
+    t->sortByColumn(0, Qt::DescendingOrder);
+    t->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(columnOf(*w, 0), names);
+}
+
+// The own model takes the listed elements as they are when it is first
+// asked for (the plot tab shown): a value changed since the update is the
+// new one, an element gone from the main model is left out.
+void TestTarvoVecTable::ownModelTakenWhenFirstAskedFor()
+{
+    auto w = makeTable(QStringLiteral("L"), fixtureCats());
+    w->on_showCat(QStringLiteral("pipes"));
+    net.edges.at(QStringLiteral("P1"))[QStringLiteral("L")] = QStringLiteral("12");
+    net.edges.erase(QStringLiteral("P2"));
+    w->show();
+    w->setCurrentIndex(1);
+    QCOMPARE(int(w->ownModel().edges.size()), 1);
+    QCOMPARE(w->ownModel().edges.at(QStringLiteral("P1")).at(QStringLiteral("L")), QStringLiteral("12"));
+    QVERIFY(w->ownPlot()->plotItems->find(QStringLiteral("P1")));
+    QVERIFY(!w->ownPlot()->plotItems->find(QStringLiteral("P2")));
+    QCOMPARE(w->ownPlot()->settings.maxVal_edgeColor, 12.0);
+    // The table still lists both rows of the update (sorted by value).
+    QCOMPARE(columnOf(*w, 0), (QStringList{"P2", "P1"}));
 }
 
 void TestTarvoVecTable::plotTab()

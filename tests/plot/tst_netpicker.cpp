@@ -556,7 +556,7 @@ void TestNetPicker::rectangleEitherWaySelectsTheSame()
     QVERIFY(!v.items().rectCurve->isVisible());
     QVERIFY(!NetPicker::buttonDown);
     // Outlines for the four nodes and three edges.
-    QCOMPARE(v.items().extraItems.size(), 7);
+    QCOMPARE(v.items().extraCount(), 7);
 }
 
 void TestNetPicker::rectangleTogglesWithCtrl()
@@ -668,11 +668,11 @@ void TestNetPicker::keys()
     QVERIFY(!v.selection().selectedNodes.count(QStringLiteral("H|n")));
     QCOMPARE(v.selection().selectedEdges.size(), size_t(5));
     QCOMPARE(v.selection().selectedBoxes.size(), size_t(1));
-    QVERIFY(!v.items().extraItems.isEmpty());
+    QVERIFY(v.items().extraCount() > 0);
 
     QVERIFY(v.key(Qt::Key_Escape));
     QCOMPARE(v.selected(), QString());
-    QVERIFY(v.items().extraItems.isEmpty());
+    QCOMPARE(v.items().extraCount(), 0);
 
     // The action does the same as the key.
     v.picker().selectAllAction->trigger();

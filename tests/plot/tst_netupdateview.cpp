@@ -10,6 +10,7 @@
 #include "plot/netmarker.h"
 #include "plot/netsvgmarker.h"
 #include "plot/selection.h"
+#include "plot/selectionoutlines.h"
 #include "plot/subnetupdate.h"
 #include "services/tarvogeneralprops.h"
 
@@ -565,26 +566,28 @@ void TestNetUpdateView::selectionOutlines()
     QVERIFY(f.control->netPlot()->axesRect().contains(QPointF(150, 50)));
 
     f.engine().updateSelectionMarkers(false, false);
-    QCOMPARE(items.extraItems.size(), outlines.size());
+    QCOMPARE(items.extraCount(), outlines.size());
+    const SelectionOutlines *drawn = items.extraOutlines;
+    QCOMPARE(drawn != nullptr, !outlines.isEmpty());
+    if (!drawn)
+        return;
+    QCOMPARE(drawn->pen(), items.selectionPen);
+    QVERIFY(drawn->isVisible());
     for (int i = 0; i < outlines.size(); ++i) {
-        const auto *curve = dynamic_cast<const QwtPlotCurve *>(items.extraItems.at(i));
-        QVERIFY(curve);
-        QCOMPARE(int(curve->dataSize()), 5);
+        const QPolygonF outline = drawn->outline(i);
+        QCOMPARE(outline.size(), 5);
         for (int k = 0; k < 5; ++k)
-            QVERIFY2(near(curve->sample(size_t(k)), outlines.at(i).at(k)),
+            QVERIFY2(near(outline.at(k), outlines.at(i).at(k)),
                      qPrintable(QStringLiteral("outline %1 point %2: (%3, %4)")
                                     .arg(i)
                                     .arg(k)
-                                    .arg(curve->sample(size_t(k)).x())
-                                    .arg(curve->sample(size_t(k)).y())));
-        QCOMPARE(curve->pen(), items.selectionPen);
-        QVERIFY(curve->isVisible());
+                                    .arg(outline.at(k).x())
+                                    .arg(outline.at(k).y())));
     }
 }
 
-// The outlines lie below everything else and stand at the front of the
-// plot's item list in the selection's order, which the list of extra items
-// keeps too; a second update replaces them.
+// The outlines lie below everything else: their one item stands at the
+// front of the plot's item list; a second update replaces it.
 void TestNetUpdateView::outlinesStandInFrontOfThePlot()
 {
     // Without sub-network drawing: no sub-network symbol shares the
@@ -605,17 +608,15 @@ void TestNetUpdateView::outlinesStandInFrontOfThePlot()
     const int expected = int(f.data.nodes.size() + f.data.edges.size()) - 2;
     for (int round = 0; round < 2; ++round) {
         f.engine().updateSelectionMarkers(false, false);
-        QCOMPARE(items.extraItems.size(), expected);
+        QCOMPARE(items.extraCount(), expected);
         const QwtPlotItemList list = plot->itemList();
-        QCOMPARE(list.mid(0, items.extraItems.size()), items.extraItems);
+        QCOMPARE(list.value(0), static_cast<QwtPlotItem *>(items.extraOutlines));
+        QCOMPARE(list.count(items.extraOutlines), 1);
         double lowestOther = 1e300;
-        for (int i = items.extraItems.size(); i < list.size(); ++i)
+        for (int i = 1; i < list.size(); ++i)
             lowestOther = qMin(lowestOther, list.at(i)->z());
-        for (QwtPlotItem *item : qAsConst(items.extraItems)) {
-            QVERIFY(item->z() <= 0);
-            QVERIFY(item->z() > -1e-3);
-            QVERIFY(item->z() < lowestOther);
-        }
+        QCOMPARE(items.extraOutlines->z(), 0.0);
+        QVERIFY(items.extraOutlines->z() < lowestOther);
     }
 }
 
@@ -630,7 +631,7 @@ void TestNetUpdateView::noOutlinesInHiddenLayers()
     sel.selectedBoxes[QStringLiteral("BOX")] = f.data.tBoxes.find(QStringLiteral("BOX"));
     setScale(f, -50, -50, 2, 2);
     f.engine().updateSelectionMarkers(false, false);
-    QCOMPARE(f.items().extraItems.size(), 3);
+    QCOMPARE(f.items().extraCount(), 3);
 
     QList<element *> members{&f.data.nodes.at(QStringLiteral("N1")),
                              &f.data.edges.at(QStringLiteral("P1")),
@@ -638,12 +639,12 @@ void TestNetUpdateView::noOutlinesInHiddenLayers()
     for (int hidden = 1; hidden <= 3; ++hidden) {
         (*members.at(hidden - 1))[QStringLiteral("vis.layerhidden")] = QStringLiteral("true");
         f.engine().updateSelectionMarkers(false, false);
-        QCOMPARE(f.items().extraItems.size(), 3 - hidden);
+        QCOMPARE(f.items().extraCount(), 3 - hidden);
     }
     for (element *member : members)
         member->erase(QStringLiteral("vis.layerhidden"));
     f.engine().updateSelectionMarkers(false, false);
-    QCOMPARE(f.items().extraItems.size(), 3);
+    QCOMPARE(f.items().extraCount(), 3);
 }
 
 // A canvas without scale (an axis without span) gets no outline.
@@ -655,13 +656,13 @@ void TestNetUpdateView::noOutlinesWithoutScale()
     sel.selectedBoxes[QStringLiteral("BOX")] = f.data.tBoxes.find(QStringLiteral("BOX"));
     setScale(f, -50, -50, 2, 2);
     f.engine().updateSelectionMarkers(false, false);
-    QCOMPARE(f.items().extraItems.size(), 2);
+    QCOMPARE(f.items().extraCount(), 2);
 
     QwtPlot *plot = f.control->netPlot()->plot;
     plot->setAxisScale(QwtPlot::xBottom, 5, 5);
     plot->replot();
     f.engine().updateSelectionMarkers(false, false);
-    QVERIFY(f.items().extraItems.isEmpty());
+    QCOMPARE(f.items().extraCount(), 0);
 }
 
 void TestNetUpdateView::centring()

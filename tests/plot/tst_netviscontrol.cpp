@@ -7,6 +7,7 @@
 
 #include "loading/subassembler.h"
 #include "plot/selection.h"
+#include "plot/selectionoutlines.h"
 #include "plot/subnetupdate.h"
 #include "plot/subnetupdateimpl.h"
 #include "services/tarvogeneralprops.h"
@@ -155,6 +156,8 @@ void TestNetVisControl::resetGraphEmptiesModelAndView()
     sel.selectedEdges[QStringLiteral("P1")] = f.data.edges.find(QStringLiteral("P1"));
     sel.edgeCursor = f.data.edges.find(QStringLiteral("P1"));
     f.engine().setMouseMode(0);
+    f.engine().updateSelectionMarkers(false, false);
+    QVERIFY(f.items().extraCount() > 0);
 
     f.control->resetGraph();
     QVERIFY(f.data.nodes.empty());
@@ -163,6 +166,10 @@ void TestNetVisControl::resetGraphEmptiesModelAndView()
     QVERIFY(sel.selectedEdges.empty());
     QVERIFY(sel.edgeCursor == f.data.edges.end());
     QVERIFY(!f.items().find(QStringLiteral("P1")));
+    // No outline of the cleared selection is left in the plot.
+    QCOMPARE(f.items().extraCount(), 0);
+    QVERIFY(!f.items().extraOutlines);
+    QCOMPARE(f.control->netPlot()->plot->itemList(SelectionOutlines::rttiOutlines).size(), 0);
     QCOMPARE(f.engine().mouseMode, 1);
     QVERIFY(f.control->netPlot()->panner->isEnabled());
 }

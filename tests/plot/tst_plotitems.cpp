@@ -8,6 +8,7 @@
 #include "plot/netsvgmarker.h"
 #include "plot/plotitems.h"
 #include "plot/qwtfastplot.h"
+#include "plot/selectionoutlines.h"
 #include "services/tarvogeneralprops.h"
 
 #include <qwt_plot_curve.h>
@@ -131,6 +132,8 @@ private slots:
     void selectionStyle_data();
     void selectionStyle();
     void extraCurves();
+    void outlinesDrawAsCurvesDid_data();
+    void outlinesDrawAsCurvesDid();
     void extraCurveContains_data();
     void extraCurveContains();
     void extraCurveContainsNeedsAnOutline();
@@ -593,7 +596,7 @@ void TestPlotItems::clearKeepsExtraItemsAndRubberBand()
     items.createRectCurve();
     const double x[5] = {0, 1, 1, 0, 0};
     const double y[5] = {0, 0, 1, 1, 0};
-    items.addExtraCurve(x, y, 5, 0.0);
+    items.addExtraOutline(x, y, 5);
     // Items of many elements and kinds, in no particular order.
     for (int i = 0; i < 50; ++i) {
         const QString name = QStringLiteral("E%1").arg(i);
@@ -617,7 +620,7 @@ void TestPlotItems::clearKeepsExtraItemsAndRubberBand()
     }
     QwtPlotItemList keptOrder;
     for (QwtPlotItem *item : plot.itemList())
-        if (item == items.rectCurve || item == items.extraItems.first() || foreign.contains(item))
+        if (item == items.rectCurve || item == items.extraOutlines || foreign.contains(item))
             keptOrder.append(item);
 
     LogCapture log;
@@ -626,7 +629,7 @@ void TestPlotItems::clearKeepsExtraItemsAndRubberBand()
     // The others stay, in the plot's order as before.
     QCOMPARE(plot.itemList(), keptOrder);
     QVERIFY(plot.itemList().contains(items.rectCurve));
-    QVERIFY(plot.itemList().contains(items.extraItems.first()));
+    QVERIFY(plot.itemList().contains(items.extraOutlines));
     qDeleteAll(foreign);
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("PlotItems::clear() took")), 1);
     // A cleared registry starts afresh.
@@ -666,7 +669,7 @@ void TestPlotItems::destructorDeletesEverything()
         PlotItems items(&plot);
         items.createRectCurve();
         const double x[5] = {0, 1, 1, 0, 0};
-        items.addExtraCurve(x, x, 5, 0.0);
+        items.addExtraOutline(x, x, 5);
         items.curve(QStringLiteral("P1"));
         items.record(QStringLiteral("N1")).label = new CountedMarker(&deleted);
         QCOMPARE(plot.itemList().size(), 3);
@@ -748,30 +751,109 @@ void TestPlotItems::extraCurves()
     QwtFastPlot plot;
     PlotItems items(&plot);
     QVERIFY(!items.clearExtraItems());
+    QCOMPARE(items.extraCount(), 0);
     items.selectionPen = QPen(Qt::green, 3);
     items.selectionBrush = QBrush(Qt::yellow);
     const double x[3] = {0, 1, 2};
     const double y[3] = {5, 6, 7};
-    items.addExtraCurve(x, y, 3, 7.0);
-    items.addExtraCurve(x, y, 2, 0.0);
-    QCOMPARE(items.extraItems.size(), 2);
-    auto *first = dynamic_cast<QwtPlotCurve *>(items.extraItems.first());
-    QVERIFY(first);
-    QCOMPARE(first->pen(), QPen(Qt::green, 3));
-    QCOMPARE(first->brush(), QBrush(Qt::yellow));
-    QCOMPARE(first->z(), 7.0);
-    QCOMPARE(first->dataSize(), size_t(3));
-    QCOMPARE(first->sample(2), QPointF(2, 7));
-    QCOMPARE(first->plot(), static_cast<QwtPlot *>(&plot));
-    QVERIFY(first->isVisible());
-    QVERIFY(!first->testItemInterest(QwtPlotItem::ScaleInterest));
+    items.addExtraOutline(x, y, 3);
+    items.addExtraOutline(x + 1, y + 1, 2);
+    // One item holds both outlines, in their order.
+    QCOMPARE(items.extraCount(), 2);
+    SelectionOutlines *outlines = items.extraOutlines;
+    QVERIFY(outlines);
+    QCOMPARE(plot.itemList(), QwtPlotItemList{outlines});
+    QCOMPARE(outlines->pen(), QPen(Qt::green, 3));
+    QCOMPARE(outlines->brush(), QBrush(Qt::yellow));
+    QCOMPARE(outlines->z(), 0.0);
+    QCOMPARE(outlines->outline(0), QPolygonF(QVector<QPointF>{QPointF(0, 5), QPointF(1, 6), QPointF(2, 7)}));
+    QCOMPARE(outlines->outline(1), QPolygonF(QVector<QPointF>{QPointF(1, 6), QPointF(2, 7)}));
+    QVERIFY(outlines->outline(2).isEmpty());
+    QCOMPARE(outlines->boundingRect(), QRectF(0, 5, 2, 2));
+    QVERIFY(outlines->isVisible());
+    QVERIFY(!outlines->testItemInterest(QwtPlotItem::ScaleInterest));
+    QVERIFY(!outlines->testItemAttribute(QwtPlotItem::AutoScale));
 
     items.hideExtraItems();
-    for (QwtPlotItem *item : qAsConst(items.extraItems))
-        QVERIFY(!item->isVisible());
+    QVERIFY(!outlines->isVisible());
     QVERIFY(items.clearExtraItems());
-    QVERIFY(items.extraItems.isEmpty());
+    QCOMPARE(items.extraCount(), 0);
+    QVERIFY(!items.extraOutlines);
     QVERIFY(plot.itemList().isEmpty());
+}
+
+// One item draws the outlines as one curve each with the same pen and
+// brush drew them: the same pixels, also where an outline crosses the
+// canvas's edge (the fill reaches towards the baseline there) or lies off
+// it, and for thick pens, no pen and no brush.
+void TestPlotItems::outlinesDrawAsCurvesDid_data()
+{
+    QTest::addColumn<QPen>("pen");
+    QTest::addColumn<QBrush>("brush");
+    const QColor fill(167, 95, 236, 200);
+    QTest::newRow("default look") << QPen(QColor(0, 0, 0, 127)) << QBrush(fill, Qt::Dense1Pattern);
+    QTest::newRow("solid brush") << QPen(QColor(255, 0, 0, 127)) << QBrush(fill, Qt::SolidPattern);
+    QTest::newRow("thick pen, no brush") << QPen(Qt::blue, 4) << QBrush(Qt::NoBrush);
+    QTest::newRow("no pen") << QPen(Qt::NoPen) << QBrush(fill, Qt::SolidPattern);
+}
+
+void TestPlotItems::outlinesDrawAsCurvesDid()
+{
+    QFETCH(QPen, pen);
+    QFETCH(QBrush, brush);
+    // Squares both ways round and two slanted edge outlines, inside, across
+    // the edges and wholly outside the view of 0..100 x 0..100.
+    std::vector<Outline> shapes;
+    for (double x0 : {10.0, 47.3, 95.0, -3.0, 130.0})
+        for (double y0 : {12.0, 60.6, -4.0, 97.5})
+            shapes.push_back(square(x0, y0, 6.5, int(x0 + y0) % 2 == 0));
+    Outline slanted{{20, 80, 83, 23, 20}, {30, 70, 66, 26, 30}};
+    Outline across{{-10, 50, 52, -8, -10}, {90, 110, 106, 86, 90}};
+    shapes.push_back(slanted);
+    shapes.push_back(across);
+
+    auto render = [&](bool oneItem) {
+        QwtFastPlot plot;
+        plot.resize(300, 240);
+        plot.setAxisScale(QwtPlot::xBottom, 0, 100);
+        plot.setAxisScale(QwtPlot::yLeft, 0, 100);
+        plot.setCanvasBackground(Qt::white);
+        PlotItems items(&plot);
+        items.selectionPen = pen;
+        items.selectionBrush = brush;
+        for (const Outline &o : shapes) {
+            if (oneItem) {
+                items.addExtraOutline(o.x, o.y, 5);
+            } else {
+                // What each outline once was.
+                auto *curve = new QwtFastCurve;
+                curve->setItemAttribute(QwtPlotItem::Legend, false);
+                curve->setItemAttribute(QwtPlotItem::AutoScale, false);
+                curve->setCurveFitter(nullptr);
+                curve->setPen(pen);
+                curve->setBrush(brush);
+                curve->setSamples(o.x, o.y, 5);
+                curve->attach(&plot);
+            }
+        }
+        plot.replot();
+        QImage image(plot.canvas()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        plot.canvas()->render(&image);
+        if (!oneItem)
+            plot.detachItems(QwtPlotItem::Rtti_PlotCurve, true);
+        return image;
+    };
+    const QImage curves = render(false);
+    const QImage one = render(true);
+    QCOMPARE(one.size(), curves.size());
+    int differing = 0;
+    for (int yy = 0; yy < one.height(); ++yy)
+        for (int xx = 0; xx < one.width(); ++xx)
+            differing += one.pixel(xx, yy) != curves.pixel(xx, yy);
+    QCOMPARE(differing, 0);
+    // Something was drawn.
+    QVERIFY(one != QImage(one.size(), one.format()));
 }
 
 void TestPlotItems::extraCurveContains_data()
@@ -808,7 +890,7 @@ void TestPlotItems::extraCurveContains()
     QwtFastPlot plot;
     PlotItems items(&plot);
     const Outline o = square(x0, x0, side, counterClockwise);
-    items.addExtraCurve(o.x, o.y, 5, 0.0);
+    items.addExtraOutline(o.x, o.y, 5);
     QCOMPARE(items.extraCurveContains(0, point), inside);
 }
 
@@ -817,12 +899,11 @@ void TestPlotItems::extraCurveContainsNeedsAnOutline()
     QwtFastPlot plot;
     PlotItems items(&plot);
     const Outline o = square(0.0, 0.0, 10.0, true);
-    items.addExtraCurve(o.x, o.y, 3, 0.0); // an open line of three points
-    auto *marker = new QwtPlotMarker;
-    marker->attach(&plot);
-    items.extraItems.append(marker);
-    items.addExtraCurve(o.x, o.y, 5, 0.0);
     const QPointF centre(5.0, 5.0);
+    QVERIFY(!items.extraCurveContains(0, centre)); // no outline at all
+    items.addExtraOutline(o.x, o.y, 3); // an open line of three points
+    items.addExtraOutline(o.x, o.y, 0); // nothing
+    items.addExtraOutline(o.x, o.y, 5);
     QVERIFY(!items.extraCurveContains(0, centre));
     QVERIFY(!items.extraCurveContains(1, centre));
     QVERIFY(items.extraCurveContains(2, centre));

@@ -155,6 +155,7 @@ private slots:
     void isHidden_data();
     void isHidden();
     void selectAll();
+    void dropHidden();
     void toggleEverythingAfterSelectAll();
     void selectedEdgeMapKeepsCounts();
     void equalNamesHashAlike_data();
@@ -566,6 +567,37 @@ void TestSelection::selectAll()
              QStringLiteral("n:A n:B n:C n:D n:N.1+x e:AB e:BC e:CD e:GH b:T1 s:S"));
     QCOMPARE(sel.currentName(), QString());
     checkEndCounts(sel, data);
+}
+
+// A hidden layer takes its members out: a hidden edge leaves with the ends
+// that no other selected edge holds, hidden nodes, boxes, sub-networks and
+// members of a hidden sub-network leave; the cursor stays.
+void TestSelection::dropHidden()
+{
+    NetData data;
+    pickNetwork(data);
+    addNode(data, "H1");
+    addEdge(data, "HE", "p", "C", "H1");
+    addEdge(data, "HF", "p", "D", "A");
+    addNode(data, "HS|n");
+    data.addElement(makeElement({{"name", "HS"}, {"type", "sub"}}));
+    data.addElement(makeElement({{"name", "HB"}, {"type", "tBox"}}));
+
+    Selection sel(&data);
+    preselect(sel, data,
+              QStringLiteral("e:AB e:HE e:HF n:A n:B n:C n:D n:H1 n:HS|n b:T1 b:HB s:S s:HS"));
+    sel.edgeCursor = data.edges.find(QStringLiteral("HE"));
+    QVERIFY(!sel.dropHidden());
+    for (const char *name : {"HE", "HF"})
+        data.edges.at(QString::fromLatin1(name))[QStringLiteral("vis.layerhidden")] = QStringLiteral("true");
+    data.tBoxes.at(QStringLiteral("HB"))[QStringLiteral("vis.layerhidden")] = QString();
+    data.assembledSubnets.at(QStringLiteral("HS"))[QStringLiteral("vis.layerhidden")] = QStringLiteral("1");
+    QVERIFY(sel.dropHidden());
+    // A stays for AB; C, D and H1 came only with the hidden edges.
+    QCOMPARE(describe(sel), QStringLiteral("n:A n:B e:AB b:T1 s:S"));
+    QCOMPARE(sel.currentName(), QStringLiteral("HE"));
+    checkEndCounts(sel, data);
+    QVERIFY(!sel.dropHidden());
 }
 
 // What a rectangle toggling over the whole network does after "select all":
