@@ -81,23 +81,32 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
             setReason(QStringLiteral("Could not find section: %1").arg(cchar));
             return;
         }
-        const QString axes = turboAxesProblem();
-        if (!axes.isEmpty()) {
-            TarvoMsg::info(axes);
-            setReason(axes);
+        // A refused map carries only the reason it was refused: the notes
+        // about its table and fits are dropped with it.
+        auto refuse = [this](const QString &why, bool show) {
+            if (show)
+                TarvoMsg::info(why);
+            setReason(why);
+            notes.clear();
+        };
+        const QString table = turboTableProblem();
+        if (!table.isEmpty()) {
+            refuse(table, true);
             return;
         }
         const int code = interpolateCompressor();
         if (code != 0) {
-            setReason(turboFitProblem(code));
+            // Worded for what the table has: a map of two speeds is told so,
+            // whichever step failed first.
+            const QString speeds = turboSpeedProblem();
+            refuse(speeds.isEmpty() ? turboFitProblem(code) : speeds, false);
             return;
         }
         findHeadRange();
         findFlowRange();
         if (checkSurgeLine() != 0) {
-            setReason(QStringLiteral("%1, file %2: fewer than three speeds have a surge point with head and "
-                                     "flow; the map cannot be drawn")
-                          .arg(cchar, m_tablePath));
+            const QString speeds = turboSpeedProblem();
+            refuse(speeds.isEmpty() ? turboSurgeProblem() : speeds, false);
             return;
         }
         compAvailable = true;
@@ -122,6 +131,7 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
             driveAvailable = true;
         } else {
             setReason(driveFitProblem(code));
+            notes.clear();
         }
         return;
     } else {
@@ -131,11 +141,15 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
         return;
     }
 
-    // 9. The drive of a compressor; the readers' messages stand alone.
+    // 9. The drive of a compressor; the readers' messages stand alone.  The
+    // notes of a drive fit that fails go with it.
     if (readDrive(dataFile) != 0 && readDrive(genericFile) != 0)
         return;
+    const int compressorNotes = int(notes.size());
     if (interpolateDrive() == 0)
         driveAvailable = true;
+    else
+        notes = notes.mid(0, compressorNotes);
 }
 
 TarvoCharactData::~TarvoCharactData() = default;

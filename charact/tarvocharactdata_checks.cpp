@@ -24,6 +24,51 @@ QString TarvoCharactData::turboAxesProblem() const
     return QString();
 }
 
+QString TarvoCharactData::turboTableProblem() const
+{
+    const QString axes = turboAxesProblem();
+    if (!axes.isEmpty())
+        return axes;
+    // Efficiencies are fractions: above 0 and at most 1.
+    for (size_t j = 0; j < effs.size(); ++j) {
+        const double e = effs[j];
+        if (e > 0.0 && e <= 1.0)
+            continue;
+        QString text = QStringLiteral("%1, file %2, line %3: the efficiency %4 lies outside (0, 1]")
+                           .arg(cchar, m_tablePath)
+                           .arg(j < m_rowLines.size() ? m_rowLines[j] : 0)
+                           .arg(e);
+        if (e > 1.0 && e <= 100.0)
+            text += QStringLiteral("; it looks like a percentage");
+        return text;
+    }
+    return QString();
+}
+
+QString TarvoCharactData::turboSpeedProblem() const
+{
+    if (numOfRev > 0 && numOfRev < 3)
+        return QStringLiteral("%1, file %2, line %3: the map has %4; it needs at least three speeds, each with a "
+                              "surge point with head and flow")
+            .arg(cchar, m_tablePath)
+            .arg(m_speedLine)
+            .arg(numOfRev == 1 ? QStringLiteral("one speed") : QStringLiteral("two speeds"));
+    return QString();
+}
+
+QString TarvoCharactData::turboSurgeProblem() const
+{
+    int complete = 0;
+    for (size_t i = 0; i < surgeHeads.size() && i < surgeFlows.size(); ++i)
+        if (surgeHeads[i] != 0.0 && surgeFlows[i] != 0.0)
+            ++complete;
+    return QStringLiteral("%1, file %2: %3 of the map's %4 speeds have a surge point with head and flow; "
+                          "the map needs at least three")
+        .arg(cchar, m_tablePath)
+        .arg(complete)
+        .arg(numOfRev);
+}
+
 QString TarvoCharactData::turboFitProblem(int code) const
 {
     const QString head = QStringLiteral("%1, file %2: ").arg(cchar, m_tablePath);
@@ -76,6 +121,30 @@ void TarvoCharactData::setReason(const QString &text)
 {
     if (reason.isEmpty())
         reason = text;
+}
+
+// Where a fit stops being worth drawing without a word.  Measured on 3 x 3
+// maps (tests/data/charact/conditioning.txt) and the demo's records: the
+// well-posed tables stay at or below 4.4e4 (the demo's maps 1.2e4, their
+// drives below 500); as two rows close in on each other the condition
+// number grows and the span of the fitted efficiency over the map grows
+// with it, about 1e-5 times the condition number: 1.5e5 still spans -0.44
+// to 1.11, no worse than a real measured map extrapolated to the far corner
+// of its rectangle, while 4.9e5 spans -3.1 to 1.8 and 1.4e6 -10.8 to 3.8.
+// The bound lies between, with a factor of 4.5 to the well-posed tables.
+const double TarvoCharactData::conditionBound = 2e5;
+
+void TarvoCharactData::noteBarelyDetermined(const QString &section, const QString &fit, double condition)
+{
+    if (!(condition > conditionBound))
+        return;
+    notes << section
+                 + QStringLiteral(": the table barely determines the characteristic (%1: condition number %2 "
+                                  "of the fit, above %3); the least-squares fit is drawn, but its values away "
+                                  "from the table's points may be far off")
+                       .arg(fit)
+                       .arg(condition, 0, 'g', 2)
+                       .arg(conditionBound, 0, 'g', 2);
 }
 
 void TarvoCharactData::noteUndetermined(const QString &section, const QString &fit, int rank, int columns,

@@ -51,11 +51,14 @@ double poly3(const double *c, double x)
 // constant differ by eight orders of magnitude); the coefficients are mapped
 // back.  When the rows do not determine every coefficient, the result is the
 // least-squares solution whose scaled coefficients have the smallest norm,
-// and `rank` tells how many directions the rows determine.
+// and `rank` tells how many directions the rows determine; `condition` is
+// the scaled system's ratio of the largest to the smallest singular value
+// kept.
 int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, std::vector<double> &coef,
-                 int &rank)
+                 int &rank, double &condition)
 {
     rank = 0;
+    condition = 0.0;
     std::vector<double> scale(size_t(std::max(columns, 0)), 1.0);
     SvdMatrix scaled = a;
     for (int c = 0; c < columns; ++c) {
@@ -78,7 +81,7 @@ int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, 
                 row[size_t(c)] /= scale[size_t(c)];
     }
     SvdMatrix p;
-    const int code = pseudoInverse(int(a.size()), columns, scaled, p, &rank);
+    const int code = pseudoInverse(int(a.size()), columns, scaled, p, &rank, &condition);
     if (code != 0)
         return code;
     coef.assign(size_t(columns), 0.0);
@@ -159,10 +162,10 @@ int TarvoCharactData::interpolateCompressor()
     std::vector<double> headFit;
     int effRank = 0;
     int headRank = 0;
-    int code = leastSquares(effRows, effValues, 9, effFit, effRank);
+    int code = leastSquares(effRows, effValues, 9, effFit, effRank, effCondition);
     if (code != 0)
         return code;
-    code = leastSquares(headRows, headValues, 9, headFit, headRank);
+    code = leastSquares(headRows, headValues, 9, headFit, headRank, headCondition);
     if (code != 0)
         return code;
     if (effRank < 9 || headRank < 9) {
@@ -188,6 +191,10 @@ int TarvoCharactData::interpolateCompressor()
         if (headRank < 9)
             noteUndetermined(cchar, QStringLiteral("head"), headRank, 9, speedCount < 3 ? detail : QString());
     }
+    if (effRank == 9)
+        noteBarelyDetermined(cchar, QStringLiteral("efficiency"), effCondition);
+    if (headRank == 9)
+        noteBarelyDetermined(cchar, QStringLiteral("head"), headCondition);
     std::copy(effFit.begin(), effFit.end(), effCoef.begin());
     std::copy(headFit.begin(), headFit.end(), headCoef.begin());
     return 0;
@@ -326,10 +333,12 @@ int TarvoCharactData::interpolateDrive()
                 }
             }
             int rank = 0;
-            const int code = leastSquares(system, values, 9, fit, rank);
+            const int code = leastSquares(system, values, 9, fit, rank, powCondition);
             if (code != 0)
                 return code;
             std::copy(fit.begin(), fit.end(), powCoef.begin());
+            if (rank == 9)
+                noteBarelyDetermined(echar, QStringLiteral("power over speed and temperature"), powCondition);
             if (rank < 9) {
                 const int speedCount = distinctCount(rpmRow);
                 const int tempCount = distinctCount(tempValues);
@@ -349,9 +358,11 @@ int TarvoCharactData::interpolateDrive()
                 values.push_back(driveRows[3][i]);
             }
             int rank = 0;
-            const int code = leastSquares(system, values, 3, fit, rank);
+            const int code = leastSquares(system, values, 3, fit, rank, powCondition);
             if (code != 0)
                 return code;
+            if (rank == 3)
+                noteBarelyDetermined(echar, QStringLiteral("power over speed"), powCondition);
             powCoef = {};
             std::copy(fit.begin(), fit.end(), powCoef.begin());
             if (rank < 3)
@@ -374,10 +385,12 @@ int TarvoCharactData::interpolateDrive()
     }
     std::vector<double> fit;
     int rank = 0;
-    const int code = leastSquares(system, values, 3, fit, rank);
+    const int code = leastSquares(system, values, 3, fit, rank, consCondition);
     if (code != 0)
         return code;
     std::copy(fit.begin(), fit.end(), consCoef.begin());
+    if (rank == 3)
+        noteBarelyDetermined(echar, QStringLiteral("consumption over power"), consCondition);
     if (rank < 3)
         noteUndetermined(echar, QStringLiteral("consumption over power"), rank, 3,
                          distinctText(distinctCount(driveRows[0]), "power value", "power values"));
