@@ -153,6 +153,25 @@ Qt::Alignment consLabelAlignment(double y, const Range &cons)
     return r >= 0.8 ? Qt::AlignBottom : Qt::AlignTop;
 }
 
+namespace {
+
+// The fitted power [kW] over the speed range at temperature T, 1001 samples
+// without the missing ones.
+QVector<QPointF> temperatureLine(const TarvoCharactData &d, double T)
+{
+    QVector<QPointF> line;
+    line.reserve(kSamples + 1);
+    for (int k = 0; k <= kSamples; ++k) {
+        const double n = d.rpmMin + k * (d.rpmMax - d.rpmMin) / kSamples;
+        const double p = d.getDrivePow(n, T);
+        if (!isMissing(p))
+            line.append(QPointF(n, 1000 * p));
+    }
+    return line;
+}
+
+} // namespace
+
 std::vector<QVector<QPointF>> fittedLines(const TarvoCharactData &d)
 {
     std::vector<QVector<QPointF>> lines;
@@ -168,17 +187,8 @@ std::vector<QVector<QPointF>> fittedLines(const TarvoCharactData &d)
         lines.push_back(line);
         return lines;
     }
-    for (int t = 0; t < d.numOfTemp && size_t(t) < d.tempValues.size(); ++t) {
-        QVector<QPointF> line;
-        line.reserve(kSamples + 1);
-        for (int k = 0; k <= kSamples; ++k) {
-            const double n = d.rpmMin + k * (d.rpmMax - d.rpmMin) / kSamples;
-            const double p = d.getDrivePow(n, d.tempValues[size_t(t)]);
-            if (!isMissing(p))
-                line.append(QPointF(n, 1000 * p));
-        }
-        lines.push_back(line);
-    }
+    for (int t = 0; t < d.numOfTemp && size_t(t) < d.tempValues.size(); ++t)
+        lines.push_back(temperatureLine(d, d.tempValues[size_t(t)]));
     return lines;
 }
 
@@ -220,6 +230,7 @@ std::vector<DataRow> dataRows(const TarvoCharactData &d)
             if (!isMissing(p)) {
                 row.hasLabel = true;
                 row.labelAt = QPointF(d.rpmMax, 1000 * p);
+                row.line = temperatureLine(d, row.temperature);
             }
         }
         rows.push_back(row);

@@ -84,12 +84,15 @@ QVector<QPointF> fittedConsumption(const TarvoCharactData &d);
 // One temperature row of the data points.  A row of a drive read as P holds
 // its temperature first and gets a "T = %1" label at the fitted power of the
 // highest speed; a row read as M holds the powers from its first value on.
+// `line` is the fitted line the label names (the one fittedLines gives for
+// the row's temperature), empty without a label.
 struct DataRow
 {
     double temperature = 0;
     QVector<QPointF> points;
     bool hasLabel = false;
     QPointF labelAt;
+    QVector<QPointF> line;
 };
 std::vector<DataRow> dataRows(const TarvoCharactData &d);
 

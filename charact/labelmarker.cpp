@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -35,6 +36,47 @@ bool overlapsAny(const QRectF &r, const QVector<QRectF> &taken)
         if (r.intersects(t))
             return true;
     return false;
+}
+
+// Moves `r` inside `area` horizontally only.
+QRectF movedInsideHorizontally(QRectF r, const QRectF &area)
+{
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    return r;
+}
+
+// The pixel polyline of `line`, ordered by x.
+QVector<QPointF> pixelLine(const QVector<QPointF> &line, const QwtScaleMap &xMap, const QwtScaleMap &yMap)
+{
+    QVector<QPointF> pixels;
+    pixels.reserve(line.size());
+    for (const QPointF &p : line) {
+        const QPointF q(xMap.transform(p.x()), yMap.transform(p.y()));
+        if (std::isfinite(q.x()) && std::isfinite(q.y()))
+            pixels << q;
+    }
+    std::stable_sort(pixels.begin(), pixels.end(), [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    return pixels;
+}
+
+// The polyline's y at x; false outside its x range.
+bool lineYAt(const QVector<QPointF> &pixels, qreal x, qreal &y)
+{
+    if (pixels.isEmpty() || x < pixels.front().x() || x > pixels.back().x())
+        return false;
+    auto it = std::lower_bound(pixels.begin(), pixels.end(), x,
+                               [](const QPointF &p, qreal value) { return p.x() < value; });
+    if (it == pixels.begin()) {
+        y = it->y();
+        return true;
+    }
+    const QPointF b = *it;
+    const QPointF a = *(it - 1);
+    y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
+    return true;
 }
 
 } // namespace
@@ -120,21 +162,146 @@ QRectF LabelMarker::placeAgainst(const QwtScaleMap &xMap, const QwtScaleMap &yMa
     return r;
 }
 
+QVector<QRectF> LabelMarker::placeLineGroup(const QVector<const LabelMarker *> &group, const QwtScaleMap &xMap,
+                                            const QwtScaleMap &yMap, const QRectF &canvasRect, const QFont &font,
+                                            const QVector<QRectF> &taken)
+{
+    // Top to bottom by the points given (the line ends); equal ones keep
+    // the order of the item list.
+    QVector<int> order(group.size());
+    for (int i = 0; i < group.size(); ++i)
+        order[i] = i;
+    auto pointOf = [&](int i) {
+        return QPointF(xMap.transform(group[i]->xValue()), yMap.transform(group[i]->yValue()));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return pointOf(a).y() < pointOf(b).y(); });
+
+    // One pass over the labels, from the top or from the bottom: each
+    // label must stay beyond the one placed before it (below it from the
+    // top, above it from the bottom).  The cost is how far the labels moved
+    // along their lines, a label beside its point counting as the canvas'
+    // width.
+    auto pass = [&](bool fromTop, qreal &cost) {
+        QVector<QRectF> placed(group.size());
+        QVector<QRectF> avoid = taken;
+        cost = 0;
+        const qreal inf = std::numeric_limits<qreal>::infinity();
+        qreal previousCentre = fromTop ? -inf : inf;
+        qreal previousEdge = fromTop ? -inf : inf; // bottom, or top from below
+        for (int k = 0; k < order.size(); ++k) {
+            const int index = order[fromTop ? k : order.size() - 1 - k];
+            const LabelMarker *m = group[index];
+            const QPointF end = pointOf(index);
+            if (!std::isfinite(end.x()) || !std::isfinite(end.y()) || !canvasRect.contains(end))
+                continue;
+            // The label at a point of its line: on the side it was told, or
+            // on the other when that side leaves the canvas.
+            auto at = [&](const QPointF &anchor) {
+                Qt::Alignment align = m->labelAlignment();
+                QRectF r = m->nominalLabelRect(anchor, align, font);
+                if (r.top() < canvasRect.top() && (align & Qt::AlignTop))
+                    r = m->nominalLabelRect(anchor, (align & ~Qt::AlignTop) | Qt::AlignBottom, font);
+                else if (r.bottom() > canvasRect.bottom() && (align & Qt::AlignBottom))
+                    r = m->nominalLabelRect(anchor, (align & ~Qt::AlignBottom) | Qt::AlignTop, font);
+                return movedInsideHorizontally(r, canvasRect);
+            };
+            auto free = [&](const QRectF &r) {
+                const bool inOrder = fromTop ? r.center().y() > previousCentre : r.center().y() < previousCentre;
+                return r.top() >= canvasRect.top() && r.bottom() <= canvasRect.bottom() && inOrder
+                       && !overlapsAny(r, avoid);
+            };
+
+            QRectF chosen;
+            QRectF r = at(end);
+            if (free(r)) {
+                chosen = r;
+            } else {
+                // Along the line, away from the given point, a pixel at a
+                // time.
+                const QVector<QPointF> pixels = pixelLine(m->ownLine(), xMap, yMap);
+                const bool leftward =
+                    pixels.isEmpty() || end.x() - pixels.front().x() >= pixels.back().x() - end.x();
+                for (qreal step = 1; step < canvasRect.width(); step += 1) {
+                    const qreal x = leftward ? end.x() - step : end.x() + step;
+                    qreal y = 0;
+                    if (x < canvasRect.left() || x > canvasRect.right() || !lineYAt(pixels, x, y))
+                        break;
+                    if (!canvasRect.contains(QPointF(x, y)))
+                        continue;
+                    r = at(QPointF(x, y));
+                    if (free(r)) {
+                        chosen = r;
+                        cost += step;
+                        break;
+                    }
+                }
+            }
+            if (chosen.isEmpty()) {
+                // Beside its point, just beyond the label before it.
+                chosen = at(end);
+                if (fromTop && chosen.top() < previousEdge)
+                    chosen.moveTop(previousEdge);
+                if (!fromTop && chosen.bottom() > previousEdge)
+                    chosen.moveBottom(previousEdge);
+                if (chosen.bottom() > canvasRect.bottom())
+                    chosen.moveBottom(canvasRect.bottom());
+                if (chosen.top() < canvasRect.top())
+                    chosen.moveTop(canvasRect.top());
+                cost += canvasRect.width();
+            }
+            placed[index] = chosen;
+            avoid << chosen;
+            previousCentre = chosen.center().y();
+            previousEdge = fromTop ? chosen.bottom() : chosen.top();
+        }
+        return placed;
+    };
+    qreal downCost = 0;
+    qreal upCost = 0;
+    const QVector<QRectF> down = pass(true, downCost);
+    const QVector<QRectF> up = pass(false, upCost);
+    return upCost < downCost ? up : down;
+}
+
 QRectF LabelMarker::placedLabelRect(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
                                     const QFont &font) const
 {
+    const QwtPlot *p = plot();
+    if (!p)
+        return placeAgainst(xMap, yMap, canvasRect, font, QVector<QRectF>());
+
+    QVector<const LabelMarker *> labelled;
+    for (const QwtPlotItem *item : p->itemList()) {
+        const auto *other = dynamic_cast<const LabelMarker *>(item);
+        if (other && (other == this || (other->isVisible() && !other->label().isEmpty())))
+            labelled << other;
+    }
+    QVector<const LabelMarker *> lineGroup;
+    for (const LabelMarker *m : labelled)
+        if (!m->ownLine().isEmpty() && !m->label().isEmpty())
+            lineGroup << m;
+
     QVector<QRectF> taken;
-    if (const QwtPlot *p = plot()) {
-        for (const QwtPlotItem *item : p->itemList()) {
-            if (item == this)
-                break;
-            const auto *other = dynamic_cast<const LabelMarker *>(item);
-            if (!other || !other->isVisible() || other->label().isEmpty())
+    bool groupPlaced = false;
+    for (const LabelMarker *m : labelled) {
+        if (!m->ownLine().isEmpty() && !m->label().isEmpty()) {
+            if (groupPlaced)
                 continue;
-            const QRectF r = other->placeAgainst(xMap, yMap, canvasRect, font, taken);
-            if (!r.isEmpty())
-                taken << r;
+            const QVector<QRectF> rects = placeLineGroup(lineGroup, xMap, yMap, canvasRect, font, taken);
+            groupPlaced = true;
+            for (int i = 0; i < lineGroup.size(); ++i) {
+                if (lineGroup[i] == this)
+                    return rects[i];
+                if (!rects[i].isEmpty())
+                    taken << rects[i];
+            }
+            continue;
         }
+        const QRectF r = m->placeAgainst(xMap, yMap, canvasRect, font, taken);
+        if (m == this)
+            return r;
+        if (!r.isEmpty())
+            taken << r;
     }
     return placeAgainst(xMap, yMap, canvasRect, font, taken);
 }

@@ -9,6 +9,15 @@
 // before it (earlier in the plot's item list) is moved up or down, whichever
 // is nearer, until it is clear of those and of its own marker's symbol.  Markers without a label draw as usual.
 //
+// A label that names a line (setOwnLine) is placed with the other line
+// labels of its plot, as one group, where the first of them stands in the
+// item list: in the top-to-bottom order of the points they are given (the
+// ends of their lines), each where it was told to be when that is free;
+// otherwise it moves along its own line, away from that point, to the first
+// place clear of the labels placed before and below the one placed before
+// it.  Two line labels never swap their order.  When its line offers no such
+// place, the label stands beside its point, just below the one before it.
+//
 // GUI thread only, like the plot.
 
 #include <QRectF>
@@ -34,6 +43,11 @@ public:
     QRectF placedLabelRect(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
                            const QFont &font) const;
 
+    // The line this label names, in plot coordinates; the marker's point
+    // should be a point of it.  Empty (the default): a label of its own.
+    void setOwnLine(const QVector<QPointF> &line) { m_ownLine = line; }
+    const QVector<QPointF> &ownLine() const { return m_ownLine; }
+
     void draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
               const QRectF &canvasRect) const override;
 
@@ -44,6 +58,14 @@ private:
     // The rectangle of this label, given the ones already placed.
     QRectF placeAgainst(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
                         const QFont &font, const QVector<QRectF> &taken) const;
+
+    // The rectangles of the line labels among `group`, placed together
+    // against `taken`, in the order of `group`.
+    static QVector<QRectF> placeLineGroup(const QVector<const LabelMarker *> &group, const QwtScaleMap &xMap,
+                                          const QwtScaleMap &yMap, const QRectF &canvasRect, const QFont &font,
+                                          const QVector<QRectF> &taken);
+
+    QVector<QPointF> m_ownLine;
 
     // The maps of the drawing under way (draw() hands them to drawLabel()).
     mutable const QwtScaleMap *m_xMap = nullptr;

@@ -328,10 +328,12 @@ int svdcmp(SvdMatrix &a, int m, int n, std::vector<double> &w, SvdMatrix &v)
     return SvdDetail::svdcmpLimited(a, m, n, w, v, 30);
 }
 
-int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p, int *rank)
+int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p, int *rank, double *condition)
 {
     if (rank)
         *rank = 0;
+    if (condition)
+        *condition = 0.0;
     if (m < 1)
         return 9999;
     if (n < 1)
@@ -366,10 +368,12 @@ int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p, int *rank)
         largest = std::max(largest, std::abs(w[size_t(j)]));
     const double cut = double(std::max(m, n)) * std::numeric_limits<double>::epsilon() * largest;
     int kept = 0;
+    double smallestKept = 0.0;
     for (int j = 0; j < n; ++j) {
         const double value = std::abs(w[size_t(j)]);
         if (value > 0.0 && value >= cut) {
             inverse[size_t(j)] = 1.0 / w[size_t(j)];
+            smallestKept = kept == 0 ? value : std::min(smallestKept, value);
             ++kept;
         } else {
             inverse[size_t(j)] = 0.0;
@@ -377,6 +381,8 @@ int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p, int *rank)
     }
     if (rank)
         *rank = kept;
+    if (condition && kept > 0)
+        *condition = largest / smallestKept;
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < m; ++k) {
             double sum = 0.0;

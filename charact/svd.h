@@ -30,8 +30,10 @@ int svdcmp(SvdMatrix &a, int m, int n, std::vector<double> &w, SvdMatrix &v);
 // diag(1/w) U^T, where a singular value below max(m, n) * machine epsilon *
 // the largest singular value counts as zero (the usual cut of least-squares
 // solvers: such a value is rounding noise of a dependent column).  `rank`,
-// when given, gets the number of values kept.
-int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p, int *rank = nullptr);
+// when given, gets the number of values kept; `condition`, when given, the
+// ratio of the largest to the smallest value kept (0 when none is kept).
+int pseudoInverse(int m, int n, const SvdMatrix &a, SvdMatrix &p, int *rank = nullptr,
+                  double *condition = nullptr);
 
 namespace SvdDetail {
 // svdcmp with another limit of QR steps per value (tests of the

@@ -151,7 +151,9 @@ void TarvoCharact2D::plotDriveLines()
                 addCurve(plot, line, pen, steam);
     }
 
-    // 9. Data points, row by row in alternating colours.
+    // 9. Data points, row by row in alternating colours.  Each "T = …"
+    // label names its own line: where labels crowd, they move along their
+    // lines in the order of the line ends, drawn over the data points.
     if (drive_OrigData) {
         QColor colour(Qt::magenta);
         for (const DataRow &row : dataRows(d)) {
@@ -161,6 +163,8 @@ void TarvoCharact2D::plotDriveLines()
             if (row.hasLabel) {
                 auto *marker = new LabelMarker();
                 marker->setValue(row.labelAt);
+                marker->setOwnLine(row.line);
+                marker->setZ(marker->z() + 1);
                 setLabel(marker, QStringLiteral("T = %1").arg(row.temperature), colour, Qt::AlignTop, 3);
                 marker->attach(plot);
             }

@@ -100,6 +100,14 @@ public:
     // fit), each naming its section.  Shown together as one warning at the
     // end of construction.
     QStringList notes;
+    // Condition number of each fit's system with its basis columns scaled to
+    // unit length (largest over smallest singular value kept); 0 when the
+    // fit was not made.  Above conditionBound the fit gets a note.
+    double effCondition = 0;
+    double headCondition = 0;
+    double powCondition = 0;
+    double consCondition = 0;
+    static const double conditionBound;
 
     // --- compressor (T and K) -------------------------------------------------
     double revmin = 0;
@@ -156,11 +164,23 @@ private:
     // open; `detail` says why when it is known.
     void noteUndetermined(const QString &section, const QString &fit, int rank, int columns,
                           const QString &detail);
+    // Adds the note that a fit of full rank is barely determined by its
+    // table when `condition` exceeds conditionBound.
+    void noteBarelyDetermined(const QString &section, const QString &fit, double condition);
     // The first reason wins: the data file's problem is not hidden by the
     // generic file's.
     void setReason(const QString &text);
     // Speeds of a T map must increase; an empty text when they do.
     QString turboAxesProblem() const;
+    // What makes a T map unfit to be fitted before any fit is tried: speeds
+    // that do not increase, an efficiency outside (0, 1]; an empty text when
+    // there is nothing.
+    QString turboTableProblem() const;
+    // A map of one or two speeds can never be drawn: said so, whichever fit
+    // or check failed first; an empty text for three speeds or more.
+    QString turboSpeedProblem() const;
+    // The surge check failed: what the map has.
+    QString turboSurgeProblem() const;
     // What a failed fit code means for the user.
     QString turboFitProblem(int code) const;
     QString driveFitProblem(int code) const;

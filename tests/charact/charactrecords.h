@@ -53,6 +53,7 @@ inline std::unique_ptr<TarvoCharactData> recordOf(const QString &file, const QSt
 //   K1: a piston compressor without drive
 //   P1, M1, E2 (E read as P), E3 (E read as M), S1a (S flag a), S3b (S
 //   flag b): drive elements
+//   P7, P7R: drives with seven temperature lines close together
 struct RecordRecipe
 {
     QString file;
@@ -72,6 +73,8 @@ inline RecordRecipe recordRecipe(const QString &key)
         {"E3", {"fitdrives.txt", {"name=D4", "type=d", "echar=E3"}}},
         {"S1a", {"fitdrives.txt", {"name=D5", "type=d", "echar=S1"}}},
         {"S3b", {"fitdrives.txt", {"name=D6", "type=d", "echar=S3"}}},
+        {"P7", {"crowded.txt", {"name=D7", "type=d", "echar=P7"}}},
+        {"P7R", {"crowded.txt", {"name=D8", "type=d", "echar=P7R"}}},
     };
     return specs.value(key);
 }

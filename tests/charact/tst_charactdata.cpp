@@ -255,6 +255,22 @@ void TestCharactData::refusedAndDoubtfulTables_data()
     QTest::newRow("map value not finite, read as 0")
         << comp + QStringList{"cchar=TNAN"} << true << ""
         << "TNAN, file {file}, line 73: inf is not a finite number; read as 0";
+    QTest::newRow("map efficiency above 1")
+        << comp + QStringList{"cchar=TEFFHIGH"} << false
+        << "TEFFHIGH, file {file}, line 92: the efficiency 1.85 lies outside (0, 1]; it looks like a percentage"
+        << "";
+    QTest::newRow("map efficiency below 0")
+        << comp + QStringList{"cchar=TEFFNEG"} << false
+        << "TEFFNEG, file {file}, line 102: the efficiency -0.59 lies outside (0, 1]" << "";
+    QTest::newRow("map efficiencies in percent")
+        << comp + QStringList{"cchar=TPCT"} << false
+        << "TPCT, file {file}, line 110: the efficiency 86.5 lies outside (0, 1]; it looks like a percentage" << "";
+    // Refused for what it has, without the fit's notes of a map never drawn.
+    QTest::newRow("map of two speeds")
+        << comp + QStringList{"cchar=TTWO"} << false
+        << "TTWO, file {file}, line 117: the map has two speeds; it needs at least three speeds, each with a "
+           "surge point with head and flow"
+        << "";
     QTest::newRow("short map row padded with 0")
         << comp + QStringList{"cchar=TSHORT"} << true << ""
         << "TSHORT, file {file}, line 84: 7 values expected, 6 given; the missing values read as 0";

@@ -145,6 +145,8 @@ void TestCharactDemo::everySectionFound()
             TarvoCharactData data(database, QStringLiteral("txtTARVO"), ele, net);
             QVERIFY2(infoMessages(log).isEmpty(), qPrintable(entry.first + ": " + infoMessages(log).join("; ")));
             QVERIFY2(data.driveAvailable, qPrintable(entry.first));
+            // Well-posed tables: no note about what they leave open.
+            QCOMPARE(data.notes, QStringList());
             QCOMPARE(data.compAvailable, type == QLatin1String("c"));
             checkWorkingPoint(entry.first, ele, data);
             if (QTest::currentTestFailed())

@@ -105,6 +105,10 @@ private slots:
     void rankDeficientFits_data();
     void rankDeficientFits();
     void undeterminedMapIsToldOnce();
+    void barelyDeterminedMapIsTold_data();
+    void barelyDeterminedMapIsTold();
+    void conditionNumbers_data();
+    void conditionNumbers();
 
 private:
     // The record of an element naming these characteristics in `file`.
@@ -557,6 +561,88 @@ void TestCharactFits::undeterminedMapIsToldOnce()
                  "TTHIN: the table does not determine the characteristic (efficiency: speed 4500: two distinct "
                  "flows)")),
              qPrintable(warnings.front()));
+}
+
+// 3 x 3 maps whose rows 1 and 2 close in on each other at one speed: full
+// rank, but the fit swings far between the points.  One warning names the
+// record once its fit is barely determined; the well-posed controls and a
+// table still fitted within the span of a measured map stay silent.
+void TestCharactFits::barelyDeterminedMapIsTold_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<double>("lowest");  // fitted efficiency over the map
+    QTest::addColumn<double>("highest"); // rectangle, to two digits
+    QTest::newRow("well-posed control") << "TWELL" << false << 0.13 << 0.87;
+    QTest::newRow("well-posed control, m^3/s") << "TWELLS" << false << 0.13 << 0.87;
+    QTest::newRow("gap 1000") << "TGAP1000" << false << -0.44 << 1.1;
+    QTest::newRow("gap 300") << "TGAP300" << true << -3.1 << 1.8;
+    QTest::newRow("gap 1") << "TGAP1" << true << -1200.0 << 300.0;
+    QTest::newRow("gap 0.01") << "TGAP0_01" << true << -1.2e5 << 3.0e4;
+    QTest::newRow("0.001 m^3/s apart") << "TGAPS" << true << -95.0 << 26.0;
+}
+
+void TestCharactFits::barelyDeterminedMapIsTold()
+{
+    QFETCH(QString, section);
+    QFETCH(bool, told);
+    QFETCH(double, lowest);
+    QFETCH(double, highest);
+    LogCapture log;
+    auto d = record(QStringLiteral("conditioning.txt"), section, QString());
+    QVERIFY(d->compAvailable);
+    double lo = 1e300;
+    double hi = -1e300;
+    for (int i = 0; i <= 100; ++i) {
+        for (int j = 0; j <= 100; ++j) {
+            const double v = d->getEff(d->revmin + i * (d->revmax - d->revmin) / 100,
+                                       d->flowMin + j * (d->flowMax - d->flowMin) / 100);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    QVERIFY2(near(lo, lowest, 0.05), qPrintable(QString::number(lo)));
+    QVERIFY2(near(hi, highest, 0.05), qPrintable(QString::number(hi)));
+    const QStringList warnings = log.texts(QtWarningMsg);
+    if (!told) {
+        QCOMPARE(warnings, QStringList());
+        return;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.front().contains(section + QStringLiteral(": the table barely determines the characteristic "
+                                                                "(efficiency: condition number ")),
+             qPrintable(warnings.front()));
+}
+
+// The measure behind the note: the scaled system's condition number, from
+// the well-posed tables (demo and controls) to the swinging ones.
+void TestCharactFits::conditionNumbers_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<double>("eff");
+    QTest::addColumn<double>("head");
+    QTest::newRow("demo T_RB38") << "../../../examples/demo/case1/verdichter_daten.txt" << "T_RB38" << 1.23e4 << 9.44e3;
+    QTest::newRow("demo T_RF24") << "../../../examples/demo/case1/verdichter_daten.txt" << "T_RF24" << 1.16e4 << 8.73e3;
+    QTest::newRow("TWELL") << "conditioning.txt" << "TWELL" << 4.37e4 << 2.31e4;
+    QTest::newRow("TGAP1000") << "conditioning.txt" << "TGAP1000" << 1.53e5 << 2.48e4;
+    QTest::newRow("TGAP300") << "conditioning.txt" << "TGAP300" << 4.87e5 << 2.56e4;
+    QTest::newRow("TGAP1") << "conditioning.txt" << "TGAP1" << 1.44e8 << 2.6e4;
+    QTest::newRow("TGAPS") << "conditioning.txt" << "TGAPS" << 1.2e7 << 2.6e4;
+}
+
+void TestCharactFits::conditionNumbers()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, section);
+    QFETCH(double, eff);
+    QFETCH(double, head);
+    auto d = record(file, section, QString());
+    QVERIFY(d->compAvailable);
+    QVERIFY2(near(d->effCondition, eff, 0.01), qPrintable(QString::number(d->effCondition)));
+    QVERIFY2(near(d->headCondition, head, 0.01), qPrintable(QString::number(d->headCondition)));
+    QCOMPARE(d->effCondition > TarvoCharactData::conditionBound, section.startsWith(QLatin1String("TGAP"))
+                                                                     && section != QLatin1String("TGAP1000"));
 }
 
 QTEST_MAIN(TestCharactFits)

@@ -149,6 +149,8 @@ private slots:
     void elementUnchangedByDrawingAndExport();
     void labelsInsideTheCanvasAndApart_data();
     void labelsInsideTheCanvasAndApart();
+    void temperatureLabelsNameTheirLines_data();
+    void temperatureLabelsNameTheirLines();
 
 private:
     std::unique_ptr<TarvoCharact2D> open(const QString &key, const QStringList &props = QStringList(),
@@ -649,6 +651,93 @@ void TestDriveLines::labelsInsideTheCanvasAndApart()
         QCOMPARE(drawn, labels);
     else
         QVERIFY(drawn > 5);
+}
+
+void TestDriveLines::temperatureLabelsNameTheirLines_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<QSize>("size");
+    // The demo's working point: a power needed near 0 stretches the power
+    // axis, so the lines end a label's height apart or closer.
+    const QStringList demo{"rev=6329", "perf=0.9344", "powdrive=25.07", "Tamb=268.15", "cons=5.828"};
+    QTest::newRow("warmest lowest, 800 x 900") << "P7" << demo << QSize(800, 900);
+    QTest::newRow("warmest lowest, 1000 x 800") << "P7" << demo << QSize(1000, 800);
+    QTest::newRow("warmest lowest, 1400 x 1000") << "P7" << demo << QSize(1400, 1000);
+    QTest::newRow("warmest lowest, axis of the lines") << "P7" << QStringList() << QSize(1000, 800);
+    QTest::newRow("warmest highest, 1000 x 800") << "P7R" << demo << QSize(1000, 800);
+    QTest::newRow("three lines apart, 1000 x 800") << "P1" << QStringList() << QSize(1000, 800);
+}
+
+// Seven "T = …" labels whose lines end close together: each label hangs
+// within a few pixels of its own line, the labels stand in the order of
+// the line ends from top to bottom, apart, and over the data points.
+void TestDriveLines::temperatureLabelsNameTheirLines()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, props);
+    QFETCH(QSize, size);
+    auto w = open(key, props);
+    QVERIFY(w);
+    w->resize(size);
+    w->show();
+    QCoreApplication::processEvents();
+    QwtPlot *plot = w->driveLinesPlot();
+    QVERIFY(plot);
+    plot->replot();
+    const TarvoCharactData &d = *w->charactData();
+    const QRectF canvas = plot->canvas()->contentsRect();
+    const QFont font = plot->canvas()->font();
+    const QwtScaleMap x = plot->canvasMap(QwtPlot::xBottom);
+    const QwtScaleMap y = plot->canvasMap(QwtPlot::yLeft);
+    // Pixel row of the fitted line of temperature T at pixel column px.
+    auto lineAt = [&](double T, qreal px) { return y.transform(1000 * d.getDrivePow(x.invTransform(px), T)); };
+
+    struct Label
+    {
+        double temperature;
+        qreal endY;
+        QRectF rect;
+    };
+    std::vector<Label> labels;
+    double highestPointZ = -1e300;
+    double lowestLabelZ = 1e300;
+    for (QwtPlotMarker *m : itemsOf<QwtPlotMarker>(plot, QwtPlotItem::Rtti_PlotMarker)) {
+        if (m->symbol() && m->symbol()->style() == QwtSymbol::Cross)
+            highestPointZ = std::max(highestPointZ, m->z());
+        const QString text = m->label().text();
+        if (!text.startsWith(QLatin1String("T = ")))
+            continue;
+        lowestLabelZ = std::min(lowestLabelZ, m->z());
+        const double T = text.mid(4).toDouble();
+        labels.push_back({T, lineAt(T, x.transform(d.rpmMax)), drawnLabelRect(m, x, y, canvas, font)});
+    }
+    QCOMPARE(int(labels.size()), d.numOfTemp);
+
+    std::sort(labels.begin(), labels.end(), [](const Label &a, const Label &b) { return a.endY < b.endY; });
+    QStringList order;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const Label &l = labels[i];
+        const QString what = QStringLiteral("T = %1 at %2,%3 %4x%5")
+                                 .arg(l.temperature)
+                                 .arg(l.rect.x())
+                                 .arg(l.rect.y())
+                                 .arg(l.rect.width())
+                                 .arg(l.rect.height());
+        order << what;
+        QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(l.rect), qPrintable("cut: " + what));
+        // Hanging above its line (or below it at the top edge), a few
+        // pixels off, where its middle stands.
+        const qreal line = lineAt(l.temperature, l.rect.center().x());
+        const qreal gap = std::min(std::abs(line - l.rect.bottom()), std::abs(l.rect.top() - line));
+        QVERIFY2(gap <= 6, qPrintable(QStringLiteral("%1 px from its line: %2").arg(gap).arg(what)));
+        for (size_t j = 0; j < i; ++j) {
+            QVERIFY2(!l.rect.intersects(labels[j].rect), qPrintable("overlaps: " + what));
+            QVERIFY2(labels[j].rect.center().y() < l.rect.center().y(),
+                     qPrintable("out of order: " + order.join(QLatin1String(" / "))));
+        }
+    }
+    QVERIFY2(lowestLabelZ > highestPointZ, "a label is drawn under the data points");
 }
 
 QTEST_MAIN(TestDriveLines)

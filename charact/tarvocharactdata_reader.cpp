@@ -1,0 +1,573 @@
+// Readers of the characteristic database: T, K and drive sections.
+
+#include "tarvocharactdata.h"
+#include "tarvocharactdata_p.h"
+
+#include "services/tarvomsg.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cmath>
+
+using CharactDetail::equalsNoCase;
+
+namespace {
+
+// Lines examined by each search of the compressor readers.
+constexpr long kLineLimit = 1000000;
+// Efficiency rows a T map holds.
+constexpr int kMaxEffRows = 100;
+
+// Length of the decimal number at the start of `text` ([+-] digits [. digits]
+// [e [+-] digits], at least one mantissa digit), 0 when there is none.
+int numberPrefixLength(QStringView text)
+{
+    const int n = int(text.size());
+    int i = 0;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    int digits = 0;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 0x80) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 0x80) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    int end = i;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        int expDigits = 0;
+        while (j < n && text[j].isDigit() && text[j].unicode() < 0x80) {
+            ++j;
+            ++expDigits;
+        }
+        if (expDigits > 0)
+            end = j;
+    }
+    return end;
+}
+
+// The value of a number text already checked by numberPrefixLength.  Qt's
+// conversion uses "." whatever the process locale says.
+double numberValue(QStringView text)
+{
+    return text.toString().toDouble();
+}
+
+// Compressor tables: the leading number of a token ("12x" is 12), 0 when the
+// token has none or its number is not finite.
+double leadingNumber(QStringView token)
+{
+    const int len = numberPrefixLength(token);
+    if (len == 0)
+        return 0;
+    const double v = numberValue(token.left(len));
+    return std::isfinite(v) ? v : 0;
+}
+
+// Drive tables: true when the whole token is a finite decimal number.
+bool completeNumber(QStringView token, double &value)
+{
+    const int len = numberPrefixLength(token);
+    if (len == 0 || len != token.size())
+        return false;
+    value = numberValue(token);
+    return std::isfinite(value);
+}
+
+// One line after another, of any length, without its line end (LF or CR LF).
+class LineSource
+{
+public:
+    explicit LineSource(QFile &file, bool localEncoding = false)
+        : m_file(file), m_local(localEncoding)
+    {
+    }
+
+    bool next(QString &line)
+    {
+        if (m_file.atEnd())
+            return false;
+        QByteArray bytes = m_file.readLine();
+        if (bytes.isEmpty() && m_file.atEnd())
+            return false;
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        line = m_local ? QString::fromLocal8Bit(bytes) : QString::fromUtf8(bytes);
+        ++m_number;
+        return true;
+    }
+
+    // Number of the line last returned, from 1.
+    long number() const { return m_number; }
+
+private:
+    QFile &m_file;
+    bool m_local;
+    long m_number = 0;
+};
+
+// T header: the text before the first "!" (the whole line when "!" leads or
+// is absent), trimmed.
+bool isTurboHeader(const QString &line, const QString &name)
+{
+    const int bang = line.indexOf(QLatin1Char('!'));
+    const QString head = bang > 0 ? line.left(bang) : line;
+    return head.trimmed().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// K header: the whole line, trimmed.
+bool isPistonHeader(const QString &line, const QString &name)
+{
+    return line.trimmed().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+QStringList tokensOf(const QString &stripped)
+{
+    return stripped.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The lines of a compressor section after its header: every line holding a
+// "!" goes whole to the info text.
+class SectionLines
+{
+public:
+    SectionLines(LineSource &source, QString &infoText) : m_source(source), m_info(infoText) {}
+
+    // The next line with its comment removed, whatever it holds; false at the
+    // end of the file.
+    bool nextAny(QString &stripped)
+    {
+        QString line;
+        if (!m_source.next(line))
+            return false;
+        if (line.contains(QLatin1Char('!'))) {
+            m_info += line;
+            m_info += QLatin1Char('\n');
+        }
+        stripped = TarvoCharactData::stripComment(line);
+        return true;
+    }
+
+    // The next line that is not empty after removing its comment, searched
+    // within kLineLimit lines; false at the end of the file or the limit.
+    bool nextData(QString &stripped)
+    {
+        for (long n = 0; n < kLineLimit; ++n) {
+            if (!nextAny(stripped))
+                return false;
+            if (!stripped.isEmpty())
+                return true;
+        }
+        return false;
+    }
+
+    long lineNumber() const { return m_source.number(); }
+
+private:
+    LineSource &m_source;
+    QString &m_info;
+};
+
+// A token that spells a number which is not finite ("nan", "inf", 1e999):
+// read as 0 like any token without a number, but worth a word.
+bool notFiniteNumber(QStringView token)
+{
+    QStringView t = token;
+    if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
+        t = t.mid(1);
+    if (t.startsWith(QLatin1String("nan"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("inf"), Qt::CaseInsensitive))
+        return true;
+    const int len = numberPrefixLength(token);
+    return len > 0 && !std::isfinite(numberValue(token.left(len)));
+}
+
+// Where a compressor table line came from, for the notes about it.
+struct TableLine
+{
+    const QString &section;
+    const QString &path;
+    long number;
+};
+
+// The numbers of a compressor table line.  Missing ones read as 0, with a
+// log line and a note that name the file and the line; tokens spelling a
+// number that is not finite read as 0 with a note.
+std::vector<double> lineValues(const QString &stripped, int count, const TableLine &at, QStringList &notes)
+{
+    const QStringList tokens = tokensOf(stripped);
+    std::vector<double> values(size_t(count), 0.0);
+    const int given = int(tokens.size());
+    for (int i = 0; i < count && i < given; ++i) {
+        values[size_t(i)] = leadingNumber(tokens.at(i));
+        if (notFiniteNumber(tokens.at(i)))
+            notes << QStringLiteral("%1, file %2, line %3: %4 is not a finite number; read as 0")
+                         .arg(at.section, at.path)
+                         .arg(at.number)
+                         .arg(tokens.at(i));
+    }
+    if (given < count) {
+        const QString text = QStringLiteral("file %1, line %2: %3 values expected, %4 given; "
+                                            "the missing values read as 0")
+                                 .arg(at.path)
+                                 .arg(at.number)
+                                 .arg(count)
+                                 .arg(given);
+        qWarning().noquote() << QStringLiteral("Characteristic ") + text;
+        notes << at.section + QStringLiteral(", ") + text;
+    }
+    return values;
+}
+
+} // namespace
+
+QString TarvoCharactData::stripComment(const QString &line)
+{
+    const int bang = line.indexOf(QLatin1Char('!'));
+    return (bang < 0 ? line : line.left(bang)).simplified();
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+int TarvoCharactData::readTurboCompressor(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        TarvoMsg::info(QStringLiteral("Could not open file: %1").arg(path));
+        return 1;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 99;
+    LineSource source(file);
+    QString line;
+    bool found = false;
+    for (long n = 0; n < kLineLimit && source.next(line); ++n) {
+        if (isTurboHeader(line, cchar)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return 99;
+
+    // The section is found: whatever follows counts as read.
+    infoText.clear();
+    revmin = revmax = eff = 0;
+    numOfRev = numOfEff = 0;
+    revs.clear();
+    surgeHeads.clear();
+    surgeFlows.clear();
+    effs.clear();
+    heads.clear();
+    flows.clear();
+    m_tablePath = path;
+    m_speedLine = 0;
+    m_rowLines.clear();
+
+    SectionLines lines(source, infoText);
+    QString data;
+    // The next data line of the head of the section; a line holding "/" ends
+    // the section here, so that a map cut short never reads on into the next
+    // one.
+    auto nextHeadLine = [&lines, &data]() { return lines.nextData(data) && !data.contains(QLatin1Char('/')); };
+    auto at = [&]() { return TableLine{cchar, path, lines.lineNumber()}; };
+
+    // Parameter line.
+    if (!nextHeadLine())
+        return 0;
+    {
+        const std::vector<double> v = lineValues(data, 3, at(), notes);
+        revmin = v[0];
+        revmax = v[1];
+        eff = v[2];
+    }
+
+    // Speed line: as many speeds as it holds.
+    if (!nextHeadLine())
+        return 0;
+    {
+        const QStringList tokens = tokensOf(data);
+        numOfRev = int(tokens.size());
+        m_speedLine = lines.lineNumber();
+        revs = lineValues(data, numOfRev, at(), notes);
+    }
+    surgeHeads.assign(size_t(numOfRev), 0.0);
+    surgeFlows.assign(size_t(numOfRev), 0.0);
+
+    // Surge line: one head and flow pair per speed.
+    if (!nextHeadLine())
+        return 0;
+    {
+        const std::vector<double> v = lineValues(data, 2 * numOfRev, at(), notes);
+        for (int i = 0; i < numOfRev; ++i) {
+            surgeHeads[size_t(i)] = v[size_t(2 * i)];
+            surgeFlows[size_t(i)] = v[size_t(2 * i + 1)];
+        }
+    }
+
+    // Efficiency rows up to a line holding "/".
+    bool tooMany = false;
+    for (long n = 0; n < kLineLimit; ++n) {
+        if (!lines.nextAny(data))
+            break;
+        if (data.contains(QLatin1Char('/')))
+            break;
+        if (data.isEmpty())
+            continue;
+        if (numOfEff == kMaxEffRows) {
+            if (!tooMany) {
+                const QString text = QStringLiteral("section %1 in file %2 holds more than %3 "
+                                                    "efficiency rows; the rows from line %4 on are ignored")
+                                         .arg(cchar, path)
+                                         .arg(kMaxEffRows)
+                                         .arg(lines.lineNumber());
+                qWarning().noquote() << QStringLiteral("Characteristic ") + text;
+                notes << cchar + QStringLiteral(": ") + text;
+            }
+            tooMany = true;
+            continue;
+        }
+        const std::vector<double> v = lineValues(data, 1 + 2 * numOfRev, at(), notes);
+        effs.push_back(v[0]);
+        std::vector<double> h(static_cast<size_t>(numOfRev), 0.0);
+        std::vector<double> q(static_cast<size_t>(numOfRev), 0.0);
+        for (int i = 0; i < numOfRev; ++i) {
+            h[size_t(i)] = v[size_t(1 + 2 * i)];
+            q[size_t(i)] = v[size_t(2 + 2 * i)];
+        }
+        heads.push_back(std::move(h));
+        flows.push_back(std::move(q));
+        m_rowLines.push_back(lines.lineNumber());
+        ++numOfEff;
+    }
+    return 0;
+}
+
+int TarvoCharactData::readPistonCompressor(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        TarvoMsg::info(QStringLiteral("Could not open file: %1").arg(path));
+        return 1;
+    }
+    QFile file(path);
+    bool found = false;
+    LineSource source(file);
+    if (file.open(QIODevice::ReadOnly)) {
+        QString line;
+        for (long n = 0; n < kLineLimit && source.next(line); ++n) {
+            if (isPistonHeader(line, cchar)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        TarvoMsg::info(QStringLiteral("Could not find section: %1").arg(cchar));
+        return 99;
+    }
+
+    infoText.clear();
+    revmin = revmax = vol = rr = torque = ratmax = eff = 0;
+    SectionLines lines(source, infoText);
+    QString data;
+    if (!lines.nextData(data) || data.contains(QLatin1Char('/')))
+        return 0;
+    const std::vector<double> v = lineValues(data, 7, TableLine{cchar, path, lines.lineNumber()}, notes);
+    revmin = v[0];
+    revmax = v[1];
+    vol = v[2];
+    rr = v[3];
+    torque = v[4];
+    ratmax = v[5];
+    eff = v[6];
+    return 0;
+}
+
+int TarvoCharactData::readDrive(const QString &path)
+{
+    // Nothing of an earlier read survives into this one.
+    driveRows.clear();
+    driveFlag.clear();
+    Fcmin = 0;
+    Fcstart = 0;
+
+    const QString letterText = echar.left(1);
+    driveType = letterText;
+    if (letterText.isEmpty())
+        return 1;
+    const QChar letter = letterText.at(0).toUpper();
+    if (letter != QLatin1Char('P') && letter != QLatin1Char('M') && letter != QLatin1Char('E')
+        && letter != QLatin1Char('S')) {
+        TarvoMsg::info(QStringLiteral("warning: drive ") + echar + QStringLiteral(" has unknown type"));
+        return 1;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TarvoMsg::info(QStringLiteral("cannot open ") + path);
+        return 1;
+    }
+    LineSource source(file, true);
+    QString line;
+
+    // Header and its parameters.
+    QStringList header;
+    while (source.next(line)) {
+        const QStringList tokens = tokensOf(stripComment(line));
+        if (!tokens.isEmpty() && tokens.at(0).compare(echar, Qt::CaseInsensitive) == 0) {
+            header = tokens;
+            break;
+        }
+    }
+    if (header.isEmpty())
+        return 1;
+    if (header.size() > 1) {
+        bool accepted = false;
+        const QString &flag = header.at(1);
+        if (letter == QLatin1Char('P')) {
+            double fcmin = 0, fcstart = 0;
+            accepted = header.size() == 4 && equalsNoCase(flag, "s")
+                       && completeNumber(header.at(2), fcmin) && completeNumber(header.at(3), fcstart);
+            if (accepted) {
+                Fcmin = fcmin;
+                Fcstart = fcstart;
+            }
+        } else if (letter == QLatin1Char('E')) {
+            accepted = header.size() == 2 && equalsNoCase(flag, "a");
+        } else if (letter == QLatin1Char('S')) {
+            accepted = header.size() == 2 && (equalsNoCase(flag, "a") || equalsNoCase(flag, "b"));
+        }
+        if (accepted)
+            driveFlag = flag;
+        else
+            TarvoMsg::info(QStringLiteral("unsupported parameters: ") + header.join(QLatin1Char(' ')));
+    }
+
+    // Rows up to "/" or the end of the file.
+    std::vector<long> rowLines;
+    while (source.next(line)) {
+        const QString stripped = stripComment(line);
+        if (stripped.isEmpty())
+            continue;
+        const QStringList tokens = tokensOf(stripped);
+        if (tokens.at(0) == QLatin1String("/"))
+            break;
+        std::vector<double> row;
+        row.reserve(size_t(tokens.size()));
+        for (const QString &t : tokens) {
+            double v = 0;
+            if (!completeNumber(t, v)) {
+                const QString text = QStringLiteral("warning: wrong data in line ") + stripped
+                    + QStringLiteral("\nin File ") + path;
+                TarvoMsg::info(text);
+                setReason(QStringLiteral("%1, file %2, line %3: %4 is not a finite number")
+                              .arg(echar, path)
+                              .arg(source.number())
+                              .arg(t));
+                driveRows.clear();
+                return 1;
+            }
+            row.push_back(v);
+        }
+        driveRows.push_back(std::move(row));
+        rowLines.push_back(source.number());
+    }
+
+    // Effective type.
+    driveTypeOrig = letterText;
+    if (letter == QLatin1Char('E'))
+        driveType = driveFlag.isEmpty() ? QStringLiteral("M") : QStringLiteral("P");
+    const QChar type = driveType.at(0).toUpper();
+
+    const QString structure = QStringLiteral("warning: wrong data structure in section ") + echar;
+    const QString dimensions = QStringLiteral("warning: too small data dimensions in section ") + echar;
+    QString problem;
+    const size_t rows = driveRows.size();
+    auto len = [this](size_t row) { return driveRows[row].size(); };
+    if (type == QLatin1Char('P')) {
+        if (rows < 6) {
+            problem = QStringLiteral("warning: too short section ") + echar;
+        } else {
+            const size_t m = len(2);
+            for (size_t r = 3; r < rows && problem.isEmpty(); ++r)
+                if (len(r) != m + 1)
+                    problem = structure;
+            if (problem.isEmpty() && len(0) != len(1))
+                problem = structure;
+            if (problem.isEmpty() && (len(0) < 3 || len(2) < 3))
+                problem = dimensions;
+        }
+    } else if (type == QLatin1Char('M')) {
+        if (rows != 4 || len(0) != len(1) || len(2) != len(3))
+            problem = structure;
+        else if (len(0) < 3 || len(2) < 3)
+            problem = dimensions;
+    } else if (driveFlag.isEmpty()) { // S without flag
+        if (rows != 2 || len(0) != len(1))
+            problem = structure;
+        else if (len(0) < 3)
+            problem = dimensions;
+    } else { // S with flag
+        if (rows != 1 || len(0) != 5)
+            problem = structure;
+    }
+    if (!problem.isEmpty()) {
+        TarvoMsg::info(problem);
+        setReason(QStringLiteral("%1, file %2: ").arg(echar, path) + problem);
+        driveRows.clear();
+        return 1;
+    }
+
+    // The axes the diagrams draw must increase: the power values of the
+    // consumption line, the speeds and the temperatures of the power table.
+    auto increasing = [&](const std::vector<double> &values, size_t row, const char *what) {
+        for (size_t i = 1; i < values.size(); ++i) {
+            if (!(values[i] > values[i - 1])) {
+                problem = QStringLiteral("%1, file %2, line %3: the %4 must increase, but %5 follows %6")
+                              .arg(echar, path)
+                              .arg(row < rowLines.size() ? rowLines[row] : 0)
+                              .arg(QLatin1String(what))
+                              .arg(values[i])
+                              .arg(values[i - 1]);
+                return false;
+            }
+        }
+        return true;
+    };
+    if (type == QLatin1Char('P') || type == QLatin1Char('M') || driveFlag.isEmpty())
+        increasing(driveRows[0], 0, "power values");
+    if (problem.isEmpty() && (type == QLatin1Char('P') || type == QLatin1Char('M')))
+        increasing(driveRows[2], 2, "speeds");
+    if (problem.isEmpty() && type == QLatin1Char('P')) {
+        for (size_t r = 4; r < rows && problem.isEmpty(); ++r)
+            if (!(driveRows[r].front() > driveRows[r - 1].front()))
+                problem = QStringLiteral("%1, file %2, line %3: the temperatures must increase, but %4 follows %5")
+                              .arg(echar, path)
+                              .arg(r < rowLines.size() ? rowLines[r] : 0)
+                              .arg(driveRows[r].front())
+                              .arg(driveRows[r - 1].front());
+    }
+    if (!problem.isEmpty()) {
+        TarvoMsg::info(problem);
+        setReason(problem);
+        driveRows.clear();
+        return 1;
+    }
+    return 0;
+}
