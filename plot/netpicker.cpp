@@ -292,15 +292,26 @@ void NetPicker::pickAt(QMouseEvent *event)
             if (selection->boxCursor != boxEnd && best > symReach * symReach)
                 selection->boxCursor = boxEnd;
 
-            for (auto it = nodes->begin(); it != nodeEnd; ++it) {
-                double d2;
-                if (!items->isSymbolVisible(it->first) || !distance2(it->second, d2))
+            // The drawn index holds the nodes and edges in the containers'
+            // order, with their records and coordinates.
+            const DrawnIndex &index = netUpdate->drawnIndex();
+            const std::vector<DrawnNode> &drawnNodes = index.nodes();
+            int nearest = -1;
+            for (std::size_t i = 0; i < drawnNodes.size(); ++i) {
+                const DrawnNode &node = drawnNodes[i];
+                if (!node.record || !PlotItems::isSymbolVisible(*node.record)
+                    || !(node.flags & DrawnIndex::HasXY))
                     continue;
+                const double dx = (node.x - p.x()) * sx;
+                const double dy = (node.y - p.y()) * sy;
+                const double d2 = dx * dx + dy * dy;
                 if (d2 < best) {
-                    selection->nodeCursor = it;
+                    nearest = int(i);
                     best = d2;
                 }
             }
+            if (nearest >= 0)
+                selection->nodeCursor = nodes->find(*drawnNodes[size_t(nearest)].name);
             if (selection->nodeCursor != nodeEnd) {
                 const double reach = typeIsNodeOrDrive(selection->nodeCursor->second)
                                          ? settings.nodeMag + 5.0
@@ -332,8 +343,11 @@ void NetPicker::pickAt(QMouseEvent *event)
                 // looked up.
                 const double marginX = 11.0 / sx;
                 const double marginY = 11.0 / sy;
-                for (auto it = edges->begin(); it != edgeEnd; ++it) {
-                    const PlotItemRecord *record = items->find(it->first);
+                int picked = -1;
+                const std::vector<DrawnEdge> &drawnEdges = index.edges();
+                for (std::size_t i = 0; i < drawnEdges.size(); ++i) {
+                    const DrawnEdge &edge = drawnEdges[i];
+                    const PlotItemRecord *record = edge.record;
                     const QwtPlotCurve *curve = record ? record->curve : nullptr;
                     if (!curve || !curve->isVisible())
                         continue;
@@ -342,18 +356,17 @@ void NetPicker::pickAt(QMouseEvent *event)
                         && (p.x() < box.left() - marginX || p.x() > box.right() + marginX
                             || p.y() < box.top() - marginY || p.y() > box.bottom() + marginY))
                         continue;
-                    const QString *n1 = findPtr(it->second, keyNode1);
-                    const QString *n2 = findPtr(it->second, keyNode2);
-                    const element *e1 = n1 ? findPtr(*nodes, *n1) : nullptr;
-                    const element *e2 = n2 ? findPtr(*nodes, *n2) : nullptr;
-                    double x1, y1, x2, y2;
-                    // An edge whose end node is missing cannot be picked.
-                    if (!e1 || !e2 || !position(*e1, x1, y1) || !position(*e2, x2, y2))
+                    // An edge whose end node (or its position) is missing
+                    // cannot be picked.
+                    if (!(edge.flags & DrawnIndex::HasXY))
                         continue;
-                    if (pointSegmentDistance(0.0, 0.0, (x1 - p.x()) * sx, (y1 - p.y()) * sy,
-                                             (x2 - p.x()) * sx, (y2 - p.y()) * sy))
-                        selection->edgeCursor = it;
+                    if (pointSegmentDistance(0.0, 0.0, (edge.x1 - p.x()) * sx,
+                                             (edge.y1 - p.y()) * sy, (edge.x2 - p.x()) * sx,
+                                             (edge.y2 - p.y()) * sy))
+                        picked = int(i);
                 }
+                if (picked >= 0)
+                    selection->edgeCursor = edges->find(*drawnEdges[size_t(picked)].name);
                 if (selection->edgeCursor == edgeEnd && outlinesMatch) {
                     int index = int(selection->selectedNodes.size());
                     for (const auto &entry : selection->selectedEdges) {
