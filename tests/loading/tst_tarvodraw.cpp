@@ -65,7 +65,7 @@ void TestTarvoDraw::everyPhaseTimed()
 
     QMap<QString, double> figures;
     static const QRegularExpression line(QStringLiteral("^(\\w+): (-?[\\d.]+)$"));
-    for (const QString &l : out.split(QLatin1Char('\n'), QString::SkipEmptyParts)) {
+    for (const QString &l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = line.match(l);
         QVERIFY2(m.hasMatch(), qPrintable(l));
         figures.insert(m.captured(1), m.captured(2).toDouble());
