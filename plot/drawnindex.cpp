@@ -169,7 +169,7 @@ void DrawnIndex::buildGrid()
     std::vector<int> cellOf(m_nodes.size(), -1);
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const DrawnNode &n = m_nodes[i];
-        if (!finite(n.x, n.y)) {
+        if (!(n.flags & HasXY) || !finite(n.x, n.y)) {
             m_nodeAlways.push_back(int(i));
             continue;
         }
@@ -193,7 +193,7 @@ void DrawnIndex::buildGrid()
     std::vector<Span> spans(m_edges.size(), Span{0, -1, 0, -1});
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         const DrawnEdge &e = m_edges[i];
-        if (!finite(e.x1, e.y1) || !finite(e.x2, e.y2)) {
+        if (!(e.flags & HasXY) || !finite(e.x1, e.y1) || !finite(e.x2, e.y2)) {
             m_edgeAlways.push_back(int(i));
             continue;
         }

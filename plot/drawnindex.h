@@ -74,12 +74,13 @@ public:
     // Indices of the nodes of type "d", rising.
     const std::vector<int> &drives() const { return m_drives; }
 
-    // Indices, rising, of the nodes whose position lies in `rect` (closed)
-    // or is not finite, and of some more near it; the caller tests each.
+    // Indices, rising, of the nodes whose position lies in `rect` (closed),
+    // is not finite or is not there, and of some more near it; the caller
+    // tests each.
     void nodesNear(const QRectF &rect, std::vector<int> &out) const;
     // Indices, rising, of the edges whose ends' bounding box meets `rect`
-    // (closed) or whose coordinates are not finite, and of some more near
-    // it; the caller tests each.
+    // (closed) or whose coordinates are not finite or not there, and of some
+    // more near it; the caller tests each.
     void edgesNear(const QRectF &rect, std::vector<int> &out) const;
 
 private:

@@ -293,12 +293,22 @@ void NetPicker::pickAt(QMouseEvent *event)
                 selection->boxCursor = boxEnd;
 
             // The drawn index holds the nodes and edges in the containers'
-            // order, with their records and coordinates.
+            // order, with their records and coordinates.  Only nodes within
+            // the larger pick reach can be picked: the nearest visible node
+            // is taken only when it lies within its reach, so one farther
+            // away decides nothing.  The index's grid gives those near the
+            // cursor (a pixel more, against rounding), in the container's
+            // order.
             const DrawnIndex &index = netUpdate->drawnIndex();
             const std::vector<DrawnNode> &drawnNodes = index.nodes();
+            const double pickReach = std::max(settings.nodeMag + 5.0, symReach) + 1.0;
+            std::vector<int> near;
+            index.nodesNear(QRectF(QPointF(p.x() - pickReach / sx, p.y() - pickReach / sy),
+                                   QPointF(p.x() + pickReach / sx, p.y() + pickReach / sy)),
+                            near);
             int nearest = -1;
-            for (std::size_t i = 0; i < drawnNodes.size(); ++i) {
-                const DrawnNode &node = drawnNodes[i];
+            for (const int i : near) {
+                const DrawnNode &node = drawnNodes[size_t(i)];
                 if (!node.record || !PlotItems::isSymbolVisible(*node.record)
                     || !(node.flags & DrawnIndex::HasXY))
                     continue;
@@ -306,7 +316,7 @@ void NetPicker::pickAt(QMouseEvent *event)
                 const double dy = (node.y - p.y()) * sy;
                 const double d2 = dx * dx + dy * dy;
                 if (d2 < best) {
-                    nearest = int(i);
+                    nearest = i;
                     best = d2;
                 }
             }
@@ -343,10 +353,15 @@ void NetPicker::pickAt(QMouseEvent *event)
                 // looked up.
                 const double marginX = 11.0 / sx;
                 const double marginY = 11.0 / sy;
+                // Edges whose ends' box lies within the margin of the
+                // cursor, from the grid, in the container's order.
+                index.edgesNear(QRectF(QPointF(p.x() - marginX, p.y() - marginY),
+                                       QPointF(p.x() + marginX, p.y() + marginY)),
+                                near);
                 int picked = -1;
                 const std::vector<DrawnEdge> &drawnEdges = index.edges();
-                for (std::size_t i = 0; i < drawnEdges.size(); ++i) {
-                    const DrawnEdge &edge = drawnEdges[i];
+                for (const int i : near) {
+                    const DrawnEdge &edge = drawnEdges[size_t(i)];
                     const PlotItemRecord *record = edge.record;
                     const QwtPlotCurve *curve = record ? record->curve : nullptr;
                     if (!curve || !curve->isVisible())
@@ -363,7 +378,7 @@ void NetPicker::pickAt(QMouseEvent *event)
                     if (pointSegmentDistance(0.0, 0.0, (edge.x1 - p.x()) * sx,
                                              (edge.y1 - p.y()) * sy, (edge.x2 - p.x()) * sx,
                                              (edge.y2 - p.y()) * sy))
-                        picked = int(i);
+                        picked = i;
                 }
                 if (picked >= 0)
                     selection->edgeCursor = edges->find(*drawnEdges[size_t(picked)].name);

@@ -32,6 +32,8 @@
 #include <qwt_text.h>
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <cmath>
 #include <vector>
 
@@ -165,6 +167,20 @@ QImage grabCanvas(QWidget *canvas)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// Indices, rising, of the edges that may lie in the view of those scales:
+// those the grid finds there, or all when a bound is not finite.
+void edgesInView(const DrawnIndex &index, const QwtScaleDiv &x, const QwtScaleDiv &y,
+                 std::vector<int> &out)
+{
+    const double bounds[4] = {x.lowerBound(), x.upperBound(), y.lowerBound(), y.upperBound()};
+    if (std::all_of(std::begin(bounds), std::end(bounds), [](double v) { return std::isfinite(v); })) {
+        index.edgesNear(QRectF(QPointF(bounds[0], bounds[2]), QPointF(bounds[1], bounds[3])), out);
+        return;
+    }
+    out.resize(index.edges().size());
+    std::iota(out.begin(), out.end(), 0);
+}
+
 // Collects the label candidates, edges first, then nodes, each in the order
 // of their container, and gives each in order of priority the first free
 // place in a grab of the canvas; every placed label is painted into the
@@ -197,7 +213,12 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
     std::vector<Placing> candidates;
 
     const DrawnIndex &index = e.drawnIndex();
-    for (const DrawnEdge &d : index.edges()) {
+    const QwtScaleDiv &xDiv = qwt->axisScaleDiv(QwtPlot::xBottom);
+    const QwtScaleDiv &yDiv = qwt->axisScaleDiv(QwtPlot::yLeft);
+    std::vector<int> near;
+    edgesInView(index, xDiv, yDiv, near);
+    for (const int i : near) {
+        const DrawnEdge &d = index.edges()[size_t(i)];
         const element &edge = *d.ele;
         const PlotItemRecord *record = d.record;
         if (!PlotItems::isOn(record) || elementPropEquals(edge, keyVis, off))
@@ -237,7 +258,14 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
     const double right = std::max(axes.left(), axes.right());
     const double low = std::min(axes.top(), axes.bottom());
     const double high = std::max(axes.top(), axes.bottom());
-    for (const DrawnNode &d : index.nodes()) {
+    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(low) && std::isfinite(high)) {
+        index.nodesNear(QRectF(QPointF(left, low), QPointF(right, high)), near);
+    } else {
+        near.resize(index.nodes().size());
+        std::iota(near.begin(), near.end(), 0);
+    }
+    for (const int i : near) {
+        const DrawnNode &d = index.nodes()[size_t(i)];
         const element &node = *d.ele;
         const PlotItemRecord *record = d.record;
         if (!PlotItems::isOn(record) || elementPropEquals(node, keyVis, off))
@@ -474,8 +502,10 @@ void NetUpdate::showSymbolsByLength()
 
     const DrawnIndex &index = drawnIndex();
     const std::vector<DrawnNode> &nodes = index.nodes();
-    std::vector<PlotItemRecord *> shown;
-    for (const DrawnEdge &e : index.edges()) {
+    const std::vector<DrawnEdge> &edges = index.edges();
+    // What does not depend on the view: every edge whose record is not
+    // "on" or that has "vis.size" shows its end nodes' plain symbols.
+    for (const DrawnEdge &e : edges) {
         // An edge without both end nodes (or their coordinates) stops the
         // pass here, as the lookups by name do.
         if (!(e.flags & DrawnIndex::HasXY)) {
@@ -497,7 +527,18 @@ void NetUpdate::showSymbolsByLength()
                     rn->symbol->setVisible(true);
             }
         }
-        if (!on)
+    }
+
+    // The edges in view, from the index's grid, in the containers' order.
+    const QwtScaleDiv &xDiv = plot->plot->axisScaleDiv(QwtPlot::xBottom);
+    const QwtScaleDiv &yDiv = plot->plot->axisScaleDiv(QwtPlot::yLeft);
+    std::vector<int> inView;
+    edgesInView(index, xDiv, yDiv, inView);
+    std::vector<PlotItemRecord *> shown;
+    for (const int i : inView) {
+        const DrawnEdge &e = edges[size_t(i)];
+        PlotItemRecord *r = e.record;
+        if (!PlotItems::isOn(r))
             continue;
 
         const double lx = (e.x2 - e.x1) * px;
