@@ -72,8 +72,8 @@
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
 //   peak_rss_mb      peak resident set size of the run
-//   open_ms          the main window's opening of the file (openFile), as its
-//                    status bar reports it; a real TarvoViewer without file
+//   open_ms          the main window's opening of the file (openFile), timed
+//                    around the call; a real TarvoViewer without file
 //                    argument, built after the phases above released their
 //                    model
 //   ranges_ms        the value ranges of all catalogued properties over the
@@ -244,17 +244,23 @@ public:
 
     void initGraph() override
     {
-        // The edge-colour range comes from outside the engine: the
-        // "Configure Draw" dialog computes it from the model.
-        PlotSettings &s = netPlot()->settings;
         readPeakRssMb = peakRssMb();
         initStart = PhaseStart();
-        netData->minMaxEdges(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
         heapBefore = heapInUseMb();
         QElapsedTimer timer;
         timer.start();
-        NetVisControl::initGraph();
+        // Sub-networks, formulas, the network check and its repair first, as
+        // the viewer's initGraph does: the check removes edges whose nodes
+        // are not there, which the range below cannot take.
+        NetDataControl::initGraph();
         initMs = msSince(timer);
+        // The edge-colour range comes from outside the engine: the
+        // "Configure Draw" dialog computes it from the model (not timed).
+        PlotSettings &s = netPlot()->settings;
+        netData->minMaxEdges(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
+        timer.restart();
+        drawCheckedGraph();
+        initMs += msSince(timer);
     }
 
     double heapBefore = 0.0;
@@ -760,8 +766,10 @@ int usage()
     return 2;
 }
 
-// The main window's own opening of `file`: "Startup finished in N ms" of
-// its status bar; -1 when the status says anything else.
+// The main window's own opening of `file` (openFile), timed around the
+// call; -1 only when the opening gave no network (its status bar then says
+// something other than "Startup finished ...", which it says first, with
+// whatever the status adds after it).
 TarvoViewer *openedViewer = nullptr;
 
 double timeWindowOpening(const QString &file)
@@ -769,10 +777,16 @@ double timeWindowOpening(const QString &file)
     // Kept to the end of the process: taking the window apart is not timed.
     auto *viewer = new TarvoViewer;
     openedViewer = viewer;
+    QElapsedTimer timer;
+    timer.start();
     viewer->openFile(file);
-    static const QRegularExpression finished(QStringLiteral("^Startup finished in (\\d+)ms$"));
-    const QRegularExpressionMatch m = finished.match(viewer->statusBar()->currentMessage());
-    return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    const double ms = msSince(timer);
+    if (!viewer->statusBar()->currentMessage().startsWith(QLatin1String("Startup finished"))) {
+        std::fprintf(stderr, "window opening: %s\n",
+                     qPrintable(viewer->statusBar()->currentMessage()));
+        return -1.0;
+    }
+    return ms;
 }
 
 // ranges_ms and ranges_gui_ms over the opened window's model.

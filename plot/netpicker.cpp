@@ -286,15 +286,36 @@ void NetPicker::pickAt(QMouseEvent *event)
             if (selection->boxCursor != boxEnd && best > symReach * symReach)
                 selection->boxCursor = boxEnd;
 
-            for (auto it = nodes->begin(); it != nodeEnd; ++it) {
-                double d2;
-                if (!items->isSymbolVisible(it->first) || !distance2(it->second, d2))
+            // The drawn index holds the nodes and edges in the containers'
+            // order, with their records and coordinates.  Only nodes within
+            // the larger pick reach can be picked: the nearest visible node
+            // is taken only when it lies within its reach, so one farther
+            // away decides nothing.  The index's grid gives those near the
+            // cursor (a pixel more, against rounding), in the container's
+            // order.
+            const DrawnIndex &index = netUpdate->drawnIndex();
+            const std::vector<DrawnNode> &drawnNodes = index.nodes();
+            const double pickReach = std::max(settings.nodeMag + 5.0, symReach) + 1.0;
+            std::vector<int> near;
+            index.nodesNear(QRectF(QPointF(p.x() - pickReach / sx, p.y() - pickReach / sy),
+                                   QPointF(p.x() + pickReach / sx, p.y() + pickReach / sy)),
+                            near);
+            int nearest = -1;
+            for (const int i : near) {
+                const DrawnNode &node = drawnNodes[size_t(i)];
+                if (!node.record || !PlotItems::isSymbolVisible(*node.record)
+                    || !(node.flags & DrawnIndex::HasXY))
                     continue;
+                const double dx = (node.x - p.x()) * sx;
+                const double dy = (node.y - p.y()) * sy;
+                const double d2 = dx * dx + dy * dy;
                 if (d2 < best) {
-                    selection->nodeCursor = it;
+                    nearest = i;
                     best = d2;
                 }
             }
+            if (nearest >= 0)
+                selection->nodeCursor = nodes->find(*drawnNodes[size_t(nearest)].name);
             if (selection->nodeCursor != nodeEnd) {
                 const double reach = typeIsNodeOrDrive(selection->nodeCursor->second)
                                          ? settings.nodeMag + 5.0
@@ -326,8 +347,16 @@ void NetPicker::pickAt(QMouseEvent *event)
                 // looked up.
                 const double marginX = 11.0 / sx;
                 const double marginY = 11.0 / sy;
-                for (auto it = edges->begin(); it != edgeEnd; ++it) {
-                    const PlotItemRecord *record = items->find(it->first);
+                // Edges whose ends' box lies within the margin of the
+                // cursor, from the grid, in the container's order.
+                index.edgesNear(QRectF(QPointF(p.x() - marginX, p.y() - marginY),
+                                       QPointF(p.x() + marginX, p.y() + marginY)),
+                                near);
+                int picked = -1;
+                const std::vector<DrawnEdge> &drawnEdges = index.edges();
+                for (const int i : near) {
+                    const DrawnEdge &edge = drawnEdges[size_t(i)];
+                    const PlotItemRecord *record = edge.record;
                     const QwtPlotCurve *curve = record ? record->curve : nullptr;
                     if (!curve || !curve->isVisible())
                         continue;
@@ -336,18 +365,17 @@ void NetPicker::pickAt(QMouseEvent *event)
                         && (p.x() < box.left() - marginX || p.x() > box.right() + marginX
                             || p.y() < box.top() - marginY || p.y() > box.bottom() + marginY))
                         continue;
-                    const QString *n1 = findPtr(it->second, keyNode1);
-                    const QString *n2 = findPtr(it->second, keyNode2);
-                    const element *e1 = n1 ? findPtr(*nodes, *n1) : nullptr;
-                    const element *e2 = n2 ? findPtr(*nodes, *n2) : nullptr;
-                    double x1, y1, x2, y2;
-                    // An edge whose end node is missing cannot be picked.
-                    if (!e1 || !e2 || !position(*e1, x1, y1) || !position(*e2, x2, y2))
+                    // An edge whose end node (or its position) is missing
+                    // cannot be picked.
+                    if (!(edge.flags & DrawnIndex::HasXY))
                         continue;
-                    if (pointSegmentDistance(0.0, 0.0, (x1 - p.x()) * sx, (y1 - p.y()) * sy,
-                                             (x2 - p.x()) * sx, (y2 - p.y()) * sy))
-                        selection->edgeCursor = it;
+                    if (pointSegmentDistance(0.0, 0.0, (edge.x1 - p.x()) * sx,
+                                             (edge.y1 - p.y()) * sy, (edge.x2 - p.x()) * sx,
+                                             (edge.y2 - p.y()) * sy))
+                        picked = i;
                 }
+                if (picked >= 0)
+                    selection->edgeCursor = edges->find(*drawnEdges[size_t(picked)].name);
                 if (selection->edgeCursor == edgeEnd && outlinesMatch) {
                     int index = int(selection->selectedNodes.size());
                     for (const auto &entry : selection->selectedEdges) {

@@ -162,6 +162,8 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
 {
     guarded("NetUpdate::updatePlot", [&] {
         edgeFunctionOf.valid = false;
+        // Elements, coordinates and properties may have changed since.
+        drawn.invalidate();
         TarvoMsg::debug(QStringLiteral("Updating plot - rebuild: %2, which: %3, relabel: %4 ...")
                             .arg(rebuild ? 1 : 0)
                             .arg(which)

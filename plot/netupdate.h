@@ -11,6 +11,7 @@
 // and `busy` is what it was before.  GUI thread only.
 
 #include "model/element.h"
+#include "plot/drawnindex.h"
 #include "plot/guardedentry.h"
 #include "plot/smoothzoom.h"
 #include "plot/subnetupdate.h"
@@ -168,6 +169,11 @@ public:
     // Shows symbols, arrows and drives by the edges' lengths on screen.
     void showSymbolsByLength();
 
+    // The drawn nodes and edges in dense arrays with their records and
+    // coordinates, built when first asked for after a redraw or a change of
+    // the registry's records.
+    const DrawnIndex &drawnIndex() { return drawn.current(*data, *items); }
+
     // Size of an element's symbol from "vis.size", else from its
     // "vis.template" row (8 or 11 fields: the third), else the template size
     // of `typeKey` (0 when it has none).
@@ -237,6 +243,7 @@ private:
         bool valid = false;
     };
     EdgeFunctionCache edgeFunctionOf;
+    DrawnIndex drawn;
 
     // The symbol marker of an ordinary node, made afresh with rebuild.
     QwtPlotMarker *nodeMarker(const QString &name, bool rebuild);

@@ -25,12 +25,15 @@
 #include <QWidget>
 
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_map.h>
 #include <qwt_text.h>
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <cmath>
 #include <vector>
 
@@ -164,6 +167,20 @@ QImage grabCanvas(QWidget *canvas)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// Indices, rising, of the edges that may lie in the view of those scales:
+// those the grid finds there, or all when a bound is not finite.
+void edgesInView(const DrawnIndex &index, const QwtScaleDiv &x, const QwtScaleDiv &y,
+                 std::vector<int> &out)
+{
+    const double bounds[4] = {x.lowerBound(), x.upperBound(), y.lowerBound(), y.upperBound()};
+    if (std::all_of(std::begin(bounds), std::end(bounds), [](double v) { return std::isfinite(v); })) {
+        index.edgesNear(QRectF(QPointF(bounds[0], bounds[2]), QPointF(bounds[1], bounds[3])), out);
+        return;
+    }
+    out.resize(index.edges().size());
+    std::iota(out.begin(), out.end(), 0);
+}
+
 // Collects the label candidates, edges first, then nodes, each in the order
 // of their container, and gives each in order of priority the first free
 // place in a grab of the canvas; every placed label is painted into the
@@ -195,25 +212,34 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
     };
     std::vector<Placing> candidates;
 
-    for (const auto &entry : e.data->edges) {
-        const QString &name = entry.first;
-        const element &edge = entry.second;
-        if (!e.items->isOn(name) || elementPropEquals(edge, keyVis, off))
+    const DrawnIndex &index = e.drawnIndex();
+    const QwtScaleDiv &xDiv = qwt->axisScaleDiv(QwtPlot::xBottom);
+    const QwtScaleDiv &yDiv = qwt->axisScaleDiv(QwtPlot::yLeft);
+    std::vector<int> near;
+    edgesInView(index, xDiv, yDiv, near);
+    for (const int i : near) {
+        const DrawnEdge &d = index.edges()[size_t(i)];
+        const element &edge = *d.ele;
+        const PlotItemRecord *record = d.record;
+        if (!PlotItems::isOn(record) || elementPropEquals(edge, keyVis, off))
             continue;
-        const PlotItemRecord *record = e.items->find(name);
         if (!hasLabelText(record))
             continue;
-        const bool pipe = typeIs(edge, QLatin1String("p"));
-        const element &n1 = e.data->nodes.at(edge.at(keyNode1));
-        const element &n2 = e.data->nodes.at(edge.at(keyNode2));
-        const double x1 = n1.at(keyX).toDouble();
-        const double y1 = n1.at(keyY).toDouble();
-        const double x2 = n2.at(keyX).toDouble();
-        const double y2 = n2.at(keyY).toDouble();
-        if (!isSegmentVisible(qwt, x1, y1, x2, y2))
+        const bool pipe = d.flags & DrawnIndex::TypeN;
+        // An edge without both end nodes (or their coordinates) stops the
+        // placement here, as the lookups by name do.
+        if (!(d.flags & DrawnIndex::HasXY)) {
+            const element &n1 = e.data->nodes.at(edge.at(keyNode1));
+            const element &n2 = e.data->nodes.at(edge.at(keyNode2));
+            n1.at(keyX);
+            n1.at(keyY);
+            n2.at(keyX);
+            n2.at(keyY);
+        }
+        if (!isSegmentVisible(qwt, d.x1, d.y1, d.x2, d.y2))
             continue;
-        const QPointF p1(xMap.transform(x1), yMap.transform(y1));
-        const QPointF p2(xMap.transform(x2), yMap.transform(y2));
+        const QPointF p1(xMap.transform(d.x1), yMap.transform(d.y1));
+        const QPointF p2(xMap.transform(d.x2), yMap.transform(d.y2));
         const double dx = p2.x() - p1.x();
         const double dy = p2.y() - p1.y();
         const bool forced = elementPropEquals(edge, keyVis, on);
@@ -224,7 +250,7 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
         c.x = 0.5 * (p1.x() + p2.x());
         c.y = 0.5 * (p1.y() + p2.y());
         c.priority = forced ? 1e30 : e.data->getValue(s.colorFunc, edge, s.absColor);
-        c.offset = !pipe && e.items->isSymbolVisible(name) ? s.symMag : s.arrowMag;
+        c.offset = !pipe && PlotItems::isSymbolVisible(*record) ? s.symMag : s.arrowMag;
         candidates.push_back({c, record->label, forced});
     }
 
@@ -232,19 +258,29 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
     const double right = std::max(axes.left(), axes.right());
     const double low = std::min(axes.top(), axes.bottom());
     const double high = std::max(axes.top(), axes.bottom());
-    for (const auto &entry : e.data->nodes) {
-        const QString &name = entry.first;
-        const element &node = entry.second;
-        if (!e.items->isOn(name) || elementPropEquals(node, keyVis, off))
+    if (std::isfinite(left) && std::isfinite(right) && std::isfinite(low) && std::isfinite(high)) {
+        index.nodesNear(QRectF(QPointF(left, low), QPointF(right, high)), near);
+    } else {
+        near.resize(index.nodes().size());
+        std::iota(near.begin(), near.end(), 0);
+    }
+    for (const int i : near) {
+        const DrawnNode &d = index.nodes()[size_t(i)];
+        const element &node = *d.ele;
+        const PlotItemRecord *record = d.record;
+        if (!PlotItems::isOn(record) || elementPropEquals(node, keyVis, off))
             continue;
         const bool forced = elementPropEquals(node, keyVis, on);
-        if (!forced && !e.items->isSymbolVisible(name))
+        if (!forced && !PlotItems::isSymbolVisible(*record))
             continue;
-        const PlotItemRecord *record = e.items->find(name);
         if (!hasLabelText(record))
             continue;
-        const double x = node.at(keyX).toDouble();
-        const double y = node.at(keyY).toDouble();
+        if (!(d.flags & DrawnIndex::HasXY)) {
+            node.at(keyX);
+            node.at(keyY);
+        }
+        const double x = d.x;
+        const double y = d.y;
         if (x < left || x > right || y < low || y > high)
             continue;
         LabelCandidate c;
@@ -252,9 +288,9 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
         c.x = xMap.transform(x);
         c.y = yMap.transform(y);
         c.priority = forced ? 1e30 : NetData::getOwnValue(s.nodeColorFunc, node, s.absNodeColor);
-        c.offset = e.items->symbolExtent(name);
+        c.offset = PlotItems::symbolExtent(*record);
         if (c.offset == 0.0)
-            c.offset = typeIs(node, QLatin1String("n")) ? s.nodeMag : s.symMag;
+            c.offset = (d.flags & DrawnIndex::TypeN) ? s.nodeMag : s.symMag;
         candidates.push_back({c, record->label, forced});
     }
 
@@ -464,53 +500,65 @@ void NetUpdate::showSymbolsByLength()
             record->svg->setVisible(true);
     };
 
-    std::vector<PlotItemRecord *> shown;
-    for (const auto &entry : data->edges) {
-        const QString &name = entry.first;
-        const element &edge = entry.second;
-        const QString &node1 = edge.at(keyNode1);
-        const QString &node2 = edge.at(keyNode2);
-        const element &n1 = data->nodes.at(node1);
-        const element &n2 = data->nodes.at(node2);
-
-        // Each record is looked up once for the whole decision: the
-        // registry's lookups are what a pass over every edge costs most.
-        PlotItemRecord *r = items->find(name);
-        const bool on = r && r->state == QLatin1String("on");
-        if (!on || findPtr(edge, keyVisSize)) {
+    const DrawnIndex &index = drawnIndex();
+    const std::vector<DrawnNode> &nodes = index.nodes();
+    const std::vector<DrawnEdge> &edges = index.edges();
+    // What does not depend on the view: every edge whose record is not
+    // "on" or that has "vis.size" shows its end nodes' plain symbols.
+    for (const DrawnEdge &e : edges) {
+        // An edge without both end nodes (or their coordinates) stops the
+        // pass here, as the lookups by name do.
+        if (!(e.flags & DrawnIndex::HasXY)) {
+            const element &n1 = data->nodes.at(e.ele->at(keyNode1));
+            const element &n2 = data->nodes.at(e.ele->at(keyNode2));
+            n1.at(keyX);
+            n1.at(keyY);
+            n2.at(keyX);
+            n2.at(keyY);
+        }
+        PlotItemRecord *r = e.record;
+        const bool on = PlotItems::isOn(r);
+        if (!on || (e.flags & DrawnIndex::VisSize)) {
             // Only the plain symbol markers of the end nodes, not their SVG
             // symbols.
-            for (const QString *end : {&node1, &node2}) {
-                PlotItemRecord *r = items->find(*end);
-                if (r && items->isOn(*end) && r->symbol)
-                    r->symbol->setVisible(true);
+            for (const int end : {e.node1, e.node2}) {
+                PlotItemRecord *rn = nodes[size_t(end)].record;
+                if (PlotItems::isOn(rn) && rn->symbol)
+                    rn->symbol->setVisible(true);
             }
         }
-        if (!on)
+    }
+
+    // The edges in view, from the index's grid, in the containers' order.
+    const QwtScaleDiv &xDiv = plot->plot->axisScaleDiv(QwtPlot::xBottom);
+    const QwtScaleDiv &yDiv = plot->plot->axisScaleDiv(QwtPlot::yLeft);
+    std::vector<int> inView;
+    edgesInView(index, xDiv, yDiv, inView);
+    std::vector<PlotItemRecord *> shown;
+    for (const int i : inView) {
+        const DrawnEdge &e = edges[size_t(i)];
+        PlotItemRecord *r = e.record;
+        if (!PlotItems::isOn(r))
             continue;
 
-        const double x1 = n1.at(keyX).toDouble();
-        const double y1 = n1.at(keyY).toDouble();
-        const double x2 = n2.at(keyX).toDouble();
-        const double y2 = n2.at(keyY).toDouble();
-        const double lx = (x2 - x1) * px;
-        const double ly = (y2 - y1) * py;
+        const double lx = (e.x2 - e.x1) * px;
+        const double ly = (e.y2 - e.y1) * py;
         const double length = lx * lx + ly * ly;
-        if (!isSegmentVisible(plot->plot, x1, y1, x2, y2))
+        if (!isSegmentVisible(plot->plot, e.x1, e.y1, e.x2, e.y2))
             continue;
 
         if (length > t1) {
-            showSymbol(items->find(node1));
-            showSymbol(items->find(node2));
+            showSymbol(nodes[size_t(e.node1)].record);
+            showSymbol(nodes[size_t(e.node2)].record);
         }
-        if (findPtr(edge, keyVisLayerHidden))
+        if (e.flags & DrawnIndex::LayerHidden)
             continue;
 
         if (!r->arrow)
             continue;
         // An arrow turned by neither direction stands for no flow.
         const bool showsDirection = r->arrow.rotationMode() != 0;
-        if (activeType(edge).compare(QLatin1String("p"), Qt::CaseInsensitive) != 0) {
+        if (!(e.flags & DrawnIndex::ActivePipe)) {
             if (showsDirection && length > t2)
                 shown.push_back(r);
             if (length > t4)
@@ -524,24 +572,27 @@ void NetUpdate::showSymbolsByLength()
     for (PlotItemRecord *r : shown)
         r->arrow->setVisible(true);
 
-    for (const auto &entry : data->nodes) {
-        const QString &name = entry.first;
-        const element &node = entry.second;
-        if (findPtr(node, keyVisLayerHidden) || !typeIs(node, QLatin1String("d")))
+    for (const int i : index.drives()) {
+        const DrawnNode &drive = nodes[size_t(i)];
+        if (drive.flags & DrawnIndex::LayerHidden)
             continue;
-        if (items->find(name) && !items->isOn(name)) {
-            items->setSymbolVisible(name, false);
-            items->setCurveVisible(name, false);
+        if (drive.record && !PlotItems::isOn(drive.record)) {
+            PlotItems::setSymbolVisible(*drive.record, false);
+            if (drive.record->curve)
+                drive.record->curve->setVisible(false);
             continue;
         }
-        const QString *driven = findPtr(node, keyDriven);
+        const QString *driven = findPtr(*drive.ele, keyDriven);
         if (!driven)
             continue;
         const element *compressor = findPtr(data->edges, *driven);
         if (!compressor || !typeIs(*compressor, QLatin1String("c")))
             continue;
         const bool visible = items->isSymbolVisible(compressor->at(keyName));
-        items->setSymbolVisible(name, visible);
-        items->setCurveVisible(name, visible);
+        if (drive.record) {
+            PlotItems::setSymbolVisible(*drive.record, visible);
+            if (drive.record->curve)
+                drive.record->curve->setVisible(visible);
+        }
     }
 }

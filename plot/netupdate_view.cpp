@@ -319,40 +319,52 @@ void NetUpdate::determineVisibleSymbols()
     QElapsedTimer timer;
     timer.start();
 
+    const DrawnIndex &index = drawnIndex();
+    const std::vector<DrawnNode> &nodes = index.nodes();
+    const std::vector<DrawnEdge> &edges = index.edges();
+    // A part of a sub-network whose record is not "on" is left as it is.
+    auto hiddenPart = [](quint8 flags, const PlotItemRecord *record) {
+        return (flags & DrawnIndex::SubnetPart) && !PlotItems::isOn(record);
+    };
+
     // Nodes of type "n" or "d" that no drawn edge ends at; the drawn edges
     // take their end nodes out again.
-    std::unordered_set<QString, PlotItemNameHash, PlotItemNameEqual> connected;
-    connected.reserve(data->edges.size() * 2);
-    std::vector<const elements::value_type *> candidates;
-    for (const auto &entry : data->nodes) {
-        if (isHiddenSubnetPart(entry.first))
+    std::vector<char> connected(nodes.size(), 0);
+    std::vector<int> candidates;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const DrawnNode &node = nodes[i];
+        if (hiddenPart(node.flags, node.record))
             continue;
-        if (typeIs(entry.second, QLatin1String("n")) || typeIs(entry.second, QLatin1String("d")))
-            candidates.push_back(&entry);
-        items->hideElement(entry.first);
+        if (node.flags & (DrawnIndex::TypeN | DrawnIndex::TypeD))
+            candidates.push_back(int(i));
+        if (node.record)
+            PlotItems::hideElement(*node.record);
     }
-    for (const auto &entry : data->edges) {
-        if (isHiddenSubnetPart(entry.first))
+    for (const DrawnEdge &edge : edges) {
+        if (hiddenPart(edge.flags, edge.record))
             continue;
-        if (const QString *n1 = findPtr(entry.second, keyNode1))
-            connected.insert(*n1);
-        if (const QString *n2 = findPtr(entry.second, keyNode2))
-            connected.insert(*n2);
-        items->hideSymbolsAndLabel(entry.first);
+        if (edge.node1 >= 0)
+            connected[size_t(edge.node1)] = 1;
+        if (edge.node2 >= 0)
+            connected[size_t(edge.node2)] = 1;
+        if (edge.record)
+            PlotItems::hideSymbolsAndLabel(*edge.record);
     }
 
     showSymbolsByLength();
 
-    for (const elements::value_type *entry : candidates) {
-        if (connected.count(entry->first))
+    for (const int i : candidates) {
+        if (connected[size_t(i)])
             continue;
+        const DrawnNode &node = nodes[size_t(i)];
         // A drive that drives a compressor follows the compressor's symbol,
         // and one whose record is not "on" stays hidden: the rule for drives
         // has decided both.  Only a drive without a compressor stands alone
         // like an unconnected node.
-        if (typeIs(entry->second, QLatin1String("d")) && driveFollowsRule(entry->first, entry->second))
+        if ((node.flags & DrawnIndex::TypeD) && driveFollowsRule(*node.name, *node.ele))
             continue;
-        items->setSymbolVisible(entry->first, true);
+        if (node.record)
+            PlotItems::setSymbolVisible(*node.record, true);
     }
 
     qDebug() << "determineVisibleSymbols() took" << timer.elapsed() << "ms";

@@ -60,6 +60,11 @@ void NetVisControl::useSubnetUpdate(bool on)
 void NetVisControl::initGraph()
 {
     NetDataControl::initGraph();
+    drawCheckedGraph();
+}
+
+void NetVisControl::drawCheckedGraph()
+{
     guardedEntry("NetVisControl::initGraph", [&] {
         m_selection.resetCursor();
         m_selection.clear();

@@ -85,6 +85,11 @@ public:
     // The assembler inserted an element: its plot items go "off".
     void onElementInserted(QString name);
 
+protected:
+    // The drawing half of initGraph: a completed and checked model drawn
+    // into a fresh view (selection and cursor reset, symbols read, zoomini).
+    void drawCheckedGraph();
+
 private:
     // Named apart from the accessors, which carry the view's names.
     QPointer<NetPlot> m_netPlot;

@@ -219,6 +219,7 @@ bool PlotItems::clear()
     }
     owned.forEach([](QwtPlotItem *item) { delete item; });
     records.clear();
+    ++m_generation;
 
     qDebug() << "PlotItems::clear() took" << timer.elapsed();
     return true;
@@ -231,6 +232,7 @@ bool PlotItems::remove(const QString &name)
         return false;
     deleteItems(found->second);
     records.erase(found);
+    ++m_generation;
     return true;
 }
 
@@ -248,7 +250,10 @@ const PlotItemRecord *PlotItems::find(const QString &name) const
 
 PlotItemRecord &PlotItems::record(const QString &name)
 {
-    return records.try_emplace(name).first->second;
+    const auto made = records.try_emplace(name);
+    if (made.second)
+        ++m_generation;
+    return made.first->second;
 }
 
 QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
@@ -478,8 +483,12 @@ bool PlotItems::hasSymbol(const QString &name) const
 
 bool PlotItems::isOn(const QString &name) const
 {
-    const PlotItemRecord *r = find(name);
-    return r && r->state == stateOn();
+    return isOn(find(name));
+}
+
+bool PlotItems::isOn(const PlotItemRecord *record)
+{
+    return record && record->state == stateOn();
 }
 
 void PlotItems::setStateOn(const QString &name)
@@ -501,18 +510,25 @@ bool PlotItems::isCurveVisible(const QString &name) const
 bool PlotItems::isSymbolVisible(const QString &name) const
 {
     const PlotItemRecord *r = find(name);
-    if (!r)
-        return false;
-    if (r->symbol)
-        return r->symbol->isVisible();
-    return r->svg && r->svg->isVisible();
+    return r && isSymbolVisible(*r);
+}
+
+bool PlotItems::isSymbolVisible(const PlotItemRecord &record)
+{
+    if (record.symbol)
+        return record.symbol->isVisible();
+    return record.svg && record.svg->isVisible();
 }
 
 bool PlotItems::setSymbolVisible(const QString &name, bool on)
 {
     PlotItemRecord *r = find(name);
-    if (!r)
-        return false;
+    return r && setSymbolVisible(*r, on);
+}
+
+bool PlotItems::setSymbolVisible(PlotItemRecord &record, bool on)
+{
+    PlotItemRecord *r = &record;
     if (r->symbol)
         r->symbol->setVisible(on);
     else if (r->svg)
@@ -533,9 +549,13 @@ bool PlotItems::setCurveVisible(const QString &name, bool on)
 
 void PlotItems::hideSymbolsAndLabel(const QString &name)
 {
-    PlotItemRecord *r = find(name);
-    if (!r)
-        return;
+    if (PlotItemRecord *r = find(name))
+        hideSymbolsAndLabel(*r);
+}
+
+void PlotItems::hideSymbolsAndLabel(PlotItemRecord &record)
+{
+    PlotItemRecord *r = &record;
     if (r->label)
         r->label->setVisible(false);
     // An arrow that is due is hidden already.
@@ -551,9 +571,13 @@ void PlotItems::hideSymbolsAndLabel(const QString &name)
 
 void PlotItems::hideElement(const QString &name)
 {
-    PlotItemRecord *r = find(name);
-    if (!r)
-        return;
+    if (PlotItemRecord *r = find(name))
+        hideElement(*r);
+}
+
+void PlotItems::hideElement(PlotItemRecord &record)
+{
+    PlotItemRecord *r = &record;
     if (r->symbol)
         r->symbol->setVisible(false);
     else if (r->svg)
@@ -567,8 +591,12 @@ void PlotItems::hideElement(const QString &name)
 double PlotItems::symbolExtent(const QString &name) const
 {
     const PlotItemRecord *r = find(name);
-    if (!r)
-        return 0.0;
+    return r ? symbolExtent(*r) : 0.0;
+}
+
+double PlotItems::symbolExtent(const PlotItemRecord &record)
+{
+    const PlotItemRecord *r = &record;
     if (r->symbol) {
         const QwtSymbol *symbol = r->symbol->symbol();
         if (!symbol)

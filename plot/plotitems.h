@@ -203,6 +203,13 @@ public:
     void hideSymbolsAndLabel(const QString &name);
     // Hides symbol marker (or SVG marker), label and curve; the arrow stays.
     void hideElement(const QString &name);
+    // The same on a record found already (for passes over every element).
+    static bool isOn(const PlotItemRecord *record);
+    static bool isSymbolVisible(const PlotItemRecord &record);
+    static bool setSymbolVisible(PlotItemRecord &record, bool on);
+    static void hideSymbolsAndLabel(PlotItemRecord &record);
+    static void hideElement(PlotItemRecord &record);
+    static double symbolExtent(const PlotItemRecord &record);
     // Half-size that keeps labels clear of the symbol, in pixels: 0.7 times
     // the larger side of the symbol marker's symbol (0 without symbol), else
     // of the SVG marker's 50 x 50 box (35), else 0.
@@ -232,6 +239,10 @@ public:
     void setRectCurve(const double *x, const double *y);
     void hideRectCurve();
 
+    // Counts the records made and removed (and every clear): an index that
+    // holds pointers to records is current while this stays the same.
+    quint64 generation() const { return m_generation; }
+
     using NameHash = PlotItemNameHash;
     using NameEqual = PlotItemNameEqual;
 
@@ -244,6 +255,7 @@ public:
 
 private:
     friend class PlotItemArrow;
+    quint64 m_generation = 0;
     // Deletes the items of one record.
     static void deleteItems(PlotItemRecord &record);
     // The marker of a due arrow, made and set up, not attached.
