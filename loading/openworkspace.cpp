@@ -71,6 +71,25 @@ QString linesText(qint64 n)
     return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n);
 }
 
+// What the warning after an opening says of one file: its skipped lines, its
+// lines that replaced an element of the same name or named theirs twice, and
+// how it was read when it did not decode cleanly.
+QString fileNotes(const TarvoReader::UnusableLines &u)
+{
+    QStringList notes;
+    if (u.lines > 0)
+        notes << linesText(u.lines);
+    if (u.replaced > 0)
+        notes << linesText(u.replaced) + QStringLiteral(" replaced an element of the same name");
+    if (u.twoNames > 0)
+        notes << linesText(u.twoNames) + QStringLiteral(" named their element twice (the last name holds)");
+    if (u.firstUndecodable > 0)
+        notes << (u.latin1 ? QStringLiteral("not UTF-8 (first at line %1), read as Latin-1")
+                           : QStringLiteral("lines that do not decode (first at line %1) were skipped"))
+                     .arg(u.firstUndecodable);
+    return notes.join(QStringLiteral("; "));
+}
+
 // Why the topology file cannot be read, before the reader tries it; "" when
 // it can be opened.
 QString unreadableReason(const QString &path)
@@ -185,10 +204,13 @@ QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unus
 {
     if (unusable.empty())
         return QString();
-    QString text = QStringLiteral("The network was opened, but some lines of its files could not be used "
-                                  "and were skipped:\n");
+    const bool skipped = std::any_of(unusable.begin(), unusable.end(),
+                                     [](const TarvoReader::UnusableLines &u) { return u.lines > 0; });
+    QString text = skipped ? QStringLiteral("The network was opened, but some lines of its files could not be used "
+                                            "and were skipped:\n")
+                           : QStringLiteral("The network was opened, but some lines of its files are worth a look:\n");
     for (const TarvoReader::UnusableLines &u : unusable)
-        text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(u.file), linesText(u.lines));
+        text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(u.file), fileNotes(u));
     text += QStringLiteral("\n\nEach of them is in the log %1").arg(QDir::toNativeSeparators(logFilePath()));
     return text;
 }
