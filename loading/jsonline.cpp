@@ -164,6 +164,10 @@ JsonLine::Result JsonLine::parse(QStringView line)
     }
     m_members.clear();
     m_name = QStringView();
+    // A string left open is invalid JSON: no document is built for it (a
+    // long line would cost its whole text again, twice).
+    if (m_unterminated)
+        return Invalid;
     return parseDocument(line);
 }
 
@@ -176,6 +180,8 @@ JsonLine::Fast JsonLine::parseInPlace(QStringView line)
     const QChar *p = line.data();
     const qsizetype n = line.size();
     qsizetype i = 0;
+    bool &unterminated = m_unterminated;
+    unterminated = false;
 
     auto skipSpace = [&] {
         while (i < n && isSpace(p[i].unicode()))
@@ -194,6 +200,9 @@ JsonLine::Fast JsonLine::parseInPlace(QStringView line)
             if (c < 0x20 || c == '\\' || (c >= 0xD800 && c < 0xE000))
                 return false;
         }
+        // No closing quote, and no escape that could have hidden one: the
+        // string runs past the end of the line, whatever else the line holds.
+        unterminated = true;
         return false;
     };
     auto scanLiteral = [&](const char *word) {

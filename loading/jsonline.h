@@ -75,4 +75,5 @@ private:
     std::vector<Member> m_members;
     std::deque<QString> m_owned; // texts of the document way
     bool m_usedDocument = false;
+    bool m_unterminated = false; // the in-place way met a string without its closing quote
 };

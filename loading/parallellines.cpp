@@ -285,6 +285,10 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
         else if (m_block.size() != m_bytes.size())
             m_nonAscii = true; // every character beyond ASCII takes more bytes than UTF-16 units
     }
+    // The bytes of a very long line are not kept for the next block: the
+    // parse of the line should not find them beside its text.
+    if (m_bytes.capacity() > 16 * readPiece * 64)
+        m_bytes = QByteArray();
     splitLines(m_block, m_block.size(), atEnd, lines);
     return true;
 }
