@@ -275,7 +275,7 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
 
     const qsizetype firstLine = m_linesOut + 1;
     if (m_latin1) {
-        m_block = QString::fromLatin1(m_bytes);
+        m_block = QString::fromLatin1(m_bytes.constData(), m_bytes.size());
     } else {
         QTextCodec::ConverterState &state = m_decoder->state;
         const int invalidBefore = state.invalidChars;
@@ -315,7 +315,7 @@ void LineBlockReader::decodeUtf8Lines(qsizetype firstLine)
                     // Nothing but ASCII before: the text is Latin-1, from
                     // its start (the lines before read the same either way).
                     m_latin1 = true;
-                    m_block = QString::fromLatin1(m_bytes);
+                    m_block = QString::fromLatin1(m_bytes.constData(), m_bytes.size());
                     return;
                 }
             }

@@ -955,6 +955,9 @@ void TestTarvoReader::encodings_data()
     QTest::newRow("UTF-8, then Latin-1 in a later block")
         << false << QByteArray("n, name=Plain, x=0, y=0\n") + QStringLiteral("# %1\n").arg(oe).toUtf8().repeated(300000) + latin1
         << QStringList{QStringLiteral("Plain")} << qint64(300003) << false << qint64(3);
+    QTest::newRow("Latin-1 with a NUL byte") << false << bytes("n, name=A\xe4\nbin\0ary\nn, name=B\n")
+                                             << QStringList{QStringLiteral("A\u00e4"), QStringLiteral("B")}
+                                             << qint64(1) << true << qint64(1);
     QTest::newRow("ends inside a character") << false << QByteArray("n, name=A\nn, name=B\xc3")
                                              << QStringList{QStringLiteral("A"), QStringLiteral("B\u00c3")}
                                              << qint64(2) << true << qint64(0);
@@ -995,7 +998,9 @@ void TestTarvoReader::encodings()
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("WARNING: Text is not valid ")), firstUndecodable ? 1 : 0);
     if (firstUndecodable)
         QVERIFY(log.texts(QtWarningMsg, QStringLiteral("WARNING: Text is not valid ")).first().endsWith(place));
-    QCOMPARE(qint64(log.count(QtWarningMsg, QStringLiteral("! Line will be ignored ("))), unusable);
+    // Lines refused for their bytes (in a file read as Latin-1 every byte decodes).
+    QCOMPARE(qint64(log.count(QtWarningMsg, QStringLiteral("ERROR: Line is not valid UTF-8! Line will be ignored ("))),
+             latin1 ? 0 : unusable);
 
     // The pipe between the two Latin-1 names joins two nodes.
     if (QByteArray(QTest::currentDataTag()).startsWith("Latin-1")) {
