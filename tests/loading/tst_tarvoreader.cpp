@@ -955,7 +955,7 @@ void TestTarvoReader::encodings_data()
     QTest::newRow("UTF-8, then Latin-1 in a later block")
         << false << QByteArray("n, name=Plain, x=0, y=0\n") + QStringLiteral("# %1\n").arg(oe).toUtf8().repeated(300000) + latin1
         << QStringList{QStringLiteral("Plain")} << qint64(300003) << false << qint64(3);
-    QTest::newRow("Latin-1 with a NUL byte") << false << bytes("n, name=A\xe4\nbin\0ary\nn, name=B\n")
+    QTest::newRow("NUL byte in Latin-1 text") << false << bytes("n, name=A\xe4\nbin\0ary\nn, name=B\n")
                                              << QStringList{QStringLiteral("A\u00e4"), QStringLiteral("B")}
                                              << qint64(1) << true << qint64(1);
     QTest::newRow("ends inside a character") << false << QByteArray("n, name=A\nn, name=B\xc3")
