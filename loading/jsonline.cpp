@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -30,87 +31,12 @@ inline bool keyLess(const JsonLine::Member &a, const JsonLine::Member &b)
     return a.key.compare(b.key, Qt::CaseSensitive) < 0;
 }
 
-// Whether the decimal expansion of d could end in a 5 right after its 16th
-// significant digit (10^e <= |d| < 10^(e+1) give or take a carry): then
-// rounding half up and half to even differ.  That needs the lowest set bit of
-// d at 2^(e-16), which only large integers and their halves reach.
-bool maybeTie(double d, int e)
-{
-    quint64 bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    const int biased = int((bits >> 52) & 0x7ff);
-    quint64 mantissa = bits & ((quint64(1) << 52) - 1);
-    int exponent = -1074;
-    if (biased != 0) {
-        mantissa |= quint64(1) << 52;
-        exponent = biased - 1075;
-    }
-    if (mantissa == 0)
-        return true;
-    const int lowestBit = exponent + __builtin_ctzll(mantissa);
-    return lowestBit == e - 16 || lowestBit == e - 17;
-}
-
-// The 16 significant digits of a (positive, finite) rounded to nearest, and
-// the decimal exponent of the first, for the common magnitudes 1e-11 to 1e15:
-// a times the exact power of ten that brings it to 16 integer digits, in
-// extended precision (64-bit mantissa).  The product is then off by at most
-// 2^-11, so its rounding is that of the exact product unless its fraction
-// lies near one half; such values, and those whose scaled value lies near
-// the ends of the 16-digit range, are refused (false) and left to the exact
-// way.
-bool fastDigits16(double a, char digits[20], int &exp)
-{
-    if constexpr (std::numeric_limits<long double>::digits < 64) {
-        return false;
-    } else {
-        if (!(a >= 1e-11 && a < 1e15))
-            return false;
-        static const auto powers = [] {
-            std::array<long double, 28> p{};
-            p[0] = 1;
-            for (size_t i = 1; i < p.size(); ++i)
-                p[i] = p[i - 1] * 10; // exact: 5^27 < 2^64
-            return p;
-        }();
-        int e2 = 0;
-        std::frexp(a, &e2);
-        // floor(log10(a)), or one less
-        int k = int(std::floor(double(e2 - 1) * 0.30102999566398119521));
-        long double scaled = 0;
-        for (int tries = 0;; ++tries) {
-            if (tries == 3 || k < -11 || k > 14)
-                return false;
-            scaled = static_cast<long double>(a) * powers[size_t(15 - k)];
-            if (scaled < 1e15L) {
-                --k;
-            } else if (scaled >= 1e16L) {
-                ++k;
-            } else {
-                break;
-            }
-        }
-        if (scaled < 1e15L + 1 || scaled >= 1e16L - 1)
-            return false;
-        const long double whole = std::floor(scaled);
-        const long double fraction = scaled - whole;
-        if (std::fabs(fraction - 0.5L) < 0.002L)
-            return false;
-        quint64 m = quint64(whole) + (fraction > 0.5L ? 1 : 0);
-        for (int i = 15; i >= 0; --i) {
-            digits[i] = char('0' + m % 10);
-            m /= 10;
-        }
-        exp = k;
-        return true;
-    }
-}
-
 } // namespace
 
-// QString::number(d, 'g', 16), which rounds a tie half up, built from the
-// correctly rounded digits of std::to_chars (a tie is left to Qt), or, for
-// the common magnitudes, from those of fastDigits16.
+// The fewest significant digits that read back as the same double
+// (std::to_chars, shortest round trip), written in the notation that
+// QString::number(d, 'g', 16) chooses: an exponent only below 1e-4 and from
+// 1e16 on, so one million is 1000000 and 72.726976 stays 72.726976.
 QString JsonLine::numberText(double d)
 {
     if (d == 0 || !std::isfinite(d))
@@ -119,14 +45,12 @@ QString JsonLine::numberText(double d)
     char digits[20];
     int count = 0;
     int exp = 0;
-    if (fastDigits16(std::fabs(d), digits, exp)) {
-        count = 16;
-    } else {
+    {
         char buf[48];
-        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 15);
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
         if (r.ec != std::errc())
-            return QString::number(d, 'g', 16);
-        // [-]d.ddddddddddddddde(+|-)dd[d]
+            return QString::number(d, 'g', QLocale::FloatingPointShortest);
+        // [-]d[.ddd]e(+|-)dd[d]
         const char *p = buf;
         const char *end = r.ptr;
         if (*p == '-')
@@ -138,7 +62,7 @@ QString JsonLine::numberText(double d)
                 digits[count++] = *p++;
         }
         if (p >= end || *p != 'e')
-            return QString::number(d, 'g', 16);
+            return QString::number(d, 'g', QLocale::FloatingPointShortest);
         ++p;
         const bool negativeExponent = *p == '-';
         ++p;
@@ -146,8 +70,6 @@ QString JsonLine::numberText(double d)
             exp = exp * 10 + (*p++ - '0');
         if (negativeExponent)
             exp = -exp;
-        if (maybeTie(d, exp))
-            return QString::number(d, 'g', 16);
     }
     while (count > 1 && digits[count - 1] == '0')
         --count;
@@ -242,6 +164,10 @@ JsonLine::Result JsonLine::parse(QStringView line)
     }
     m_members.clear();
     m_name = QStringView();
+    // A string left open is invalid JSON: no document is built for it (a
+    // long line would cost its whole text again, twice).
+    if (m_unterminated)
+        return Invalid;
     return parseDocument(line);
 }
 
@@ -254,6 +180,8 @@ JsonLine::Fast JsonLine::parseInPlace(QStringView line)
     const QChar *p = line.data();
     const qsizetype n = line.size();
     qsizetype i = 0;
+    bool &unterminated = m_unterminated;
+    unterminated = false;
 
     auto skipSpace = [&] {
         while (i < n && isSpace(p[i].unicode()))
@@ -272,6 +200,9 @@ JsonLine::Fast JsonLine::parseInPlace(QStringView line)
             if (c < 0x20 || c == '\\' || (c >= 0xD800 && c < 0xE000))
                 return false;
         }
+        // No closing quote, and no escape that could have hidden one: the
+        // string runs past the end of the line, whatever else the line holds.
+        unterminated = true;
         return false;
     };
     auto scanLiteral = [&](const char *word) {

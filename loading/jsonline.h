@@ -50,11 +50,13 @@ public:
     // The member of exactly this key, or null.
     const Member *find(QStringView key) const;
 
-    // The value as text: a string as it is, a number in format 'g' with 16
-    // significant digits, every other value empty.
+    // The value as text: a string as it is, a number as numberText writes
+    // it, every other value empty.
     static QString valueText(const Member &member);
 
-    // A number as QString::number(d, 'g', 16) writes it.
+    // A number in the fewest significant digits that read back as the same
+    // double, in the notation of QString::number(d, 'g', 16) (an exponent
+    // only below 1e-4 and from 1e16 on): 72.726976, 1000000, 0.1, 1e-05.
     static QString numberText(double d);
 
     // "{" + line + "}", for messages.
@@ -73,4 +75,5 @@ private:
     std::vector<Member> m_members;
     std::deque<QString> m_owned; // texts of the document way
     bool m_usedDocument = false;
+    bool m_unterminated = false; // the in-place way met a string without its closing quote
 };

@@ -74,10 +74,11 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
         }
 
         const QString name = ele.value(QStringLiteral("name"));
-        if (net.addElement(std::move(ele)) == NetData::NoType)
+        bool replaced = false;
+        if (net.addElement(std::move(ele), file, lineNumber, replaced) == NetData::NoType)
             TarvoMsg::console(QStringLiteral("ERROR: Type %1 of element %2 not known! "
                                              "Element will be erased!")
-                                  .arg(rawType, name)
+                                  .arg(quotedInput(rawType), quotedInput(name))
                               + filePlace(file, lineNumber));
     }
 }

@@ -65,9 +65,15 @@ void addUnusable(std::vector<TarvoReader::UnusableLines> &to,
     for (const TarvoReader::UnusableLines &u : from) {
         auto same = std::find_if(to.begin(), to.end(),
                                  [&u](const TarvoReader::UnusableLines &t) { return t.file == u.file; });
-        if (same != to.end())
+        if (same != to.end()) {
             same->lines += u.lines;
-        else
+            same->replaced += u.replaced;
+            same->twoNames += u.twoNames;
+            if (same->firstUndecodable == 0) {
+                same->firstUndecodable = u.firstUndecodable;
+                same->latin1 = u.latin1;
+            }
+        } else
             to.push_back(u);
     }
 }
@@ -75,6 +81,25 @@ void addUnusable(std::vector<TarvoReader::UnusableLines> &to,
 QString linesText(qint64 n)
 {
     return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n);
+}
+
+// What the warning after an opening says of one file: its skipped lines, its
+// lines that replaced an element of the same name or named theirs twice, and
+// how it was read when it did not decode cleanly.
+QString fileNotes(const TarvoReader::UnusableLines &u)
+{
+    QStringList notes;
+    if (u.lines > 0)
+        notes << linesText(u.lines);
+    if (u.replaced > 0)
+        notes << linesText(u.replaced) + QStringLiteral(" replaced an element of the same name");
+    if (u.twoNames > 0)
+        notes << linesText(u.twoNames) + QStringLiteral(" named their element twice (the last name holds)");
+    if (u.firstUndecodable > 0)
+        notes << (u.latin1 ? QStringLiteral("not UTF-8 (first at line %1), read as Latin-1")
+                           : QStringLiteral("lines that do not decode (first at line %1) were skipped"))
+                     .arg(u.firstUndecodable);
+    return notes.join(QStringLiteral("; "));
 }
 
 // Where the log is, for a message whose details are there; when the log
@@ -205,11 +230,14 @@ QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unus
             text += QStringLiteral("\n%1 %2").arg(QDir::toNativeSeparators(f.file), f.reason);
     }
     if (!unusable.empty()) {
-        text += text.isEmpty() ? QStringLiteral("The network was opened, but some lines of its files could not "
-                                                "be used and were skipped:\n")
-                               : QStringLiteral("\n\nSome lines of its files could not be used and were skipped:\n");
+        const bool skipped = std::any_of(unusable.begin(), unusable.end(),
+                                         [](const TarvoReader::UnusableLines &u) { return u.lines > 0; });
+        const QString what = skipped ? QStringLiteral("some lines of its files could not be used and were skipped")
+                                     : QStringLiteral("some lines of its files are worth a look");
+        text += text.isEmpty() ? QStringLiteral("The network was opened, but %1:\n").arg(what)
+                               : QStringLiteral("\n\nBesides, %1:\n").arg(what);
         for (const TarvoReader::UnusableLines &u : unusable)
-            text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(u.file), linesText(u.lines));
+            text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(u.file), fileNotes(u));
         text += QStringLiteral("\n\n") + logPointer(QStringLiteral("Each of them is"));
     }
     return text;

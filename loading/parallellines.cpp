@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <omp.h>
@@ -56,6 +57,7 @@ void recordFailure(QString &slot, const char *what) noexcept
 // the heap and reused, so that reading adds no fresh pages per block.
 constexpr int readPiece = 1 << 15;
 
+
 // The workers a team of `threads` has (0: the OpenMP default team).
 int teamSize(int threads)
 {
@@ -66,29 +68,132 @@ int teamSize(int threads)
 
 // ---------------------------------------------------------------------------
 
+struct LineBlockReader::Decoder
+{
+    QIODevice *device = nullptr;
+    QTextCodec *codec = nullptr;
+    QTextCodec::ConverterState state;
+};
+
 LineBlockReader::LineBlockReader(QTextStream *stream, int blockChars)
     : m_stream(stream), m_blockChars(std::max(blockChars, 1024))
 {
 }
 
+LineBlockReader::~LineBlockReader() = default;
+
+QString LineBlockReader::encodingName() const
+{
+    if (m_latin1)
+        return QStringLiteral("Latin-1");
+    if (m_decoder && m_decoder->codec)
+        return QString::fromLatin1(m_decoder->codec->name());
+    return QString();
+}
+
+void LineBlockReader::start()
+{
+    m_started = true;
+    QIODevice *device = m_stream ? m_stream->device() : nullptr;
+    if (!device)
+        return;
+    // The choice QTextStream makes: a byte-order mark names the encoding,
+    // otherwise the stream's codec.
+    QTextCodec *codec = m_stream->codec();
+    if (m_stream->autoDetectUnicode())
+        codec = QTextCodec::codecForUtfText(device->peek(4), codec);
+    if (!codec)
+        return;
+    m_decoder = std::make_unique<Decoder>();
+    m_decoder->device = device;
+    m_decoder->codec = codec;
+    m_utf8 = codec->mibEnum() == 106;
+}
+
+bool LineBlockReader::readText(int chars, QString &text)
+{
+    if (!m_decoder) {
+        text = m_stream->read(chars);
+        return !text.isEmpty();
+    }
+    const QByteArray bytes = m_decoder->device->read(chars);
+    if (bytes.isEmpty())
+        return false;
+    // Bytes of a character cut by the end of the piece stay in the state.
+    const int invalidBefore = m_decoder->state.invalidChars;
+    text = m_decoder->codec->toUnicode(bytes.constData(), bytes.size(), &m_decoder->state);
+    if (m_decoder->state.invalidChars != invalidBefore)
+        m_checkLines = true;
+    return true;
+}
+
 bool LineBlockReader::next(std::vector<QStringView> &lines)
 {
     lines.clear();
+    m_refused.clear();
     if (m_done || !m_stream)
         return false;
+    if (!m_started)
+        start();
     QElapsedTimer timer;
     timer.start();
+    const bool more = m_utf8 ? nextUtf8(lines) : nextChars(lines);
+    m_linesOut += qsizetype(lines.size());
+    m_readNs += timer.nsecsElapsed();
+    return more;
+}
+
+// Lines holding U+FFFD in text whose decoding met invalid bytes are handed
+// out empty: the codec replaced those bytes, and which of them it replaced
+// only the line's characters still tell.
+void LineBlockReader::refuseUndecodedLines(qsizetype firstLine)
+{
+    if (!m_checkLines)
+        return;
+    QChar *data = m_block.data();
+    const qsizetype n = m_block.size();
+    qsizetype start = 0;
+    qsizetype line = firstLine;
+    QString rebuilt;
+    bool any = false;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && data[i].unicode() != '\n')
+            continue;
+        const QStringView text(data + start, i - start);
+        if (text.contains(QChar(QChar::ReplacementCharacter))) {
+            if (!any) {
+                rebuilt = QString(data, int(start));
+                any = true;
+            }
+            if (m_firstBad == 0)
+                m_firstBad = line;
+            m_refused.push_back(line);
+        } else if (any) {
+            rebuilt.append(text);
+        }
+        if (any && i < n)
+            rebuilt.append(QLatin1Char('\n'));
+        start = i + 1;
+        ++line;
+    }
+    if (any)
+        m_block = rebuilt;
+}
+
+bool LineBlockReader::nextChars(std::vector<QStringView> &lines)
+{
     // resize(0) keeps the storage of the previous block: the pages of a block
     // are touched once per file, not once per block.
     m_block.resize(0);
     m_block.append(m_carry);
     m_carry.resize(0);
+    const qsizetype firstLine = m_linesOut + 1;
     for (;;) {
         const qsizetype searchFrom = m_block.size();
         bool atEnd = false;
         while (m_block.size() < m_blockChars) {
-            const QString piece = m_stream->read(readPiece);
-            if (piece.isEmpty()) {
+            QString piece;
+            if (!readText(readPiece, piece)) {
                 atEnd = true;
                 break;
             }
@@ -98,8 +203,13 @@ bool LineBlockReader::next(std::vector<QStringView> &lines)
             // What follows the last "\n" is the last line (empty after a
             // final "\n", as a split keeping empty parts gives).
             m_done = true;
+            if (m_decoder && m_decoder->state.remainingChars > 0) {
+                // The text ends inside a character.
+                m_checkLines = true;
+                m_block.append(QChar(QChar::ReplacementCharacter));
+            }
+            refuseUndecodedLines(firstLine);
             splitLines(m_block, m_block.size(), true, lines);
-            m_readNs += timer.nsecsElapsed();
             return true;
         }
         const QChar *data = m_block.constData();
@@ -116,10 +226,111 @@ bool LineBlockReader::next(std::vector<QStringView> &lines)
             continue;
         }
         m_carry.append(data + lastNewline + 1, int(m_block.size() - lastNewline - 1));
-        splitLines(m_block, lastNewline + 1, false, lines);
-        m_readNs += timer.nsecsElapsed();
+        m_block.truncate(int(lastNewline + 1));
+        refuseUndecodedLines(firstLine);
+        splitLines(m_block, m_block.size(), false, lines);
         return true;
     }
+}
+
+// UTF-8: bytes are gathered up to a line end (a "\n" byte is never part of
+// another character) and decoded as a block; a block that does not decode
+// cleanly is decoded line by line.
+bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
+{
+    m_bytes.resize(0);
+    m_bytes.append(m_byteCarry);
+    m_byteCarry.resize(0);
+    bool atEnd = false;
+    qsizetype searchFrom = m_bytes.size(); // the carry holds no line end
+    for (;;) {
+        while (m_bytes.size() < m_blockChars) {
+            const QByteArray piece = m_decoder->device->read(readPiece);
+            if (piece.isEmpty()) {
+                atEnd = true;
+                break;
+            }
+            m_bytes.append(piece);
+        }
+        if (atEnd)
+            break;
+        qsizetype lastNewline = -1;
+        const char *data = m_bytes.constData();
+        for (qsizetype i = m_bytes.size() - 1; i >= searchFrom; --i) {
+            if (data[i] == '\n') {
+                lastNewline = i;
+                break;
+            }
+        }
+        if (lastNewline >= 0) {
+            m_byteCarry.append(m_bytes.constData() + lastNewline + 1, int(m_bytes.size() - lastNewline - 1));
+            m_bytes.truncate(int(lastNewline + 1));
+            break;
+        }
+        // One line longer than a block: read on.
+        searchFrom = m_bytes.size();
+        m_blockChars = int(std::min<qsizetype>(qsizetype(m_blockChars) * 2, 1 << 30));
+    }
+    m_done = atEnd;
+
+    const qsizetype firstLine = m_linesOut + 1;
+    if (m_latin1) {
+        m_block = QString::fromLatin1(m_bytes.constData(), m_bytes.size());
+    } else {
+        QTextCodec::ConverterState &state = m_decoder->state;
+        const int invalidBefore = state.invalidChars;
+        m_block = m_decoder->codec->toUnicode(m_bytes.constData(), m_bytes.size(), &state);
+        if (state.invalidChars != invalidBefore || (atEnd && state.remainingChars > 0))
+            decodeUtf8Lines(firstLine);
+        else if (m_block.size() != m_bytes.size())
+            m_nonAscii = true; // every character beyond ASCII takes more bytes than UTF-16 units
+    }
+    // The bytes of a very long line are not kept for the next block: the
+    // parse of the line should not find them beside its text.
+    if (m_bytes.capacity() > 16 * readPiece * 64)
+        m_bytes = QByteArray();
+    splitLines(m_block, m_block.size(), atEnd, lines);
+    return true;
+}
+
+void LineBlockReader::decodeUtf8Lines(qsizetype firstLine)
+{
+    const char *data = m_bytes.constData();
+    const qsizetype n = m_bytes.size();
+    QString rebuilt;
+    qsizetype start = 0;
+    qsizetype line = firstLine;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && data[i] != '\n')
+            continue;
+        // The byte-order mark belongs to the first line of the file only.
+        QTextCodec::ConverterState state(line == 1 ? QTextCodec::DefaultConversion
+                                                   : QTextCodec::IgnoreHeader);
+        const int size = int(i - start);
+        QString text = m_decoder->codec->toUnicode(data + start, size, &state);
+        if (state.invalidChars > 0 || state.remainingChars > 0) {
+            if (m_firstBad == 0) {
+                m_firstBad = line;
+                if (!m_nonAscii) {
+                    // Nothing but ASCII before: the text is Latin-1, from
+                    // its start (the lines before read the same either way).
+                    m_latin1 = true;
+                    m_block = QString::fromLatin1(m_bytes.constData(), m_bytes.size());
+                    return;
+                }
+            }
+            m_refused.push_back(line);
+            text.clear();
+        } else if (text.size() != size) {
+            m_nonAscii = true;
+        }
+        rebuilt.append(text);
+        if (i < n)
+            rebuilt.append(QLatin1Char('\n'));
+        start = i + 1;
+        ++line;
+    }
+    m_block = rebuilt;
 }
 
 void readAllLines(QTextStream *stream, QString &text, std::vector<QStringView> &lines)

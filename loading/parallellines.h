@@ -26,6 +26,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,12 +39,28 @@ namespace ParallelLines {
 
 // Hands out the text of a stream in blocks of whole lines.  A block is split
 // at "\n", keeping empty parts; the views stay valid until the next call of
-// next().  The stream decodes as it was set up (by default in the locale's
-// encoding).
+// next().
+//
+// Decoding.  A stream on a device (that nothing has read from yet) is decoded
+// here as QTextStream decodes it: a Unicode byte-order mark chooses UTF-8,
+// UTF-16 or UTF-32, otherwise the stream's codec (by default the locale's
+// encoding) is used; a valid text reads exactly as through the stream.  Bytes
+// that are not valid in that encoding never silently become U+FFFD, which
+// would make two different names one:
+//  - UTF-8 text (no byte-order mark) whose lines before the first invalid one
+//    are plain ASCII is taken for Latin-1 and read as Latin-1 from its start
+//    (every byte one character, so different bytes stay different names);
+//  - otherwise a line holding bytes that do not decode is handed out empty
+//    (so the line numbers stay) and listed in refusedLines().
+// A stream without a device (on a string) holds text already; it is taken as
+// it is.
 class LineBlockReader
 {
 public:
     explicit LineBlockReader(QTextStream *stream, int blockChars = 1 << 21);
+    ~LineBlockReader();
+    LineBlockReader(const LineBlockReader &) = delete;
+    LineBlockReader &operator=(const LineBlockReader &) = delete;
 
     // Fills `lines` with the next block; false when the stream is exhausted
     // (then `lines` is empty).  The last block ends with the part after the
@@ -53,12 +70,42 @@ public:
     // Milliseconds spent reading and decoding so far.
     double readMs() const { return m_readNs * 1e-6; }
 
+    // The first line (counted from 1) holding bytes that are not valid in the
+    // encoding the text was decoded in; 0 while all decoded cleanly.
+    qsizetype firstUndecodableLine() const { return m_firstBad; }
+    // Whether the text, not being valid UTF-8, is read as Latin-1.
+    bool readAsLatin1() const { return m_latin1; }
+    // Lines of the last block handed out empty because they did not decode
+    // (line numbers in the file, rising).
+    const std::vector<qsizetype> &refusedLines() const { return m_refused; }
+    // Name of the encoding the text was decoded in (after the first next()).
+    QString encodingName() const;
+
 private:
+    bool nextChars(std::vector<QStringView> &lines);
+    bool nextUtf8(std::vector<QStringView> &lines);
+    void start();
+    bool readText(int chars, QString &text);
+    void decodeUtf8Lines(qsizetype firstLine);
+    void refuseUndecodedLines(qsizetype firstLine);
+
     QTextStream *m_stream;
     int m_blockChars;
     QString m_block;
     QString m_carry;
+    QByteArray m_bytes;
+    QByteArray m_byteCarry;
     bool m_done = false;
+    bool m_started = false;
+    bool m_utf8 = false;       // decoded here as UTF-8, line by line where needed
+    bool m_latin1 = false;
+    bool m_nonAscii = false;   // UTF-8 text beyond ASCII seen (a byte-order mark counts)
+    bool m_checkLines = false; // some characters did not decode: look at every line
+    qsizetype m_firstBad = 0;
+    qsizetype m_linesOut = 0;  // lines handed out so far
+    std::vector<qsizetype> m_refused;
+    struct Decoder;
+    std::unique_ptr<Decoder> m_decoder; // device, codec and converter state
     qint64 m_readNs = 0;
 };
 

@@ -41,6 +41,24 @@ void reportFailures(const QString &what, const QStringList &failures)
     }
 }
 
+qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader)
+{
+    const std::vector<qsizetype> &refused = reader.refusedLines();
+    if (refused.empty())
+        return 0;
+    const QString text = QStringLiteral("ERROR: Line is not valid %1! Line will be ignored").arg(reader.encodingName());
+    for (const qsizetype line : refused)
+        qWarning().noquote() << text + filePlace(file, line);
+    return qint64(refused.size());
+}
+
+void tellTwoNames(const QString &earlier, const QString &last, const QString &file, qint64 line)
+{
+    qWarning().noquote() << QStringLiteral("Line names its element twice, %1 and then %2: the last name holds")
+                                .arg(quotedInput(earlier), quotedInput(last))
+                                + filePlace(file, line);
+}
+
 void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &lines)
 {
     qDebug() << "started reading gasfile" << deviceName(device);

@@ -42,6 +42,14 @@ inline void singleQuotes(QString &value)
 void reportFailures(const QString &what, const std::vector<ParallelLines::RangeError> &errors);
 void reportFailures(const QString &what, const QStringList &failures);
 
+// Tells, one log line each, the lines of the block just read that were
+// ignored because their bytes do not decode; returns their number.
+qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader);
+
+// Tells that a topology line named its element twice, first `earlier`, then
+// `last`, which holds.
+void tellTwoNames(const QString &earlier, const QString &last, const QString &file, qint64 line);
+
 // Reads a gas file whole: its text into `text`, the lines into `lines`
 // (views into `text`); closes the device.
 void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &lines);

@@ -73,12 +73,6 @@ QStringView dataLine(QStringView raw)
     return c0 == '#' || c0 == '*' ? QStringView() : line;
 }
 
-// A line as a log line quotes it: at most 120 characters.
-QString shortLine(QStringView line)
-{
-    return line.size() > 120 ? line.left(120).toString() + QStringLiteral("...") : line.toString();
-}
-
 inline bool isQuote(QChar c)
 {
     return c.unicode() == '"' || c.unicode() == '\'';
@@ -107,7 +101,19 @@ struct GeomRecord
                           // whole line of an unusable one
     qsizetype line;       // line of the file, for the error line
     bool unusable = false; // a data line without type and property fields
+    QString earlierName;  // a name the line gave before its last one; null: none
 };
+
+// Notes the name a line gave before a later "name" field of another name.
+inline void noteEarlierName(const element &ele, const QString &key, const QString &value,
+                            QString &earlierName)
+{
+    if (!earlierName.isNull() || !equalsNoCase(key, "name"))
+        return;
+    const QString *name = findPtr(ele, keyName);
+    if (name && compareKeys(*name, value) != 0)
+        earlierName = *name;
+}
 
 using GeomBatch = TopologyBatch<GeomRecord>;
 
@@ -150,6 +156,7 @@ void parseGeomLine(QStringView raw, qsizetype fileLine, GeomBatch &batch, const 
             continue;
         QString value(valueView.data(), int(valueView.size()));
         singleQuotes(value);
+        noteEarlierName(ele, key, value, rec.earlierName);
         ele[key] = std::move(value);
     }
     batch.records.push_back(std::move(rec));
@@ -172,7 +179,7 @@ void parseScenarioLine(QStringView raw, qsizetype fileLine, const QString &file,
     if (!splitTwoNonEmpty(fields[0], first, second) || !equalsNoCase(stripQuotes(first), "name")) {
         ++batch.unusable;
         batch.log.push_back(LogLine{QtDebugMsg, QStringLiteral("line does not begin with name=..., ignored: ")
-                                                    + shortLine(line) + filePlace(file, fileLine)});
+                                                    + quotedInput(line) + filePlace(file, fileLine)});
         return;
     }
     if (fields.size() < 2)
@@ -183,7 +190,7 @@ void parseScenarioLine(QStringView raw, qsizetype fileLine, const QString &file,
         ++batch.unusable;
         batch.log.push_back(LogLine{
             QtDebugMsg,
-            QStringLiteral("name not found, is no valid node or element: ") + name.toString()
+            QStringLiteral("name not found, is no valid node or element: ") + quotedInput(name)
                 + filePlace(file, fileLine)});
         return;
     }
@@ -294,17 +301,44 @@ qint64 TarvoReader::unusableLinesOf(const QString &file) const
     return 0;
 }
 
+TarvoReader::UnusableLines &TarvoReader::notesOf(const QString &file)
+{
+    for (UnusableLines &u : m_unusable)
+        if (u.file == file)
+            return u;
+    m_unusable.push_back(UnusableLines());
+    m_unusable.back().file = file;
+    return m_unusable.back();
+}
+
 void TarvoReader::countUnusable(const QString &file, qint64 lines)
 {
-    if (lines <= 0)
+    if (lines > 0)
+        notesOf(file).lines += lines;
+}
+
+void TarvoReader::countReplacements(const QString &file, qint64 replaced, qint64 twoNames)
+{
+    if (replaced <= 0 && twoNames <= 0)
         return;
-    for (UnusableLines &u : m_unusable) {
-        if (u.file == file) {
-            u.lines += lines;
-            return;
-        }
-    }
-    m_unusable.push_back(UnusableLines{file, lines});
+    UnusableLines &notes = notesOf(file);
+    notes.replaced += replaced;
+    notes.twoNames += twoNames;
+}
+
+void TarvoReader::noteDecoding(const QString &file, qint64 firstUndecodable, bool latin1,
+                               const QString &encoding)
+{
+    if (firstUndecodable <= 0)
+        return;
+    const QString text = latin1
+        ? QStringLiteral("WARNING: Text is not valid UTF-8; the file is read as Latin-1")
+        : QStringLiteral("WARNING: Text is not valid %1; its lines that are not were ignored").arg(encoding);
+    qWarning().noquote() << text + filePlace(file, firstUndecodable);
+    UnusableLines &notes = notesOf(file);
+    if (notes.firstUndecodable == 0)
+        notes.firstUndecodable = firstUndecodable;
+    notes.latin1 = notes.latin1 || latin1;
 }
 
 QString TarvoReader::companionPath(const QString &scenPath, const QString &suffix)
@@ -353,7 +387,9 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
     const qint64 parseNs = parseBlocks(
         reader, readerThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
         reportFailures(file, errors);
-        qint64 unusable = qint64(errors.size());
+        qint64 unusable = qint64(errors.size()) + reportRefusedLines(file, reader);
+        qint64 replaced = 0;
+        qint64 twoNames = 0;
         // Inserted in file order on this thread: a later line of the same
         // name replaces an earlier one, as in a serial reading.
         for (GeomBatch &batch : batches) {
@@ -361,22 +397,31 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
                 if (rec.unusable) {
                     ++unusable;
                     TarvoMsg::consoleRaw(QStringLiteral("ERROR: Line holds no element! Line will be ignored: ")
-                                         + shortLine(rec.typeText) + filePlace(file, rec.line));
+                                         + quotedInput(rec.typeText) + filePlace(file, rec.line));
                     continue;
                 }
                 const QString *namePtr = findPtr(rec.ele, keyName);
                 const QString name = namePtr ? *namePtr : QString();
-                if (m_model->addElement(std::move(rec.ele)) == NetData::NoType) {
+                if (!rec.earlierName.isNull()) {
+                    ++twoNames;
+                    tellTwoNames(rec.earlierName, name, file, rec.line);
+                }
+                bool replacedOne = false;
+                if (m_model->addElement(std::move(rec.ele), file, rec.line, replacedOne) == NetData::NoType) {
                     ++unusable;
                     TarvoMsg::consoleRaw(
                         QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be ignored!")
-                            .arg(rec.typeText.toString(), name)
+                            .arg(quotedInput(rec.typeText), quotedInput(name))
                         + filePlace(file, rec.line));
+                } else if (replacedOne) {
+                    ++replaced;
                 }
             }
         }
         countUnusable(file, unusable);
+        countReplacements(file, replaced, twoNames);
     });
+    noteDecoding(file, reader.firstUndecodableLine(), reader.readAsLatin1(), reader.encodingName());
     device->close();
     TarvoMsg::debug(QStringLiteral("### To read elements of geom file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));
@@ -441,11 +486,13 @@ int TarvoReader::readScenariofile(QTextStream *stream)
         }
         writeLog(batches);
         reportFailures(what, errors);
+        const qint64 refused = reportRefusedLines(what, reader);
         resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
         reportFailures(what, applyPropertyBatches(batches, readerThreads));
         counted += countedProperties(batches);
-        countUnusable(what, ParallelLines::unusableLines(batches) + qint64(errors.size()));
+        countUnusable(what, ParallelLines::unusableLines(batches) + qint64(errors.size()) + refused);
     });
+    noteDecoding(what, reader.firstUndecodableLine(), reader.readAsLatin1(), reader.encodingName());
     TarvoMsg::debug(QStringLiteral("### To read elements of scenario file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));
     TarvoMsg::consoleRaw(QStringLiteral("### To read elements of scenario buffer took %1s for %2 properties")
@@ -494,7 +541,7 @@ int TarvoReader::readGas(QIODevice *device)
             }
         }
         if (setName.isEmpty() || repeatedKey) {
-            const QString text = line.toString();
+            const QString text = quotedInput(line);
             const QString place = filePlace(file, qsizetype(index) + 1);
             TarvoMsg::info(QStringLiteral("Warning: TarvoReader::readGas(): wrong line: ") + text + place);
             qWarning().noquote() << QStringLiteral("TarvoReader::readGas(): wrong line: ") + text + place;

@@ -43,15 +43,20 @@ public:
 
     // Lines of one file that the reader could not use (no element of a known
     // type in a topology line; no valid JSON; no element of that name for
-    // the values of a scenario-like line).  Blank lines, comments and the
-    // braces of a JSON-lines file are not counted.
+    // the values of a scenario-like line; bytes that do not decode).  Blank
+    // lines, comments and the braces of a JSON-lines file are not counted.
+    // Beside them, what the user should know of the file's other lines.
     struct UnusableLines
     {
         QString file;
         qint64 lines = 0;
+        qint64 replaced = 0;       // topology lines whose element replaced one of the same name
+        qint64 twoNames = 0;       // topology lines naming their element twice (the last name holds)
+        qint64 firstUndecodable = 0; // first line not valid in the file's encoding; 0: none
+        bool latin1 = false;       // the file, not being UTF-8, was read as Latin-1
     };
-    // Every file read so far with at least one unusable line, in the order
-    // first read; a file read twice adds up.
+    // Every file read so far with something of the above to tell, in the
+    // order first read; a file read twice adds up.
     const std::vector<UnusableLines> &unusableLines() const { return m_unusable; }
     // The unusable lines counted for `file` (0 when none).
     qint64 unusableLinesOf(const QString &file) const;
@@ -102,6 +107,14 @@ signals:
 
 private:
     void countUnusable(const QString &file, qint64 lines);
+    // Topology lines that replaced an element of the same name, and that
+    // named their element twice.
+    void countReplacements(const QString &file, qint64 replaced, qint64 twoNames);
+    // The entry of `file` in the list, added when missing.
+    UnusableLines &notesOf(const QString &file);
+    // Tells how a file that did not decode cleanly was read, and keeps it
+    // for the warning after the opening.
+    void noteDecoding(const QString &file, qint64 firstUndecodable, bool latin1, const QString &encoding);
 
     NetData *m_model;
     GasTable *m_gasTable;

@@ -69,6 +69,20 @@ struct Prepared
         return t;
     }
     QString wrapped() const { return JsonLine::wrapped(text()); }
+    // The wrapped line as a message quotes it (bounded, control characters
+    // shown), made without copying a long line whole.
+    QString quoted() const
+    {
+        const qsizetype whole = body.size() + 2 + (blankFront ? 1 : 0) + (blankBack ? 1 : 0);
+        if (whole <= quotedInputChars)
+            return quotedInput(wrapped());
+        QString head;
+        head += QLatin1Char('{');
+        if (blankFront)
+            head += QLatin1Char(' ');
+        head.append(body.data(), int(quotedInputChars));
+        return quotedInput(head, quotedInputChars, whole);
+    }
 };
 
 enum class TrailingComma { Keep, Blank, Remove };
@@ -101,7 +115,7 @@ QString skippedLine(JsonLine::Result result, const Prepared &prepared)
 {
     return (result == JsonLine::NoElement ? QStringLiteral("JSON line without element skipped: ")
                                           : QStringLiteral("JSON line without properties skipped: "))
-        + prepared.wrapped();
+        + prepared.quoted();
 }
 
 // A key of the scenario-like and gas-percentage files: "=" between "(" and
@@ -145,8 +159,9 @@ struct GeomJsnRecord
     element ele;
     QString type;   // trimmed type, for the error line
     QString name;   // member name, for the error line
-    QString line;   // wrapped line of an invalid or skipped line
+    QString line;   // wrapped line of an invalid or skipped line, quoted
     qsizetype fileLine; // line of the file, for the messages
+    QString earlierName; // the member name when a "name" member renamed the element; null: none
 };
 
 using GeomJsnBatch = TopologyBatch<GeomJsnRecord>;
@@ -165,8 +180,8 @@ void parseGeomJsnLine(QStringView raw, qsizetype fileLine, GeomJsnBatch &batch,
     if (result != JsonLine::Element) {
         GeomJsnRecord rec{result == JsonLine::Invalid ? GeomJsnRecord::Invalid : GeomJsnRecord::Skipped,
                           element(), QString(), QString(),
-                          result == JsonLine::Invalid ? prepared.wrapped() : skippedLine(result, prepared),
-                          fileLine};
+                          result == JsonLine::Invalid ? prepared.quoted() : skippedLine(result, prepared),
+                          fileLine, QString()};
         batch.records.push_back(std::move(rec));
         return;
     }
@@ -179,7 +194,7 @@ void parseGeomJsnLine(QStringView raw, qsizetype fileLine, GeomJsnBatch &batch,
         return;
 
     GeomJsnRecord rec{GeomJsnRecord::Element, element(), sharedType, json.name().toString(), QString(),
-                      fileLine};
+                      fileLine, QString()};
     element &ele = rec.ele;
     ele.emplace(keyType, sharedType);
     ele.emplace(keyName, rec.name);
@@ -211,6 +226,8 @@ void parseGeomJsnLine(QStringView raw, qsizetype fileLine, GeomJsnBatch &batch,
             if (trimmedValue.size() != value.size())
                 value = trimmedValue.toString();
         }
+        if (rec.earlierName.isNull() && equalsNoCase(*key, "name") && compareKeys(rec.name, value) != 0)
+            rec.earlierName = rec.name;
         ele[*key] = std::move(value);
         if (equalsNoCase(*key, "type"))
             boxType = findPtr(ele, keyType)->contains(QLatin1String("box"), Qt::CaseSensitive);
@@ -249,8 +266,8 @@ void checkPiece(const Prepared &prepared, size_t index, std::vector<QStringView>
         piece.prepend(QLatin1Char(' '));
     if (index + 1 == pieces.size() && prepared.blankBack)
         piece.append(QLatin1Char(' '));
-    batch.log.push_back(
-        LogLine{QtDebugMsg, QStringLiteral("!!!!!!PROBLEM with valList: (\"%1\")").arg(piece) + place});
+    batch.log.push_back(LogLine{QtDebugMsg,
+                                QStringLiteral("!!!!!!PROBLEM with valList: (\"%1\")").arg(quotedInput(piece)) + place});
 }
 
 void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file, PropertyBatch &batch,
@@ -286,7 +303,7 @@ void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file
         return;
     if (result == JsonLine::Invalid) {
         ++batch.unusable;
-        batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.wrapped() + filePlace(file, fileLine)});
+        batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.quoted() + filePlace(file, fileLine)});
         return;
     }
     if (result != JsonLine::Element) {
@@ -302,7 +319,7 @@ void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file
             QtWarningMsg,
             (scenario ? QStringLiteral("name not found, is no valid node or element: ")
                       : QStringLiteral("name not found, is no valid node: "))
-                + name.toString() + filePlace(file, fileLine)});
+                + quotedInput(name) + filePlace(file, fileLine)});
         return;
     }
 
@@ -376,6 +393,9 @@ struct ValuesResult
     qint64 counted = 0;
     qint64 unusable = 0;
     int invalid = 0;
+    qint64 firstUndecodable = 0;
+    bool latin1 = false;
+    QString encoding;
 };
 
 ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
@@ -401,6 +421,7 @@ ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
         }
         writeValuesLog(batches, scenario, out.invalid);
         reportFailures(what, errors);
+        out.unusable += reportRefusedLines(what, reader);
         if (scenario)
             resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
         reportFailures(what, applyPropertyBatches(batches, threads));
@@ -408,6 +429,9 @@ ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
         out.unusable += unusableLines(batches) + qint64(errors.size());
     });
     out.file = what;
+    out.firstUndecodable = reader.firstUndecodableLine();
+    out.latin1 = reader.readAsLatin1();
+    out.encoding = reader.encodingName();
     out.readMs = reader.readMs();
     out.parseMs = parseNs * 1e-6;
     return out;
@@ -456,7 +480,9 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
     const qint64 parseNs = parseBlocks(
         reader, jsnThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
         reportFailures(file, errors);
-        qint64 unusable = qint64(errors.size());
+        qint64 unusable = qint64(errors.size()) + reportRefusedLines(file, reader);
+        qint64 replaced = 0;
+        qint64 twoNames = 0;
         // In file order on this thread: a later element of the same name
         // replaces an earlier one.
         for (GeomJsnBatch &batch : batches) {
@@ -475,20 +501,32 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
                 case GeomJsnRecord::Skipped:
                     qDebug().noquote() << rec.line + place;
                     break;
-                case GeomJsnRecord::Element:
-                    if (m_model->addElement(std::move(rec.ele)) == NetData::NoType) {
+                case GeomJsnRecord::Element: {
+                    if (!rec.earlierName.isNull()) {
+                        ++twoNames;
+                        const QString *name = findPtr(rec.ele, keyName);
+                        tellTwoNames(rec.earlierName, name ? *name : QString(), file, rec.fileLine);
+                    }
+                    bool replacedOne = false;
+                    if (m_model->addElement(std::move(rec.ele), file, rec.fileLine, replacedOne)
+                        == NetData::NoType) {
                         ++unusable;
                         TarvoMsg::consoleRaw(
                             QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
-                                .arg(rec.type, rec.name)
+                                .arg(quotedInput(rec.type), quotedInput(rec.name))
                             + place);
+                    } else if (replacedOne) {
+                        ++replaced;
                     }
                     break;
+                }
                 }
             }
         }
         countUnusable(file, unusable);
+        countReplacements(file, replaced, twoNames);
     });
+    noteDecoding(file, reader.firstUndecodableLine(), reader.readAsLatin1(), reader.encodingName());
     device->close();
     TarvoMsg::debug(QStringLiteral("### To read elements of geom.jsn file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));
@@ -579,6 +617,7 @@ int TarvoReader::readScenariofileJsn(QTextStream *stream)
     qDebug().noquote() << "DEBUG: TarvoReaderJsn::readScenariofileJsn";
     const ValuesResult r = readValuesJsn(stream, *m_model, ValuesFile::Scenario);
     countUnusable(r.file, r.unusable);
+    noteDecoding(r.file, r.firstUndecodable, r.latin1, r.encoding);
     TarvoMsg::debug(QStringLiteral("### To read elements of scenario jsn file took %1s")
                         .arg(r.readMs * 0.001, 0, 'g'));
     TarvoMsg::consoleRaw(QStringLiteral("### To read elements of scenario jsn buffer took %1 [sec] for %2 properties")
@@ -612,7 +651,7 @@ int TarvoReader::readGasJsn(QIODevice *device)
             continue;
         const JsonLine::Result result = json.parse(prepared.body);
         if (result == JsonLine::Invalid) {
-            const QString wrapped = prepared.wrapped();
+            const QString wrapped = prepared.quoted();
             qWarning().noquote() << problemPrefix + wrapped + place;
             if (!reported) {
                 reported = true;
@@ -636,7 +675,7 @@ int TarvoReader::readGasJsn(QIODevice *device)
             props[internKey(key.toString())] = std::move(value);
         }
         if (setName.isEmpty()) {
-            const QString wrapped = prepared.wrapped();
+            const QString wrapped = prepared.quoted();
             TarvoMsg::info(QStringLiteral("Warning: TarvoReader::readGasJsn(): wrong line: ") + wrapped + place);
             qWarning().noquote() << QStringLiteral("TarvoReader::readGas(): wrong line: ") + wrapped + place;
             continue;
@@ -659,6 +698,7 @@ int TarvoReader::readGasParamsJsn(const QString &path)
     QTextStream stream(&file);
     const ValuesResult r = readValuesJsn(&stream, *m_model, ValuesFile::GasParameters);
     countUnusable(r.file, r.unusable);
+    noteDecoding(r.file, r.firstUndecodable, r.latin1, r.encoding);
     file.close();
     TarvoMsg::debug(QStringLiteral("### To read elements of gasparam jsn file took %1s")
                         .arg(r.readMs * 0.001, 0, 'g'));

@@ -1,6 +1,7 @@
 #include "element.h"
 
 #include "keys.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 #include <QVarLengthArray>
@@ -12,9 +13,9 @@ void appendEntryLines(QString &text, const element &ele)
 {
     for (const auto &entry : ele) {
         text += QLatin1String("    e[");
-        text += entry.first;
+        text += quotedInput(entry.first);
         text += QLatin1String("] = ");
-        text += entry.second;
+        text += quotedInput(entry.second);
         text += QLatin1Char('\n');
     }
 }
@@ -28,7 +29,7 @@ namespace {
 
 QString missingKeyText(const element &ele, const QString &key)
 {
-    QString text = QLatin1String("element has no key \"") + key
+    QString text = QLatin1String("element has no key \"") + quotedInput(key)
                    + QLatin1String("\". Contents are:\n");
     appendEntryLines(text, ele);
     return text;
@@ -36,7 +37,7 @@ QString missingKeyText(const element &ele, const QString &key)
 
 QString existingKeyText(const element &ele, const QString &key, const QString &value)
 {
-    QString text = QLatin1String("tried to insert pair (") + key + QLatin1String(", ") + value
+    QString text = QLatin1String("tried to insert pair (") + quotedInput(key) + QLatin1String(", ") + quotedInput(value)
                    + QLatin1String(") with already existing key:\n");
     appendEntryLines(text, ele);
     return text;
@@ -45,7 +46,7 @@ QString existingKeyText(const element &ele, const QString &key, const QString &v
 QString existingElementText(const QString &containerName, const QString &name,
                             const element &newElement, const element &existingElement)
 {
-    QString text = QLatin1String("tried to insert already existing element ") + name
+    QString text = QLatin1String("tried to insert already existing element ") + quotedInput(name)
                    + QLatin1String(" into ") + containerName + QLatin1String(":\n");
     appendEntryLines(text, newElement);
     text += QLatin1String("Existing element contents:\n");

@@ -2,6 +2,7 @@
 
 #include "keys.h"
 #include "netmetadata.h"
+#include "services/utilities.h"
 
 #include <QDebug>
 
@@ -35,6 +36,15 @@ QString longNameIn(const NetListProperties::NameMap &map, const QString &type)
 {
     const auto it = map.find(type);
     return it == map.end() ? type : it->second;
+}
+
+// A name as a log line shows it: a long one cut (the debug stream quotes and
+// escapes what is left).
+QString boundedName(const QString &name)
+{
+    if (name.size() <= quotedInputChars)
+        return name;
+    return name.left(int(quotedInputChars)) + QStringLiteral("\u2026 (%1 characters)").arg(name.size());
 }
 
 } // namespace
@@ -97,7 +107,7 @@ NetData::EleType NetData::eleTypeOf(const QString &typeName) const
 }
 
 template <typename Ele>
-NetData::EleType NetData::fileElement(Ele &&ele)
+NetData::EleType NetData::fileElement(Ele &&ele, const QString *file, qint64 line, bool *replaced)
 {
     const QString *name = findPtr(ele, keyName);
     const QString *type = findPtr(ele, keyType);
@@ -108,7 +118,7 @@ NetData::EleType NetData::fileElement(Ele &&ele)
     const auto slot = containerByType.find(kind);
     if (slot == containerByType.end()) {
         qWarning().noquote() << QStringLiteral("NetData::addElement failed for %1 with unknown type %2!")
-                                    .arg(*name, *type);
+                                    .arg(quotedInput(*name), quotedInput(*type));
         return kind;
     }
     elements &container = *slot->second;
@@ -119,7 +129,12 @@ NetData::EleType NetData::fileElement(Ele &&ele)
         container.insertUnique(std::move(entry));
     } catch (const elements_insert_exception &) {
         // insertUnique leaves `entry` untouched when it throws.
-        qWarning() << "Overwriting existing element" << entry.first;
+        QDebug warning = qWarning();
+        warning << "Overwriting existing element" << boundedName(entry.first);
+        if (file)
+            warning.noquote() << filePlace(*file, line).mid(1); // the stream put the blank
+        if (replaced)
+            *replaced = true;
         element *stored = findPtr(container, entry.first);
         *stored = std::move(entry.second);
     }
@@ -134,6 +149,12 @@ NetData::EleType NetData::addElement(const element &ele)
 NetData::EleType NetData::addElement(element &&ele)
 {
     return fileElement(std::move(ele));
+}
+
+NetData::EleType NetData::addElement(element &&ele, const QString &file, qint64 line, bool &replaced)
+{
+    replaced = false;
+    return fileElement(std::move(ele), &file, line, &replaced);
 }
 
 std::pair<NetData::EleType, element *> NetData::findElement(const QString &name, int mask)

@@ -66,6 +66,10 @@ public:
     // name (any letter case) replaces the stored element and logs it.
     EleType addElement(const element &ele);
     EleType addElement(element &&ele);
+    // As above, for a reader: the log line of a replacement ends with
+    // " (FILE:LINE)" of the line that gave the element, and `replaced` tells
+    // whether the element took the place of one of the same name.
+    EleType addElement(element &&ele, const QString &file, qint64 line, bool &replaced);
 
     // Kind of an element type name: node, edge, box, sub-assembly (the first
     // test of the catalogue that holds), else NoType.
@@ -128,7 +132,8 @@ public:
 
 private:
     template <typename Ele>
-    EleType fileElement(Ele &&ele);
+    EleType fileElement(Ele &&ele, const QString *file = nullptr, qint64 line = 0,
+                        bool *replaced = nullptr);
 };
 
 inline NetData::EleType operator|(NetData::EleType a, NetData::EleType b)

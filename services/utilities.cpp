@@ -15,11 +15,45 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+
 QString filePlace(const QString &file, qint64 line)
 {
     if (file.isEmpty())
         return QString();
     return QStringLiteral(" (%1:%2)").arg(file).arg(line);
+}
+
+QString quotedInput(QStringView text, qsizetype maxChars, qsizetype wholeLength)
+{
+    if (wholeLength < text.size())
+        wholeLength = text.size();
+    qsizetype shown = std::min(text.size(), std::max<qsizetype>(maxChars, 0));
+    // A cut between the two halves of a surrogate pair drops the first half.
+    if (shown < text.size() && shown > 0 && text[shown - 1].isHighSurrogate())
+        --shown;
+    QString out;
+    out.reserve(int(shown) + 24);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const ushort c = text[i].unicode();
+        if (c >= 0x20 && c != 0x7f && !(c >= 0x80 && c < 0xa0)) {
+            out += QChar(c);
+            continue;
+        }
+        switch (c) {
+        case 0: out += QLatin1String("\\0"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        default:
+            out += QLatin1String("\\x");
+            out += QString::number(c, 16).rightJustified(2, QLatin1Char('0'));
+            break;
+        }
+    }
+    if (shown < wholeLength)
+        out += QStringLiteral("\u2026 (%1 characters)").arg(wholeLength);
+    return out;
 }
 
 void cleanCsvField(QString &field)

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 
@@ -17,6 +18,14 @@ class QWidget;
 // with this place (the path as the file was opened, the line counted from 1
 // in the file).  Empty when the file is not known (a device without a name).
 QString filePlace(const QString &file, qint64 line);
+
+// Input text as a message or a log line quotes it: control characters shown
+// as \0, \t, \r, \n or \xNN (so a NUL cannot cut the line short of its
+// place), and at most `maxChars` characters, a longer text ending in
+// "… (N characters)" with its whole length.  `wholeLength`, when given, is
+// the length of the input of which `text` is the beginning.
+constexpr qsizetype quotedInputChars = 200;
+QString quotedInput(QStringView text, qsizetype maxChars = quotedInputChars, qsizetype wholeLength = -1);
 
 // Trims white space, then removes one leading and one trailing quote
 // character (" or '), each independently.

@@ -465,6 +465,19 @@ private slots:
             << QStringList{"sA/sA.scen: 2 lines"};
         QTest::newRow("both") << QByteArray("just text\n") << QByteArray("x=1, y=2\n")
                               << QStringList{"caseA.geom: 1 line", "sA/sA.scen: 1 line"};
+        QTest::newRow("node given twice")
+            << QByteArray("n, name=a, x=5, y=5\n") << QByteArray()
+            << QStringList{"caseA.geom: 1 line replaced an element of the same name"};
+        QTest::newRow("name given twice on a line")
+            << QByteArray("n, name=C, x=1, y=1, name=D\n") << QByteArray()
+            << QStringList{"caseA.geom: 1 line named their element twice (the last name holds)"};
+        QTest::newRow("skipped and replaced")
+            << QByteArray("just text\nn, name=B, x=5, y=5\n") << QByteArray()
+            << QStringList{"caseA.geom: 1 line; 1 line replaced an element of the same name"};
+        // The file's four lines and the blank line added above come first.
+        QTest::newRow("names in Latin-1")
+            << QByteArray("n, name=Stra\xdf" "e_\xe4, x=1, y=2\nn, name=Stra\xdf" "e_\xf6, x=2, y=2\n") << QByteArray()
+            << QStringList{"caseA.geom: not UTF-8 (first at line 6), read as Latin-1"};
     }
 
     void skippedLinesAreTold()
@@ -485,7 +498,7 @@ private slots:
         TarvoViewer window;
         window.openFile(scen);
         QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
-        const QStringList warnings = log.texts(QtWarningMsg, QStringLiteral("could not be used"));
+        const QStringList warnings = log.texts(QtWarningMsg, QStringLiteral("The network was opened, but"));
         QCOMPARE(warnings.size(), told.isEmpty() ? 0 : 1);
         if (told.isEmpty())
             return;
@@ -494,6 +507,13 @@ private slots:
             QVERIFY2(warning.contains(caseDir + QLatin1Char('/') + t), qPrintable(warning));
         QCOMPARE(warning.count(QStringLiteral(": ")), told.size());
         QVERIFY2(warning.contains(logFilePath()), qPrintable(warning));
+        // Lines skipped or not, the first words say what follows.
+        QCOMPARE(warning.contains(QStringLiteral("could not be used")),
+                 told.join(QString()).contains(QRegularExpression(QStringLiteral(": \\d+ lines?(;|$)"))));
+        if (QByteArray(QTest::currentDataTag()) == "names in Latin-1") {
+            QVERIFY(findPtr(window.netData.nodes, QStringLiteral("Stra\u00dfe_\u00e4")));
+            QVERIFY(findPtr(window.netData.nodes, QStringLiteral("Stra\u00dfe_\u00f6")));
+        }
     }
 
     // With a scenario the result file of the sub-networks is read in the

@@ -68,6 +68,16 @@ const NamedFile namedFiles[] = {
     {"netlist_templates", ".csv", "templates", nullptr, "contains at least one invalid line! Stopped!"},
     {"netlist_", ".geom", "netlist", nullptr, "not known! Element will be erased!"},
     {"reader_", ".geom", "geom", nullptr, "not known! Element will be ignored!"},
+    // Names in Latin-1: read as Latin-1, so that they stay apart.
+    {"latin1_names", ".geom", "geom", nullptr, "Text is not valid UTF-8; the file is read as Latin-1"},
+    {"latin1_names", ".geom.jsn", "geomjsn", nullptr, "Text is not valid UTF-8; the file is read as Latin-1"},
+    // UTF-8 first, Latin-1 later: the lines that do not decode are refused.
+    {"mixed_encodings", ".geom", "geom", nullptr, "ERROR: Line is not valid UTF-8! Line will be ignored"},
+    {"duplicate_names", ".geom", "geom", nullptr, "Overwriting existing element \"n1\""},
+    {"duplicate_names", ".geom.jsn", "geomjsn", nullptr, "Overwriting existing element \"n1\""},
+    // Control bytes are shown, not written raw.
+    {"control_bytes", ".geom", "geom", nullptr, "Line will be ignored: bin\\0ary\\x1b[0m"},
+    {"control_bytes", ".scen", "scen", "reader/net.geom", "name not found, is no valid node or element: N\\0X"},
     {"reader_", ".scen", "scen", "reader/net.geom", "name not found, is no valid node or element: "},
     {"gas_", ".txt", "gas", nullptr, "TarvoReader::readGas(): wrong line: "},
 };

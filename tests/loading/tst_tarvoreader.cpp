@@ -21,6 +21,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QString dataDir()
@@ -52,6 +54,13 @@ const char *const baseGeom = "n, name=N1, x=1, y=2\n"
                              "p, name=P1, node1=N1, node2=N2, x=3\n"
                              "tBox, name=B1\n"
                              "sub, name=S1\n";
+
+// The bytes of a literal, NUL bytes included.
+template <size_t N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, int(N - 1));
+}
 
 QStringList propertyList(const element &ele)
 {
@@ -108,6 +117,12 @@ private slots:
     void brokenGas();
     void findingsNameTheirPlace_data();
     void findingsNameTheirPlace();
+    void encodings_data();
+    void encodings();
+    void duplicateNamesTold_data();
+    void duplicateNamesTold();
+    void longLinesQuotedBounded_data();
+    void longLinesQuotedBounded();
 
     void demoWorkspace();
 };
@@ -797,6 +812,18 @@ void TestTarvoReader::findingsNameTheirPlace_data()
         many += i == 110000 ? QByteArray("name=NX, p=2\n") : QByteArray("name=N1, pressure=12.5\n");
     QTest::newRow("scenario, finding in a later block") << false << "scen" << many << int(QtDebugMsg)
         << "name not found, is no valid node or element: NX" << 110000;
+    QTest::newRow("topology, control bytes in a line") << false << "geom"
+        << bytes("n, name=A\nbin\0ary\x1b[0m\n") << int(QtInfoMsg)
+        << "ERROR: Line holds no element! Line will be ignored: bin\\0ary\\x1b[0m" << 2;
+    QTest::newRow("topology, control bytes in type and name") << false << "geom"
+        << bytes("n, name=A\nz\0z, name=Z\x01\n") << int(QtInfoMsg)
+        << "ERROR: Type z\\0z of element Z\\x01 not known!" << 2;
+    QTest::newRow("scenario, control bytes in a line") << false << "scen"
+        << bytes("name=N1, p=1\n\x7f" "ELF\x02\x01\x01\0\0\n") << int(QtDebugMsg)
+        << "ignored: \\x7fELF\\x02\\x01\\x01\\0\\0" << 2;
+    QTest::newRow("scenario, control byte in a name") << false << "scen"
+        << bytes("name=N\0X, p=2\n") << int(QtDebugMsg)
+        << "name not found, is no valid node or element: N\\0X" << 1;
     QTest::newRow("gas, line without name, as information") << false << "gas"
         << QByteArray("name=G1, x=1\n\nx=2, y=3\n") << int(QtInfoMsg)
         << "Warning: TarvoReader::readGas(): wrong line: x=2, y=3" << 3;
@@ -825,6 +852,9 @@ void TestTarvoReader::findingsNameTheirPlace_data()
     QTest::newRow("JSON gas, invalid line") << true << "gas"
         << QByteArray("{\n\"G1\": {\"x\": 1}\n,\"G2\": {\"x\": }\n}\n") << int(QtWarningMsg)
         << "!!!!!!!!!!!!! Problem with JSON at { \"G2\": {\"x\": }}" << 3;
+    QTest::newRow("JSON topology, control bytes in an invalid line") << true << "geom"
+        << bytes("{\n\"A\": {\"obj_type\": \"n\"}\n,\"B\0\": {\"x\": }\n}\n") << int(QtWarningMsg)
+        << "!!!!!!!!!!!!! Problem with JSON at { \"B\\0\": {\"x\": }}" << 3;
     QTest::newRow("JSON gas, empty name") << true << "gas"
         << QByteArray("{\n\"G1\": {\"name\": \"\", \"x\": 1}\n}\n") << int(QtWarningMsg)
         << "TarvoReader::readGas(): wrong line: {\"G1\": {\"name\": \"\", \"x\": 1}}" << 2;
@@ -866,7 +896,244 @@ void TestTarvoReader::findingsNameTheirPlace()
         if (type == QtInfoMsg && f.endsWith(QLatin1Char('"'))) // a message: quoted in the log
             f.chop(1);
         QVERIFY2(f.endsWith(place), qPrintable(f + QStringLiteral(" does not end with") + place));
+        // No control character but the line breaks of a message: written
+        // out, a NUL would end the log line before its place.
+        for (const QChar c : f)
+            QVERIFY2(c.unicode() >= 0x20 || c.unicode() == '\n', qPrintable(f));
     }
+}
+
+// A file that does not decode is told, and two different byte strings never
+// become one name: text that is not UTF-8 and holds nothing but ASCII before
+// its first bad line is Latin-1 and read as such; in a file that holds UTF-8
+// text before, the lines that do not decode are refused.  Valid files read as
+// they always did (byte-order marks, CR LF, UTF-16).
+void TestTarvoReader::encodings_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("nodes");
+    QTest::addColumn<qint64>("firstUndecodable");
+    QTest::addColumn<bool>("latin1");
+    QTest::addColumn<qint64>("unusable");
+
+    const QString ae = QStringLiteral("Stra\u00dfe_\u00e4");
+    const QString oe = QStringLiteral("Stra\u00dfe_\u00f6");
+    const QString text = QStringLiteral("n, name=%1, x=1, y=1\n# %2\nn, name=%2, x=2, y=1\n").arg(ae, oe);
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray crlf = utf8;
+    crlf.replace("\n", "\r\n");
+    QByteArray utf16le("\xff\xfe", 2);
+    QByteArray utf16be("\xfe\xff", 2);
+    for (const QChar c : text) {
+        utf16le += char(c.unicode() & 0xff);
+        utf16le += char(c.unicode() >> 8);
+        utf16be += char(c.unicode() >> 8);
+        utf16be += char(c.unicode() & 0xff);
+    }
+    const QStringList both{ae, oe};
+    QTest::newRow("UTF-8") << false << utf8 << both << qint64(0) << false << qint64(0);
+    QTest::newRow("UTF-8, byte-order mark") << false << QByteArray("\xef\xbb\xbf") + utf8 << both << qint64(0)
+                                            << false << qint64(0);
+    QTest::newRow("UTF-8, CR LF") << false << crlf << both << qint64(0) << false << qint64(0);
+    QTest::newRow("UTF-16 LE") << false << utf16le << both << qint64(0) << false << qint64(0);
+    QTest::newRow("UTF-16 BE") << false << utf16be << both << qint64(0) << false << qint64(0);
+    QTest::newRow("UTF-8, JSON lines")
+        << true << QStringLiteral("{\n\"%1\": {\"obj_type\": \"n\"}\n,\"%2\": {\"obj_type\": \"n\"}\n}\n").arg(ae, oe).toUtf8()
+        << both << qint64(0) << false << qint64(0);
+
+    const QByteArray latin1 = readFile(dataDir() + QStringLiteral("/bad/latin1_names.geom"));
+    QTest::newRow("Latin-1") << false << latin1 << both << qint64(2) << true << qint64(0);
+    QTest::newRow("Latin-1, JSON lines") << true << readFile(dataDir() + QStringLiteral("/bad/latin1_names.geom.jsn"))
+                                         << both << qint64(2) << true << qint64(0);
+    QTest::newRow("Latin-1 after blocks of ASCII")
+        << false << QByteArray("# ascii only\n").repeated(300000) + latin1 << both << qint64(300002) << true
+        << qint64(0);
+    QTest::newRow("UTF-8, then Latin-1")
+        << false << readFile(dataDir() + QStringLiteral("/bad/mixed_encodings.geom"))
+        << QStringList{QStringLiteral("Plain"), ae} << qint64(2) << false << qint64(2);
+    QTest::newRow("UTF-8, then Latin-1 in a later block")
+        << false << QByteArray("n, name=Plain, x=0, y=0\n") + QStringLiteral("# %1\n").arg(oe).toUtf8().repeated(300000) + latin1
+        << QStringList{QStringLiteral("Plain")} << qint64(300003) << false << qint64(3);
+    QTest::newRow("NUL byte in Latin-1 text") << false << bytes("n, name=A\xe4\nbin\0ary\nn, name=B\n")
+                                             << QStringList{QStringLiteral("A\u00e4"), QStringLiteral("B")}
+                                             << qint64(1) << true << qint64(1);
+    QTest::newRow("ends inside a character") << false << QByteArray("n, name=A\nn, name=B\xc3")
+                                             << QStringList{QStringLiteral("A"), QStringLiteral("B\u00c3")}
+                                             << qint64(2) << true << qint64(0);
+}
+
+void TestTarvoReader::encodings()
+{
+    QFETCH(bool, json);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, nodes);
+    QFETCH(qint64, firstUndecodable);
+    QFETCH(bool, latin1);
+    QFETCH(qint64, unusable);
+
+    QTemporaryDir dir;
+    const QString geomPath = dir.path() + QStringLiteral("/c.geom");
+    const QString file = geomPath + (json ? QStringLiteral(".jsn") : QString());
+    QVERIFY(writeFile(file, content));
+    NetData model;
+    LogCapture log;
+    TarvoReader reader(&model, nullptr, nullptr, true, false, json, true);
+    QCOMPARE(reader.readTopoAndScen(geomPath, QString(), QString()), 1);
+    QStringList names;
+    for (const auto &n : model.nodes)
+        names << n.first;
+    nodes.sort();
+    names.sort();
+    QCOMPARE(names, nodes);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Overwriting existing element")), 0);
+
+    const auto notes = reader.unusableLines();
+    const auto it = std::find_if(notes.begin(), notes.end(),
+                                 [&file](const TarvoReader::UnusableLines &u) { return u.file == file; });
+    QCOMPARE(it == notes.end() ? qint64(0) : it->firstUndecodable, firstUndecodable);
+    QCOMPARE(it == notes.end() ? false : it->latin1, latin1);
+    QCOMPARE(reader.unusableLinesOf(file), unusable);
+    const QString place = QStringLiteral(" (%1:%2)").arg(file).arg(firstUndecodable);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("WARNING: Text is not valid ")), firstUndecodable ? 1 : 0);
+    if (firstUndecodable)
+        QVERIFY(log.texts(QtWarningMsg, QStringLiteral("WARNING: Text is not valid ")).first().endsWith(place));
+    // Lines refused for their bytes (in a file read as Latin-1 every byte decodes).
+    QCOMPARE(qint64(log.count(QtWarningMsg, QStringLiteral("ERROR: Line is not valid UTF-8! Line will be ignored ("))),
+             latin1 ? 0 : unusable);
+
+    // The pipe between the two Latin-1 names joins two nodes.
+    if (QByteArray(QTest::currentDataTag()).startsWith("Latin-1")) {
+        const element *pipe = findPtr(model.edges, QStringLiteral("Stra\u00dfe_\u00e4|Stra\u00dfe_\u00f6"));
+        QVERIFY(pipe);
+        QCOMPARE(pipe->value(QStringLiteral("node1")), QStringLiteral("Stra\u00dfe_\u00e4"));
+        QCOMPARE(pipe->value(QStringLiteral("node2")), QStringLiteral("Stra\u00dfe_\u00f6"));
+    }
+}
+
+// A topology line that replaces an element of the same name, or names its
+// element twice, is told with its place and counted (the later one still
+// wins).
+void TestTarvoReader::duplicateNamesTold_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("text") << false;
+    QTest::newRow("JSON lines") << true;
+}
+
+void TestTarvoReader::duplicateNamesTold()
+{
+    QFETCH(bool, json);
+    const QString geomPath = dataDir() + QStringLiteral("/bad/duplicate_names.geom");
+    const QString file = geomPath + (json ? QStringLiteral(".jsn") : QString());
+    NetData model;
+    LogCapture log;
+    TarvoReader reader(&model, nullptr, nullptr, true, false, json, true);
+    QCOMPARE(reader.readTopoAndScen(geomPath, QString(), QString()), 1);
+
+    // The later element replaced the earlier one; the key keeps its first spelling.
+    QCOMPARE(model.nodes.size(), size_t(3));
+    QCOMPARE(model.nodes.begin()->first, QStringLiteral("N1"));
+    QCOMPARE(model.nodes.at(QStringLiteral("N1")).value(QStringLiteral("x")), QStringLiteral("9"));
+    QCOMPARE(model.edges.at(QStringLiteral("P1")).value(QStringLiteral("D")), QStringLiteral("0.7"));
+    QVERIFY(findPtr(model.nodes, QStringLiteral("N4")));
+    QVERIFY(!findPtr(model.nodes, QStringLiteral("N3")));
+
+    // The JSON-lines file has its opening brace on line 1.
+    const int first = json ? 5 : 4;
+    const QStringList replaced = log.texts(QtWarningMsg, QStringLiteral("Overwriting existing element"));
+    QCOMPARE(replaced,
+             (QStringList{QStringLiteral("Overwriting existing element \"n1\" (%1:%2)").arg(file).arg(first),
+                          QStringLiteral("Overwriting existing element \"P1\" (%1:%2)").arg(file).arg(first + 1)}));
+    QCOMPARE(log.texts(QtWarningMsg, QStringLiteral("twice")),
+             QStringList{QStringLiteral("Line names its element twice, N3 and then N4: the last name holds (%1:%2)")
+                             .arg(file)
+                             .arg(first + 2)});
+    QCOMPARE(reader.unusableLines().size(), size_t(1));
+    const TarvoReader::UnusableLines &notes = reader.unusableLines().front();
+    QCOMPARE(notes.file, file);
+    QCOMPARE(notes.lines, qint64(0));
+    QCOMPARE(notes.replaced, qint64(2));
+    QCOMPARE(notes.twoNames, qint64(1));
+}
+
+// A finding about a very long line quotes its beginning and its length, in
+// the log and in a message, whatever the reader: one long line costs no more
+// text than a short one.
+void TestTarvoReader::longLinesQuotedBounded_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("finding");
+
+    const QByteArray longText(1000000, 'x');
+    QTest::newRow("topology, no fields") << false << "geom" << longText + "\n" << "Line holds no element!";
+    QTest::newRow("topology, unknown type")
+        << false << "geom" << "zz, name=" + longText + "\n" << "ERROR: Type zz of element ";
+    QTest::newRow("topology, name given twice")
+        << false << "geom" << "n, name=" + longText + ", name=B\n" << "Line names its element twice";
+    QTest::newRow("topology, duplicate name")
+        << false << "geom" << "n, name=" + longText + "\nn, name=" + longText + "\n" << "Overwriting existing element";
+    QTest::newRow("scenario, no name") << false << "scen" << longText + "\n" << "line does not begin with name=";
+    QTest::newRow("scenario, no element") << false << "scen" << "name=" + longText + ", p=1\n"
+                                          << "name not found, is no valid node or element: ";
+    QTest::newRow("gas, no name") << false << "gas" << "x=" + longText + ", y=1\n" << "wrong line: ";
+    QTest::newRow("JSON topology, unclosed string")
+        << true << "geom" << "{\n\"A\": {\"obj_type\": \"n\", \"x\": \"" + longText + "\n}\n" << "Problem with JSON at ";
+    QTest::newRow("JSON topology, unclosed string, the message")
+        << true << "geom" << "{\n\"A\": {\"obj_type\": \"n\", \"x\": \"" + longText + "\n}\n"
+        << "Severe JSON problem with line: ";
+    QTest::newRow("JSON topology, valid line, duplicate name")
+        << true << "geom" << "{\n\"" + longText + "\": {\"obj_type\": \"n\"}\n,\"" + longText + "\": {\"obj_type\": \"n\"}\n}\n"
+        << "Overwriting existing element";
+    QTest::newRow("JSON scenario, unclosed string")
+        << true << "scen" << "{\n\"N1\": {\"p\": \"" + longText + "\n}\n" << "Problem with JSON at ";
+    QTest::newRow("JSON scenario, no element")
+        << true << "scen" << "{\n\"" + longText + "\": {\"p\": 1}\n}\n" << "name not found, is no valid node";
+    QTest::newRow("JSON gas, unclosed string")
+        << true << "gas" << "{\n\"G\": {\"x\": \"" + longText + "\n}\n" << "Problem with JSON at ";
+}
+
+void TestTarvoReader::longLinesQuotedBounded()
+{
+    QFETCH(bool, json);
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, finding);
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/input.txt");
+    QVERIFY(writeFile(path, content));
+    NetData model;
+    readGeomText(model, QString::fromLatin1(baseGeom));
+    GasTable table;
+    TarvoReader r(&model, &table, nullptr, true, false, json);
+    LogCapture log;
+    QFile file(path);
+    if (reader == QLatin1String("geom")) {
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        json ? r.readGeomJsn(&file, QString(), QString()) : r.readGeom(&file, QString(), QString());
+    } else if (reader == QLatin1String("scen")) {
+        QCOMPARE(json ? r.readScenariofileJsnByPath(path) : r.readScenariofileByPath(path), 1);
+    } else {
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(json ? r.readGasJsn(&file) : r.readGas(&file), 0);
+    }
+    bool found = false;
+    QStringList all;
+    for (const LogCapture::Line &l : log.lines)
+        all << l.text;
+    all << log.console;
+    for (const QString &text : all) {
+        // A line that quotes the long text (or two of them) in a few hundred characters.
+        QVERIFY2(text.size() < 1500, qPrintable(text.left(300)));
+        if (text.contains(finding)) {
+            found = true;
+            QVERIFY2(text.contains(QStringLiteral(" characters)")), qPrintable(text));
+        }
+    }
+    QVERIFY2(found, qPrintable(finding));
 }
 
 // ---------------------------------------------------------------------------

@@ -78,21 +78,6 @@ const element *anyElement(const NetData &model, const QString &name)
     return nullptr;
 }
 
-// Two value texts are the same value: equal texts, or numbers that the
-// JSON-lines flavour wrote with its own digits ('g', 16) and that differ by
-// no more than that rounding.
-bool sameValue(const QString &a, const QString &b)
-{
-    if (a == b)
-        return true;
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA);
-    const double y = b.toDouble(&okB);
-    if (!okA || !okB)
-        return false;
-    return std::fabs(x - y) <= 1e-15 * std::max(std::fabs(x), std::fabs(y));
-}
-
 // The differences of two models (names, keys with their spelling, values).
 QStringList modelDifferences(const NetData &a, const NetData &b)
 {
@@ -121,7 +106,7 @@ QStringList modelDifferences(const NetData &a, const NetData &b)
                 const auto it = other->find(prop.first);
                 if (it == other->end())
                     out << entry.first + QStringLiteral(": missing key ") + prop.first;
-                else if (it->first != prop.first || !sameValue(prop.second, it->second))
+                else if (it->first != prop.first || prop.second != it->second)
                     out << QStringLiteral("%1: %2=%3 vs %4=%5")
                                .arg(entry.first, prop.first, prop.second, it->first, it->second);
             }
@@ -160,7 +145,9 @@ private slots:
     void lineParser_data();
     void lineParser();
     void lineParserNumbers();
-    void numberTextAsQt();
+    void numberText_data();
+    void numberText();
+    void numberTextShortest();
 
     void geomLines_data();
     void geomLines();
@@ -286,14 +273,52 @@ void TestTarvoReaderJsn::lineParserNumbers()
         const QString a = JsonLine::valueText(*fast.find(u"v"));
         const QString b = JsonLine::valueText(*document.find(u"v"));
         QVERIFY2(a == b, qPrintable(number + QStringLiteral(": ") + a + QStringLiteral(" vs ") + b));
-        QCOMPARE(JsonLine::numberText(v), QString::number(v, 'g', 16));
+        QCOMPARE(JsonLine::numberText(v).toDouble(), v);
     }
 }
 
-// Numbers as the files hold them (decimal texts of every length and
-// magnitude, values next to powers of ten, halves at the 16th digit) are
-// written as QString::number(v, 'g', 16) writes them.
-void TestTarvoReaderJsn::numberTextAsQt()
+// A JSON number is written in the fewest digits that read back as the same
+// double, in the notation of 'g' with 16 digits: the text a file of the text
+// flavour holds for that value.
+void TestTarvoReaderJsn::numberText_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a result value") << "72.726976" << "72.726976";
+    QTest::newRow("negative") << "-0.000125" << "-0.000125";
+    QTest::newRow("one million") << "1000000" << "1000000";
+    QTest::newRow("one million, as a double") << "1.0e6" << "1000000";
+    QTest::newRow("a tenth") << "0.1" << "0.1";
+    QTest::newRow("twelve digits") << "123456789012" << "123456789012";
+    QTest::newRow("sixteen digits") << "1234567890123456" << "1234567890123456";
+    QTest::newRow("1e15") << "1e15" << "1000000000000000";
+    QTest::newRow("1e16") << "1e16" << "1e+16";
+    QTest::newRow("small") << "0.00001" << "1e-05";
+    QTest::newRow("just above the exponent") << "0.0001" << "0.0001";
+    QTest::newRow("seventeen digits needed") << "0.30000000000000004" << "0.30000000000000004";
+    QTest::newRow("zero") << "0" << "0";
+    QTest::newRow("negative zero") << "-0.0" << "0";
+    QTest::newRow("smallest") << "5e-324" << "5e-324";
+    QTest::newRow("largest") << "1.7976931348623157e308" << "1.7976931348623157e+308";
+}
+
+void TestTarvoReaderJsn::numberText()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, text);
+    JsonLine parser;
+    for (const QString &extra : {QString(), QStringLiteral(", \"w\": []")}) { // in place and as a document
+        QCOMPARE(int(parser.parse(QStringLiteral("\"N\": {\"v\": %1%2}").arg(json, extra))),
+                 int(JsonLine::Element));
+        QCOMPARE(JsonLine::valueText(*parser.find(u"v")), text);
+    }
+}
+
+// Numbers of every length and magnitude (values next to powers of ten,
+// halves at the 16th digit) read back as the same double, in the fewest
+// digits that do, and in the notation of 'g' with 16 digits; where 16 digits
+// give those fewest digits, the text is exactly that of 'g' with 16 digits.
+void TestTarvoReaderJsn::numberTextShortest()
 {
     std::mt19937_64 rng(11);
     QVector<double> values;
@@ -316,8 +341,27 @@ void TestTarvoReaderJsn::numberTextAsQt()
     for (int i = 0; i < 2000; ++i) // xxxxxxxxxxxxxxx.5 and the like
         values << (double(rng() % 1000000000000000ULL) + 0.5) * std::pow(10.0, int(rng() % 30) - 25);
     values << 9.3 << 0.1 << 1e15 << 123456789012.0 << 5e-324 << 1.7976931348623157e308;
-    for (const double v : values)
-        QCOMPARE(JsonLine::numberText(v), QString::number(v, 'g', 16));
+    for (const double v : values) {
+        const QString got = JsonLine::numberText(v);
+        QCOMPARE(got.toDouble(), v);
+        // The shortest digits, as Qt finds them.
+        const QString shortest = QString::number(v, 'e', QLocale::FloatingPointShortest);
+        const auto significant = [](QString t) {
+            t = t.left(t.indexOf(QLatin1Char('e')) < 0 ? t.size() : t.indexOf(QLatin1Char('e')));
+            t.remove(QLatin1Char('-'));
+            t.remove(QLatin1Char('.'));
+            while (t.startsWith(QLatin1Char('0')))
+                t.remove(0, 1);
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            return t;
+        };
+        QCOMPARE(significant(got), significant(shortest));
+        const QString g16 = QString::number(v, 'g', 16);
+        QCOMPARE(got.contains(QLatin1Char('e')), g16.contains(QLatin1Char('e')));
+        if (significant(g16) == significant(shortest))
+            QCOMPARE(got, g16);
+    }
 }
 
 // ---------------------------------------------------------------------------
