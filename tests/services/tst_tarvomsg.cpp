@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 // Messages with boxes suppressed (TARVO_BATCH=1 in this process), console and
@@ -416,15 +417,14 @@ void tst_tarvomsg::boxHoldKeepsOnlyGuiThreadMessages()
     LogCapture log;
     BoxHold hold;
     QStringList keptByWorkerHold = {QStringLiteral("untouched")};
-    QThread* worker = QThread::create([&] {
+    // A plain thread, whose join a thread sanitizer sees.
+    std::thread worker([&] {
         message(MsgWarning, QStringLiteral("from a worker"));
         BoxHold own;
         message(MsgCritical, QStringLiteral("under the worker's hold"));
         keptByWorkerHold = own.texts();
     });
-    worker->start();
-    QVERIFY(worker->wait(60000));
-    delete worker;
+    worker.join();
     QCOMPARE(hold.texts(), QStringList());
     QCOMPARE(keptByWorkerHold, QStringList());
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("from a worker")), 1);
