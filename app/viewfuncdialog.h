@@ -91,6 +91,8 @@ public:
     // While set, range tasks wait at their start until released or
     // cancelled, so that tests act while a task surely runs.
     static void holdRangeTasks(bool hold);
+    // The number of range tasks waiting at that hold now.
+    static int rangeTasksHeld();
     // What a range task shares with the GUI thread.
     struct RangeTask;
     // Recomputes the range of the property `key` and makes it the shown

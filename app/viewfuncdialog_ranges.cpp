@@ -63,6 +63,7 @@ std::deque<std::shared_ptr<viewFuncDialog::RangeTask>> &queue()
 std::mutex holdMutex;
 std::condition_variable holdChanged;
 bool holding = false;
+int waitingAtHold = 0;
 
 void runNextRangeTask()
 {
@@ -77,7 +78,9 @@ void runNextRangeTask()
     }
     {
         std::unique_lock<std::mutex> lock(holdMutex);
+        ++waitingAtHold;
         holdChanged.wait(lock, [&] { return !holding || task->cancel.load(); });
+        --waitingAtHold;
     }
 
     QElapsedTimer timer;
@@ -191,6 +194,12 @@ void viewFuncDialog::holdRangeTasks(bool hold)
         holding = hold;
     }
     holdChanged.notify_all();
+}
+
+int viewFuncDialog::rangeTasksHeld()
+{
+    std::lock_guard<std::mutex> lock(holdMutex);
+    return waitingAtHold;
 }
 
 void viewFuncDialog::takeRangeResult()

@@ -41,7 +41,8 @@ private:
 
 } // namespace
 
-bool grabPlotToFile(QwtPlot *plot, QVBoxLayout *layout, int width, int height, const QString &fileName)
+bool grabPlotToFile(QwtPlot *plot, QVBoxLayout *layout, int width, int height, const QString &fileName,
+                    QString *error)
 {
     if (!plot || width < 1 || height < 1)
         return false;
@@ -70,5 +71,5 @@ bool grabPlotToFile(QwtPlot *plot, QVBoxLayout *layout, int width, int height, c
         container.hide();
         column->removeWidget(plot);
     }
-    return writeRaster(picture, fileName);
+    return writeRaster(picture, fileName, error);
 }

@@ -13,4 +13,5 @@ class QwtPlot;
 // file, in the format of its suffix.  The plot returns to `layout` (when
 // given) at the index it had.  False, and no file, when nothing could be
 // written (no suffix Qt can write, an unwritable place, a size below 1).
-bool grabPlotToFile(QwtPlot *plot, QVBoxLayout *layout, int width, int height, const QString &fileName);
+bool grabPlotToFile(QwtPlot *plot, QVBoxLayout *layout, int width, int height, const QString &fileName,
+                    QString *error = nullptr);

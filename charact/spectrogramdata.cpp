@@ -1,6 +1,7 @@
 #include "spectrogramdata.h"
 
 #include "charact/tarvocharactdata.h"
+#include "services/handoff.h"
 
 #include <cmath>
 
@@ -18,14 +19,6 @@ bool isLetter(const QString &type, char letter)
 
 // The value the drive evaluators give for a missing value.
 constexpr double kMissing = 1e30;
-
-// The reader slot of the calling thread.
-unsigned readerSlot(unsigned count)
-{
-    static std::atomic<unsigned> next{0};
-    thread_local const unsigned slot = next.fetch_add(1, std::memory_order_relaxed);
-    return slot % count;
-}
 
 } // namespace
 
@@ -64,30 +57,24 @@ SpectrogramData::SpectrogramData(const TarvoCharactData *charactData, const QStr
     setInterval(Qt::XAxis, x);
     setInterval(Qt::YAxis, y);
     setInterval(Qt::ZAxis, z);
-    m_published.store(1, std::memory_order_release);
+    handOffRelease(&m_handOff.toTasks);
 }
 
 SpectrogramData::~SpectrogramData()
 {
-    joinReaders();
+    handOffAcquire(&m_handOff.tasksDone);
 }
 
 void SpectrogramData::initRaster(const QRectF &area, const QSize &raster)
 {
     QwtRasterData::initRaster(area, raster);
-    m_published.fetch_add(1, std::memory_order_release);
+    handOffRelease(&m_handOff.toTasks);
 }
 
 void SpectrogramData::discardRaster()
 {
-    joinReaders();
+    handOffAcquire(&m_handOff.tasksDone);
     QwtRasterData::discardRaster();
-}
-
-void SpectrogramData::joinReaders() const
-{
-    for (const ReaderSlot &slot : m_readers)
-        (void)slot.reads.load(std::memory_order_acquire);
 }
 
 SpectrogramData::Mode SpectrogramData::modeOf(const QString &mode)
@@ -122,9 +109,9 @@ double SpectrogramData::drivePower(double x, double y) const
 
 double SpectrogramData::value(double x, double y) const
 {
-    (void)m_published.load(std::memory_order_acquire);
+    handOffAcquire(&m_handOff.toTasks);
     const double v = evaluate(x, y);
-    m_readers[readerSlot(m_readers.size())].reads.fetch_add(1, std::memory_order_release);
+    handOffRelease(&m_handOff.tasksDone);
     return v;
 }
 

@@ -12,15 +12,15 @@
 // tasks at once while the GUI thread waits for them.  value() only reads the
 // record and never asks for a message: where an evaluator would warn, it
 // gives the evaluator's result without calling it.  The tasks are handed the
-// record through the plot library's thread pool; the raster data carries the
-// same order through atomics of its own (released by initRaster and every
-// value(), acquired by value() and by discardRaster() and the destructor), so
-// that thread checkers see it too.
+// record by the plot library through Qt's thread pool, which orders the
+// GUI thread's writes before the tasks' reads and the tasks' reads before
+// the GUI thread goes on.  That order lies inside QtCore, where a thread
+// sanitizer does not see it, so the two hand-offs are annotated for it
+// (services/handoff.h; nothing in other builds): initRaster hands the data
+// to the tasks, each value() takes them over and hands its reads back, and
+// discardRaster() and the destructor take the tasks' reads back.
 
 #include <QString>
-
-#include <array>
-#include <atomic>
 
 #include <qwt_raster_data.h>
 
@@ -56,20 +56,15 @@ private:
     double drivePower(double x, double y) const;
 
     double evaluate(double x, double y) const;
-    // Acquires every worker's end of its reads.
-    void joinReaders() const;
 
     const TarvoCharactData *m_data;
     QString m_modeText;
     Mode m_mode;
 
-    // The GUI thread's state of the record, published to the tasks.
-    std::atomic<unsigned> m_published{0};
-    // Each task's end of its reads, one counter per thread slot (a line of
-    // its own, so the tasks do not contend).
-    struct alignas(64) ReaderSlot
+    // The addresses the hand-offs to and from the tasks are annotated on.
+    struct HandOff
     {
-        std::atomic<unsigned> reads{0};
-    };
-    mutable std::array<ReaderSlot, 16> m_readers;
+        char toTasks = 0;
+        char tasksDone = 0;
+    } m_handOff;
 };

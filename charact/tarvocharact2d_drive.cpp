@@ -67,8 +67,9 @@ QString fileNamePart(QString name)
 
 // Draws the plot alone at width x height into the file (format from the
 // suffix) and puts it back at its place in `home`.  False when the file
-// could not be written.
-bool exportAlone(QwtPlot *plot, QBoxLayout *home, int width, int height, const QString &fileName)
+// could not be written, the reason in *error.
+bool exportAlone(QwtPlot *plot, QBoxLayout *home, int width, int height, const QString &fileName,
+                 QString *error)
 {
     QWidget *previousParent = plot->parentWidget();
     const bool wasHidden = plot->isHidden();
@@ -96,7 +97,7 @@ bool exportAlone(QwtPlot *plot, QBoxLayout *home, int width, int height, const Q
     }
 
     const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
-    return writeRaster(pixmap, fileName, format.isEmpty() ? QByteArrayLiteral("png") : format);
+    return writeRaster(pixmap, fileName, format.isEmpty() ? QByteArrayLiteral("png") : format, error);
 }
 
 } // namespace
@@ -297,8 +298,9 @@ void TarvoCharact2D::printPlot_driveChar_auto(int width, int height, QString dir
             if (!e.plot)
                 continue;
             const QString file = base + QString::fromLatin1(e.suffix);
-            if (!exportAlone(e.plot, m_layoutDriveLines, width, height, file))
-                TarvoMsg::console(QStringLiteral("Could not write ") + file);
+            QString error;
+            if (!exportAlone(e.plot, m_layoutDriveLines, width, height, file, &error))
+                TarvoMsg::console(QStringLiteral("Could not write %1: %2").arg(file, error));
         }
     });
 }

@@ -183,8 +183,10 @@ void TarvoCharact2D::save_info_triggered()
 
 void TarvoCharact2D::writeInfoFile(const QString &fileName)
 {
-    // Name and text in Latin-1: what it cannot hold becomes "?".
-    const QString name = QString::fromLatin1(fileName.toLatin1());
-    if (!writeBytesSafely(name, m_infoText.toLatin1() + '\n', nullptr, QIODevice::Text))
-        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write ") + name);
+    // The text in Latin-1 (what it cannot hold becomes "?"); the file is the
+    // one chosen, its name as given.
+    QString reason;
+    if (!writeBytesSafely(fileName, m_infoText.toLatin1() + '\n', &reason, QIODevice::Text))
+        TarvoMsg::message(TarvoMsg::MsgWarning,
+                          QStringLiteral("Could not write %1: %2").arg(fileName, reason));
 }

@@ -270,7 +270,8 @@ void TarvoCharact2D::printPlot_Rpm_auto(int width, int height, QString directory
         if (!m_plotRpm)
             return;
         const QString file = CompressorMap::rpmAutoExportName(directory, *m_element);
-        if (!grabPlotToFile(m_plotRpm, m_layoutRpm, width, height, file))
-            TarvoMsg::console(QStringLiteral("Could not write ") + file);
+        QString error;
+        if (!grabPlotToFile(m_plotRpm, m_layoutRpm, width, height, file, &error))
+            TarvoMsg::console(QStringLiteral("Could not write %1: %2").arg(file, error));
     });
 }

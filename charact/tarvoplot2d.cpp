@@ -276,12 +276,9 @@ void TarvoPlot2D::printPlot()
             tr("PNG (*.png);;JPEG (*.jpg);;TIFF (*.tif);;Bitmap (*.bmp);;All Files (*)"));
         if (fileName.isEmpty())
             return;
-        const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
-        bool written = false;
-        if (!format.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
-            written = writeRaster(grab(), fileName);
-        }
-        if (!written)
-            TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write ") + fileName, this);
+        QString error;
+        if (!writeRaster(grab(), fileName, &error))
+            TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write %1: %2").arg(fileName, error),
+                              this);
     });
 }

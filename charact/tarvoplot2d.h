@@ -62,8 +62,8 @@ public slots:
     void showContour(bool on);
     void showSpectrogram(bool on);
     // Asks for a file name and writes the whole plot as an image whose format
-    // follows the name's suffix; "Could not write " + the name as a warning
-    // when that fails.
+    // follows the name's suffix; "Could not write " + the name + ": " + the
+    // reason as a warning when that fails.
     void printPlot();
 
 private:

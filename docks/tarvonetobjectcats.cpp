@@ -256,14 +256,16 @@ void TarvoNetObjectCats::on_pushButtonOK_clicked()
 
     const QString failure =
         QStringLiteral("Could not open categories file ") + m_categoriesFile + QStringLiteral("!");
+    QString reason;
     const bool written = writeTextFileSafely(m_categoriesFile, [&lines](QTextStream &out) {
         out << "# format (besides comment lines) per LINE:\n";
         out << "# category;name;type;prop;value/formula\n";
         for (const QString &line : qAsConst(lines))
             out << line << '\n';
-    });
+    }, &reason);
     if (!written) {
-        TarvoMsg::message(TarvoMsg::MsgCritical, failure, this);
+        TarvoMsg::message(TarvoMsg::MsgCritical, failure + QStringLiteral(" (") + reason + QLatin1Char(')'),
+                          this);
         return;
     }
     if (!m_editGuard)

@@ -554,9 +554,11 @@ bool TarvoSearch::writeResultsFile(const QString &fileName)
             break;
         }
     }
-    if (!writeBytesSafely(fileName, out.toLatin1())) {
+    QString reason;
+    if (!writeBytesSafely(fileName, out.toLatin1(), &reason)) {
         TarvoMsg::message(TarvoMsg::MsgWarning,
-                          QStringLiteral("Could not write the search results to %1!").arg(fileName),
+                          QStringLiteral("Could not write the search results to %1: %2")
+                              .arg(fileName, reason),
                           this);
         return false;
     }

@@ -9,6 +9,7 @@
 #include "formulaeval.h"
 #include "model/element.h"
 #include "model/netdata.h"
+#include "services/safewrite.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
@@ -21,7 +22,6 @@
 #include <QPair>
 #include <QRegExp>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 #include <QVector>
@@ -628,23 +628,25 @@ void Formulas::checkCycles()
 
     const QString dumpPath =
         QFileInfo(topologyFormulaFile).path() + QStringLiteral("/dump_formula_cycles.txt");
-    QSaveFile file(dumpPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qCritical() << "Cannot open" << dumpPath;
-        return;
-    }
-    {
-        QTextStream out(&file);
-        int n = 0;
-        for (const QStringList &component : components) {
-            out << "Strongly Connected Component " << ++n << '\n';
-            for (const QString &member : component)
-                out << member << '\n';
-            out << '\n';
-        }
-    }
-    if (!file.commit())
-        qCritical() << "Cannot write" << dumpPath;
+    // A dump that cannot be opened is told as such; one whose content did
+    // not reach the disk leaves any earlier dump in place and says why.
+    QString reason;
+    SafeWriteStep failedAt = SafeWriteStep::Write;
+    const bool written = writeTextFileSafely(
+        dumpPath,
+        [&components](QTextStream &out) {
+            int n = 0;
+            for (const QStringList &component : components) {
+                out << "Strongly Connected Component " << ++n << '\n';
+                for (const QString &member : component)
+                    out << member << '\n';
+                out << '\n';
+            }
+        },
+        &reason, nullptr, &failedAt);
+    if (!written)
+        qCritical().nospace() << (failedAt == SafeWriteStep::Open ? "Cannot open " : "Cannot write ")
+                              << dumpPath << ": " << qPrintable(reason);
 }
 
 void Formulas::clearDependencies()

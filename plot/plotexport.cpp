@@ -12,13 +12,16 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
@@ -48,23 +51,42 @@ int runDialog(QDialog *dialog)
     return dialog->exec();
 }
 
-void reportNotWritten(const QString &name, const QString &reason = QString())
+// "Could not write NAME: REASON" as a console line and a warning.
+void reportNotWritten(const QString &name, const QString &reason)
 {
-    const QString text = QStringLiteral("Could not write ") + name + reason;
+    const QString text = QStringLiteral("Could not write ") + name + QStringLiteral(": ")
+                         + (reason.isEmpty() ? QStringLiteral("Unknown error") : reason);
     TarvoMsg::console(text);
     TarvoMsg::message(TarvoMsg::MsgWarning, text);
 }
 
-// Renders the plot as an svg or pdf document of the plot's pixel size at
-// 85 dots per inch; false, and no file, when nothing could be written.
-bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix)
+// The formats offered in the file dialog, in its order.
+const char *const offeredFormats = "png, jpg, svg, pdf, bmp, tif";
+
+// The suffix of a filter such as "Portable Network Graphics (*.png)"; empty
+// for "All Files (*)" or no filter.
+QString suffixOfFilter(const QString &filter)
 {
-    if (suffix != QLatin1String("svg") && suffix != QLatin1String("pdf"))
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)\\)")).match(filter);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// Renders the plot as an svg or pdf document of the plot's pixel size at
+// 85 dots per inch; false, and no file, when nothing could be written (the
+// reason in *error).
+bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix, QString *error)
+{
+    if (suffix != QLatin1String("svg") && suffix != QLatin1String("pdf")) {
+        *error = QStringLiteral("not a document format");
         return false;
+    }
     const QSizeF sizeMM = QSizeF(plot->size()) * 25.4 / documentDpi;
     const QSizeF size = sizeMM / 25.4 * documentDpi;
-    if (size.isEmpty())
+    if (size.isEmpty()) {
+        *error = QStringLiteral("the plot has no size");
         return false;
+    }
     const QRectF documentRect(QPointF(0.0, 0.0), size);
     QString title = plot->title().text();
     if (title.isEmpty())
@@ -98,7 +120,7 @@ bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix)
             }
         }
         return painted;
-    });
+    }, error);
 }
 
 } // namespace
@@ -180,6 +202,7 @@ void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, b
 {
     guardedEntry("exportPlot", [&] {
         QString name = defaultFileName;
+        QString filter;
         if (ask) {
             name = TarvoDialogs::getSaveFileName(
                 nullptr, QStringLiteral("Choose File"), defaultFileName,
@@ -188,18 +211,45 @@ void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, b
                     + QStringLiteral(";;Portable Document Format (*.pdf)")
                     + QStringLiteral(";;Bitmap (*.bmp)")
                     + QStringLiteral(";;Tagged Image File Format (*.tif)")
-                    + QStringLiteral(";;All Files (*)"));
+                    + QStringLiteral(";;All Files (*)"),
+                &filter);
         }
         name = name.trimmed();
         if (name.isEmpty())
             return;
 
-        const QString suffix = QFileInfo(name).suffix().toLower();
+        QString suffix = QFileInfo(name).suffix().toLower();
+        // A name without a suffix gets the one of the chosen filter; the
+        // dialog asked about replacing the name as typed, so a file of the
+        // completed name is not replaced without asking.
+        if (suffix.isEmpty()) {
+            const QString fromFilter = suffixOfFilter(filter);
+            if (fromFilter.isEmpty()) {
+                reportNotWritten(name, QStringLiteral("the name has no suffix that tells the file type "
+                                                      "(%1)").arg(QLatin1String(offeredFormats)));
+                return;
+            }
+            if (name.endsWith(QLatin1Char('.')))
+                name.chop(1);
+            name += QLatin1Char('.') + fromFilter;
+            suffix = fromFilter;
+            if (ask && QFileInfo::exists(name)
+                && !TarvoMsg::askYesNo(nullptr, QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                                    .arg(QDir::toNativeSeparators(name))))
+                return;
+        }
         // Qt 5 has no PostScript output, so the format is not offered; a
         // name typed with it is told so before anything is asked.
         if (suffix == QLatin1String("ps")) {
-            reportNotWritten(name, QStringLiteral(": PostScript is not offered. Export as PDF (*.pdf) "
+            reportNotWritten(name, QStringLiteral("PostScript is not offered. Export as PDF (*.pdf) "
                                                   "and convert that file if PostScript is needed."));
+            return;
+        }
+        const bool document = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
+        if (!document && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
+            reportNotWritten(name, QStringLiteral("\"%1\" is not a file type the plot can be written as "
+                                                  "(%2)")
+                                       .arg(suffix, QLatin1String(offeredFormats)));
             return;
         }
         if (ask && (suffix == QLatin1String("bmp") || suffix == QLatin1String("tif"))
@@ -207,38 +257,52 @@ void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, b
                 nullptr, QStringLiteral("BMP/TIFF might get large, PS might get huge! Continue?")))
             return;
 
-        const bool document = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
-        const bool written =
-            document ? writeDocument(plot, name, suffix) : writeRaster(plot->grab(), name);
+        QString error;
+        const bool written = document ? writeDocument(plot, name, suffix, &error)
+                                      : writeRaster(plot->grab(), name, &error);
         if (!written)
-            reportNotWritten(name);
+            reportNotWritten(name, error);
 
         if (!thumbnailName.isEmpty()) {
             const QPixmap full = plot->grab();
             const QPixmap thumbnail =
                 full.scaled(int(full.width() * 0.3), int(full.height() * 0.3),
                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            if (!writeRaster(thumbnail, thumbnailName))
-                reportNotWritten(thumbnailName);
+            QString error;
+            if (!writeRaster(thumbnail, thumbnailName, &error))
+                reportNotWritten(thumbnailName, error);
         }
     });
 }
 
-bool writeRaster(const QPixmap &pixmap, const QString &name)
+bool writeRaster(const QPixmap &pixmap, const QString &name, QString *error)
 {
     // The format Qt derives from a name is that of its suffix.
     const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
-    if (format.isEmpty())
+    if (format.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the name has no suffix that tells the image format");
         return false;
-    return writeRaster(pixmap, name, format);
+    }
+    return writeRaster(pixmap, name, format, error);
 }
 
-bool writeRaster(const QPixmap &pixmap, const QString &name, const QByteArray &format)
+bool writeRaster(const QPixmap &pixmap, const QString &name, const QByteArray &format,
+                 QString *error)
 {
-    if (pixmap.isNull())
+    if (pixmap.isNull()) {
+        if (error)
+            *error = QStringLiteral("there is no picture to write");
         return false;
-    return writeFileSafely(name,
-                           [&](QIODevice &file) { return pixmap.save(&file, format.constData()); });
+    }
+    if (!QImageWriter::supportedImageFormats().contains(format)) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is not an image format that can be written")
+                         .arg(QString::fromLatin1(format));
+        return false;
+    }
+    return writeFileSafely(
+        name, [&](QIODevice &file) { return pixmap.save(&file, format.constData()); }, error);
 }
 
 bool isSegmentVisible(const QwtPlot *plot, double x1, double y1, double x2, double y2)

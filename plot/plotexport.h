@@ -5,10 +5,12 @@
 //
 // Every file is written through a QSaveFile: documents (svg, pdf) are drawn
 // into it, raster images are saved into it in the format of the name's
-// suffix.  What cannot be written leaves no file and is reported as the
-// console line and the warning "Could not write " + the name.  PostScript,
-// which Qt 5 cannot produce, is not offered; a name ending in ".ps" is told
-// to export as PDF instead.
+// suffix.  A name without a suffix gets the suffix of the filter chosen in
+// the file dialog.  What cannot be written leaves no file and is reported as
+// the console line and the warning "Could not write " + the name + ": " +
+// the reason (no suffix, a suffix that names no format, the system's
+// reason).  PostScript, which Qt 5 cannot produce, is not offered; a name
+// ending in ".ps" is told to export as PDF instead.
 
 #include <QString>
 
@@ -36,10 +38,11 @@ void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, b
 // Saves the pixmap into `name` through a save file, in the format of the
 // name's suffix (letter case ignored).  False, and no file, when nothing
 // could be written (a null pixmap, no suffix or one Qt cannot write, an
-// unwritable place).
-bool writeRaster(const QPixmap &pixmap, const QString &name);
+// unwritable place); the reason then in *error when given.
+bool writeRaster(const QPixmap &pixmap, const QString &name, QString *error = nullptr);
 // The same in the given format (such as "png") whatever the suffix.
-bool writeRaster(const QPixmap &pixmap, const QString &name, const QByteArray &format);
+bool writeRaster(const QPixmap &pixmap, const QString &name, const QByteArray &format,
+                 QString *error = nullptr);
 // False when both ends lie beyond the same bound of the bottom or left axis.
 bool isSegmentVisible(const QwtPlot *plot, double x1, double y1, double x2, double y2);
 

@@ -405,7 +405,10 @@ void PlotSettings::writeIni(const QString &path) const
 
     s.sync();
     if (s.status() == QSettings::AccessError)
-        TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("Could not write ") + path);
+        TarvoMsg::message(TarvoMsg::MsgWarning,
+                          QStringLiteral("Could not write %1: the settings file could not be created or "
+                                         "written there (no access, or no space left)")
+                              .arg(path));
 }
 
 void PlotSettings::setTemplatesSizeLabel(TemplateRows rows, TemplateTexts icons)

@@ -1,5 +1,6 @@
 #include "tarvomsg.h"
 
+#include "handoff.h"
 #include "tarvoenv.h"
 
 #include <QAbstractEventDispatcher>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMutex>
 #include <QPair>
 #include <QPointer>
 #include <QPalette>
@@ -21,8 +21,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace TarvoMsg {
 
@@ -36,30 +38,28 @@ QIcon logoIcon()
 }
 
 // A call of runInThread crosses to the other thread and back through Qt's
-// event queue, whose locks thread checkers cannot see; this counter carries
-// the same order where they can.  The caller hands off before the call is
-// posted and after it has run, the call before and after f, and whichever
-// thread destroys the call object (the connection's copy of f) first takes
-// over what the other did with it.
-std::atomic<unsigned> g_handoffs{0};
-
-void handOff()
-{
-    g_handoffs.fetch_add(1, std::memory_order_acq_rel);
-}
-
-// The call object of runInThread: f with the hand-offs around it.  Its
-// destructor's body runs before f is destroyed.
+// event queue, whose locks a thread sanitizer does not see (QtCore is not
+// built for it).  The hand-offs of each call are annotated on an address of
+// that call alone (services/handoff.h; nothing in other builds): the caller
+// hands over before the call is posted, the call takes over before f and
+// hands back after it, the caller takes back when it returns, and whichever
+// thread destroys a copy of the call takes over what the others did with it.
+// The address lives as long as any copy of the call.
 struct HandedOffCall
 {
     std::function<void()> f;
+    std::shared_ptr<const char> handOff = std::make_shared<const char>(0);
     void operator()() const
     {
-        handOff();
+        handOffAcquire(handOff.get());
         f();
-        handOff();
+        handOffRelease(handOff.get());
     }
-    ~HandedOffCall() { handOff(); }
+    ~HandedOffCall()
+    {
+        if (handOff)
+            handOffAcquire(handOff.get());
+    }
 };
 
 // A box handed to the GUI thread. The caller owns result and text and waits
@@ -178,17 +178,24 @@ bool guiAllowed()
 
 namespace {
 
-// The innermost hold and the lock of its list (message() runs on any thread).
-QMutex& holdMutex()
+// True on the thread of the application object (none: no GUI thread yet).
+bool onGuiThread()
 {
-    static QMutex mutex;
-    return mutex;
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
-BoxHold*& currentHold()
+// The active holds, innermost last.  Only the GUI thread touches it.
+std::vector<BoxHold*>& holdStack()
 {
-    static BoxHold* hold = nullptr;
-    return hold;
+    static std::vector<BoxHold*> stack;
+    return stack;
+}
+
+void leaveHoldStack(BoxHold* hold)
+{
+    std::vector<BoxHold*>& stack = holdStack();
+    stack.erase(std::remove(stack.begin(), stack.end(), hold), stack.end());
 }
 
 } // namespace
@@ -201,24 +208,21 @@ struct BoxHold::Kept
 
 BoxHold::BoxHold() : m_kept(new Kept)
 {
-    QMutexLocker lock(&holdMutex());
-    m_previous = currentHold();
-    currentHold() = this;
+    if (!onGuiThread())
+        return; // keeps nothing
+    m_active = true;
+    holdStack().push_back(this);
 }
 
 BoxHold::~BoxHold()
 {
-    {
-        QMutexLocker lock(&holdMutex());
-        if (m_active)
-            currentHold() = m_previous;
-    }
+    if (m_active)
+        leaveHoldStack(this);
     delete m_kept;
 }
 
 QStringList BoxHold::texts() const
 {
-    QMutexLocker lock(&holdMutex());
     QStringList out;
     for (const auto& box : m_kept->boxes)
         out << box.second;
@@ -227,17 +231,14 @@ QStringList BoxHold::texts() const
 
 void BoxHold::release()
 {
+    if (!m_active)
+        return;
+    m_active = false;
+    leaveHoldStack(this);
     QList<QPair<int, QString>> boxes;
     QList<QPointer<QWidget>> parents;
-    {
-        QMutexLocker lock(&holdMutex());
-        if (!m_active)
-            return;
-        m_active = false;
-        currentHold() = m_previous;
-        boxes.swap(m_kept->boxes);
-        parents.swap(m_kept->parents);
-    }
+    boxes.swap(m_kept->boxes);
+    parents.swap(m_kept->parents);
     if (!guiAllowed())
         return; // already in the log
     for (int i = 0; i < boxes.size(); ++i) {
@@ -252,23 +253,21 @@ void BoxHold::release()
 int message(int kind, const QString& text, QWidget* parent)
 {
     int result = 0;
-    if (kind == MsgInformation || kind == MsgWarning || kind == MsgCritical) {
-        QMutexLocker lock(&holdMutex());
-        if (BoxHold* hold = currentHold()) {
-            hold->m_kept->boxes.append(qMakePair(kind, text));
-            hold->m_kept->parents.append(QPointer<QWidget>(parent));
-            lock.unlock();
-            // Logged as the box or, without boxes, as message() would.
-            if (!guiAllowed())
-                logMessage(kind, text);
-            else if (kind == MsgInformation)
-                qInfo().noquote() << text;
-            else if (kind == MsgWarning)
-                qWarning().noquote() << text;
-            else
-                qCritical().noquote() << text;
-            return 0;
-        }
+    if ((kind == MsgInformation || kind == MsgWarning || kind == MsgCritical) && onGuiThread()
+        && !holdStack().empty()) {
+        BoxHold* hold = holdStack().back();
+        hold->m_kept->boxes.append(qMakePair(kind, text));
+        hold->m_kept->parents.append(QPointer<QWidget>(parent));
+        // Logged as the box or, without boxes, as message() would.
+        if (!guiAllowed())
+            logMessage(kind, text);
+        else if (kind == MsgInformation)
+            qInfo().noquote() << text;
+        else if (kind == MsgWarning)
+            qWarning().noquote() << text;
+        else
+            qCritical().noquote() << text;
+        return 0;
     }
     if (guiAllowed()) {
         // A box needs a widget application whose thread can run it; before it
@@ -333,11 +332,13 @@ void runInThread(std::function<void()> f, QThread* thread)
         qWarning("runInThread: the target thread has no event dispatcher; nothing was run");
         return;
     }
+    HandedOffCall call{std::move(f)};
+    const std::shared_ptr<const char> handOff = call.handOff;
     QObject* trigger = new QObject;
-    QObject::connect(trigger, &QObject::destroyed, dispatcher, HandedOffCall{std::move(f)}, type);
-    handOff();
+    QObject::connect(trigger, &QObject::destroyed, dispatcher, std::move(call), type);
+    handOffRelease(handOff.get());
     delete trigger;
-    handOff();
+    handOffAcquire(handOff.get());
 }
 
 namespace {

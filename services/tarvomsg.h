@@ -60,12 +60,18 @@ TarvoLogger* logger();
 void runInThread(std::function<void()> f, QThread* thread);
 
 // While a hold lives, the boxes that message() would show for information,
-// warnings and critical texts (from any thread) are kept instead: each text
-// goes to the log at its level at once, and release() shows the kept boxes
-// in their order; a hold that ends unreleased drops them (they stay in the
-// log). Questions are asked as usual. Made on the GUI thread around a step
-// whose outcome decides whether its boxes are worth showing (an opening that
-// fails tells its one reason instead). Holds nest; the innermost keeps.
+// warnings and critical texts asked for on the GUI thread are kept instead:
+// each text goes to the log at its level at once, and release() shows the
+// kept boxes in their order; a hold that ends unreleased drops them (they
+// stay in the log). Questions are asked as usual, and messages from other
+// threads are never kept (shown or logged as without a hold). Made on the
+// GUI thread around a step whose outcome decides whether its boxes are worth
+// showing (an opening that fails tells its one reason instead).
+//
+// The holds form a stack owned by the GUI thread: the innermost hold that
+// is still active keeps. A hold released (or destroyed) out of order leaves
+// the stack at once, wherever it is in it, so no other hold ever hands
+// messages back to it. A hold made on another thread keeps nothing.
 class BoxHold
 {
 public:
@@ -83,8 +89,7 @@ private:
     friend int message(int kind, const QString& text, QWidget* parent);
     struct Kept;
     Kept* m_kept;
-    BoxHold* m_previous;
-    bool m_active = true;
+    bool m_active = false;
 };
 
 // --- GUI thread only; always shown -----------------------------------------

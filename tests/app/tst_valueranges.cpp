@@ -254,7 +254,11 @@ void tst_valueranges::lastStartOnly()
     findPtr(model.nodes, QStringLiteral("n3"))->insertUnique(QStringLiteral("P.gauge"), QStringLiteral("200"));
     dialog.startRangeTask();
     QVERIFY(dialog.rangeTaskRunning());
-    QTest::qWait(20);
+    // The first task has ended (the second start waited for it) and the
+    // second one waits at the hold: whatever was posted meanwhile is
+    // delivered now, and nothing may change the range.
+    QTRY_COMPARE(viewFuncDialog::rangeTasksHeld(), 1);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(maxLabel->text(), QStringLiteral("9.00009"));
     viewFuncDialog::holdRangeTasks(false);
     QTRY_COMPARE(maxLabel->text(), QStringLiteral("200.002"));
@@ -404,9 +408,10 @@ void tst_valueranges::windowDestroyedWhileRunning()
         QVERIFY(window.findWidget<viewFuncDialog>()->rangeTaskRunning());
     }
     viewFuncDialog::holdRangeTasks(false);
-    QTest::qWait(50);
-    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("resetMinMaxColorFuncValues finished in ")), 0);
+    // Once the pool is done, anything a task posted is in the queue.
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("resetMinMaxColorFuncValues finished in ")), 0);
     QVERIFY_WIRED(check);
 }
 

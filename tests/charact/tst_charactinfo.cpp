@@ -7,6 +7,7 @@
 #include "charactrecords.h"
 #include "logcapture.h"
 #include "services/tarvodialogs.h"
+#include "testfiles.h"
 #include "wiringcheck.h"
 
 #include <QDir>
@@ -220,18 +221,24 @@ void TestCharactInfo::saveWritesLatin1WithOneLineEnd()
     QCOMPARE(content, w->infoText().toLatin1() + '\n');
 }
 
+// The file is the one chosen, whatever its name holds; only the text is
+// Latin-1.
 void TestCharactInfo::nameOutsideLatin1()
 {
     QTemporaryDir dir;
     auto w = open(QStringLiteral("infotexts.txt"), {"name=D9", "type=d", "echar=PX"});
+    const QString fileName = QString::fromUtf8("Gr\u00fc\u00dfe \u20ac.info.txt");
     TarvoDialogs::ChooserGuard guard([&](const TarvoDialogs::Request &) {
         TarvoDialogs::Answer a;
         a.accepted = true;
-        a.fileName = dir.filePath(QString::fromUtf8("drive\u20ac.txt"));
+        a.fileName = dir.filePath(fileName);
         return a;
     });
+    LogCapture log;
     w->save_info_triggered();
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"drive?.txt"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{fileName});
+    QCOMPARE(readFile(dir.filePath(fileName)), w->infoText().toLatin1() + '\n');
+    QCOMPARE(log.findings(), QStringList());
 }
 
 void TestCharactInfo::cancelWritesNothing()
@@ -256,7 +263,9 @@ void TestCharactInfo::unwritablePathWarns()
     });
     LogCapture log;
     w->save_info_triggered();
-    QCOMPARE(log.texts(QtWarningMsg), QStringList{"\"Could not write /nonexistent/dir/x.info.txt\""});
+    // The reason as the system gives it.
+    QCOMPARE(log.texts(QtWarningMsg),
+             QStringList{"\"Could not write /nonexistent/dir/x.info.txt: No such file or directory\""});
 }
 
 QTEST_MAIN(TestCharactInfo)

@@ -675,7 +675,8 @@ void TestCharactMaps::unattendedExportUnwritable()
     const QString missing = dir.filePath(QStringLiteral("no/such/dir"));
     LogCapture log;
     w->printPlot_Rpm_auto(64, 48, missing);
-    QCOMPARE(log.consoleTexts(), QStringList{QStringLiteral("Could not write ") + missing + "/K1_x_Rpm.png"});
+    QCOMPARE(log.consoleTexts(),
+             QStringList{QStringLiteral("Could not write ") + missing + "/K1_x_Rpm.png: No such file or directory"});
     QVERIFY(w->mapPlot()->parentWidget());
     QCOMPARE(w->mapPlot()->parentWidget()->layout()->indexOf(w->mapPlot()), 0);
 }

@@ -538,8 +538,8 @@ void TestDriveLines::unattendedExportToUnwritableDirectory()
     auto w = open(QStringLiteral("P1"), {"name=d_D1"});
     LogCapture log;
     w->printPlot_driveChar_auto(64, 48, QStringLiteral("/nonexistent/dir"));
-    QCOMPARE(log.consoleTexts(), (QStringList{"Could not write /nonexistent/dir/D1_CPs.png",
-                                              "Could not write /nonexistent/dir/D1_lines.png"}));
+    QCOMPARE(log.consoleTexts(), (QStringList{"Could not write /nonexistent/dir/D1_CPs.png: No such file or directory",
+                                              "Could not write /nonexistent/dir/D1_lines.png: No such file or directory"}));
 }
 
 void TestDriveLines::saveDialogsOffered_data()

@@ -358,7 +358,7 @@ void TestSvd::relativeCut_data()
     QTest::addColumn<double>("large");
     QTest::addColumn<double>("small");
     QTest::addColumn<int>("rank");
-    // The cut is 2 eps times the largest singular value.
+    // The cut is max(rows, columns) eps times the largest singular value: 3 eps here.
     QTest::newRow("1e-12 beside 1e6: noise, cut") << 1e6 << 1e-12 << 1;
     QTest::newRow("1e-9 beside 1e6: kept") << 1e6 << 1e-9 << 2;
     QTest::newRow("tiny matrix: both kept") << 1e-20 << 1e-21 << 2;

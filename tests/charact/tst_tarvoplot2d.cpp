@@ -697,7 +697,12 @@ void TestTarvoPlot2D::printPlot()
     const QStringList written = QDir(dir.path()).entryList(QDir::Files);
     if (format.isEmpty()) {
         QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char(' '))));
-        QCOMPARE(log.texts(QtWarningMsg), QStringList{QStringLiteral("\"Could not write ") + file + QLatin1Char('"')});
+        // One warning, with the reason after the name.
+        const QStringList warnings = log.texts(QtWarningMsg);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(QStringLiteral("\"Could not write ") + file + QStringLiteral(": "))
+                     && warnings.first().size() > file.size() + 20,
+                 qPrintable(warnings.first()));
         return;
     }
     QCOMPARE(written, QStringList{name});

@@ -374,7 +374,9 @@ void TestTarvoNetObjectCats::saveFailureReported()
 
     LogCapture log;
     f.dock.on_pushButtonOK_clicked();
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Could not open categories file ") + bad + "!"),
+    // With the reason as the system gives it.
+    QCOMPARE(log.count(QtCriticalMsg,
+                       QStringLiteral("Could not open categories file ") + bad + "! (Not a directory)"),
              1);
     QCOMPARE(f.maps.count(), 0);
     QVERIFY(rowNamed(f.dock, "kept") >= 0);

@@ -597,6 +597,11 @@ void TestTarvoSearchDock::resultsFileFailures()
     // A directory cannot be written.
     QVERIFY(!d.dock->writeResultsFile(dir.path()));
     QCOMPARE(log.count(QtWarningMsg, dir.path()), 2);
+    // The warning says why.
+    const QStringList failed =
+        log.texts(QtWarningMsg, QStringLiteral("Could not write the search results to ") + dir.path() + QStringLiteral(": "));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().size() > dir.path().size() + 45, qPrintable(failed.first()));
 
     // A cancelled dialog writes nothing.
     TarvoDialogs::ChooserGuard guard([](const TarvoDialogs::Request &) {

@@ -485,9 +485,11 @@ void TestFormulaApply::dumpCannotBeOpened()
     LogCapture log;
     f.checkCycles();
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("1 formula dependency cycles found!")), 1);
+    // Told as a failure to open, with the reason.
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Cannot open \"") + missingDir
-                                          + QStringLiteral("/dump_formula_cycles.txt\"")),
+                                          + QStringLiteral("/dump_formula_cycles.txt\": No such file or directory")),
              1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("Cannot write")), 0);
     QVERIFY(!QFile::exists(missingDir));
 }
 

@@ -3,6 +3,7 @@
 // the visibility test of a segment.
 
 #include "logcapture.h"
+#include "testfiles.h"
 #include "viewfixture.h"
 #include "wiringcheck.h"
 
@@ -35,6 +36,7 @@ struct FileAnswer
 {
     QwtPlot *plot = nullptr;
     QString fileName;
+    QString selectedFilter;
     int asked = 0;
     TarvoDialogs::Request request;
     QSize plotSize;
@@ -49,6 +51,7 @@ struct FileAnswer
             TarvoDialogs::Answer a;
             a.accepted = !fileName.isEmpty();
             a.fileName = fileName;
+            a.selectedFilter = selectedFilter;
             return a;
         };
     }
@@ -114,6 +117,8 @@ private slots:
     void formats();
     void unwritableFolder_data();
     void unwritableFolder();
+    void suffixFromFilter_data();
+    void suffixFromFilter();
     void cancelled_data();
     void cancelled();
     void withoutAskingAndThumbnail();
@@ -353,8 +358,96 @@ void TestPlotExport::unwritableFolder()
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
-    QCOMPARE(log.consoleCount(QStringLiteral("Could not write ") + path), 1);
-    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Could not write ") + path), 1);
+    // With the reason as the system gives it.
+    const QString message = QStringLiteral("Could not write ") + path + QStringLiteral(": No such file or directory");
+    QCOMPARE(log.consoleCount(message), 1);
+    QCOMPARE(log.count(QtWarningMsg, message), 1);
+}
+
+// The name as typed in the file dialog with the filter chosen there: a name
+// without a suffix gets the filter's; a name that names no format, or none
+// with "All Files", is told why it is not written.  A file of the completed
+// name is replaced only after a yes (the dialog asked about the name as
+// typed).  Columns: typed name, filter, existing file, answer, file written
+// (empty: none), the reason told (empty: none).
+void TestPlotExport::suffixFromFilter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("reason");
+    const QString png = QStringLiteral("Portable Network Graphics (*.png)");
+    const QString pdf = QStringLiteral("Portable Document Format (*.pdf)");
+    const QString all = QStringLiteral("All Files (*)");
+    const QString noSuffix = QStringLiteral(": the name has no suffix that tells the file type");
+    const QString unknown = QStringLiteral(": \"xyz\" is not a file type the plot can be written as");
+    QTest::newRow("proposed name, PNG") << "netplot" << png << false << true << "netplot.png" << "";
+    QTest::newRow("no suffix, PDF") << "netplot" << pdf << false << true << "netplot.pdf" << "";
+    QTest::newRow("no suffix, ends in a dot") << "netplot." << png << false << true << "netplot.png" << "";
+    QTest::newRow("no suffix, All Files") << "netplot" << all << false << true << "" << noSuffix;
+    QTest::newRow("no suffix, no filter") << "netplot" << "" << false << true << "" << noSuffix;
+    QTest::newRow("unknown suffix") << "plot.xyz" << png << false << true << "" << unknown;
+    QTest::newRow("suffix wins over the filter") << "plot.svg" << png << false << true << "plot.svg" << "";
+    QTest::newRow("completed name exists, yes") << "netplot" << png << true << true << "netplot.png" << "";
+    QTest::newRow("completed name exists, no") << "netplot" << png << true << false << "" << "";
+}
+
+void TestPlotExport::suffixFromFilter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(bool, exists);
+    QFETCH(bool, yes);
+    QFETCH(QString, written);
+    QFETCH(QString, reason);
+
+    ViewFixture f;
+    setPlotSize(f, 400, 300);
+    QTemporaryDir out;
+    const QByteArray previous = "an earlier file\n";
+    const QString completed = out.filePath(QStringLiteral("netplot.png"));
+    if (exists)
+        QVERIFY(writeFile(completed, previous));
+    FileAnswer file;
+    file.fileName = out.filePath(typed);
+    file.selectedFilter = filter;
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+    QuestionAnswer question;
+    question.yes = yes;
+    TarvoMsg::AnswererGuard answerer(question.answerer());
+    LogCapture log;
+
+    exportPlot(qwtOf(f), out.filePath(QStringLiteral("netplot")), QString(), true);
+
+    QCOMPARE(question.asked.size(), exists ? 1 : 0);
+    QStringList expectedFiles;
+    if (!written.isEmpty())
+        expectedFiles << written;
+    else if (exists)
+        expectedFiles << QStringLiteral("netplot.png");
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), expectedFiles);
+    if (written.endsWith(QLatin1String(".png")))
+        QCOMPARE(QImageReader(out.filePath(written)).size(), QSize(400, 300));
+    else if (written.endsWith(QLatin1String(".pdf")))
+        QCOMPARE(head(out.filePath(written), 4), QByteArray("%PDF"));
+    else if (written.endsWith(QLatin1String(".svg")))
+        QCOMPARE(head(out.filePath(written), 5), QByteArray("<?xml"));
+    else if (exists)
+        QCOMPARE(readFile(completed), previous);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Could not write")), reason.isEmpty() ? 0 : 1);
+    QStringList told;
+    for (const QString &line : log.consoleTexts())
+        if (line.contains(QStringLiteral("Could not write")))
+            told << line;
+    if (reason.isEmpty()) {
+        QCOMPARE(told, QStringList());
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("Could not write ") + out.filePath(typed) + reason),
+                 qPrintable(told.first()));
+    }
 }
 
 void TestPlotExport::cancelled_data()

@@ -358,10 +358,9 @@ void TestSmoothZoom::animationEndsWithOneRequest()
     QVERIFY(zoomRect(f).width() < width);
     QCOMPARE(f.control->netPlot()->settings.zoomFact, zoomFact);
     QCOMPARE(delays(spy), (QList<long>{1000, 1000, 1000, 35}));
-    // Nothing further arrives once it is idle.
-    QTest::qWait(60);
-    QCOMPARE(spy.count(), 4);
+    // Nothing further arrives once it is idle: its time lines are gone.
     QTRY_VERIFY(zoom.findChildren<QTimeLine *>().isEmpty());
+    QCOMPARE(spy.count(), 4);
 }
 
 // Wheel notches on the canvas at a given spacing, their time lines driven

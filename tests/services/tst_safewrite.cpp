@@ -1,14 +1,19 @@
 // Writing files through the safe-write helper: the helper itself, and every
 // file the viewer writes on a full disk.
 //
-// The full disk is a file-size limit of 0 bytes (RLIMIT_FSIZE) in a child
-// process that ignores SIGXFSZ, so that every write into a regular file
-// fails with EFBIG, as on a full disk.  The child is this executable started
-// with "--full-disk WRITER TARGET": it runs one writer on TARGET and prints
-// "REPORTED" when the writer told of the failure (by its result or by a
-// warning naming the file), "SILENT" otherwise.  The parent checks that the
-// previous file is still there, byte for byte, and that no save file was
-// left beside it.
+// The full disk is a file-size limit (RLIMIT_FSIZE) in a child process that
+// ignores SIGXFSZ, so that a write into a regular file beyond the limit
+// fails with EFBIG, as on a full disk.  With a limit of 0 bytes every write
+// fails; with a limit of 64 KB less one byte the writers whose output passes
+// 64 KB in one write get a short count back (the bytes up to the limit
+// written, no error state), the case a file device, a text stream or a
+// document writer does not tell.  The child is this executable started with
+// "--full-disk WRITER TARGET LIMIT": for a limit above 0 it first runs the
+// writer without a limit elsewhere and prints "PROBE <size>", then it runs
+// the writer on TARGET and prints "REPORTED" when the writer told of the
+// failure (by its result or by a warning naming the file), "SILENT"
+// otherwise.  The parent checks that the previous file is still there, byte
+// for byte, and that no save file was left beside it.
 
 #include "app/viewfuncdialog.h"
 #include "charact/tarvocharact2d.h"
@@ -26,6 +31,8 @@
 #include "services/units.h"
 #include "testfiles.h"
 
+#include "loading/formulas.h"
+
 #include "../charact/charactrecords.h"
 
 #include <QApplication>
@@ -37,6 +44,7 @@
 #include <QtTest>
 
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 
 #include <csignal>
 #include <cstdio>
@@ -61,7 +69,42 @@ struct WriterRow
     const char *name;
     const char *fileName; // of the target in a fresh directory
     Writer write;
+    // The file-size limit: 0, or just below 64 KB for writers whose output
+    // passes 64 KB in one write.
+    qint64 limit = 0;
 };
+
+const qint64 justBelow64K = 64 * 1024 - 1;
+
+// A plot whose document holds far more than 64 KB: a curve through 20000
+// scattered points.
+void fillBigPlot(QwtPlot &plot)
+{
+    plot.resize(400, 300);
+    QVector<QPointF> points;
+    quint32 x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        const double a = (x >> 8) % 100000 / 1000.0;
+        x = x * 1103515245u + 12345u;
+        points << QPointF(i, a + (x >> 8) % 1000 / 7.0);
+    }
+    auto *curve = new QwtPlotCurve;
+    curve->setSamples(points);
+    curve->attach(&plot);
+    plot.replot();
+}
+
+bool exportReported(const QString &target, const LogCapture &log, bool big)
+{
+    QwtPlot plot;
+    if (big)
+        fillBigPlot(plot);
+    else
+        plot.resize(200, 150);
+    exportPlot(&plot, target, QString(), false);
+    return warned(log, target);
+}
 
 const std::vector<WriterRow> &writers()
 {
@@ -103,18 +146,43 @@ const std::vector<WriterRow> &writers()
              return !writeRaster(pixmap, target);
          }},
         {"plot export, SVG", "plot.svg",
-         [](const QString &target, const LogCapture &log) {
-             QwtPlot plot;
-             plot.resize(200, 150);
-             exportPlot(&plot, target, QString(), false);
-             return warned(log, target);
-         }},
+         [](const QString &target, const LogCapture &log) { return exportReported(target, log, false); }},
         {"plot export, PDF", "plot.pdf",
+         [](const QString &target, const LogCapture &log) { return exportReported(target, log, false); }},
+        {"plot export, large SVG", "plot.svg",
+         [](const QString &target, const LogCapture &log) { return exportReported(target, log, true); },
+         justBelow64K},
+        {"plot export, large PDF", "plot.pdf",
+         [](const QString &target, const LogCapture &log) { return exportReported(target, log, true); },
+         justBelow64K},
+        {"categories save, large", "catdef.csv",
          [](const QString &target, const LogCapture &log) {
-             QwtPlot plot;
-             plot.resize(200, 150);
-             exportPlot(&plot, target, QString(), false);
+             TarvoNetObjectCats dock;
+             dock.setCategoriesFile(target);
+             // Long patterns, so that a few rows pass 64 KB.
+             const QString pattern = QStringLiteral("^(") + QString(2000, QLatin1Char('K')) + QStringLiteral(")%1$");
+             for (int i = 0; i < 40; ++i)
+                 dock.addCategory({pattern.arg(i), "^c$", "", ""}, QStringLiteral("category %1").arg(i));
+             dock.on_pushButtonOK_clicked();
              return warned(log, target);
+         },
+         justBelow64K},
+        {"formula cycle dump", "dump_formula_cycles.txt",
+         [](const QString &target, const LogCapture &log) {
+             NetData net;
+             Formulas formulas(&net);
+             formulas.topologyFormulaFile = QFileInfo(target).path() + QStringLiteral("/net.formulas");
+             for (const char *key : {"p", "q"}) {
+                 FormulaRecord record;
+                 record.category = QStringLiteral("results");
+                 record.elementName = QStringLiteral("A");
+                 record.propertyName = QString::fromLatin1(key);
+                 record.expression = QString::fromLatin1(key[0] == 'p' ? "q@A" : "p@A");
+                 formulas.fileFormulas.insert({QString::fromLatin1(key) + QStringLiteral("@A"), record});
+             }
+             formulas.checkCycles();
+             // A write failure, told apart from one to open the file.
+             return log.count(QtCriticalMsg, QStringLiteral("Cannot write \"") + target + '"') == 1;
          }},
         {"characteristic info text", "C1.info.txt",
          [](const QString &target, const LogCapture &log) {
@@ -159,11 +227,12 @@ const std::vector<WriterRow> &writers()
     return rows;
 }
 
-// The child's part: runs one writer under a file-size limit of 0 bytes.
+// The child's part: runs one writer under a file-size limit.
 int runUnderFullDisk(int argc, char **argv)
 {
     const QString name = QString::fromUtf8(argv[2]);
     const QString target = QString::fromUtf8(argv[3]);
+    const qint64 limitBytes = QByteArray(argv[4]).toLongLong();
     QApplication app(argc, argv);
     tarvoGeneralProps::load(QString(), QString());
     initUnitTables();
@@ -176,10 +245,20 @@ int runUnderFullDisk(int argc, char **argv)
         std::printf("UNKNOWN WRITER\n");
         return 2;
     }
-    // From here on no regular file grows by a byte; the signal the kernel
-    // sends for that is ignored, so the write fails with EFBIG instead.
+    if (limitBytes > 0) {
+        // How large the output is without a limit.
+        QTemporaryDir scratch;
+        const QString probe = scratch.filePath(QFileInfo(target).fileName());
+        {
+            LogCapture log;
+            row->write(probe, log);
+        }
+        std::printf("PROBE %lld\n", static_cast<long long>(QFileInfo(probe).size()));
+    }
+    // From here on no regular file grows beyond the limit; the signal the
+    // kernel sends for that is ignored, so the write fails with EFBIG instead.
     std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {0, 0};
+    struct rlimit limit = {rlim_t(limitBytes), rlim_t(limitBytes)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         std::printf("NO LIMIT\n");
         return 2;
@@ -282,16 +361,20 @@ void tst_safewrite::fullDisk_data()
 {
     QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint64>("limit");
     for (const WriterRow &r : writers())
-        QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.fileName);
+        QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.fileName)
+                              << r.limit;
 }
 
 // Each writer on a full disk: the failure is reported and the previous file
-// is kept byte for byte.
+// is kept byte for byte.  Under a limit just below 64 KB the output must
+// pass it (else the row would test nothing).
 void tst_safewrite::fullDisk()
 {
     QFETCH(QString, writer);
     QFETCH(QString, fileName);
+    QFETCH(qint64, limit);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(fileName);
@@ -301,7 +384,8 @@ void tst_safewrite::fullDisk()
 
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--full-disk"), writer, target});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--full-disk"), writer, target, QString::number(limit)});
     QVERIFY(child.waitForStarted());
     QVERIFY(child.waitForFinished(600000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
@@ -309,6 +393,13 @@ void tst_safewrite::fullDisk()
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(out + err));
 
+    if (limit > 0) {
+        const QRegularExpressionMatch probe =
+            QRegularExpression(QStringLiteral("^PROBE (\\d+)$"), QRegularExpression::MultilineOption)
+                .match(out);
+        QVERIFY2(probe.hasMatch(), qPrintable(out));
+        QVERIFY2(probe.captured(1).toLongLong() > limit + 1, qPrintable(out));
+    }
     QVERIFY2(out.contains(QStringLiteral("\nREPORTED\n")) || out.startsWith(QStringLiteral("REPORTED\n")),
              qPrintable(out));
     QCOMPARE(readFile(target), previous);
@@ -317,7 +408,7 @@ void tst_safewrite::fullDisk()
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--full-disk") == 0)
+    if (argc == 5 && qstrcmp(argv[1], "--full-disk") == 0)
         return runUnderFullDisk(argc, argv);
     QApplication app(argc, argv);
     tst_safewrite test;

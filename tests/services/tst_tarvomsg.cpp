@@ -6,11 +6,13 @@
 
 #include <QtTest>
 #include <QApplication>
+#include <QSemaphore>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 // Messages with boxes suppressed (TARVO_BATCH=1 in this process), console and
@@ -91,6 +93,8 @@ private slots:
 
     void runInThreadDirect();
     void runInThreadOtherThread();
+    void boxHoldsReleasedOutOfOrder();
+    void boxHoldKeepsOnlyGuiThreadMessages();
 
     void noApplicationFallsBackToLog();
     void coreApplicationFallsBackToLog();
@@ -357,14 +361,76 @@ void tst_tarvomsg::runInThreadOtherThread()
     // The thread makes its event dispatcher once it runs.
     QTRY_VERIFY(QAbstractEventDispatcher::instance(&target) != nullptr);
     QThread* ranIn = nullptr;
-    bool finished = false;
+    std::atomic<bool> finished{false};
+    // The call holds on until the caller has returned, which must not come
+    // while it runs: a caller that did not wait returns first and finds the
+    // call unfinished.  (A waiting caller lets the call go on after a while.)
+    QSemaphore callerReturned;
     runInThread([&] {
         ranIn = QThread::currentThread();
-        QThread::msleep(50); // the caller must still be waiting
+        callerReturned.tryAcquire(1, 500);
         finished = true;
     }, &target);
+    const bool finishedAtReturn = finished;
+    callerReturned.release();
     QCOMPARE(ranIn, &target);
-    QVERIFY(finished);
+    QVERIFY(finishedAtReturn);
+}
+
+// Holds released or destroyed out of order: a message goes to the
+// innermost hold still active, never to one released or gone, and to none
+// once all have ended.
+void tst_tarvomsg::boxHoldsReleasedOutOfOrder()
+{
+    LogCapture log;
+    {
+        auto outer = std::make_unique<BoxHold>();
+        auto inner = std::make_unique<BoxHold>();
+        outer->release();
+        message(MsgWarning, QStringLiteral("outer released"));
+        QCOMPARE(inner->texts(), QStringList{QStringLiteral("outer released")});
+        inner.reset();
+        message(MsgWarning, QStringLiteral("inner gone"));
+        QCOMPARE(outer->texts(), QStringList());
+    }
+    {
+        auto outer = std::make_unique<BoxHold>();
+        auto inner = std::make_unique<BoxHold>();
+        outer.reset(); // destroyed while the inner one lives
+        message(MsgWarning, QStringLiteral("outer gone"));
+        QCOMPARE(inner->texts(), QStringList{QStringLiteral("outer gone")});
+        inner.reset();
+        BoxHold next;
+        message(MsgWarning, QStringLiteral("new hold"));
+        QCOMPARE(next.texts(), QStringList{QStringLiteral("new hold")});
+    }
+    message(MsgWarning, QStringLiteral("no hold"));
+    for (const char* text : {"outer released", "inner gone", "outer gone", "new hold", "no hold"})
+        QCOMPARE(log.count(QtWarningMsg, QString::fromLatin1(text)), 1);
+}
+
+// A hold belongs to the GUI thread: another thread's messages are not kept
+// by it (so a failed step on the GUI thread cannot drop them), and a hold
+// made on another thread keeps nothing.
+void tst_tarvomsg::boxHoldKeepsOnlyGuiThreadMessages()
+{
+    LogCapture log;
+    BoxHold hold;
+    QStringList keptByWorkerHold = {QStringLiteral("untouched")};
+    // A plain thread, whose join a thread sanitizer sees.
+    std::thread worker([&] {
+        message(MsgWarning, QStringLiteral("from a worker"));
+        BoxHold own;
+        message(MsgCritical, QStringLiteral("under the worker's hold"));
+        keptByWorkerHold = own.texts();
+    });
+    worker.join();
+    QCOMPARE(hold.texts(), QStringList());
+    QCOMPARE(keptByWorkerHold, QStringList());
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("from a worker")), 1);
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("under the worker's hold")), 1);
+    message(MsgWarning, QStringLiteral("from the GUI thread"));
+    QCOMPARE(hold.texts(), QStringList{QStringLiteral("from the GUI thread")});
 }
 
 void tst_tarvomsg::noApplicationFallsBackToLog()

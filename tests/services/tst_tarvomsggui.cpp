@@ -4,6 +4,7 @@
 #include "logcapture.h"
 
 #include <QtTest>
+#include <QSemaphore>
 #include <QtWidgets>
 
 #include <atomic>
@@ -36,6 +37,35 @@ void whenModal(std::function<void(QWidget*)> act)
     });
     timer->start();
 }
+
+// Answers every message box as it is shown (a question with Yes, any other
+// box with Ok) and notes "title: text" of each: the box's show event is the
+// moment, the answer is given from the box's own event loop.
+class BoxCloser : public QObject
+{
+public:
+    explicit BoxCloser(QStringList* shown) : m_shown(shown) { qApp->installEventFilter(this); }
+    ~BoxCloser() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                *m_shown << box->windowTitle() + QStringLiteral(": ") + box->text();
+                QPointer<QMessageBox> guard(box);
+                QMetaObject::invokeMethod(box, [guard] {
+                    if (guard)
+                        guard->done(guard->icon() == QMessageBox::Question ? QMessageBox::Yes
+                                                                           : QMessageBox::Ok);
+                }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QStringList* m_shown;
+};
 
 // Ways to end a box or dialog.
 enum class End { Ok, Cancel, Yes, No, Escape, Close };
@@ -316,9 +346,14 @@ void tst_tarvomsggui::boxFromWorker()
 
     std::atomic<bool> returned{false};
     std::atomic<int> got{-1};
+    // The worker's return, which must not come while its box is open: the
+    // box holds on until it comes (a worker that did not wait returns at
+    // once) or, for a waiting worker, until a while has passed.
+    QSemaphore workerReturned;
     QThread* worker = QThread::create([&] {
         got = message(kind, QStringLiteral("from worker"));
         returned = true;
+        workerReturned.release();
     });
     SeenBox seen;
     bool workerWaited = false;
@@ -326,8 +361,7 @@ void tst_tarvomsggui::boxFromWorker()
         QMessageBox* box = qobject_cast<QMessageBox*>(w);
         QVERIFY(box);
         seen = inspect(box);
-        QThread::msleep(50); // give a worker that did not wait the time to run on
-        workerWaited = !returned && worker->isRunning();
+        workerWaited = !workerReturned.tryAcquire(1, 500) && !returned;
         endBox(box, end);
     });
     worker->start();
@@ -347,14 +381,18 @@ void tst_tarvomsggui::runInThreadToGuiThread()
     std::atomic<QThread*> ranIn{nullptr};
     std::atomic<bool> finishedBeforeReturn{false};
     std::atomic<bool> returned{false};
+    // The call holds on until its caller has returned, which must not come
+    // while it runs (see tst_tarvomsg::runInThreadOtherThread).
+    QSemaphore callerReturned;
     QThread* worker = QThread::create([&] {
         std::atomic<bool> finished{false};
         runInThread([&] {
             ranIn = QThread::currentThread();
-            QThread::msleep(50);
+            callerReturned.tryAcquire(1, 500);
             finished = true;
         }, qApp->thread());
         finishedBeforeReturn = finished.load();
+        callerReturned.release();
         returned = true;
     });
     worker->start();
@@ -599,17 +637,7 @@ void tst_tarvomsggui::boxHold()
     QFETCH(bool, release);
     QFETCH(bool, nested);
     QStringList shown;
-    QTimer closer;
-    closer.setInterval(5);
-    connect(&closer, &QTimer::timeout, [&shown] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            if (!box->isVisible())
-                return;
-            shown << box->windowTitle() + QStringLiteral(": ") + box->text();
-            box->done(box->icon() == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok);
-        }
-    });
-    closer.start();
+    BoxCloser closer(&shown);
 
     {
         BoxHold hold;
