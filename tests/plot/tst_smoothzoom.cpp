@@ -406,12 +406,17 @@ struct WheelRun
     QWidget *canvas;
     QPoint local;
 
-    WheelRun(const QPointF &cursor, const QSize &resizedTo)
+    WheelRun(const QPointF &cursor, QSize resizedTo)
         : f()
         , plot(f.control->netPlot())
         , zoom(f.engine().smoothZoom)
         , canvas(plot->plot->canvas())
     {
+        if (resizedTo.width() < 0) {
+            plot->resize(400, 800);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            resizedTo.setWidth(-resizedTo.width());
+        }
         if (resizedTo.isValid()) {
             plot->resize(resizedTo);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -506,22 +511,30 @@ void TestSmoothZoom::wheelKeepsThePointUnderTheCursor()
 void TestSmoothZoom::wheelInAndOutReturns_data()
 {
     QTest::addColumn<int>("spacing");
-    QTest::addColumn<double>("fraction"); // of the base shown at the start
+    QTest::addColumn<int>("steps"); // plain zoom steps in before the wheel
+    QTest::addColumn<QSize>("resizedTo"); // the view's size after the opening
 
     for (const int spacing : {0, 50, 300}) {
-        QTest::addRow("%d ms, zoomed in", spacing) << spacing << 0.5;
-        QTest::addRow("%d ms, whole network", spacing) << spacing << 1.0;
+        QTest::addRow("%d ms, zoomed in", spacing) << spacing << 2 << QSize();
+        QTest::addRow("%d ms, whole network", spacing) << spacing << 0 << QSize();
+        // Higher first, then wider, as the docks of the main window come:
+        // the last notch out returns to the zoom base, which shows the view
+        // of the opening.
+        QTest::addRow("%d ms, whole network, resized", spacing)
+            << spacing << 0 << QSize(-1200, 500);
     }
 }
 
 void TestSmoothZoom::wheelInAndOutReturns()
 {
     QFETCH(int, spacing);
-    QFETCH(double, fraction);
+    QFETCH(int, steps);
+    QFETCH(QSize, resizedTo);
 
-    WheelRun run(QPointF(0.3, 0.6), QSize());
-    if (fraction < 1.0)
-        showFraction(run.f, fraction);
+    WheelRun run(QPointF(0.3, 0.6), resizedTo);
+    // Zoomed in by plain steps about the middle of the view.
+    for (int step = 0; step < steps; ++step)
+        run.plot->zoomOneStepIn(run.plot->axesRect().center());
     const QRectF start = run.plot->axesRect();
     const int notches = 4;
 
