@@ -110,6 +110,19 @@ void guarded(const char *where, F &&work)
     }
 }
 
+// The rectangle r grown on its shorter side to the canvas's shape W x H,
+// about its centre: r shown whole with equal unit lengths.
+QRectF grownToCanvas(const QRectF &r, double W, double H)
+{
+    QRectF out = r;
+    if (r.width() * H >= r.height() * W)
+        out.setHeight(r.width() * H / W);
+    else
+        out.setWidth(r.height() * W / H);
+    out.moveCenter(r.center());
+    return out;
+}
+
 // A rectangle of size w x h in which pos0 has the relative place it has in r.
 QRectF scaledAbout(const QRectF &r, const QPointF &pos0, double w, double h)
 {
@@ -402,7 +415,19 @@ void NetPlot::keepAspectRatio()
 
     const double r = H / W;
     double dy = 0.0;
-    if (W > H) {
+    double xc = cx;
+    double yc = cy;
+    const QRectF zoomBase = zoomer->zoomBase().normalized();
+    if (zoomer->zoomRectIndex() == 0 && (zoomBase.width() > 0.0 || zoomBase.height() > 0.0)) {
+        // At the zoom base the whole base is shown, as at the opening, so
+        // that every return to the base (the last notch out, a resize)
+        // shows the same view: its shorter side grows to the canvas's shape.
+        const QRectF base = grownToCanvas(zoomBase, W, H);
+        dx = base.width();
+        dy = base.height();
+        xc = base.center().x();
+        yc = base.center().y();
+    } else if (W > H) {
         dy = yi.maxValue() - yi.minValue();
         dx = dy / r;
     } else {
@@ -412,8 +437,8 @@ void NetPlot::keepAspectRatio()
     const double step = std::max(
         QwtScaleArithmetic::divideInterval(xSpan, plot->axisMaxMajor(QwtPlot::xBottom), 10),
         QwtScaleArithmetic::divideInterval(ySpan, plot->axisMaxMajor(QwtPlot::yLeft), 10));
-    plot->setAxisScale(QwtPlot::xBottom, cx - dx / 2, cx + dx / 2, step);
-    plot->setAxisScale(QwtPlot::yLeft, cy - dy / 2, cy + dy / 2, step);
+    plot->setAxisScale(QwtPlot::xBottom, xc - dx / 2, xc + dx / 2, step);
+    plot->setAxisScale(QwtPlot::yLeft, yc - dy / 2, yc + dy / 2, step);
     plot->replot();
 }
 
@@ -602,9 +627,13 @@ void NetPlot::zoomOneStepOut(QPointF pos0)
             // What is shown grows about pos0, both sides alike (see
             // zoomOneStepIn), up to the base's size; a side at that size
             // already leaves the base itself.
+            // Up to the base as the canvas shows it (grown to its shape),
+            // where the return to the base takes over.
             const QRectF shown = axesRect().normalized();
-            const double f = std::min({settings.zoomFact, base.width() / shown.width(),
-                                       base.height() / shown.height()});
+            const QRectF whole = grownToCanvas(base.normalized(), plot->canvas()->width(),
+                                               plot->canvas()->height());
+            const double f = std::min({settings.zoomFact, whole.width() / shown.width(),
+                                       whole.height() / shown.height()});
             if (!(f > 1.0 + 1e-9)) {
                 TarvoMsg::debug(QStringLiteral("zooming back to zoombase"));
                 zoomer->zoom(0);
@@ -651,15 +680,9 @@ void NetPlot::onZoom(QRectF rectF)
         if (stepInPlot == this) {
             // A step in: its rectangle lies inside what was shown.
         } else if (keepsAspect(this)) {
-            const QRectF base = zoomer->zoomBase();
-            const double W = plot->canvas()->width();
-            const double H = plot->canvas()->height();
-            QRectF shown = base;
-            if (W > H)
-                shown.setWidth(base.height() * W / H);
-            else
-                shown.setHeight(base.width() * H / W);
-            shown.moveCenter(base.center());
+            const QRectF shown = grownToCanvas(zoomer->zoomBase().normalized(),
+                                               plot->canvas()->width(),
+                                               plot->canvas()->height());
             const QRectF r = rectF.normalized();
             auto inside = [](double pos, double size, double lo, double hi) {
                 return size <= hi - lo ? qBound(lo, pos, hi - size) : (lo + hi - size) / 2;

@@ -9,6 +9,8 @@
 #include <QTimeLine>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,19 +19,23 @@ int settingInt(const char *name)
     return tarvoGeneralProps::get(QString::fromUtf8(name)).toInt();
 }
 
-// The factor of one tick: 1.02 per pending step in, 0.98 per step out.  At
-// 50 steps out the factor would reach 0 and then turn negative; it stays at
-// its value for 49 steps instead, so every tick is a valid zoom.
-double tickFactor(qint32 pending)
+// The natural logarithm of the factor of one tick: 1 + steps / 50 for the
+// steps pending, in or out alike, so that a tick out undoes a tick in.
+double tickLog(qint32 pending)
 {
-    return std::max(double(pending) / 50.0 + 1.0, 0.02);
+    return std::log1p(std::fabs(double(pending)) / 50.0);
 }
+
+// Beyond this a zoom factor (e^700) is no longer a finite double; the
+// plot's limits stop the zoom long before.
+const double kMaxLog = 700.0;
 
 } // namespace
 
 SmoothZoom::SmoothZoom(NetPlot *plot)
     : plot(plot)
 {
+    clock.start();
 }
 
 // The time lines are children of this object and go with it.
@@ -40,9 +46,16 @@ void SmoothZoom::zoom(int steps)
     guardedEntry("SmoothZoom::zoom", [&] {
         if (steps == 0)
             return;
+        const qint64 now = clock.elapsed();
+        // What the running requests were due up to now zooms at the factor
+        // of their steps, before the new request changes it.
+        advanceTo(now);
+        if (spans.empty())
+            applied = now;
         if (qint64(pending) * steps < 0) {
             pending = steps;
             stopAll();
+            applied = now;
         } else {
             pending += steps;
         }
@@ -58,6 +71,10 @@ void SmoothZoom::zoom(int steps)
 
         auto *timeline = new QTimeLine(duration, this);
         timeline->setUpdateInterval(interval);
+        // A duration below 1 ms zooms nothing: the request costs only its
+        // pixel test.
+        spans.push_back(Span{now, now + std::max(settingInt("smooth zoom duration"), 0), steps,
+                             interval});
         connect(timeline, &QTimeLine::valueChanged, this, &SmoothZoom::zoomAction);
         connect(timeline, &QTimeLine::finished, this, &SmoothZoom::zoomFinished);
         timelines.emplace_back(timeline, steps);
@@ -68,6 +85,7 @@ void SmoothZoom::zoom(int steps)
 
 void SmoothZoom::stopAll()
 {
+    spans.clear();
     while (!timelines.empty()) {
         QTimeLine *timeline = timelines.front().first;
         timelines.pop_front();
@@ -85,7 +103,48 @@ void SmoothZoom::stopAll()
 
 void SmoothZoom::zoomAction()
 {
-    guardedEntry("SmoothZoom::zoomAction", [&] {
+    guardedEntry("SmoothZoom::zoomAction", [&] { advanceTo(clock.elapsed()); });
+}
+
+void SmoothZoom::advanceTo(qint64 until)
+{
+    // The zoom of each stretch of time between the starts and ends of the
+    // spans is the factor of the steps pending in it, once per update
+    // interval; the stretches add up to one step of the plot.
+    double total = 0.0;
+    qint64 t = applied;
+    while (t < until && !spans.empty()) {
+        qint64 next = until;
+        qint32 steps = 0;
+        int interval = 0;
+        for (const Span &s : spans) {
+            if (s.start > t) {
+                next = std::min(next, s.start);
+            } else if (s.end > t) {
+                next = std::min(next, s.end);
+                steps += s.steps;
+                interval = s.interval;
+            }
+        }
+        if (steps != 0 && interval > 0) {
+            const double ticks = double(next - t) / interval;
+            total += (steps > 0 ? 1.0 : -1.0) * ticks * tickLog(steps);
+        }
+        t = next;
+        spans.erase(std::remove_if(spans.begin(), spans.end(),
+                                   [t](const Span &s) { return s.end <= t; }),
+                    spans.end());
+    }
+    applied = std::max(applied, until);
+    if (total != 0.0)
+        zoomTicks(total > 0 ? 1 : -1, std::fabs(total) / tickLog(1));
+}
+
+void SmoothZoom::zoomTicks(qint32 pendingSteps, double ticks)
+{
+    guardedEntry("SmoothZoom::zoomTicks", [&] {
+        if (pendingSteps == 0 || !(ticks > 0.0))
+            return;
         double &zoomFact = plot->settings.zoomFact;
         // The step factor is lent to the plot's step and comes back on every
         // way out.
@@ -96,15 +155,13 @@ void SmoothZoom::zoomAction()
             ~Restore() { target = value; }
         } restore{zoomFact, zoomFact};
 
-        const double f = tickFactor(pending);
+        const double f = std::exp(std::min(ticks * tickLog(pendingSteps), kMaxLog));
         const QPointF centre = useFixedPoint ? fixedPoint : plot->cursorPlotPos();
-        if (f > 1.0) {
-            zoomFact = f;
+        zoomFact = f;
+        if (pendingSteps > 0)
             plot->zoomOneStepIn(centre);
-        } else {
-            zoomFact = 1.0 / f;
+        else
             plot->zoomOneStepOut(centre);
-        }
     });
 }
 
@@ -136,6 +193,10 @@ void SmoothZoom::zoomFinished()
         timelines.erase(it);
 
         if (timelines.empty()) {
+            // The zoom still due up to the end of the last request, however
+            // late this signal comes.
+            advanceTo(std::numeric_limits<qint64>::max());
+            spans.clear();
             pending = 0;
             emit pixtest(long(settingInt("smooth zoom pixtest delay")), true);
         }

@@ -4,7 +4,16 @@
 // still pending; requests add up, a request in the opposite direction stops
 // the running ones.  When the last time line ends, one pixel test is asked
 // for.  Embedded in the view's update engine; GUI thread only.
+//
+// The zoom follows the clock, not the count of ticks: for every update
+// interval of real time that a request's time line covers, the view zooms
+// once by the factor of the steps pending then (1 + steps / 50, in or out),
+// however many time lines run at once and however late their ticks arrive.
+// A tick applies what the time since the previous one is due.  So one notch
+// zooms by the same amount on a fast and on a slow plot, overlapping notches
+// do not multiply each other's steps, and a notch out undoes a notch in.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 
@@ -30,6 +39,11 @@ public:
     void zoom(int steps);
     // Stops and deletes every running time line at once.
     void stopAll();
+    // Zooms about the zoom centre by the factor of `pendingSteps` pending
+    // steps (1 + |pendingSteps| / 50, in for positive steps, out for
+    // negative ones), `ticks` times; the plot's step factor is the same
+    // afterwards.
+    void zoomTicks(qint32 pendingSteps, double ticks);
 
     NetPlot *plot;
     // Zoom about fixedPoint (plot coordinates) instead of the mouse cursor.
@@ -40,6 +54,23 @@ public:
     // Running time lines in order of start, each with its request's steps;
     // the time lines are children of this object.
     std::deque<std::pair<QTimeLine *, int>> timelines;
+
+private:
+    // The span of real time (ms on `clock`) that a request zooms over.
+    struct Span
+    {
+        qint64 start;
+        qint64 end;
+        int steps;
+        int interval; // ms of one update interval
+    };
+    // Applies the zoom due for the time from `applied` to `until` (at most
+    // the end of the last span); spans that have ended are dropped.
+    void advanceTo(qint64 until);
+
+    QElapsedTimer clock;
+    qint64 applied = 0;
+    std::deque<Span> spans;
 
 public slots:
     // One tick of any running time line.

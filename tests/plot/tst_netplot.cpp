@@ -249,6 +249,8 @@ private slots:
         WiringCheck check;
         auto p = shownPlot(size);
         QVERIFY(p);
+        // Zoomed in: away from the zoom base, which is shown whole.
+        p->zoomer->zoom(QRectF(1, 2, 3, 4));
         p->plot->setAxisScale(QwtPlot::xBottom, before.left(), before.right());
         p->plot->setAxisScale(QwtPlot::yLeft, before.top(), before.bottom());
         p->plot->replot();
@@ -274,6 +276,56 @@ private slots:
         p->plot->replot();
         QCOMPARE(axes(*p), before);
         QVERIFY_WIRED(check);
+    }
+
+    // At the zoom base the whole base is shown, its shorter side grown to
+    // the canvas's shape about its centre, whatever the axes were before
+    // (a resize, a return to the base): every return to the base shows the
+    // view of the opening.
+    void keepAspectShowsTheWholeBase_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRectF>("base");
+
+        QTest::newRow("wide canvas, wide base") << QSize(600, 300) << QRectF(0, 0, 1000, 100);
+        QTest::newRow("wide canvas, tall base") << QSize(600, 300) << QRectF(0, 0, 100, 100);
+        QTest::newRow("tall canvas, wide base") << QSize(250, 500) << QRectF(-10, 20, 100, 100);
+        QTest::newRow("tall canvas, tall base") << QSize(250, 500) << QRectF(0, 0, 10, 100);
+    }
+
+    void keepAspectShowsTheWholeBase()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRectF, base);
+
+        auto p = shownPlot(size);
+        QVERIFY(p);
+        p->plot->setAxisScale(QwtPlot::xBottom, base.left(), base.right());
+        p->plot->setAxisScale(QwtPlot::yLeft, base.top(), base.bottom());
+        p->zoomer->setZoomBase(true);
+        QCOMPARE(p->zoomer->zoomRectIndex(), 0u);
+        QCOMPARE(p->zoomer->zoomBase(), base);
+        // Axes of another shape, as a resize leaves them.
+        p->plot->setAxisScale(QwtPlot::xBottom, base.left() + 3, base.left() + 7);
+        p->plot->setAxisScale(QwtPlot::yLeft, base.top(), base.top() + 200);
+        p->plot->replot();
+        p->keepAspectRatio();
+
+        const QRectF now = axes(*p);
+        const double eps = 1e-9 * std::max(base.width(), base.height());
+        QVERIFY2(now.left() <= base.left() + eps && now.right() >= base.right() - eps
+                     && now.top() <= base.top() + eps && now.bottom() >= base.bottom() - eps,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                .arg(now.left())
+                                .arg(now.right())
+                                .arg(now.top())
+                                .arg(now.bottom())));
+        // Grown on one side only, about the base's centre, to equal units.
+        QVERIFY(std::fabs(now.width() - base.width()) < eps || std::fabs(now.height() - base.height()) < eps);
+        QVERIFY(QLineF(now.center(), base.center()).length() < eps);
+        double sx = 0, sy = 0;
+        p->pixelScale(sx, sy);
+        QVERIFY(std::fabs(sx / sy - 1) < 1e-9);
     }
 
     // A canvas without area (a plot not laid out yet) keeps finite axes.

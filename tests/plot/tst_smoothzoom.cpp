@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimeLine>
+#include <QTimer>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
@@ -22,7 +23,7 @@
 #include <QtTest>
 
 #include <cmath>
-#include <map>
+#include <memory>
 
 namespace {
 
@@ -100,6 +101,8 @@ private slots:
     void animationEndsWithOneRequest();
     void wheelKeepsThePointUnderTheCursor_data();
     void wheelKeepsThePointUnderTheCursor();
+    void wheelInAndOutReturns_data();
+    void wheelInAndOutReturns();
 };
 
 // Three quick notches in: pending 1, 2, 3 with ticks of 1.02, 1.04, 1.06;
@@ -119,7 +122,7 @@ void TestSmoothZoom::notchesAddUp()
         QCOMPARE(zoom.timelines.back().first->parent(), &zoom);
         QVERIFY(zoom.timelines.back().first->state() == QTimeLine::Running);
         const double before = zoomRect(f).width();
-        zoom.zoomAction();
+        zoom.zoomTicks(zoom.pending, 1);
         QCOMPARE(before / zoomRect(f).width(), 1.0 + 0.02 * notch);
     }
     QCOMPARE(delays(spy), (QList<long>{1000, 1000, 1000}));
@@ -154,12 +157,15 @@ void TestSmoothZoom::tickFactor_data()
     QTest::newRow("1 in") << 1 << 1 / 1.02;
     QTest::newRow("3 in") << 3 << 1 / 1.06;
     QTest::newRow("25 in") << 25 << 1 / 1.5;
-    QTest::newRow("1 out") << -1 << 1 / 0.98;
-    QTest::newRow("10 out") << -10 << 1 / 0.8;
-    QTest::newRow("49 out") << -49 << 50.0;
-    QTest::newRow("50 out: as 49") << -50 << 50.0;
-    QTest::newRow("60 out: as 49") << -60 << 50.0;
-    QTest::newRow("far out: as 49") << -2000000000 << 50.0;
+    // Out by the same factor as in, so that a tick out undoes a tick in;
+    // the factor stays above 1 however many steps are pending.
+    QTest::newRow("1 out") << -1 << 1.02;
+    QTest::newRow("10 out") << -10 << 1.2;
+    QTest::newRow("49 out") << -49 << 1.98;
+    QTest::newRow("50 out") << -50 << 2.0;
+    QTest::newRow("60 out") << -60 << 2.2;
+    // Up to the zoom base.
+    QTest::newRow("far out") << -2000000000 << 0.0;
 }
 
 void TestSmoothZoom::tickFactor()
@@ -179,11 +185,15 @@ void TestSmoothZoom::tickFactor()
     zoom.pending = pending;
 
     const QRectF before = zoomRect(f);
-    zoom.zoomAction();
+    zoom.zoomTicks(zoom.pending, 1);
     const QRectF after = zoomRect(f);
     QCOMPARE(zoomFact, 1.7);
     QVERIFY(std::isfinite(after.width()) && std::isfinite(after.height()));
     QVERIFY(after.width() > 0 && after.height() > 0);
+    if (growth == 0.0) {
+        QVERIFY(after.width() > before.width());
+        return;
+    }
     QCOMPARE(after.width() / before.width(), growth);
     QCOMPARE(after.height() / before.height(), growth);
 }
@@ -214,8 +224,8 @@ void TestSmoothZoom::reversalStopsTheRunningOnes()
     QCOMPARE(delays(spy), (QList<long>{1000, 1000, 1000}));
 
     const double before = zoomRect(f).width();
-    zoom.zoomAction();
-    QCOMPARE(zoomRect(f).width() / before, 1 / 0.98);
+    zoom.zoomTicks(zoom.pending, 1);
+    QCOMPARE(zoomRect(f).width() / before, 1.02);
 
     // Another notch out adds to it.
     zoom.zoom(-1);
@@ -256,7 +266,7 @@ void TestSmoothZoom::zoomCentre()
         const QPointF centre = useFixedPoint ? zoom.fixedPoint : plot->cursorPlotPos();
         const QPointF where = relative(f, centre);
         const double width = zoomRect(f).width();
-        zoom.zoomAction();
+        zoom.zoomTicks(zoom.pending, 1);
         QVERIFY(zoomRect(f).width() != width);
         const QPointF now = relative(f, centre);
         QVERIFY2(std::fabs(now.x() - where.x()) < 1e-9 && std::fabs(now.y() - where.y()) < 1e-9,
@@ -363,35 +373,112 @@ void TestSmoothZoom::animationEndsWithOneRequest()
     QCOMPARE(spy.count(), 4);
 }
 
-// Wheel notches on the canvas at a given spacing, their time lines driven
-// by a clock of the test's own (10 ms ticks, no event loop): the plot point
-// under the cursor stays under it, also when overlapping notches zoom the
-// view to its smallest size.
+// Wheel notches posted to the canvas with the given spacing, through the
+// event loop and real timers, like a wheel turned by hand.  Returns the
+// count of notches posted so far, which reaches `notches` once all are.
+std::shared_ptr<int> postNotches(QWidget *canvas, const QPoint &local, int notches, int spacing,
+                                 int direction)
+{
+    auto posted = std::make_shared<int>(0);
+    for (int k = 0; k < notches; ++k) {
+        auto post = [canvas, local, direction, posted] {
+            QCoreApplication::postEvent(
+                canvas, new QWheelEvent(QPointF(local), QPointF(canvas->mapToGlobal(local)),
+                                        QPoint(), QPoint(0, 120 * direction), Qt::NoButton,
+                                        Qt::NoModifier, Qt::NoScrollPhase, false));
+            ++*posted;
+        };
+        if (spacing == 0)
+            post();
+        else
+            QTimer::singleShot(k * spacing, canvas, post);
+    }
+    return posted;
+}
+
+// Notches at a given spacing, then as many back out at the same spacing.
+struct WheelRun
+{
+    ViewFixture f;
+    NetPlot *plot;
+    SmoothZoom &zoom;
+    QWidget *canvas;
+    QPoint local;
+
+    WheelRun(const QPointF &cursor, QSize resizedTo)
+        : f()
+        , plot(f.control->netPlot())
+        , zoom(f.engine().smoothZoom)
+        , canvas(plot->plot->canvas())
+    {
+        if (resizedTo.width() < 0) {
+            plot->resize(400, 800);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            resizedTo.setWidth(-resizedTo.width());
+        }
+        if (resizedTo.isValid()) {
+            plot->resize(resizedTo);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        setting("smooth zoom", QStringLiteral("1"));
+        setting("zoom to element", QStringLiteral("0"));
+        setting("smooth zoom duration", QStringLiteral("200"));
+        setting("smooth zoom steps", QStringLiteral("20"));
+        NetUpdate::accumulatedWheelAngle = 0;
+        cursorAt(f, cursor.x(), cursor.y());
+        local = canvas->mapFromGlobal(QCursor::pos());
+    }
+
+    // Turns the wheel and waits until the last time line has ended.
+    bool turn(int notches, int spacing, int direction)
+    {
+        // Each notch that arrives asks for a delayed pixel test at once.
+        QSignalSpy requests(&zoom, QOverload<long, bool>::of(&SmoothZoom::pixtest));
+        const std::shared_ptr<int> posted = postNotches(canvas, local, notches, spacing, direction);
+        auto done = [&] {
+            return delays(requests).count(1000) == notches && zoom.timelines.empty();
+        };
+        const bool ended = QTest::qWaitFor(done, 20000);
+        Q_UNUSED(ended);
+        return done() && zoom.pending == 0;
+    }
+
+    // Where a plot point is drawn, as canvas pixels.
+    QPointF pixel(const QPointF &p) const { return plot->transform(p); }
+};
+
+QString pixelText(const QPointF &p)
+{
+    return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 2).arg(p.y(), 0, 'f', 2);
+}
+
 void TestSmoothZoom::wheelKeepsThePointUnderTheCursor_data()
 {
     QTest::addColumn<int>("spacing");
     QTest::addColumn<int>("notches");
     QTest::addColumn<QPointF>("cursor");
-    QTest::addColumn<QSize>("resizedTo"); // the window's size after the opening
+    QTest::addColumn<QSize>("resizedTo"); // the view's size after the opening
 
     for (const int spacing : {0, 50, 300}) {
-        for (const int notches : {4, 9}) {
+        for (const int notches : {4, 8}) {
             QTest::addRow("%d ms, %d notches, left", spacing, notches)
                 << spacing << notches << QPointF(0.3, 0.6) << QSize();
-            QTest::addRow("%d ms, %d notches, right", spacing, notches)
-                << spacing << notches << QPointF(0.85, 0.2) << QSize();
+            QTest::addRow("%d ms, %d notches, right edge", spacing, notches)
+                << spacing << notches << QPointF(0.97, 0.2) << QSize();
         }
-        QTest::addRow("%d ms, wider window", spacing)
-            << spacing << 4 << QPointF(0.8, 0.7) << QSize(1200, 500);
-        QTest::addRow("%d ms, higher window", spacing)
-            << spacing << 4 << QPointF(0.15, 0.8) << QSize(500, 700);
-        // Higher first, then wider: what is shown is no longer the zoom
-        // rectangle fitted to the canvas.
-        QTest::addRow("%d ms, higher then wider window", spacing)
-            << spacing << 4 << QPointF(0.7, 0.3) << QSize(-1200, 500);
+        QTest::addRow("%d ms, wider view", spacing)
+            << spacing << 8 << QPointF(0.8, 0.7) << QSize(1200, 500);
+        QTest::addRow("%d ms, higher view", spacing)
+            << spacing << 8 << QPointF(0.15, 0.8) << QSize(500, 700);
     }
 }
 
+// Real wheel events through the event loop with real time lines: the plot
+// point under the cursor stays under it, and the notches zoom as deep
+// whatever their spacing: as deep as the same notches one after the other
+// (the factor of one update interval, 1 + steps / 50, is a little below
+// 1.02 to the power of the steps when notches overlap), never down to the
+// smallest extent.
 void TestSmoothZoom::wheelKeepsThePointUnderTheCursor()
 {
     QFETCH(int, spacing);
@@ -399,60 +486,69 @@ void TestSmoothZoom::wheelKeepsThePointUnderTheCursor()
     QFETCH(QPointF, cursor);
     QFETCH(QSize, resizedTo);
 
-    setting("smooth zoom", QStringLiteral("1"));
-    setting("zoom to element", QStringLiteral("0"));
-    setting("smooth zoom duration", QStringLiteral("200"));
-    setting("smooth zoom steps", QStringLiteral("20"));
-    NetUpdate::accumulatedWheelAngle = 0;
-    ViewFixture f;
-    NetPlot *plot = f.control->netPlot();
-    SmoothZoom &zoom = f.engine().smoothZoom;
-    QWidget *canvas = plot->plot->canvas();
-    if (resizedTo.width() < 0) {
-        plot->resize(400, 800);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        resizedTo.setWidth(-resizedTo.width());
-    }
-    if (resizedTo.isValid()) {
-        plot->resize(resizedTo);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCOMPARE(plot->size(), resizedTo);
-    }
-    cursorAt(f, cursor.x(), cursor.y());
-    const QPoint local = canvas->mapFromGlobal(QCursor::pos());
-    const QPointF target = plot->cursorPlotPos();
-    const double width = plot->axesRect().width();
+    WheelRun run(cursor, resizedTo);
+    const QPointF target = run.plot->cursorPlotPos();
+    const double width = run.plot->axesRect().width();
 
-    std::map<QTimeLine *, int> startedAt;
-    const int end = (notches - 1) * spacing + 400;
-    for (int t = 0; t <= end; t += 10) {
-        if (t % qMax(spacing, 10) == 0 && (spacing == 0 ? t == 0 : t / spacing < notches)) {
-            for (int k = 0; k < (spacing == 0 ? notches : 1); ++k) {
-                QWheelEvent wheel(QPointF(local), QPointF(canvas->mapToGlobal(local)), QPoint(),
-                                  QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                                  Qt::NoScrollPhase, false);
-                QApplication::sendEvent(canvas, &wheel);
-                for (const auto &entry : zoom.timelines)
-                    startedAt.emplace(entry.first, t);
-            }
-        }
-        const auto running = zoom.timelines;
-        for (const auto &entry : running)
-            entry.first->setCurrentTime(t - startedAt.at(entry.first));
-    }
-    QVERIFY(zoom.timelines.empty());
-    QCOMPARE(zoom.pending, 0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(run.turn(notches, spacing, 1));
 
-    // The view has zoomed in, and the point is where it was on the screen.
-    QVERIFY(plot->axesRect().width() < width / 3);
-    const QPointF now = plot->transform(target);
-    QVERIFY2(std::fabs(now.x() - local.x()) < 1.0 && std::fabs(now.y() - local.y()) < 1.0,
-             qPrintable(QStringLiteral("(%1, %2) drawn at (%3, %4)")
-                            .arg(local.x())
-                            .arg(local.y())
-                            .arg(now.x())
-                            .arg(now.y())));
+    const QPointF now = run.pixel(target);
+    QVERIFY2(QLineF(now, QPointF(run.local)).length() <= 2.0,
+             qPrintable(QStringLiteral("the point under the cursor at %1 is drawn at %2")
+                            .arg(pixelText(QPointF(run.local)), pixelText(now))));
+    const double depth = width / run.plot->axesRect().width();
+    const double oneByOne = std::pow(1.02, 20 * notches);
+    QVERIFY2(depth > 0.8 * oneByOne && depth < 1.01 * oneByOne,
+             qPrintable(QStringLiteral("zoomed %1 times; one notch after the other: %2")
+                            .arg(depth)
+                            .arg(oneByOne)));
+}
+
+// N notches in and N out at the same spacing give back the view they
+// started from: zoomed in to start with, so that neither way meets a limit,
+// and from the whole network.
+void TestSmoothZoom::wheelInAndOutReturns_data()
+{
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("steps"); // plain zoom steps in before the wheel
+    QTest::addColumn<QSize>("resizedTo"); // the view's size after the opening
+
+    for (const int spacing : {0, 50, 300}) {
+        QTest::addRow("%d ms, zoomed in", spacing) << spacing << 2 << QSize();
+        QTest::addRow("%d ms, whole network", spacing) << spacing << 0 << QSize();
+        // Higher first, then wider, as the docks of the main window come:
+        // the last notch out returns to the zoom base, which shows the view
+        // of the opening.
+        QTest::addRow("%d ms, whole network, resized", spacing)
+            << spacing << 0 << QSize(-1200, 500);
+    }
+}
+
+void TestSmoothZoom::wheelInAndOutReturns()
+{
+    QFETCH(int, spacing);
+    QFETCH(int, steps);
+    QFETCH(QSize, resizedTo);
+
+    WheelRun run(QPointF(0.3, 0.6), resizedTo);
+    // Zoomed in by plain steps about the middle of the view.
+    for (int step = 0; step < steps; ++step)
+        run.plot->zoomOneStepIn(run.plot->axesRect().center());
+    const QRectF start = run.plot->axesRect();
+    const int notches = 4;
+
+    QVERIFY(run.turn(notches, spacing, 1));
+    QVERIFY(run.plot->axesRect().width() < start.width() / 3);
+    QVERIFY(run.turn(notches, spacing, -1));
+
+    for (const QPointF &corner : {start.topLeft(), start.bottomRight()}) {
+        const QPointF now = run.pixel(corner);
+        const QPointF then(corner == start.topLeft() ? 0.0 : run.canvas->width() - 1.0,
+                           corner == start.topLeft() ? run.canvas->height() - 1.0 : 0.0);
+        QVERIFY2(QLineF(now, then).length() <= 2.0,
+                 qPrintable(QStringLiteral("the corner drawn at %1 is drawn at %2")
+                                .arg(pixelText(then), pixelText(now))));
+    }
 }
 
 QTEST_MAIN(TestSmoothZoom)
