@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineF>
+#include <QResizeEvent>
 #include <QStack>
 #include <QWheelEvent>
 
@@ -484,8 +485,10 @@ bool NetUpdate::eventFilter(QObject *watched, QEvent *event)
             // The pixel scale changed with the canvas: which symbols fit is
             // decided anew once the resizing ends, as after a zoom.  Without
             // it the symbols stay as drawn for the old size until some click
-            // redraws the sub-networks at the new one.
-            pixtest(250, true);
+            // redraws the sub-networks at the new one.  The first size a
+            // plot gets is its drawing's own.
+            if (static_cast<const QResizeEvent *>(event)->oldSize().isValid())
+                pixtest(250, true);
             return;
         }
         if (watched != canvas)
