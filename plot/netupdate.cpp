@@ -135,6 +135,11 @@ NetUpdate::NetUpdate(NetPlot *plot, NetData *data, QObject *parent)
 
     setMouseMode(1);
     selection = nullptr;
+
+    if (items) {
+        items->labelText = [this](const QString &name, double z, QwtText &text) { dueLabelText(name, z, text); };
+        items->labelTextOwner = this;
+    }
 }
 
 NetUpdate::~NetUpdate()
@@ -144,6 +149,10 @@ NetUpdate::~NetUpdate()
     noLabelTimer.stop();
     subnetUpdate.reset();
     subnetRecords.clear();
+    if (items && items->labelTextOwner == this) {
+        items->labelText = nullptr;
+        items->labelTextOwner = nullptr;
+    }
 }
 
 void NetUpdate::stopWatchingPlot()
