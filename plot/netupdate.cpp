@@ -139,6 +139,7 @@ NetUpdate::NetUpdate(NetPlot *plot, NetData *data, QObject *parent)
     if (items) {
         items->labelText = [this](const QString &name, double z, QwtText &text) { dueLabelText(name, z, text); };
         items->labelTextOwner = this;
+        labelTextPlot = plot;
     }
 }
 
@@ -149,7 +150,8 @@ NetUpdate::~NetUpdate()
     noLabelTimer.stop();
     subnetUpdate.reset();
     subnetRecords.clear();
-    if (items && items->labelTextOwner == this) {
+    // The registry lives in the plot, which may have gone first.
+    if (labelTextPlot && items->labelTextOwner == this) {
         items->labelText = nullptr;
         items->labelTextOwner = nullptr;
     }

@@ -237,6 +237,8 @@ private:
     // one.
     QPointer<QWidget> watchedPlot;
     QPointer<QWidget> watchedCanvas;
+    // The plot whose registry makes due labels with dueLabelText.
+    QPointer<QWidget> labelTextPlot;
 
     // Whether the edge colour property names an edge function; asked once
     // per property and redraw instead of once per edge.

@@ -315,12 +315,13 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
             due.push_back(p.record);
     }
     e.items->makeDueLabels(due);
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [](Placing &p) {
-                                        p.marker = p.record->label.made();
-                                        return !p.marker || p.marker->label().isEmpty();
-                                    }),
-                     candidates.end());
+    std::size_t kept = 0;
+    for (Placing &p : candidates) {
+        p.marker = p.record->label.made();
+        if (p.marker && !p.marker->label().isEmpty())
+            candidates[kept++] = p;
+    }
+    candidates.resize(kept);
 
     // Equal priorities keep the order of collection, so that every run
     // places alike.
