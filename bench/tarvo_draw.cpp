@@ -450,7 +450,7 @@ private:
 
         int placed = 0;
         for (const auto &entry : engine().items->records) {
-            if (entry.second.label && entry.second.label->isVisible())
+            if (entry.second.label.made() && entry.second.label.made()->isVisible())
                 ++placed;
         }
         figure("labels_placed", double(placed), 0);

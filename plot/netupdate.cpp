@@ -135,6 +135,12 @@ NetUpdate::NetUpdate(NetPlot *plot, NetData *data, QObject *parent)
 
     setMouseMode(1);
     selection = nullptr;
+
+    if (items) {
+        items->labelText = [this](const QString &name, double z, QwtText &text) { dueLabelText(name, z, text); };
+        items->labelTextOwner = this;
+        labelTextPlot = plot;
+    }
 }
 
 NetUpdate::~NetUpdate()
@@ -144,6 +150,11 @@ NetUpdate::~NetUpdate()
     noLabelTimer.stop();
     subnetUpdate.reset();
     subnetRecords.clear();
+    // The registry lives in the plot, which may have gone first.
+    if (labelTextPlot && items->labelTextOwner == this) {
+        items->labelText = nullptr;
+        items->labelTextOwner = nullptr;
+    }
 }
 
 void NetUpdate::stopWatchingPlot()

@@ -116,6 +116,10 @@ public:
     void updateEdgeSymbols(const element &edge, bool rebuild, int buildMask);
     // Label of one node (bit 0 of buildMask).
     void updateNodeLabel(const element &node, bool rebuild, int buildMask);
+    // The text of a label made when first shown, from the element named as
+    // it is now: an edge's for z 200, else a node's; empty when there is
+    // no such element or it has no label.
+    void dueLabelText(const QString &name, double z, QwtText &text);
     // Items of one text box.
     void updateTextBox(const element &box, bool rebuild);
     // The SVG file that shows an element.
@@ -233,6 +237,8 @@ private:
     // one.
     QPointer<QWidget> watchedPlot;
     QPointer<QWidget> watchedCanvas;
+    // The plot whose registry makes due labels with dueLabelText.
+    QPointer<QWidget> labelTextPlot;
 
     // Whether the edge colour property names an edge function; asked once
     // per property and redraw instead of once per edge.

@@ -150,10 +150,18 @@ bool boxIsFree(const QImage &image, const QRect &box, QRgb gridMajor, QRgb gridM
     return true;
 }
 
-// The element has a label marker with something to show.
+// The element has a label marker with something to show (a due label is
+// made for the question).
 bool hasLabelText(const PlotItemRecord *record)
 {
     return record && record->label && !record->label->label().isEmpty();
+}
+
+// The element has a label, made with something to show or due (whose text
+// is known only once it is made).
+bool mayHaveLabelText(const PlotItemRecord *record)
+{
+    return record && (record->label.isDue() || hasLabelText(record));
 }
 
 // The canvas as drawn now, one image pixel per canvas pixel, in a format
@@ -207,8 +215,9 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
     struct Placing
     {
         LabelCandidate candidate;
-        QwtPlotMarker *marker;
+        PlotItemRecord *record;
         bool forced;
+        QwtPlotMarker *marker = nullptr;
     };
     std::vector<Placing> candidates;
 
@@ -223,12 +232,14 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
         const PlotItemRecord *record = d.record;
         if (!PlotItems::isOn(record) || elementPropEquals(edge, keyVis, off))
             continue;
-        if (!hasLabelText(record))
+        if (!mayHaveLabelText(record))
             continue;
         const bool pipe = d.flags & DrawnIndex::TypeN;
         // An edge without both end nodes (or their coordinates) stops the
         // placement here, as the lookups by name do.
         if (!(d.flags & DrawnIndex::HasXY)) {
+            if (!hasLabelText(record))
+                continue;
             const element &n1 = e.data->nodes.at(edge.at(keyNode1));
             const element &n2 = e.data->nodes.at(edge.at(keyNode2));
             n1.at(keyX);
@@ -251,7 +262,7 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
         c.y = 0.5 * (p1.y() + p2.y());
         c.priority = forced ? 1e30 : e.data->getValue(s.colorFunc, edge, s.absColor);
         c.offset = !pipe && PlotItems::isSymbolVisible(*record) ? s.symMag : s.arrowMag;
-        candidates.push_back({c, record->label, forced});
+        candidates.push_back({c, const_cast<PlotItemRecord *>(record), forced});
     }
 
     const double left = std::min(axes.left(), axes.right());
@@ -273,9 +284,11 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
         const bool forced = elementPropEquals(node, keyVis, on);
         if (!forced && !PlotItems::isSymbolVisible(*record))
             continue;
-        if (!hasLabelText(record))
+        if (!mayHaveLabelText(record))
             continue;
         if (!(d.flags & DrawnIndex::HasXY)) {
+            if (!hasLabelText(record))
+                continue;
             node.at(keyX);
             node.at(keyY);
         }
@@ -291,8 +304,24 @@ void placeLabels(NetUpdate &e, const QRectF &axes)
         c.offset = PlotItems::symbolExtent(*record);
         if (c.offset == 0.0)
             c.offset = (d.flags & DrawnIndex::TypeN) ? s.nodeMag : s.symMag;
-        candidates.push_back({c, record->label, forced});
+        candidates.push_back({c, const_cast<PlotItemRecord *>(record), forced});
     }
+
+    // The due labels of the candidates are made together, each with its
+    // text from its element as it is now; those without text drop out.
+    std::vector<PlotItemRecord *> due;
+    for (const Placing &p : candidates) {
+        if (p.record->label.isDue())
+            due.push_back(p.record);
+    }
+    e.items->makeDueLabels(due);
+    std::size_t kept = 0;
+    for (Placing &p : candidates) {
+        p.marker = p.record->label.made();
+        if (p.marker && !p.marker->label().isEmpty())
+            candidates[kept++] = p;
+    }
+    candidates.resize(kept);
 
     // Equal priorities keep the order of collection, so that every run
     // places alike.

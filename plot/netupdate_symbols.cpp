@@ -96,7 +96,7 @@ void renewMarker(QwtPlotMarker *marker)
 QwtPlotMarker *labelMarkerOf(PlotItems &items, const QString &name, const PlotItemRecord *record,
                              const QPointF &pos, double z, bool rebuild)
 {
-    QwtPlotMarker *existing = record ? record->label : nullptr;
+    QwtPlotMarker *existing = record ? record->label.made() : nullptr;
     if (!existing)
         return items.labelMarker(name, pos.x(), pos.y(), z, false);
     if (!rebuild)
@@ -302,10 +302,39 @@ void NetUpdate::updateNodeLabel(const element &node, bool rebuild, int buildMask
     } else {
         return;
     }
-    QwtPlotMarker *marker = labelMarkerAt(name, nodePosition(node), 150.0, rebuild);
+    // A label not made yet stays due: it is made, with its text, when first
+    // shown.
+    PlotItemRecord &record = items->record(name);
+    if (items->setDueLabel(record, name, nodePosition(node), 150.0, rebuild))
+        return;
+    QwtPlotMarker *marker = labelMarkerOf(*items, name, &record, nodePosition(node), 150.0, rebuild);
     QwtText text;
     makeLabel(node, typeKey, text, s.label_mode, fontSize, s.nodeLabelsColor);
     marker->setLabel(text);
+}
+
+void NetUpdate::dueLabelText(const QString &name, double z, QwtText &text)
+{
+    const PlotSettings &s = *settings;
+    if (z == 200.0) {
+        const auto found = data->edges.find(name);
+        if (found == data->edges.end())
+            return;
+        const element &edge = found->second;
+        makeLabel(edge, activeType(edge), text, s.label_mode, s.labelMag + 2, s.edgeLabelsColor);
+        return;
+    }
+    const auto found = data->nodes.find(name);
+    if (found == data->nodes.end())
+        return;
+    const element &node = found->second;
+    const QString *type = findPtr(node, keyType);
+    if (!type)
+        return;
+    if (equalsNoCase(*type, QLatin1String("n")))
+        makeLabel(node, NetData::nodeRole(node), text, s.label_mode, s.labelMag, s.nodeLabelsColor);
+    else if (equalsNoCase(*type, QLatin1String("d")))
+        makeLabel(node, *type, text, s.label_mode, s.labelMag + 2, s.nodeLabelsColor);
 }
 
 // --- edge labels, arrows and symbols ----------------------------------------
@@ -351,12 +380,15 @@ void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int bui
     const QPointF middle = (p1 + p2) / 2.0;
 
     if ((buildMask & 1) && (parts & EdgeLabel)) {
-        QwtPlotMarker *marker = labelMarkerOf(*items, name, record, middle, 200.0, rebuild);
-        QwtText text;
-        makeLabel(edge, t, text, s.label_mode, s.labelMag + 2, s.edgeLabelsColor);
-        marker->setLabel(text);
         if (!record)
-            record = items->find(name);
+            record = &items->record(name);
+        // A label not made yet stays due (made when first shown).
+        if (!items->setDueLabel(*record, name, middle, 200.0, rebuild)) {
+            QwtPlotMarker *marker = labelMarkerOf(*items, name, record, middle, 200.0, rebuild);
+            QwtText text;
+            makeLabel(edge, t, text, s.label_mode, s.labelMag + 2, s.edgeLabelsColor);
+            marker->setLabel(text);
+        }
     }
     if (!(buildMask & 2))
         return;

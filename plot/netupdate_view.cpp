@@ -304,8 +304,8 @@ bool NetUpdate::followPoint(QPointF &pos)
 void NetUpdate::hideLabels()
 {
     for (auto &entry : items->records) {
-        if (entry.second.label)
-            entry.second.label->setVisible(false);
+        if (QwtPlotMarker *label = entry.second.label.made())
+            label->setVisible(false);
     }
     if (selection)
         items->hideExtraItems();

@@ -50,6 +50,23 @@ QwtPlotCurve *newCurve()
     return curve;
 }
 
+// A label marker knows its place among the labels of its z.
+class LabelMarker : public QwtFastMarker
+{
+public:
+    quint64 sequence = 0;
+};
+
+// The label's sequence when the item is a label of the registry.
+bool labelSequence(const QwtPlotItem *item, quint64 &sequence)
+{
+    const auto *label = dynamic_cast<const LabelMarker *>(item);
+    if (!label)
+        return false;
+    sequence = label->sequence;
+    return true;
+}
+
 // A set of item pointers without a node per entry (open addressing).
 class ItemSet
 {
@@ -154,13 +171,13 @@ void PlotItems::attach(QwtPlotItem *item)
 void PlotItems::deleteItems(PlotItemRecord &r)
 {
     delete r.symbol;
-    delete r.label;
+    delete r.label.m_marker;
+    r.label = PlotItemLabel();
     delete r.svg;
     delete r.curve;
     delete r.arrow.m_marker;
     delete r.arrow.m_due;
     r.symbol = nullptr;
-    r.label = nullptr;
     r.svg = nullptr;
     r.curve = nullptr;
     r.arrow.m_marker = nullptr;
@@ -184,7 +201,7 @@ bool PlotItems::clear()
     std::size_t count = 0;
     for (const auto &entry : records) {
         const PlotItemRecord &r = entry.second;
-        count += (r.symbol != nullptr) + (r.label != nullptr) + (r.svg != nullptr) + (r.curve != nullptr)
+        count += (r.symbol != nullptr) + (r.label.m_marker != nullptr) + (r.svg != nullptr) + (r.curve != nullptr)
                  + (r.arrow.m_marker != nullptr);
     }
     ItemSet owned(count);
@@ -196,7 +213,8 @@ bool PlotItems::clear()
     for (auto &entry : records) {
         PlotItemRecord &r = entry.second;
         take(r.symbol);
-        take(r.label);
+        take(r.label.m_marker);
+        r.label = PlotItemLabel();
         take(r.svg);
         take(r.curve);
         take(r.arrow.m_marker);
@@ -277,20 +295,144 @@ QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
 QwtPlotMarker *PlotItems::labelMarker(const QString &name, double x, double y, double z, bool rebuild)
 {
     PlotItemRecord &r = record(name);
-    if (rebuild) {
-        delete r.label;
-        r.label = nullptr;
+    if (rebuild)
+        deleteLabel(r);
+    if (r.label.isDue()) {
+        // Made as it was due, at the place it was asked for first.
+        std::vector<PlotItemRecord *> due{&r};
+        makeDueLabels(due);
     }
-    if (!r.label) {
-        auto *marker = new QwtFastMarker;
+    if (!r.label.m_marker) {
+        auto *marker = new LabelMarker;
         prepare(marker);
         marker->setValue(x, y);
         marker->setZ(z);
         marker->setVisible(false);
-        r.label = marker;
+        marker->sequence = ++m_labelSequence;
+        r.label.m_marker = marker;
+        r.label.m_sequence = marker->sequence;
+        r.label.m_z = z;
         attach(marker);
     }
-    return r.label;
+    return r.label.m_marker;
+}
+
+bool PlotItems::setDueLabel(PlotItemRecord &r, const QString &name, const QPointF &value, double z,
+                            bool rebuild)
+{
+    if (r.label.m_marker)
+        return false;
+    PlotItemLabel &label = r.label;
+    if (label.m_owner && !rebuild)
+        return true;
+    if (!label.m_owner || label.m_z != z) {
+        // A label new in its z comes after every label of that z.
+        label.m_sequence = ++m_labelSequence;
+        label.m_z = z;
+    }
+    label.m_owner = this;
+    label.m_name = name;
+    label.m_value = value;
+    return true;
+}
+
+QwtPlotMarker *PlotItems::newLabel(const PlotItemLabel &label)
+{
+    auto *marker = new LabelMarker;
+    prepare(marker);
+    marker->setValue(label.m_value);
+    marker->setZ(label.m_z);
+    marker->setVisible(false);
+    marker->sequence = label.m_sequence;
+    if (labelText) {
+        QwtText text;
+        labelText(label.m_name, label.m_z, text);
+        marker->setLabel(text);
+    }
+    return marker;
+}
+
+void PlotItems::makeDueLabels(const std::vector<PlotItemRecord *> &due)
+{
+    std::vector<QwtPlotMarker *> made;
+    made.reserve(due.size());
+    for (PlotItemRecord *r : due) {
+        if (!r || !r->label.isDue())
+            continue;
+        QwtPlotMarker *marker = newLabel(r->label);
+        r->label.m_owner = nullptr;
+        r->label.m_name = QString();
+        r->label.m_marker = marker;
+        made.push_back(marker);
+    }
+    attachLabels(made);
+}
+
+void PlotItems::attachLabels(std::vector<QwtPlotMarker *> &made)
+{
+    if (made.empty())
+        return;
+    if (!plot) {
+        for (QwtPlotMarker *marker : made)
+            attach(marker);
+        return;
+    }
+    auto before = [](const QwtPlotItem *a, const QwtPlotItem *b) {
+        if (a->z() != b->z())
+            return a->z() < b->z();
+        return static_cast<const LabelMarker *>(a)->sequence < static_cast<const LabelMarker *>(b)->sequence;
+    };
+    std::sort(made.begin(), made.end(), before);
+    // The labels are attached while the plot's list is taken out (each
+    // lands in an empty list) and then merged into it: within its z each
+    // goes before the first label of a later sequence, else after every
+    // item of its z; the items outside the z's of the new labels are only
+    // copied.
+    auto &list = const_cast<QwtPlotItemList &>(plot->itemList());
+    QwtPlotItemList others;
+    others.swap(list);
+    for (QwtPlotMarker *marker : made)
+        marker->attach(plot);
+    list.clear();
+    QwtPlotItemList merged;
+    merged.reserve(others.size() + int(made.size()));
+    auto byZ = [](const QwtPlotItem *item, double value) { return item->z() < value; };
+    int from = 0;
+    std::size_t k = 0;
+    while (k < made.size()) {
+        const double z = made[k]->z();
+        const int low = int(std::lower_bound(others.begin() + from, others.end(), z, byZ) - others.begin());
+        for (int i = from; i < low; ++i)
+            merged.append(others.at(i));
+        int i = low;
+        for (; i < others.size() && others.at(i)->z() == z; ++i) {
+            quint64 sequence = 0;
+            const bool label = labelSequence(others.at(i), sequence);
+            while (k < made.size() && made[k]->z() == z && label
+                   && static_cast<LabelMarker *>(made[k])->sequence < sequence)
+                merged.append(made[k++]);
+            merged.append(others.at(i));
+        }
+        while (k < made.size() && made[k]->z() == z)
+            merged.append(made[k++]);
+        from = i;
+    }
+    for (int i = from; i < others.size(); ++i)
+        merged.append(others.at(i));
+    list.swap(merged);
+}
+
+QwtPlotMarker *PlotItemLabel::get() const
+{
+    if (!m_marker && m_owner) {
+        PlotItems *owner = m_owner;
+        QwtPlotMarker *marker = owner->newLabel(*this);
+        m_owner = nullptr;
+        m_marker = marker;
+        std::vector<QwtPlotMarker *> made{marker};
+        owner->attachLabels(made);
+    }
+    return m_marker;
 }
 
 QwtPlotMarker *PlotItems::labelMarker(const QString &name, bool rebuild)
@@ -355,8 +497,8 @@ NetMarker *PlotItems::arrowMarker(const QString &name, bool rebuild, int size)
 
 void PlotItems::deleteLabel(PlotItemRecord &r)
 {
-    delete r.label;
-    r.label = nullptr;
+    delete r.label.m_marker;
+    r.label = PlotItemLabel();
 }
 
 void PlotItems::deleteArrow(PlotItemRecord &r)
@@ -556,8 +698,9 @@ void PlotItems::hideSymbolsAndLabel(const QString &name)
 void PlotItems::hideSymbolsAndLabel(PlotItemRecord &record)
 {
     PlotItemRecord *r = &record;
-    if (r->label)
-        r->label->setVisible(false);
+    // A due label is hidden already.
+    if (QwtPlotMarker *label = r->label.made())
+        label->setVisible(false);
     // An arrow that is due is hidden already.
     if (NetMarker *arrow = r->arrow.made())
         arrow->setVisible(false);
@@ -582,8 +725,8 @@ void PlotItems::hideElement(PlotItemRecord &record)
         r->symbol->setVisible(false);
     else if (r->svg)
         r->svg->setVisible(false);
-    if (r->label)
-        r->label->setVisible(false);
+    if (QwtPlotMarker *label = r->label.made())
+        label->setVisible(false);
     if (r->curve)
         r->curve->setVisible(false);
 }

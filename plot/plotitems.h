@@ -28,6 +28,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,7 @@ class QwtPlotMarker;
 class SelectionOutlines;
 
 class PlotItems;
+class QwtText;
 
 // What an edge's flow arrow will be once it is made: the arrow of every
 // edge is due from the edges' first update, but the marker is made and
@@ -78,6 +80,49 @@ private:
     mutable PlotItemDueArrow *m_due = nullptr;
 };
 
+// The label of an element: a QwtPlotMarker that is made, hidden, when first
+// used as one.  Until then the label is due: its place, z and sequence are
+// kept, and its text is computed when it is made, from the element as it is
+// then.  As a truth value it says whether the element has a label, made or
+// due, without making it.
+class PlotItemLabel
+{
+public:
+    // The label, made and attached first when it was due; null without
+    // label.
+    QwtPlotMarker *get() const;
+    operator QwtPlotMarker *() const { return get(); }
+    QwtPlotMarker *operator->() const { return get(); }
+    explicit operator bool() const { return m_marker || m_owner; }
+    // The label when it is made already, else null; makes nothing.
+    QwtPlotMarker *made() const { return m_marker; }
+    bool isDue() const { return !m_marker && m_owner; }
+    // Takes that marker (or none) as the made label, in place of a due one;
+    // deletes nothing.
+    PlotItemLabel &operator=(QwtPlotMarker *marker)
+    {
+        *this = PlotItemLabel();
+        m_marker = marker;
+        return *this;
+    }
+    PlotItemLabel() = default;
+    PlotItemLabel(const PlotItemLabel &) = default;
+    PlotItemLabel &operator=(const PlotItemLabel &) = default;
+    // Labels of one z lie in the plot's item list in the order of this
+    // number: the order in which they were first asked for.
+    quint64 sequence() const { return m_sequence; }
+
+private:
+    friend class PlotItems;
+    mutable QwtPlotMarker *m_marker = nullptr;
+    // Set while the label is due.
+    mutable PlotItems *m_owner = nullptr;
+    QString m_name;
+    QPointF m_value;
+    double m_z = 150.0;
+    quint64 m_sequence = 0;
+};
+
 // The items of one element.  The registry owns the items; copying or
 // destroying a record deletes nothing.  (An arrow that is due is made
 // through the registry's own record; a copy of the record must not be asked
@@ -85,7 +130,7 @@ private:
 struct PlotItemRecord
 {
     QwtPlotMarker *symbol = nullptr; // node symbol, z 100
-    QwtPlotMarker *label = nullptr;  // label, z 150 (edges place theirs at 200)
+    PlotItemLabel label;             // label, z 150 (edges place theirs at 200)
     NetSVGMarker *svg = nullptr;     // SVG symbol, z 100
     QwtPlotCurve *curve = nullptr;   // the element's line
     PlotItemArrow arrow;             // flow arrow of an edge, z 30
@@ -175,6 +220,21 @@ public:
     // arrow.
     void makeDueArrows(const std::vector<PlotItemRecord *> &records);
 
+    // Makes the record's label due, as labelMarker with that place, z and
+    // `rebuild` would make it, or leaves a label made already alone
+    // (false).  A due label keeps its place unless `rebuild` is set.
+    bool setDueLabel(PlotItemRecord &record, const QString &name, const QPointF &value, double z,
+                     bool rebuild);
+    // Makes the due labels of those records at once: one pass over the
+    // plot's item list for all of them.  Each lands among the labels of its
+    // z in the order of their sequence.
+    void makeDueLabels(const std::vector<PlotItemRecord *> &records);
+    // Computes the text of a label when it is made, from the element's name
+    // and the label's z.  Without it a label is made with no text.
+    std::function<void(const QString &name, double z, QwtText &text)> labelText;
+    // Who set labelText (cleared by it when it goes).
+    const void *labelTextOwner = nullptr;
+
     // Delete one item of a record and clear its pointer.
     void deleteLabel(PlotItemRecord &record);
     void deleteArrow(PlotItemRecord &record);
@@ -255,7 +315,13 @@ public:
 
 private:
     friend class PlotItemArrow;
+    friend class PlotItemLabel;
     quint64 m_generation = 0;
+    quint64 m_labelSequence = 0;
+    // A new label marker, made and set up with its text, not attached.
+    QwtPlotMarker *newLabel(const PlotItemLabel &label);
+    // Puts made label markers, not attached, into the plot's item list.
+    void attachLabels(std::vector<QwtPlotMarker *> &made);
     // Deletes the items of one record.
     static void deleteItems(PlotItemRecord &record);
     // The marker of a due arrow, made and set up, not attached.

@@ -189,7 +189,7 @@ void switchOff(PlotItems &items, const QString &name)
     items.setStateOff(name);
     if (PlotItemRecord *r = items.find(name)) {
         setVisible(r->symbol, false);
-        setVisible(r->label, false);
+        setVisible(r->label.made(), false); // a due label is hidden
         setVisible(r->svg, false);
         setVisible(r->curve, false);
         setVisible(r->arrow.made(), false); // a due arrow is hidden

@@ -466,17 +466,17 @@ void TestNetUpdateSymbols::rebuildRenewsItemsInPlace()
     f.engine().updatePlot(true, 1, 4);
 
     PlotItemRecord *v1 = f.items().find(QStringLiteral("V1"));
+    // (Labels and arrows are made when first asked for.)
     QwtPlotMarker *label = v1->label;
-    // (An arrow is made when first asked for.)
     NetMarker *arrow = v1->arrow;
     NetSVGMarker *svg = v1->svg;
+    PlotItemRecord *n1 = f.items().find(QStringLiteral("N1"));
+    QwtPlotMarker *nodeLabel = n1->label;
     const int itemCount = f.control->netPlot()->plot->itemList().size();
     label->setVisible(true);
     label->setValue(QPointF(-7, -7));
     arrow->setVisible(true);
     svg->setVisible(true);
-    PlotItemRecord *n1 = f.items().find(QStringLiteral("N1"));
-    QwtPlotMarker *nodeLabel = n1->label;
     nodeLabel->setVisible(true);
 
     // A restyle keeps what is shown ...

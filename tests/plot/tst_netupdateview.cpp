@@ -181,6 +181,7 @@ private slots:
     void drivesFollowTheirCompressor();
     void visibleSymbolsAfterTheTest_data();
     void arrowsAreMadeWhenFirstShown();
+    void labelsAreMadeWhenFirstShown();
     void visibleSymbolsAfterTheTest();
     void selectionOutlines_data();
     void selectionOutlines();
@@ -358,6 +359,73 @@ void TestNetUpdateView::arrowsAreMadeWhenFirstShown()
     const QwtScaleMap yMap = plot->canvasMap(QwtPlot::yLeft);
     const QPoint middle(qRound(xMap.transform(35)), qRound(yMap.transform(0)));
     QCOMPARE(QColor(image.pixel(middle)), QColor(Qt::black));
+}
+
+// The labels of a drawing are made when the placement first shows them:
+// none is made by the drawing itself, each is made with the text of its
+// element as it is then, and it stands among the labels of its z in the
+// order of the model's elements, whichever was shown first.
+void TestNetUpdateView::labelsAreMadeWhenFirstShown()
+{
+    ViewFixture f(rowNetwork);
+    PlotItems &items = f.items();
+    QwtPlot *plot = f.control->netPlot()->plot;
+    for (auto &entry : f.data.edges)
+        entry.second[QStringLiteral("tag")] = QStringLiteral("old");
+    f.settings().templateContents[QStringLiteral("p")] = QStringLiteral("(tag)");
+    f.engine().updatePlot(true, 1, 4);
+    auto labelItems = [plot] {
+        QwtPlotItemList out;
+        for (QwtPlotItem *item : plot->itemList()) {
+            if (item->rtti() == QwtPlotItem::Rtti_PlotMarker && (item->z() == 150.0 || item->z() == 200.0))
+                out << item;
+        }
+        return out;
+    };
+    for (const auto &entry : f.data.edges)
+        QVERIFY2(items.hasLabel(entry.first), qPrintable(entry.first));
+    QVERIFY(labelItems().isEmpty());
+
+    // Changed after the drawing, before they are shown.
+    f.data.edges.at(QStringLiteral("P3"))[QStringLiteral("tag")] = QStringLiteral("new 3");
+    f.data.edges.at(QStringLiteral("P7"))[QStringLiteral("tag")] = QStringLiteral("new 7");
+    setting("perform label placement", QStringLiteral("always"));
+    auto shown = [&](const char *name) {
+        QwtPlotMarker *label = items.find(QString::fromLatin1(name))->label.made();
+        return label && label->isVisible() ? label->label().text() : QString();
+    };
+
+    // P7 in view, P3 not.
+    setScale(f, 68, -20, 20, 20);
+    f.engine().pixtest();
+    QCOMPARE(shown("P7"), QStringLiteral("new 7"));
+    QVERIFY(!items.find(QStringLiteral("P3"))->label.made());
+    const int afterFirst = labelItems().size();
+    QVERIFY(afterFirst > 0 && afterFirst < 12);
+
+    // Then P3.
+    setScale(f, 15, -20, 20, 20);
+    f.engine().pixtest();
+    QCOMPARE(shown("P3"), QStringLiteral("new 3"));
+    QVERIFY(!items.find(QStringLiteral("P11"))->label.made());
+
+    // In the plot's list sorted by z, the edges' labels in the order of the
+    // model's edges.
+    const QwtPlotItemList list = plot->itemList();
+    for (int i = 1; i < list.size(); ++i)
+        QVERIFY(list[i - 1]->z() <= list[i]->z());
+    QwtPlotItemList expected;
+    for (const auto &entry : f.data.edges) {
+        if (QwtPlotMarker *label = items.find(entry.first)->label.made())
+            expected << label;
+    }
+    QwtPlotItemList inList;
+    for (QwtPlotItem *item : labelItems()) {
+        if (item->z() == 200.0)
+            inList << item;
+    }
+    QVERIFY(expected.size() > 2);
+    QCOMPARE(inList, expected);
 }
 
 // A drive shows with its connector exactly when the symbol of the
