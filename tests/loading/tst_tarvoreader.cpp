@@ -860,23 +860,14 @@ void TestTarvoReader::findingsNameTheirPlace_data()
         << "TarvoReader::readGas(): wrong line: {\"G1\": {\"name\": \"\", \"x\": 1}}" << 2;
 }
 
-void TestTarvoReader::findingsNameTheirPlace()
+// Reads the file at path over the small base network with the named reader:
+// "geom", "scen", "gas" or "gaspar" (JSON lines only).
+static void readWith(bool json, const QString &reader, const QString &path)
 {
-    QFETCH(bool, json);
-    QFETCH(QString, reader);
-    QFETCH(QByteArray, content);
-    QFETCH(int, type);
-    QFETCH(QString, text);
-    QFETCH(int, line);
-
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/input.txt");
-    QVERIFY(writeFile(path, content));
     NetData model;
     readGeomText(model, QString::fromLatin1(baseGeom));
     GasTable table;
     TarvoReader r(&model, &table, nullptr, true, false, json);
-    LogCapture log;
     QFile file(path);
     if (reader == QLatin1String("geom")) {
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -889,6 +880,24 @@ void TestTarvoReader::findingsNameTheirPlace()
     } else {
         QCOMPARE(r.readGasParamsJsn(path), 1);
     }
+}
+
+void TestTarvoReader::findingsNameTheirPlace()
+{
+    QFETCH(bool, json);
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, content);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/input.txt");
+    QVERIFY(writeFile(path, content));
+    LogCapture log;
+    readWith(json, reader, path);
+    if (QTest::currentTestFailed())
+        return;
     const QString place = QStringLiteral(" (%1:%2)").arg(path).arg(line);
     const QStringList found = log.texts(QtMsgType(type), text);
     QVERIFY2(!found.isEmpty(), qPrintable(text));
@@ -1105,21 +1114,10 @@ void TestTarvoReader::longLinesQuotedBounded()
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/input.txt");
     QVERIFY(writeFile(path, content));
-    NetData model;
-    readGeomText(model, QString::fromLatin1(baseGeom));
-    GasTable table;
-    TarvoReader r(&model, &table, nullptr, true, false, json);
     LogCapture log;
-    QFile file(path);
-    if (reader == QLatin1String("geom")) {
-        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-        json ? r.readGeomJsn(&file, QString(), QString()) : r.readGeom(&file, QString(), QString());
-    } else if (reader == QLatin1String("scen")) {
-        QCOMPARE(json ? r.readScenariofileJsnByPath(path) : r.readScenariofileByPath(path), 1);
-    } else {
-        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-        QCOMPARE(json ? r.readGasJsn(&file) : r.readGas(&file), 0);
-    }
+    readWith(json, reader, path);
+    if (QTest::currentTestFailed())
+        return;
     bool found = false;
     QStringList all;
     for (const LogCapture::Line &l : log.lines)
