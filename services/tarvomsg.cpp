@@ -39,26 +39,27 @@ QIcon logoIcon()
 
 // A call of runInThread crosses to the other thread and back through Qt's
 // event queue, whose locks a thread sanitizer does not see (QtCore is not
-// built for it).  The hand-offs of each call are annotated on an address of
+// built for it).  The hand-offs of each call are annotated on addresses of
 // that call alone (services/handoff.h; nothing in other builds): the caller
-// hands over before the call is posted, the call takes over before f and
-// hands back after it, the caller takes back when it returns, and whichever
-// thread destroys a copy of the call takes over what the others did with it.
-// The address lives as long as any copy of the call.
+// hands the call over on the trigger object, whose address reaches the other
+// thread as the signal's argument, before anything of the call's copy in the
+// connection is read there; the call hands back on an address of its own,
+// which the caller takes back when it returns, and whichever thread destroys
+// a copy of the call takes over what the others did with it.
 struct HandedOffCall
 {
     std::function<void()> f;
-    std::shared_ptr<const char> handOff = std::make_shared<const char>(0);
-    void operator()() const
+    std::shared_ptr<const char> handBack = std::make_shared<const char>(0);
+    void operator()(QObject* trigger) const
     {
-        handOffAcquire(handOff.get());
+        handOffAcquire(trigger);
         f();
-        handOffRelease(handOff.get());
+        handOffRelease(handBack.get());
     }
     ~HandedOffCall()
     {
-        if (handOff)
-            handOffAcquire(handOff.get());
+        if (handBack)
+            handOffAcquire(handBack.get());
     }
 };
 
@@ -333,12 +334,12 @@ void runInThread(std::function<void()> f, QThread* thread)
         return;
     }
     HandedOffCall call{std::move(f)};
-    const std::shared_ptr<const char> handOff = call.handOff;
+    const std::shared_ptr<const char> handBack = call.handBack;
     QObject* trigger = new QObject;
     QObject::connect(trigger, &QObject::destroyed, dispatcher, std::move(call), type);
-    handOffRelease(handOff.get());
+    handOffRelease(trigger);
     delete trigger;
-    handOffAcquire(handOff.get());
+    handOffAcquire(handBack.get());
 }
 
 namespace {
