@@ -19,11 +19,16 @@ int settingInt(const char *name)
     return tarvoGeneralProps::get(QString::fromUtf8(name)).toInt();
 }
 
-// The natural logarithm of the factor of one tick: 1 + steps / 50 for the
-// steps pending, in or out alike, so that a tick out undoes a tick in.
+// The natural logarithm of the factor of one tick: 1.02 for each step
+// pending, in or out alike, so that a tick out undoes a tick in.  The factor
+// of p steps is 1.02 to the power p (for one step the 1 + 1 / 50 of a
+// single notch): the zoom of overlapping notches is then the product of
+// their own zooms, so notches zoom as deep whether they come fast or slow,
+// and N notches out undo N notches in however the event loop delivered
+// either.
 double tickLog(qint32 pending)
 {
-    return std::log1p(std::fabs(double(pending)) / 50.0);
+    return std::fabs(double(pending)) * std::log(1.02);
 }
 
 // Beyond this a zoom factor (e^700) is no longer a finite double; the

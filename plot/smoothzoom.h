@@ -7,11 +7,12 @@
 //
 // The zoom follows the clock, not the count of ticks: for every update
 // interval of real time that a request's time line covers, the view zooms
-// once by the factor of the steps pending then (1 + steps / 50, in or out),
-// however many time lines run at once and however late their ticks arrive.
-// A tick applies what the time since the previous one is due.  So one notch
-// zooms by the same amount on a fast and on a slow plot, overlapping notches
-// do not multiply each other's steps, and a notch out undoes a notch in.
+// once by the factor of the steps pending then (1.02 to the power of the
+// steps, in or out), however many time lines run at once and however late
+// their ticks arrive.  A tick applies what the time since the previous one
+// is due.  So one notch zooms by the same amount on a fast and on a slow
+// plot, overlapping notches zoom as deep as the same notches one after the
+// other, and N notches out undo N notches in.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -40,8 +41,8 @@ public:
     // Stops and deletes every running time line at once.
     void stopAll();
     // Zooms about the zoom centre by the factor of `pendingSteps` pending
-    // steps (1 + |pendingSteps| / 50, in for positive steps, out for
-    // negative ones), `ticks` times; the plot's step factor is the same
+    // steps (1.02 to the power |pendingSteps|, in for positive steps, out
+    // for negative ones), `ticks` times; the plot's step factor is the same
     // afterwards.
     void zoomTicks(qint32 pendingSteps, double ticks);
 

@@ -105,7 +105,7 @@ private slots:
     void wheelInAndOutReturns();
 };
 
-// Three quick notches in: pending 1, 2, 3 with ticks of 1.02, 1.04, 1.06;
+// Three quick notches in: pending 1, 2, 3 with ticks of 1.02, 1.02^2, 1.02^3;
 // the time lines finish oldest first and the last one asks for the test.
 void TestSmoothZoom::notchesAddUp()
 {
@@ -123,7 +123,7 @@ void TestSmoothZoom::notchesAddUp()
         QVERIFY(zoom.timelines.back().first->state() == QTimeLine::Running);
         const double before = zoomRect(f).width();
         zoom.zoomTicks(zoom.pending, 1);
-        QCOMPARE(before / zoomRect(f).width(), 1.0 + 0.02 * notch);
+        QCOMPARE(before / zoomRect(f).width(), std::pow(1.02, notch));
     }
     QCOMPARE(delays(spy), (QList<long>{1000, 1000, 1000}));
     QVERIFY(spy.at(0).at(1).toBool());
@@ -154,16 +154,17 @@ void TestSmoothZoom::tickFactor_data()
     QTest::addColumn<int>("pending");
     QTest::addColumn<double>("growth"); // width after / width before
 
+    // 1.02 for each step pending.
     QTest::newRow("1 in") << 1 << 1 / 1.02;
-    QTest::newRow("3 in") << 3 << 1 / 1.06;
-    QTest::newRow("25 in") << 25 << 1 / 1.5;
+    QTest::newRow("3 in") << 3 << 1 / std::pow(1.02, 3);
+    QTest::newRow("25 in") << 25 << 1 / std::pow(1.02, 25);
     // Out by the same factor as in, so that a tick out undoes a tick in;
     // the factor stays above 1 however many steps are pending.
     QTest::newRow("1 out") << -1 << 1.02;
-    QTest::newRow("10 out") << -10 << 1.2;
-    QTest::newRow("49 out") << -49 << 1.98;
-    QTest::newRow("50 out") << -50 << 2.0;
-    QTest::newRow("60 out") << -60 << 2.2;
+    QTest::newRow("10 out") << -10 << std::pow(1.02, 10);
+    QTest::newRow("49 out") << -49 << std::pow(1.02, 49);
+    QTest::newRow("50 out") << -50 << std::pow(1.02, 50);
+    QTest::newRow("60 out") << -60 << std::pow(1.02, 60);
     // Up to the zoom base.
     QTest::newRow("far out") << -2000000000 << 0.0;
 }
@@ -475,10 +476,8 @@ void TestSmoothZoom::wheelKeepsThePointUnderTheCursor_data()
 
 // Real wheel events through the event loop with real time lines: the plot
 // point under the cursor stays under it, and the notches zoom as deep
-// whatever their spacing: as deep as the same notches one after the other
-// (the factor of one update interval, 1 + steps / 50, is a little below
-// 1.02 to the power of the steps when notches overlap), never down to the
-// smallest extent.
+// whatever their spacing: as deep as the same notches one after the other,
+// never down to the smallest extent.
 void TestSmoothZoom::wheelKeepsThePointUnderTheCursor()
 {
     QFETCH(int, spacing);
@@ -498,35 +497,42 @@ void TestSmoothZoom::wheelKeepsThePointUnderTheCursor()
                             .arg(pixelText(QPointF(run.local)), pixelText(now))));
     const double depth = width / run.plot->axesRect().width();
     const double oneByOne = std::pow(1.02, 20 * notches);
-    QVERIFY2(depth > 0.8 * oneByOne && depth < 1.01 * oneByOne,
+    QVERIFY2(depth > 0.99 * oneByOne && depth < 1.01 * oneByOne,
              qPrintable(QStringLiteral("zoomed %1 times; one notch after the other: %2")
                             .arg(depth)
                             .arg(oneByOne)));
 }
 
-// N notches in and N out at the same spacing give back the view they
-// started from: zoomed in to start with, so that neither way meets a limit,
+// N notches in and N out give back the view they started from, at any
+// spacing of either: zoomed in to start with, so that neither way meets a limit,
 // and from the whole network.
 void TestSmoothZoom::wheelInAndOutReturns_data()
 {
     QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("outSpacing"); // of the notches out
     QTest::addColumn<int>("steps"); // plain zoom steps in before the wheel
     QTest::addColumn<QSize>("resizedTo"); // the view's size after the opening
 
     for (const int spacing : {0, 50, 300}) {
-        QTest::addRow("%d ms, zoomed in", spacing) << spacing << 2 << QSize();
-        QTest::addRow("%d ms, whole network", spacing) << spacing << 0 << QSize();
+        QTest::addRow("%d ms, zoomed in", spacing) << spacing << spacing << 2 << QSize();
+        QTest::addRow("%d ms, whole network", spacing) << spacing << spacing << 0 << QSize();
         // Higher first, then wider, as the docks of the main window come:
         // the last notch out returns to the zoom base, which shows the view
         // of the opening.
         QTest::addRow("%d ms, whole network, resized", spacing)
-            << spacing << 0 << QSize(-1200, 500);
+            << spacing << spacing << 0 << QSize(-1200, 500);
     }
+    // Notches in that overlap wholly, out one after the other, and the
+    // reverse: the time lines overlap differently each way.
+    QTest::addRow("in at 0 ms, out at 300 ms") << 0 << 300 << 2 << QSize();
+    QTest::addRow("in at 300 ms, out at 0 ms") << 300 << 0 << 2 << QSize();
+    QTest::addRow("in at 50 ms, out at 0 ms") << 50 << 0 << 2 << QSize();
 }
 
 void TestSmoothZoom::wheelInAndOutReturns()
 {
     QFETCH(int, spacing);
+    QFETCH(int, outSpacing);
     QFETCH(int, steps);
     QFETCH(QSize, resizedTo);
 
@@ -539,7 +545,7 @@ void TestSmoothZoom::wheelInAndOutReturns()
 
     QVERIFY(run.turn(notches, spacing, 1));
     QVERIFY(run.plot->axesRect().width() < start.width() / 3);
-    QVERIFY(run.turn(notches, spacing, -1));
+    QVERIFY(run.turn(notches, outSpacing, -1));
 
     for (const QPointF &corner : {start.topLeft(), start.bottomRight()}) {
         const QPointF now = run.pixel(corner);
