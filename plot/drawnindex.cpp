@@ -4,6 +4,8 @@
 #include "model/netdata.h"
 #include "plot/plotitems.h"
 
+#include <qwt_plot_curve.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -17,6 +19,31 @@ bool textIs(const QString *text, QLatin1String word)
 
 // An edge covering more cells than this is kept in the "always" list.
 constexpr long maxEdgeCells = 16;
+
+// Whether the segment from (x1, y1) to (x2, y2) meets the closed rectangle
+// [left, right] x [low, high]: the part of the segment's parameter range in
+// the rectangle's slab of each axis is not empty (Liang-Barsky).
+bool segmentMeets(double x1, double y1, double x2, double y2, double left, double right,
+                  double low, double high)
+{
+    double t0 = 0.0;
+    double t1 = 1.0;
+    auto clip = [&](double p, double q) {
+        // p * t <= q for the points inside.
+        if (p == 0.0)
+            return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    return clip(-dx, x1 - left) && clip(dx, right - x1) && clip(-dy, y1 - low)
+           && clip(dy, high - y1);
+}
 
 } // namespace
 
@@ -273,4 +300,56 @@ void DrawnIndex::nodesNear(const QRectF &rect, std::vector<int> &out) const
 void DrawnIndex::edgesNear(const QRectF &rect, std::vector<int> &out) const
 {
     collect(m_edgeStart, m_edgeMembers, m_edgeAlways, rect, out);
+}
+
+bool DrawnIndex::anyShownWithin(const QRectF &rect) const
+{
+    const QRectF r = rect.normalized();
+    const double left = r.left();
+    const double right = r.right();
+    const double low = r.top();
+    const double high = r.bottom();
+    if (!(left <= right) || !(low <= high))
+        return false;
+    // Hidden by its layer, or a part of a sub-network drawn closed.
+    auto hidden = [](quint8 flags, const PlotItemRecord *record) {
+        return (flags & LayerHidden) || ((flags & SubnetPart) && !PlotItems::isOn(record));
+    };
+    auto nodeIn = [&](int i) {
+        const DrawnNode &n = m_nodes[size_t(i)];
+        return (n.flags & HasXY) && n.x >= left && n.x <= right && n.y >= low && n.y <= high
+               && !hidden(n.flags, n.record);
+    };
+    auto edgeIn = [&](int i) {
+        const DrawnEdge &e = m_edges[size_t(i)];
+        return (e.flags & HasXY) && std::isfinite(e.x1) && std::isfinite(e.y1)
+               && std::isfinite(e.x2) && std::isfinite(e.y2)
+               && segmentMeets(e.x1, e.y1, e.x2, e.y2, left, right, low, high)
+               && !hidden(e.flags, e.record)
+               && !(e.record && e.record->curve && !e.record->curve->isVisible());
+    };
+    int c0, c1, r0, r1;
+    if (cellRange(r, c0, c1, r0, r1)) {
+        for (int row = r0; row <= r1; ++row) {
+            for (int column = c0; column <= c1; ++column) {
+                const std::size_t cell = std::size_t(row * m_columns + column);
+                if (!m_nodeStart.empty()) {
+                    for (int k = m_nodeStart[cell]; k < m_nodeStart[cell + 1]; ++k)
+                        if (nodeIn(m_nodeMembers[size_t(k)]))
+                            return true;
+                }
+                if (!m_edgeStart.empty()) {
+                    for (int k = m_edgeStart[cell]; k < m_edgeStart[cell + 1]; ++k)
+                        if (edgeIn(m_edgeMembers[size_t(k)]))
+                            return true;
+                }
+            }
+        }
+    }
+    // Nodes without finite coordinates are never in a rectangle; long edges
+    // are kept apart from the cells.
+    for (int i : m_edgeAlways)
+        if (edgeIn(i))
+            return true;
+    return false;
 }

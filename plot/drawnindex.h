@@ -83,6 +83,12 @@ public:
     // more near it; the caller tests each.
     void edgesNear(const QRectF &rect, std::vector<int> &out) const;
 
+    // Whether a drawn node lies in `rect` (closed), or a drawn edge's line
+    // crosses it: not hidden by its layer, not a part of a sub-network drawn
+    // closed, an edge's line not hidden.  Elements without finite
+    // coordinates are never in it.  Stops at the first one found.
+    bool anyShownWithin(const QRectF &rect) const;
+
 private:
     bool isCurrent(const NetData &data, const PlotItems &items) const;
     void build(const NetData &data, PlotItems &items);

@@ -588,8 +588,11 @@ void NetPlot::zoomOneStepIn(QPointF pos0)
             // stops at the first side that reaches its smallest size, and
             // the result, inside what was shown, is not moved into the base.
             const QRectF shown = axesRect().normalized();
-            const double f = std::min({settings.zoomFact, shown.width() / minSize.width(),
-                                       shown.height() / minSize.height()});
+            const double f = factorKeepingNetwork(
+                shown, pos0,
+                std::min({settings.zoomFact, shown.width() / minSize.width(),
+                          shown.height() / minSize.height()}),
+                QSizeF());
             if (!(f > 1.0 + 1e-9))
                 return;
             struct StepIn
@@ -600,10 +603,49 @@ void NetPlot::zoomOneStepIn(QPointF pos0)
             zoomer->zoom(scaledAbout(shown, pos0, shown.width() / f, shown.height() / f));
             return;
         }
-        const double w = std::max(minSize.width(), r.width() / settings.zoomFact);
-        const double h = std::max(minSize.height(), r.height() / settings.zoomFact);
+        const double f = factorKeepingNetwork(r, pos0, settings.zoomFact, minSize);
+        const double w = std::max(minSize.width(), r.width() / f);
+        const double h = std::max(minSize.height(), r.height() / f);
         zoomer->zoom(scaledAbout(r, pos0, w, h));
     });
+}
+
+double NetPlot::factorKeepingNetwork(const QRectF &shown, const QPointF &pos0, double f,
+                                     const QSizeF &minSize) const
+{
+    if (!showsNetwork || !(f > 1.0))
+        return f;
+    // Some of the network must stay in the view's middle, a tenth of its
+    // size away from each border, not only a line's end at its edge.
+    auto middleOf = [](const QRectF &r) {
+        const QRectF n = r.normalized();
+        const double dx = n.width() / 10;
+        const double dy = n.height() / 10;
+        return n.marginsRemoved(QMarginsF(dx, dy, dx, dy));
+    };
+    auto rectFor = [&](double g) {
+        return middleOf(scaledAbout(shown, pos0, std::max(minSize.width(), shown.width() / g),
+                                    std::max(minSize.height(), shown.height() / g)));
+    };
+    if (showsNetwork(rectFor(f)))
+        return f;
+    // A view that shows nothing of the network already (panned beside it)
+    // has nothing to lose.
+    if (!showsNetwork(middleOf(shown)))
+        return f;
+    // The rectangles shrink about pos0 as the factor grows, so whether they
+    // show some of the network changes once: halve the factor's logarithm
+    // down to a thousandth of a pixel's worth.
+    double low = 0.0;
+    double high = std::log(f);
+    while (high - low > 1e-6) {
+        const double mid = (low + high) / 2;
+        if (showsNetwork(rectFor(std::exp(mid))))
+            low = mid;
+        else
+            high = mid;
+    }
+    return std::exp(low);
 }
 
 void NetPlot::zoomOneStepOut(QPointF pos0)

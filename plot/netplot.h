@@ -90,6 +90,12 @@ public:
     // The panner is enabled and the event holds its button and modifiers.
     bool isPanEvent(const QMouseEvent *event) const;
 
+    // Whether a rectangle of plot coordinates shows some of the network.
+    // Set by the view's update engine; while set, a step in stops before the
+    // view would show none of it (see zoomOneStepIn).
+    using ContentTest = std::function<bool(const QRectF &rect)>;
+    ContentTest showsNetwork;
+
     // Runs a context menu at a global position; by default QMenu::exec.
     // Tests replace it to read the menu without blocking.
     using MenuRunner = std::function<void(QMenu *menu, const QPoint &globalPos)>;
@@ -101,7 +107,10 @@ signals:
 
 public slots:
     // One zoom step (zoomFact) about the plot point pos0, which keeps its
-    // place in the view; in stops at minZoomSize, out at the zoom base.
+    // place in the view; in stops at minZoomSize, out at the zoom base.  A
+    // step in also stops where the view would leave the network: when the
+    // view shows some of it (showsNetwork), the step goes only as deep as
+    // keeps some of it in view.
     void zoomOneStepIn(QPointF pos0);
     void zoomOneStepOut(QPointF pos0);
     // Zooms both axes by the factor z about the mouse cursor; the zoom
@@ -120,6 +129,12 @@ public:
     PlotSettings settings;
 
 private:
+    // The largest factor up to f by which `shown`, scaled about pos0 to
+    // (width / f) x (height / f) but not below minSize, keeps some of the
+    // network in view; f itself when it does or when `shown` shows none.
+    double factorKeepingNetwork(const QRectF &shown, const QPointF &pos0, double f,
+                                const QSizeF &minSize) const;
+
     PlotItems itemRegistry;
 
 public:

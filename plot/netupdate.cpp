@@ -118,6 +118,13 @@ NetUpdate::NetUpdate(NetPlot *plot, NetData *data, QObject *parent)
     connect(plot->zoomer, &QwtPlotZoomer::zoomed, this, &NetUpdate::zoomed);
     connect(plot->panner, &QwtPlotPanner::panned, this, &NetUpdate::panned);
 
+    // The wheel and the keys zoom in no further than the drawn network
+    // reaches; once this engine is gone, the plot zooms without the stop
+    // (or with that of the engine that took it over).
+    plot->showsNetwork = [self = QPointer<NetUpdate>(this)](const QRectF &rect) {
+        return !self || self->drawnIndex().anyShownWithin(rect);
+    };
+
     watchedPlot = plot;
     watchedCanvas = plot->plot->canvas();
     watchedCanvas->installEventFilter(this);

@@ -103,6 +103,8 @@ private slots:
     void nearHoldsEverythingInTheRectangle_data();
     void nearHoldsEverythingInTheRectangle();
     void removedRecordsAreNeverServed();
+    void anyShownWithin_data();
+    void anyShownWithin();
 };
 
 void TestDrawnIndex::nearHoldsEverythingInTheRectangle_data()
@@ -208,6 +210,66 @@ void TestDrawnIndex::removedRecordsAreNeverServed()
     items.clear();
     for (const DrawnNode &n : index.current(data, items).nodes())
         QCOMPARE(n.record, nullptr);
+}
+
+// Whether a rectangle shows some of the drawn network: nodes in it, lines
+// across it (short ones kept in the grid's cells, long ones apart), but not
+// the box of a line that passes beside it, a line hidden by its layer or a
+// node of a sub-network drawn closed.
+void TestDrawnIndex::anyShownWithin_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<bool>("subnetOpen");
+    QTest::addColumn<bool>("shown");
+
+    auto rect = [](double x0, double y0, double x1, double y1) {
+        return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    };
+    QTest::newRow("a lone node") << rect(490, 490, 510, 510) << false << true;
+    QTest::newRow("a point on a long line") << rect(300, 300, 300, 300) << false << true;
+    QTest::newRow("across a long line") << rect(440, 450, 460, 520) << false << true;
+    QTest::newRow("across a short line") << rect(4, -105, 6, -95) << false << true;
+    QTest::newRow("reversed corners") << rect(6, -95, 4, -105) << false << true;
+    QTest::newRow("beside a long line, in its box") << rect(600, 100, 700, 200) << false << false;
+    QTest::newRow("between the short lines") << rect(10, -90, 990, -50) << false << false;
+    QTest::newRow("only a line of a hidden layer") << rect(190, 790, 210, 810) << false << false;
+    QTest::newRow("a closed sub-network's node") << rect(850, 50, 950, 150) << false << false;
+    QTest::newRow("an open sub-network's node") << rect(850, 50, 950, 150) << true << true;
+    QTest::newRow("beyond the network") << rect(2000, 2000, 3000, 3000) << false << false;
+}
+
+void TestDrawnIndex::anyShownWithin()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(bool, subnetOpen);
+    QFETCH(bool, shown);
+
+    NetData data;
+    // A row of nodes 10 apart joined by short lines, below two long
+    // diagonals (the second hidden by its layer), a lone node and a node of
+    // a sub-network.
+    for (int i = 0; i < 100; ++i)
+        addNode(data, QString("B%1").arg(i), QString::number(i * 10), "-100");
+    for (int i = 0; i + 1 < 100; ++i)
+        addEdge(data, QString("S%1").arg(i), QString("B%1").arg(i), QString("B%1").arg(i + 1));
+    addNode(data, "C0", "0", "0");
+    addNode(data, "C1", "1000", "1000");
+    addNode(data, "C2", "0", "1000");
+    addNode(data, "C3", "1000", "0");
+    addNode(data, "LONE", "500", "500");
+    addNode(data, "M|n", "900", "100");
+    addEdge(data, "D", "C0", "C1");
+    add(data, {{"name", "H"}, {"type", "p"}, {"node1", "C2"}, {"node2", "C3"}, {"vis.layerHidden", ""}});
+
+    QwtPlot plot;
+    PlotItems items(&plot);
+    for (const auto &entry : data.nodes)
+        items.record(entry.first);
+    for (const auto &entry : data.edges)
+        items.record(entry.first);
+    items.find("M|n")->state = subnetOpen ? QStringLiteral("on") : QStringLiteral("off");
+    DrawnIndex index;
+    QCOMPARE(index.current(data, items).anyShownWithin(rect), shown);
 }
 
 QTEST_MAIN(TestDrawnIndex)

@@ -328,6 +328,59 @@ private slots:
         QVERIFY(std::fabs(sx / sy - 1) < 1e-9);
     }
 
+    // Steps in beside the network's only point stop while the point is still
+    // in the view's middle; a view that shows nothing of it zooms on.
+    void zoomInStopsBeforeAnEmptyView_data()
+    {
+        QTest::addColumn<bool>("fixAxesRatio");
+        QTest::addColumn<QPointF>("pos0");  // the zoom's centre
+        QTest::addColumn<bool>("emptyView"); // panned away from the point first
+
+        QTest::newRow("equal units") << true << QPointF(520, 310) << false;
+        QTest::newRow("equal units, below the point") << true << QPointF(500, 290) << false;
+        QTest::newRow("free units") << false << QPointF(520, 310) << false;
+        QTest::newRow("panned beside it") << true << QPointF(900, 900) << true;
+    }
+
+    void zoomInStopsBeforeAnEmptyView()
+    {
+        QFETCH(bool, fixAxesRatio);
+        QFETCH(QPointF, pos0);
+        QFETCH(bool, emptyView);
+
+        auto p = shownPlot(QSize(500, 300));
+        QVERIFY(p);
+        p->settings.fixAxesRatio = fixAxesRatio;
+        p->setAxesLimits(0, 1000, 0, 600, QSizeF());
+        p->zoomer->setZoomBase(true);
+        p->plot->replot();
+        p->settings.minZoomSize = QSizeF(1e-9, 1e-9);
+        const QPointF point(500, 300);
+        p->showsNetwork = [&](const QRectF &r) { return r.normalized().contains(point); };
+        if (emptyView) {
+            p->zoomer->zoom(QRectF(800, 800, 200, 120));
+            p->plot->replot();
+        }
+        const QRectF start = axes(*p);
+        for (int step = 0; step < 60; ++step)
+            p->zoomOneStepIn(pos0);
+        const QRectF now = axes(*p).normalized();
+        if (emptyView) {
+            QVERIFY(now.width() < start.width() / 1000);
+            return;
+        }
+        QVERIFY2(now.width() < start.width() / 10,
+                 qPrintable(QStringLiteral("zoomed to a width of %1 only").arg(now.width())));
+        const QRectF middle = now.marginsRemoved(
+            QMarginsF(now.width() / 10.5, now.height() / 10.5, now.width() / 10.5, now.height() / 10.5));
+        QVERIFY2(middle.contains(point),
+                 qPrintable(QStringLiteral("(%1, %2) to (%3, %4)")
+                                .arg(now.left()).arg(now.top()).arg(now.right()).arg(now.bottom())));
+        // Zooming out from there is free.
+        p->zoomOneStepOut(pos0);
+        QVERIFY(axes(*p).width() > now.width());
+    }
+
     // A canvas without area (a plot not laid out yet) keeps finite axes.
     void canvasWithoutArea_data()
     {

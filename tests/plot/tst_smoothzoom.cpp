@@ -103,6 +103,8 @@ private slots:
     void wheelKeepsThePointUnderTheCursor();
     void wheelInAndOutReturns_data();
     void wheelInAndOutReturns();
+    void wheelStopsBeforeAnEmptyView_data();
+    void wheelStopsBeforeAnEmptyView();
 };
 
 // Three quick notches in: pending 1, 2, 3 with ticks of 1.02, 1.02^2, 1.02^3;
@@ -486,6 +488,10 @@ void TestSmoothZoom::wheelKeepsThePointUnderTheCursor()
     QFETCH(QSize, resizedTo);
 
     WheelRun run(cursor, resizedTo);
+    // The zoom's own course: most of these points lie beside the small
+    // network, where the stop before an empty view (tested below) would end
+    // the zoom early.
+    run.plot->showsNetwork = nullptr;
     const QPointF target = run.plot->cursorPlotPos();
     const double width = run.plot->axesRect().width();
 
@@ -555,6 +561,57 @@ void TestSmoothZoom::wheelInAndOutReturns()
                  qPrintable(QStringLiteral("the corner drawn at %1 is drawn at %2")
                                 .arg(pixelText(then), pixelText(now))));
     }
+}
+
+// Many fast notches on a point beside the network's lines, with a smallest
+// extent far below the network's size (as on a large network): the zoom
+// stops while some of the network is still drawn in the view's middle, and
+// further notches zoom no deeper.
+void TestSmoothZoom::wheelStopsBeforeAnEmptyView_data()
+{
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<QPointF>("point"); // under the cursor, plot coordinates
+
+    for (const int spacing : {0, 50}) {
+        // Inside the square N1-N4, about 25 units from the diagonal R1.
+        QTest::addRow("%d ms, inside the square", spacing) << spacing << QPointF(25, 60);
+        // Between N3 and NQ, about 10 units below the line P3-A|b.
+        QTest::addRow("%d ms, between the lines", spacing) << spacing << QPointF(150, 88);
+    }
+}
+
+void TestSmoothZoom::wheelStopsBeforeAnEmptyView()
+{
+    QFETCH(int, spacing);
+    QFETCH(QPointF, point);
+
+    WheelRun run(QPointF(0.5, 0.5), QSize());
+    run.plot->settings.minZoomSize = QSizeF(1e-9, 1e-9);
+    run.local = run.pixel(point).toPoint();
+    QCursor::setPos(run.canvas->mapToGlobal(run.local));
+    const QImage before = run.canvas->grab().toImage();
+    const QRgb background = before.pixel(run.local);
+
+    QVERIFY(run.turn(30, spacing, 1));
+    const QRectF shown = run.plot->axesRect();
+    QVERIFY2(shown.width() < run.plot->settings.fullSize.width() / 10,
+             qPrintable(QStringLiteral("only zoomed to a width of %1").arg(shown.width())));
+
+    // Something of the network is drawn: not only background pixels.
+    run.plot->plot->replot();
+    const QImage after = run.canvas->grab().toImage();
+    int drawn = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            drawn += after.pixel(x, y) != background;
+    QVERIFY2(drawn > 0, qPrintable(QStringLiteral("an empty view %1 x %2 wide")
+                                       .arg(shown.width())
+                                       .arg(shown.height())));
+
+    // More notches do not go past it (the stop is found to a millionth).
+    QVERIFY(run.turn(5, spacing, 1));
+    QVERIFY(run.plot->axesRect().width() > shown.width() * (1 - 1e-5));
+    QVERIFY(run.plot->axesRect().intersects(shown));
 }
 
 QTEST_MAIN(TestSmoothZoom)
