@@ -83,6 +83,15 @@ void line(NetData &data)
         addEdge(data, QString("E%1").arg(j), QString("L%1").arg(j), QString("L%1").arg(j + 1));
 }
 
+// An item record for every node and edge, as the drawing makes them.
+void recordEveryElement(const NetData &data, PlotItems &items)
+{
+    for (const auto &entry : data.nodes)
+        items.record(entry.first);
+    for (const auto &entry : data.edges)
+        items.record(entry.first);
+}
+
 bool inClosed(double v, double a, double b)
 {
     return v >= std::min(a, b) && v <= std::max(a, b);
@@ -140,10 +149,7 @@ void TestDrawnIndex::nearHoldsEverythingInTheRectangle()
         line(data);
     QwtPlot plot;
     PlotItems items(&plot);
-    for (const auto &entry : data.nodes)
-        items.record(entry.first);
-    for (const auto &entry : data.edges)
-        items.record(entry.first);
+    recordEveryElement(data, items);
     DrawnIndex index;
     index.current(data, items);
     QCOMPARE(index.nodes().size(), data.nodes.size());
@@ -263,10 +269,7 @@ void TestDrawnIndex::anyShownWithin()
 
     QwtPlot plot;
     PlotItems items(&plot);
-    for (const auto &entry : data.nodes)
-        items.record(entry.first);
-    for (const auto &entry : data.edges)
-        items.record(entry.first);
+    recordEveryElement(data, items);
     items.find("M|n")->state = subnetOpen ? QStringLiteral("on") : QStringLiteral("off");
     DrawnIndex index;
     QCOMPARE(index.current(data, items).anyShownWithin(rect), shown);
