@@ -697,6 +697,14 @@ void TestTarvoVecTable::clipboard()
     w->on_actionCopy_selectedItems_triggered();
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("\"N2\";\"7,98675\";\n\"pset\";"));
+
+    // Sorted by the name column the other way: the selected cells go with
+    // their rows, and are copied in the order now shown.
+    t->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(columnOf(*w, 0), (QStringList{"N3", "N2", "N1"}));
+    w->on_actionCopy_selectedItems_triggered();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("\"pset\";\n\"N2\";\"7,98675\";"));
     QVERIFY_WIRED(check);
 }
 
