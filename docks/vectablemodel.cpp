@@ -107,29 +107,47 @@ void VecTableModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= columns)
         return;
     const size_t n = m_rows.size();
+    // The rank column compares numbers read once into a plain array.
+    std::vector<int> keys;
+    if (column == rankColumn) {
+        keys.resize(n);
+        for (size_t r = 0; r < n; ++r)
+            keys[r] = rankKey(m_rows[r].rank);
+    }
+    auto less = [&](int a, int b) {
+        if (column == rankColumn)
+            return keys[size_t(a)] < keys[size_t(b)];
+        return m_rows[size_t(a)].texts[column].localeAwareCompare(m_rows[size_t(b)].texts[column]) < 0;
+    };
+    auto before = [&](int a, int b) { return order == Qt::AscendingOrder ? less(a, b) : less(b, a); };
+
     std::vector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
-    auto less = [&](int a, int b) {
-        const Row &ra = m_rows[size_t(a)];
-        const Row &rb = m_rows[size_t(b)];
-        if (column == rankColumn)
-            return rankKey(ra.rank) < rankKey(rb.rank);
-        return ra.texts[column].localeAwareCompare(rb.texts[column]) < 0;
-    };
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(perm.begin(), perm.end(), less);
-    else
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return less(b, a); });
+    // Rows already in order stay where they are: a stable sort moves none.
+    if (std::is_sorted(perm.begin(), perm.end(), before))
+        return;
+    std::stable_sort(perm.begin(), perm.end(), before);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<Row> sorted;
-    sorted.reserve(n);
+    // Row r takes the row that stood at perm[r]: the cycles of the
+    // permutation are walked in place.
     std::vector<int> newRowOf(n);
-    for (size_t r = 0; r < n; ++r) {
-        sorted.push_back(std::move(m_rows[size_t(perm[r])]));
+    for (size_t r = 0; r < n; ++r)
         newRowOf[size_t(perm[r])] = int(r);
+    std::vector<bool> done(n, false);
+    for (size_t start = 0; start < n; ++start) {
+        if (done[start])
+            continue;
+        Row held = std::move(m_rows[start]);
+        size_t r = start;
+        while (size_t(perm[r]) != start) {
+            m_rows[r] = std::move(m_rows[size_t(perm[r])]);
+            done[r] = true;
+            r = size_t(perm[r]);
+        }
+        m_rows[r] = std::move(held);
+        done[r] = true;
     }
-    m_rows = std::move(sorted);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

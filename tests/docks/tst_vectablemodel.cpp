@@ -47,6 +47,7 @@ private slots:
     void sort_data();
     void sort();
     void rankOrderIsTheTextOrder();
+    void manyRowsAsAStableSortOfTheTexts();
     void indexesFollowTheirRows();
 };
 
@@ -147,6 +148,40 @@ void TestVecTableModel::rankOrderIsTheTextOrder()
     for (int r = 0; r < m.rowCount(); ++r)
         shown << m.text(r, VecTableModel::rankColumn);
     QCOMPARE(shown, texts);
+}
+
+void TestVecTableModel::manyRowsAsAStableSortOfTheTexts()
+{
+    // Many rows of few distinct names and ranks, sorted each way by each
+    // column: the rows the model shows are those of a stable sort of the
+    // texts, none lost or doubled.
+    QStringList names;
+    QList<int> ranks;
+    quint32 seed = 7;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        names << QStringLiteral("n%1").arg((seed >> 16) % 37);
+        ranks << int((seed >> 8) % 50);
+    }
+    for (int column : {0, VecTableModel::rankColumn}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            VecTableModel m;
+            m.setRows(makeRows(names, ranks));
+            // Expected: (text, id) pairs stably sorted by text.
+            std::vector<std::pair<QString, QString>> expected;
+            for (int r = 0; r < m.rowCount(); ++r)
+                expected.emplace_back(m.text(r, column), m.text(r, 1));
+            std::stable_sort(expected.begin(), expected.end(), [&](const auto &a, const auto &b) {
+                return order == Qt::AscendingOrder ? a.first < b.first : b.first < a.first;
+            });
+            m.sort(column, order);
+            for (int r = 0; r < m.rowCount(); ++r) {
+                QCOMPARE(m.text(r, column), expected[size_t(r)].first);
+                QCOMPARE(m.text(r, 1), expected[size_t(r)].second);
+                QCOMPARE(m.text(r, 0), names.at(m.text(r, 1).toInt()));
+            }
+        }
+    }
 }
 
 void TestVecTableModel::indexesFollowTheirRows()
