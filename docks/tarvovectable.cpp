@@ -28,9 +28,9 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QTableWidget>
-#include <QTableWidgetItem>
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
+#include <QTableView>
 
 #include <algorithm>
 #include <cmath>
@@ -44,46 +44,6 @@ constexpr int rankColumn = 6;
 
 const QString fromSearchName = QStringLiteral("fromSearch");
 const QString placeholder = QStringLiteral("@ELE");
-
-// Every cell can be selected and dragged, none edited.
-constexpr Qt::ItemFlags cellFlags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
-
-// A rank cell: right-aligned numbers of equal width, or "x".  Compared by
-// code units, so "        9" comes before "       10" and "x" after every
-// number whatever the locale's collation does with blanks.
-// The item keeps its text beside the item data, so that a sort over many
-// rows compares strings instead of fetching two variants per comparison.
-class RankItem : public QTableWidgetItem
-{
-public:
-    static constexpr int itemType = QTableWidgetItem::UserType + 1;
-
-    explicit RankItem(const QString &text) : QTableWidgetItem(text, itemType), m_text(text)
-    {
-        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setFlags(cellFlags);
-    }
-    void setData(int role, const QVariant &value) override
-    {
-        QTableWidgetItem::setData(role, value);
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            m_text = text();
-    }
-    bool operator<(const QTableWidgetItem &other) const override
-    {
-        if (other.type() == itemType)
-            return m_text < static_cast<const RankItem &>(other).m_text;
-        return m_text < other.text();
-    }
-
-private:
-    QString m_text;
-};
-
-QString rankText(int rank)
-{
-    return QStringLiteral("%1").arg(rank, 9, 10, QLatin1Char(' '));
-}
 
 // An empty pattern is met by every text, an invalid one by none; otherwise
 // the expression must match somewhere in the text.
@@ -108,29 +68,13 @@ bool headerStartsWith(const QString &header, const char *word)
     return header.startsWith(QLatin1String(word), Qt::CaseInsensitive);
 }
 
-// Suspends a widget's updates for a scope.
-class UpdatesSuspended
-{
-public:
-    explicit UpdatesSuspended(QWidget *w) : widget(w), wasEnabled(w->updatesEnabled())
-    {
-        widget->setUpdatesEnabled(false);
-    }
-    ~UpdatesSuspended() { widget->setUpdatesEnabled(wasEnabled); }
-    UpdatesSuspended(const UpdatesSuspended &) = delete;
-    UpdatesSuspended &operator=(const UpdatesSuspended &) = delete;
-
-private:
-    QWidget *widget;
-    bool wasEnabled;
-};
-
 } // namespace
 
 TarvoVecTable::TarvoVecTable(QString path, NetData *netData, EditMode editMode, Selection *selection,
                              QWidget *parent)
     : QTabWidget(parent)
     , ui(new Ui_TarvoVecTable)
+    , model(new VecTableModel(this))
     , workPath(path)
     , netData(netData)
     , mode(editMode)
@@ -143,6 +87,7 @@ TarvoVecTable::TarvoVecTable(QString path, NetData *netData, EditMode editMode, 
     // 1. Form; deleted when closed; its own key filter.  The table takes the
     // Copy key for its current cell, so the filter watches it too.
     ui->setupUi(this);
+    ui->tableWidget->setModel(model);
     setAttribute(Qt::WA_DeleteOnClose);
     installEventFilter(this);
     ui->tableWidget->installEventFilter(this);
@@ -160,8 +105,8 @@ TarvoVecTable::TarvoVecTable(QString path, NetData *netData, EditMode editMode, 
     ui->checkBoxUseSel->setChecked(false);
 
     // 3. Table layout and the right click.
-    QTableWidget *table = ui->tableWidget;
-    table->sortByColumn(0, Qt::AscendingOrder);
+    QTableView *table = ui->tableWidget;
+    sortRows(0, Qt::AscendingOrder);
     const int widths[columnCount] = {120, 60, 60, 150, 60, 60, 60};
     for (int c = 0; c < columnCount; ++c)
         table->setColumnWidth(c, widths[c]);
@@ -362,33 +307,32 @@ void TarvoVecTable::on_checkBoxUseSel_toggled(bool checked)
     updateTable();
 }
 
-bool TarvoVecTable::on_tableWidget_itemClicked(QTableWidgetItem *item)
+bool TarvoVecTable::on_tableWidget_clicked(const QModelIndex &index)
 {
     bool marked = false;
-    guardedEntry("TarvoVecTable::on_tableWidget_itemClicked", [&] {
-        if (!item || item->text().isEmpty())
+    guardedEntry("TarvoVecTable::on_tableWidget_clicked", [&] {
+        if (!index.isValid() || index.model() != model)
             return;
-        const QTableWidget *table = ui->tableWidget;
-        const QTableWidgetItem *header = table->horizontalHeaderItem(item->column());
-        const QString headerText = header ? header->text() : QString();
-        if (headerStartsWith(headerText, "name")) {
+        const QString text = model->text(index.row(), index.column());
+        if (text.isEmpty())
+            return;
+        const QString headerText = model->headerText(index.column());
+        if (headerStartsWith(headerText, "name"))
             marked = true;
-        } else if (headerStartsWith(headerText, "value")) {
-            const QTableWidgetItem *keyItem = table->item(item->row(), 2);
-            marked = keyItem && namesElement(keyItem->text());
-        }
+        else if (headerStartsWith(headerText, "value"))
+            marked = namesElement(model->text(index.row(), 2));
         if (marked)
-            emit elementMarked(item->text());
+            emit elementMarked(text);
     });
     return marked;
 }
 
 void TarvoVecTable::onTableContextMenu(const QPoint &pos)
 {
-    QTableWidgetItem *item = ui->tableWidget->itemAt(pos);
-    if (!item)
+    const QModelIndex index = ui->tableWidget->indexAt(pos);
+    if (!index.isValid())
         return;
-    if (on_tableWidget_itemClicked(item))
+    if (on_tableWidget_clicked(index))
         guardedEntry("TarvoVecTable::onTableContextMenu",
                      [&] { emit customContextMenuRequested(pos); });
 }
@@ -414,7 +358,7 @@ void TarvoVecTable::updateTable()
     busy = true;
     if (!guardedEntry("TarvoVecTable::updateTable", [&] { fillTable(); })) {
         pendingRows.clear();
-        ui->tableWidget->setSortingEnabled(true);
+        pendingRows.shrink_to_fit();
     }
     busy = false;
     TarvoMsg::debug(QStringLiteral("... update finished."));
@@ -422,8 +366,8 @@ void TarvoVecTable::updateTable()
 
 void TarvoVecTable::fillTable()
 {
-    QTableWidget *table = ui->tableWidget;
-    table->setRowCount(0);
+    QTableView *table = ui->tableWidget;
+    model->setRows({});
     rowCounter = 0;
     numSortFlag = true;
     if (propertyMode && defaultUnitName(currentVecProp).isEmpty())
@@ -451,7 +395,6 @@ void TarvoVecTable::fillTable()
     exactPropKey = exactKeyOf(propPattern);
 
     setHeaders();
-    table->setSortingEnabled(false);
     formulaFlag = !propertyMode && valuePattern.contains(QLatin1Char('@'));
 
     pendingRows.clear();
@@ -478,28 +421,7 @@ void TarvoVecTable::fillTable()
         }
     }
 
-    // Sorted by name, as the table's own sort by the name column orders
-    // them (text by code units, equal names in the order listed), before
-    // they go in: sorting is switched on with no sort column (the rows keep
-    // their places) and the name column's indicator is set without a
-    // signal, so the rows are not compared once more.
-    std::vector<int> order(pendingRows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return pendingRows[size_t(a)].texts[0] < pendingRows[size_t(b)].texts[0];
-    });
-    flushRows(order);
-    QHeaderView *header = table->horizontalHeader();
-    {
-        const QSignalBlocker quiet(header);
-        header->setSortIndicator(-1, Qt::AscendingOrder);
-    }
-    table->setSortingEnabled(true); // no sort column: the rows stay
-    {
-        const QSignalBlocker quiet(header);
-        header->setSortIndicator(0, Qt::AscendingOrder);
-    }
+    flushRows();
     if (numSortFlag)
         numericSort();
     table->resizeColumnsToContents();
@@ -519,7 +441,7 @@ void TarvoVecTable::setHeaders()
                 << QStringLiteral("unit") << QStringLiteral("result\n(%1)").arg(valuePattern)
                 << QStringLiteral("numsort");
     }
-    ui->tableWidget->setHorizontalHeaderLabels(headers);
+    model->setHeaders(headers);
 }
 
 void TarvoVecTable::fillRow(const element &ele, const elements &from)
@@ -585,7 +507,7 @@ void TarvoVecTable::fillRow(const element &ele, const elements &from)
         const QString unitName = defaultUnitName(key);
         if (unitName.isEmpty())
             numSortFlag = false;
-        PendingRow row;
+        VecTableModel::Row row;
         row.texts[0] = eleName;
         row.texts[1] = *typePtr;
         row.texts[2] = key;
@@ -593,7 +515,7 @@ void TarvoVecTable::fillRow(const element &ele, const elements &from)
             key, convertValueText(it->second, unitName, conventionUnitName(key), -1, -1));
         row.texts[4] = conventionUnit(key);
         row.texts[5] = result;
-        row.texts[6] = rankText(rowCounter + 1);
+        row.rank = rowCounter + 1;
         pendingRows.push_back(std::move(row));
         ++rowCounter;
     }
@@ -641,61 +563,68 @@ const NetData &TarvoVecTable::ownModel()
     return ownNetData;
 }
 
-void TarvoVecTable::flushRows(const std::vector<int> &order)
+void TarvoVecTable::flushRows()
 {
-    QTableWidget *table = ui->tableWidget;
-    const int count = int(pendingRows.size());
-    {
-        UpdatesSuspended suspended(table);
-        table->setRowCount(count);
-        // Heights first: a height set between cells would make every cell's
-        // change ask for the rows' positions anew.
-        for (int r = 0; r < count; ++r)
-            table->setRowHeight(r, rowHeight);
-        for (int r = 0; r < count; ++r) {
-            PendingRow &row = pendingRows[size_t(order[size_t(r)])];
-            for (int c = 0; c < columnCount; ++c) {
-                QTableWidgetItem *item = c == rankColumn ? new RankItem(row.texts[c])
-                                                         : new QTableWidgetItem(row.texts[c]);
-                item->setFlags(cellFlags);
-                table->setItem(r, c, item);
-            }
-        }
+    // Sorted by name before they go in, as the table's own sort by the name
+    // column orders them (text by code units, equal names in the order
+    // listed), so the rows are not compared once more: the name column's
+    // indicator is set without a signal.
+    std::stable_sort(pendingRows.begin(), pendingRows.end(),
+                     [](const VecTableModel::Row &a, const VecTableModel::Row &b) {
+                         return a.texts[0] < b.texts[0];
+                     });
+    QTableView *table = ui->tableWidget;
+    QHeaderView *rowHeader = table->verticalHeader();
+    if (!pendingRows.empty()) {
+        // Every row of the same height: set while the table is empty, the
+        // rows get it as they come in.
+        if (rowHeight < rowHeader->minimumSectionSize())
+            rowHeader->setMinimumSectionSize(rowHeight);
+        rowHeader->setDefaultSectionSize(rowHeight);
     }
-    pendingRows.clear();
-    pendingRows.shrink_to_fit();
+    model->setRows(std::move(pendingRows));
+    pendingRows = {};
+    {
+        const QSignalBlocker quiet(table->horizontalHeader());
+        table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    }
+}
+
+void TarvoVecTable::sortRows(int column, Qt::SortOrder order)
+{
+    QHeaderView *header = ui->tableWidget->horizontalHeader();
+    {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(column, order);
+    }
+    model->sort(column, order);
 }
 
 void TarvoVecTable::numericSort()
 {
     TarvoMsg::debug(QStringLiteral("    numsort started ..."));
-    QTableWidget *table = ui->tableWidget;
-    table->setSortingEnabled(false);
-    {
-        UpdatesSuspended suspended(table);
-        // Equal values keep their order: a new key goes after its equals.
-        std::multimap<double, int> byValue;
-        const int rows = table->rowCount();
-        for (int r = 0; r < rows; ++r) {
-            const QTableWidgetItem *value = table->item(r, valueColumn);
-            bool ok = false;
-            const double v = value ? value->text().toDouble(&ok) : 0.0;
-            // New items rather than new texts: after a sort the table's
-            // items no longer know their places, and a changed text makes
-            // the table search its whole item list for the item.
-            if (ok && !std::isnan(v))
-                byValue.emplace(v, r);
-            else
-                table->setItem(r, rankColumn, new RankItem(QStringLiteral("x")));
-        }
-        int k = 1;
-        for (const auto &entry : byValue) {
-            table->setItem(entry.second, rankColumn, new RankItem(rankText(k)));
-            ++k;
-        }
+    // Equal values keep their order: a stable sort of the rows that read as
+    // numbers.
+    const int rows = model->rows();
+    std::vector<std::pair<double, int>> byValue;
+    byValue.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        bool ok = false;
+        const double v = model->text(r, valueColumn).toDouble(&ok);
+        if (ok && !std::isnan(v))
+            byValue.emplace_back(v, r);
     }
-    table->horizontalHeader()->setSortIndicator(rankColumn, Qt::AscendingOrder);
-    table->setSortingEnabled(true);
+    std::stable_sort(byValue.begin(), byValue.end(),
+                     [](const std::pair<double, int> &a, const std::pair<double, int> &b) {
+                         return a.first < b.first;
+                     });
+    // Rows without a number get 0 ("x").
+    std::vector<int> ranks(size_t(rows), 0);
+    int k = 1;
+    for (const auto &entry : byValue)
+        ranks[size_t(entry.second)] = k++;
+    model->setRanks(ranks);
+    sortRows(rankColumn, Qt::AscendingOrder);
 }
 
 // ---------------------------------------------------------------------------
@@ -727,26 +656,22 @@ void TarvoVecTable::on_pushButtonSave_clicked()
 
 bool TarvoVecTable::writeCsv(const QString &fileName)
 {
-    const QTableWidget *table = ui->tableWidget;
     const bool comma = useComma();
     auto produce = [&](QIODevice &file) {
         // The header: line breaks as blanks; quotes doubled like the cells',
         // since a pattern or formula in a header may hold one.
         QString text;
-        for (int c = 0; c < table->columnCount(); ++c) {
-            const QTableWidgetItem *header = table->horizontalHeaderItem(c);
-            QString h = header ? header->text() : QString();
+        for (int c = 0; c < VecTableModel::columns; ++c) {
+            QString h = model->headerText(c);
             h.replace(QLatin1Char('\n'), QLatin1Char(' '));
             text += csvCell(h, -1, false);
         }
         text += QLatin1Char('\n');
 
-        const int rows = table->rowCount();
+        const int rows = model->rows();
         for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < table->columnCount(); ++c) {
-                const QTableWidgetItem *item = table->item(r, c);
-                text += csvCell(item ? item->text() : QString(), c, comma);
-            }
+            for (int c = 0; c < VecTableModel::columns; ++c)
+                text += csvCell(model->text(r, c), c, comma);
             text += QLatin1Char('\n');
             // Written in parts, so a large table needs no second copy in full.
             if (text.size() > (1 << 20) || r + 1 == rows) {
@@ -774,19 +699,29 @@ bool TarvoVecTable::writeCsv(const QString &fileName)
 
 void TarvoVecTable::on_actionCopy_selectedItems_triggered()
 {
-    const QTableWidget *table = ui->tableWidget;
     const bool comma = useComma();
-    QStringList lines;
-    const int rows = table->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        QString line;
-        for (int c = 0; c < table->columnCount(); ++c) {
-            const QTableWidgetItem *item = table->item(r, c);
-            if (item && item->isSelected())
-                line += csvCell(item->text(), c, comma);
+    // The selected cells, row by row in the order shown, in column order.
+    std::vector<std::pair<int, int>> cells;
+    const QItemSelectionModel *selected = ui->tableWidget->selectionModel();
+    if (selected) {
+        for (const QItemSelectionRange &range : selected->selection()) {
+            if (range.model() != model)
+                continue;
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                for (int c = range.left(); c <= range.right(); ++c)
+                    cells.emplace_back(r, c);
         }
-        if (!line.isEmpty())
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    QStringList lines;
+    QString line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        line += csvCell(model->text(cells[i].first, cells[i].second), cells[i].second, comma);
+        if (i + 1 == cells.size() || cells[i + 1].first != cells[i].first) {
             lines << line;
+            line.clear();
+        }
     }
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }

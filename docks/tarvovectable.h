@@ -14,6 +14,7 @@
 // thread only; slots reached by signals let no exception out.
 
 #include "docks/catmap.h"
+#include "docks/vectablemodel.h"
 #include "model/netdata.h"
 #include "model/propclass.h"
 
@@ -30,7 +31,7 @@ class NetMetaData;
 class NetPlot;
 class NetVisControl;
 class PlotSettings;
-class QTableWidgetItem;
+class QModelIndex;
 class Selection;
 class Ui_TarvoVecTable;
 
@@ -102,7 +103,7 @@ public slots:
     void on_checkBoxUseSel_toggled(bool checked);
     // The click rule: a name cell, or a value cell of a property that names
     // an element, emits elementMarked.  True when it did.
-    bool on_tableWidget_itemClicked(QTableWidgetItem *item);
+    bool on_tableWidget_clicked(const QModelIndex &index);
     void on_TarvoVecTable_currentChanged(int index);
 
 protected:
@@ -115,12 +116,6 @@ private slots:
     void onTableContextMenu(const QPoint &pos);
 
 private:
-    // The seven texts of one row waiting to be put into the table.
-    struct PendingRow
-    {
-        QString texts[7];
-    };
-
     // The update: rows of every element chosen, sorted by name, then
     // numerically when every listed property has a unit.  Nothing while the
     // busy flag is set.
@@ -137,13 +132,16 @@ private:
     void fillOwnModel();
     // The headers of the current mode.
     void setHeaders();
-    // The pending rows into the table in the given order of their indices,
-    // with the row count set once.
-    void flushRows(const std::vector<int> &order);
+    // The pending rows into the table, sorted by name.
+    void flushRows();
+    // Sorts the rows by a column, with that column's sort indicator shown.
+    void sortRows(int column, Qt::SortOrder order);
     // Text of one cell in the CSV and clipboard format: quoted, quotes
     // doubled, "." as "," in the value column when "use comma" is set.
     static QString csvCell(const QString &text, int column, bool comma);
     Ui_TarvoVecTable *ui;
+    // The table's rows (owned by the window, shown by the form's table).
+    VecTableModel *model;
     bool busy = true;
     QString workPath;
     NetData *netData;
@@ -181,7 +179,7 @@ private:
     int rowCounter = 0;
     bool formulaFlag = false;
 
-    std::vector<PendingRow> pendingRows;
+    std::vector<VecTableModel::Row> pendingRows;
     // An element listed by the last update: its container in the main model,
     // its entry there and its name.
     struct ListedElement

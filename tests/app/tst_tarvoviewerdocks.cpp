@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QMenu>
 #include <QPointer>
@@ -111,6 +112,17 @@ QStringList columnTexts(const QTableWidget *table, int column)
     QStringList texts;
     for (int r = 0; r < table->rowCount(); ++r)
         texts << (table->item(r, column) ? table->item(r, column)->text() : QString());
+    texts.sort();
+    return texts;
+}
+
+// The same for a table view's model.
+QStringList columnTexts(const QTableView *table, int column)
+{
+    QStringList texts;
+    const QAbstractItemModel *model = table->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data().toString();
     texts.sort();
     return texts;
 }
@@ -726,7 +738,8 @@ private slots:
 
         // The value table: the search's elements of the new case.
         QCOMPARE(table->currentCategory(), QStringLiteral("fromSearch"));
-        auto *rows = table->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        auto *rows = table->findChild<QTableView *>(QStringLiteral("tableWidget"));
+        QVERIFY(rows);
         QCOMPARE(columnTexts(rows, 0), (QStringList{"A2", "B2", "P2"}));
         // The search dock: its search repeated on the new case.
         auto *results = search->findChild<QTreeWidget *>(QStringLiteral("treeWidget_searchResults"));

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPointer>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <memory>
@@ -114,8 +115,8 @@ private slots:
         const NetData &net = m_window->netData;
         const int elements = int(net.nodes.size() + net.edges.size() + net.tBoxes.size()
                                  + net.assembledSubnets.size());
-        auto *values = table->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-        QCOMPARE(values->rowCount(), elements);
+        auto *values = table->findChild<QTableView *>(QStringLiteral("tableWidget"));
+        QCOMPARE(values->model()->rowCount(), elements);
         QCOMPARE(table->ownPlot()->settings.colorFunc, m_window->netVis.netPlot()->settings.colorFunc);
 
         // A second opening wires nothing twice.
@@ -167,7 +168,7 @@ private slots:
         const NetData &net = m_window->netData;
         const int elements = int(net.nodes.size() + net.edges.size() + net.tBoxes.size()
                                  + net.assembledSubnets.size());
-        QCOMPARE(table->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->rowCount(), elements);
+        QCOMPARE(table->findChild<QTableView *>(QStringLiteral("tableWidget"))->model()->rowCount(), elements);
 
         table->hide();
         m_action->trigger();
@@ -203,10 +204,10 @@ private slots:
         TarvoVecTable *table = openTables().first();
         QCOMPARE(table->currentCategory(), QStringLiteral("compressors"));
         QVERIFY(!table->isPropertyMode());
-        auto *values = table->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-        QVERIFY(values->rowCount() > 0);
-        for (int r = 0; r < values->rowCount(); ++r)
-            QCOMPARE(values->item(r, 1)->text(), QStringLiteral("c"));
+        auto *values = table->findChild<QTableView *>(QStringLiteral("tableWidget"));
+        QVERIFY(values->model()->rowCount() > 0);
+        for (int r = 0; r < values->model()->rowCount(); ++r)
+            QCOMPARE(values->model()->index(r, 1).data().toString(), QStringLiteral("c"));
 
         // Open now: one emission, the same window, the other category.
         for (int r = 0; r < catTable->rowCount(); ++r)
@@ -246,19 +247,19 @@ private slots:
     {
         m_action->trigger();
         TarvoVecTable *table = openTables().first();
-        auto *values = table->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        auto *values = table->findChild<QTableView *>(QStringLiteral("tableWidget"));
         QSignalSpy current(m_window.get(), &TarvoViewer::currentEleChanged);
         QStringList shown;
         m_window->contextMenuRunner = [&](QMenu *menu, const QPoint &) { shown = menuTexts(menu); };
 
-        QVERIFY(table->on_tableWidget_itemClicked(values->item(0, 0)));
+        QVERIFY(table->on_tableWidget_clicked(values->model()->index(0, 0)));
         QCOMPARE(current.count(), 1);
-        QCOMPARE(current.at(0).at(0).toString(), values->item(0, 0)->text());
+        QCOMPARE(current.at(0).at(0).toString(), values->model()->index(0, 0).data().toString());
         QVERIFY(shown.isEmpty());
 
         table->show();
         QVERIFY(QTest::qWaitForWindowExposed(table));
-        emit values->customContextMenuRequested(values->visualItemRect(values->item(0, 0)).center());
+        emit values->customContextMenuRequested(values->visualRect(values->model()->index(0, 0)).center());
         QCOMPARE(current.count(), 2);
         QCOMPARE(shown, (QStringList{"View Properties", "--", "Zoom and Center"}));
         m_window->contextMenuRunner = nullptr;

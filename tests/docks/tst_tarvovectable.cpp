@@ -32,7 +32,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -87,38 +88,50 @@ CatMap fixtureCats()
     return cats;
 }
 
-QTableWidget *tableOf(TarvoVecTable &w)
+QTableView *tableOf(TarvoVecTable &w)
 {
-    return w.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    return w.findChild<QTableView *>(QStringLiteral("tableWidget"));
+}
+
+// The text of a cell, as the table shows it.
+QString textAt(QTableView *t, int row, int column)
+{
+    return t->model()->index(row, column).data().toString();
+}
+
+// Adds a cell to the table's selection.
+void select(QTableView *t, int row, int column)
+{
+    t->selectionModel()->select(t->model()->index(row, column), QItemSelectionModel::Select);
 }
 
 // "name:key:result" of every row, in the order shown.
 QStringList rowsOf(TarvoVecTable &w)
 {
-    QTableWidget *t = tableOf(w);
+    QTableView *t = tableOf(w);
     QStringList out;
-    for (int r = 0; r < t->rowCount(); ++r)
-        out << t->item(r, 0)->text() + QLatin1Char(':') + t->item(r, 2)->text() + QLatin1Char(':')
-                   + t->item(r, 5)->text();
+    for (int r = 0; r < t->model()->rowCount(); ++r)
+        out << textAt(t, r, 0) + QLatin1Char(':') + textAt(t, r, 2) + QLatin1Char(':')
+                   + textAt(t, r, 5);
     return out;
 }
 
 // Column c of every row, in the order shown.
 QStringList columnOf(TarvoVecTable &w, int c)
 {
-    QTableWidget *t = tableOf(w);
+    QTableView *t = tableOf(w);
     QStringList out;
-    for (int r = 0; r < t->rowCount(); ++r)
-        out << t->item(r, c)->text();
+    for (int r = 0; r < t->model()->rowCount(); ++r)
+        out << textAt(t, r, c);
     return out;
 }
 
 QStringList headersOf(TarvoVecTable &w)
 {
-    QTableWidget *t = tableOf(w);
+    QTableView *t = tableOf(w);
     QStringList out;
-    for (int c = 0; c < t->columnCount(); ++c)
-        out << t->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < t->model()->columnCount(); ++c)
+        out << t->model()->headerData(c, Qt::Horizontal).toString();
     return out;
 }
 
@@ -258,8 +271,8 @@ void TestTarvoVecTable::form()
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("tabVal")));
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("tabPlot")));
 
-    QTableWidget *t = tableOf(*w);
-    QCOMPARE(t->columnCount(), 7);
+    QTableView *t = tableOf(*w);
+    QCOMPARE(t->model()->columnCount(), 7);
     QCOMPARE(headersOf(*w), (QStringList{"name", "type", "property", "value", "unit",
                                          "result\n()", "numsort"}));
     QVERIFY(t->alternatingRowColors());
@@ -300,7 +313,7 @@ void TestTarvoVecTable::withoutLists()
     QVERIFY(!child<QComboBox>(*w, "comboBoxCat")->isEnabled());
     QVERIFY(w->isPropertyMode());
     child<QPushButton>(*w, "pushButtonUpdate")->click();
-    QCOMPARE(tableOf(*w)->rowCount(), 0);
+    QCOMPARE(tableOf(*w)->model()->rowCount(), 0);
     QVERIFY_WIRED(check);
 }
 
@@ -345,17 +358,17 @@ void TestTarvoVecTable::propertyMode()
     if (key == QLatin1String("pset")) {
         // 10 bar shown as 8.98675 barg.
         const int n1 = columnOf(*w, 0).indexOf(QStringLiteral("N1"));
-        QCOMPARE(tableOf(*w)->item(n1, 3)->text().toDouble(), 10 - 1.01325);
-        QCOMPARE(tableOf(*w)->item(n1, 4)->text(), QStringLiteral("[barg]"));
+        QCOMPARE(textAt(tableOf(*w), n1, 3).toDouble(), 10 - 1.01325);
+        QCOMPARE(textAt(tableOf(*w), n1, 4), QStringLiteral("[barg]"));
     }
     // Rows as high as the font's pixel size and 8.
     const int height = QFontInfo(w->font()).pixelSize() + 8;
-    for (int r = 0; r < tableOf(*w)->rowCount(); ++r) {
+    for (int r = 0; r < tableOf(*w)->model()->rowCount(); ++r) {
         QCOMPARE(tableOf(*w)->rowHeight(r), height);
-        QTableWidgetItem *cell = tableOf(*w)->item(r, 6);
-        QVERIFY(cell->textAlignment() & Qt::AlignRight);
+        QAbstractItemModel *m = tableOf(*w)->model();
+        QVERIFY(m->index(r, 6).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
         for (int c = 0; c < 7; ++c)
-            QVERIFY(!(tableOf(*w)->item(r, c)->flags() & Qt::ItemIsEditable));
+            QVERIFY(!(m->flags(m->index(r, c)) & Qt::ItemIsEditable));
     }
     QVERIFY_WIRED(check);
 }
@@ -464,7 +477,7 @@ void TestTarvoVecTable::emptyMapInCategoryMode()
     QVERIFY(!w->isPropertyMode());
     QCOMPARE(child<QComboBox>(*w, "comboBoxCat")->count(), 0);
     QCOMPARE(w->currentCategory(), QString());
-    QCOMPARE(tableOf(*w)->rowCount(), 0);
+    QCOMPARE(tableOf(*w)->model()->rowCount(), 0);
 
     // With the selection: every property of the selected element that is
     // not hidden, "type" included.
@@ -669,7 +682,7 @@ void TestTarvoVecTable::clipboard()
     cats.insert(QStringLiteral("p"), record("^N", {}, "^pset$", {}));
     auto w = makeTable(QStringLiteral("L"), cats);
     w->on_showCat(QStringLiteral("p"));
-    QTableWidget *t = tableOf(*w);
+    QTableView *t = tableOf(*w);
     QCOMPARE(columnOf(*w, 0), (QStringList{"N2", "N1", "N3"}));
 
     QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -678,12 +691,20 @@ void TestTarvoVecTable::clipboard()
     QCOMPARE(QApplication::clipboard()->text(), QString());
 
     // Cells of the first and the last row; the row between has none.
-    t->item(0, 0)->setSelected(true);
-    t->item(0, 3)->setSelected(true);
-    t->item(2, 2)->setSelected(true);
+    select(t, 0, 0);
+    select(t, 0, 3);
+    select(t, 2, 2);
     w->on_actionCopy_selectedItems_triggered();
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("\"N2\";\"7,98675\";\n\"pset\";"));
+
+    // Sorted by the name column the other way: the selected cells go with
+    // their rows, and are copied in the order now shown.
+    t->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(columnOf(*w, 0), (QStringList{"N3", "N2", "N1"}));
+    w->on_actionCopy_selectedItems_triggered();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("\"pset\";\n\"N2\";\"7,98675\";"));
     QVERIFY_WIRED(check);
 }
 
@@ -716,15 +737,15 @@ void TestTarvoVecTable::clickRule()
     cats.insert(QStringLiteral("all"), record({}, {}, {}, {}));
     auto w = makeTable(QStringLiteral("L"), cats);
     w->on_showCat(QStringLiteral("all"));
-    QTableWidget *t = tableOf(*w);
+    QTableView *t = tableOf(*w);
     int row = -1;
-    for (int r = 0; r < t->rowCount(); ++r)
-        if (t->item(r, 0)->text() == name && t->item(r, 2)->text() == key)
+    for (int r = 0; r < t->model()->rowCount(); ++r)
+        if (textAt(t, r, 0) == name && textAt(t, r, 2) == key)
             row = r;
     QVERIFY(row >= 0);
 
     QSignalSpy spy(w.get(), &TarvoVecTable::elementMarked);
-    const bool result = w->on_tableWidget_itemClicked(t->item(row, column));
+    const bool result = w->on_tableWidget_clicked(t->model()->index(row, column));
     QCOMPARE(result, !marked.isEmpty());
     if (marked.isEmpty()) {
         QCOMPARE(spy.count(), 0);
@@ -736,9 +757,9 @@ void TestTarvoVecTable::clickRule()
     spy.clear();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    t->scrollToItem(t->item(row, column));
+    t->scrollTo(t->model()->index(row, column));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
-                      t->visualItemRect(t->item(row, column)).center());
+                      t->visualRect(t->model()->index(row, column)).center());
     QCOMPARE(spy.count(), marked.isEmpty() ? 0 : 1);
     QVERIFY_WIRED(check);
 }
@@ -749,22 +770,22 @@ void TestTarvoVecTable::rightClick()
     // window's context-menu request; elsewhere nothing.
     WiringCheck check;
     auto w = makeTable(QStringLiteral("L"), fixtureCats());
-    QTableWidget *t = tableOf(*w);
+    QTableView *t = tableOf(*w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QSignalSpy marks(w.get(), &TarvoVecTable::elementMarked);
     QSignalSpy menus(w.get(), &QWidget::customContextMenuRequested);
 
-    const QPoint onName = t->visualItemRect(t->item(0, 0)).center();
+    const QPoint onName = t->visualRect(t->model()->index(0, 0)).center();
     emit t->customContextMenuRequested(onName);
     QCOMPARE(marks.count(), 1);
     QCOMPARE(menus.count(), 1);
     QCOMPARE(menus.at(0).at(0).toPoint(), onName);
 
-    const QPoint onKey = t->visualItemRect(t->item(0, 2)).center();
+    const QPoint onKey = t->visualRect(t->model()->index(0, 2)).center();
     emit t->customContextMenuRequested(onKey);
     const QPoint outside(t->viewport()->width() - 2, t->viewport()->height() - 2);
-    QVERIFY(!t->itemAt(outside));
+    QVERIFY(!t->indexAt(outside).isValid());
     emit t->customContextMenuRequested(outside);
     QCOMPARE(marks.count(), 1);
     QCOMPARE(menus.count(), 1);
@@ -779,12 +800,12 @@ void TestTarvoVecTable::keyFilter()
     UrlSink sink;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
     auto w = makeTable(QStringLiteral("L"), fixtureCats());
-    QTableWidget *t = tableOf(*w);
+    QTableView *t = tableOf(*w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    t->item(0, 0)->setSelected(true);
-    t->item(0, 2)->setSelected(true);
-    const QString expected = QStringLiteral("\"%1\";\"name\";").arg(t->item(0, 0)->text());
+    select(t, 0, 0);
+    select(t, 0, 2);
+    const QString expected = QStringLiteral("\"%1\";\"name\";").arg(textAt(t, 0, 0));
 
     QApplication::clipboard()->clear();
     QTest::keySequence(t, QKeySequence::Copy);
@@ -848,16 +869,16 @@ void TestTarvoVecTable::nameOrderAsTheTableSortsIt()
     cats.insert(QStringLiteral("all keys"), record({}, {}, QStringLiteral("^(x|y|pset|name)$"), {}));
     auto w = makeTable(QStringLiteral("L"), cats);
     w->on_showCat(QStringLiteral("all keys"));
-    QTableWidget *t = tableOf(*w);
-    QVERIFY(t->rowCount() > 20);
+    QTableView *t = tableOf(*w);
+    QVERIFY(t->model()->rowCount() > 20);
     QVERIFY(t->isSortingEnabled());
     QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), 0);
     QCOMPARE(t->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     auto cells = [&] {
         QStringList out;
-        for (int r = 0; r < t->rowCount(); ++r)
-            for (int c = 0; c < t->columnCount(); ++c)
-                out << t->item(r, c)->text();
+        for (int r = 0; r < t->model()->rowCount(); ++r)
+            for (int c = 0; c < t->model()->columnCount(); ++c)
+                out << textAt(t, r, c);
         return out;
     };
     const QStringList shown = cells();
