@@ -11,6 +11,7 @@
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -106,6 +107,8 @@ private slots:
     void sharedArrowSymbol();
     void missingSvgDrawsNothingAndIsRetried();
     void fileIsReadOncePerProcess();
+    void keptContentsHoldOnlyTheFile_data();
+    void keptContentsHoldOnlyTheFile();
     void unparsableSvg();
     void notARegularSvgFile_data();
     void notARegularSvgFile();
@@ -266,6 +269,35 @@ void TestNetMarkers::fileIsReadOncePerProcess()
     c.position = QPointF(50.0, 50.0);
     c.size = 50.0;
     QVERIFY(inkOf(paint(c)).count > 100);
+}
+
+void TestNetMarkers::keptContentsHoldOnlyTheFile_data()
+{
+    // The store keeps every symbol file for the process's life: what it
+    // keeps must be the file, not the most a symbol file may hold.
+    QTest::addColumn<QString>("path"); // empty: a file written here
+    QTest::newRow("file") << QString();
+    QTest::newRow("embedded symbol") << QStringLiteral(":/iconsNetSymbols/svg VORN/network_symbols/ac.svg");
+}
+
+void TestNetMarkers::keptContentsHoldOnlyTheFile()
+{
+    QFETCH(QString, path);
+    QByteArray expected = barSvg;
+    if (path.isEmpty()) {
+        path = m_dir.filePath(QStringLiteral("kept.svg"));
+        QVERIFY(writeFile(path, barSvg));
+    } else {
+        QFile embedded(path);
+        QVERIFY(embedded.open(QIODevice::ReadOnly));
+        expected = embedded.readAll();
+        QVERIFY(!expected.isEmpty());
+    }
+    const std::pair<QByteArray, bool> read = loadSvgFile(path);
+    QVERIFY(read.second);
+    QCOMPARE(read.first, expected);
+    QVERIFY2(read.first.capacity() <= read.first.size() + 64,
+             qPrintable(QStringLiteral("%1 bytes held for %2").arg(read.first.capacity()).arg(read.first.size())));
 }
 
 void TestNetMarkers::unparsableSvg()
