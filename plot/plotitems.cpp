@@ -4,6 +4,7 @@
 #include "netsvgmarker.h"
 #include "qwtfastplot.h"
 #include "selectionoutlines.h"
+#include "symbolmarker.h"
 #include "services/tarvogeneralprops.h"
 
 #include <qwt_plot.h>
@@ -274,7 +275,7 @@ PlotItemRecord &PlotItems::record(const QString &name)
     return made.first->second;
 }
 
-QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
+SymbolMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
 {
     PlotItemRecord &r = record(name);
     if (rebuild) {
@@ -282,7 +283,7 @@ QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
         r.symbol = nullptr;
     }
     if (!r.symbol) {
-        auto *marker = new QwtFastMarker;
+        auto *marker = new SymbolMarker;
         prepare(marker);
         marker->setZ(100.0);
         marker->setVisible(false);

@@ -21,8 +21,8 @@
 
 namespace {
 
-// Counts the deleted instances.
-class CountedMarker : public QwtPlotMarker
+// Counts the deleted instances.  (A node's symbol slot holds a SymbolMarker.)
+class CountedMarker : public SymbolMarker
 {
 public:
     explicit CountedMarker(int *deleted) : m_deleted(deleted) {}
