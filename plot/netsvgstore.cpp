@@ -23,9 +23,19 @@ std::pair<QByteArray, bool> loadSvgFile(const QString &path)
         qDebug().noquote() << "error: cannot open file" << path;
         return {QByteArray(), false};
     }
-    QByteArray contents = file.read(maxSvgFileSize + 1);
-    if (contents.size() > maxSvgFileSize)
-        return refused("larger than 64 MiB");
+    // Read in parts: a read of the largest size allowed would reserve that
+    // much for every file, and the store keeps what it is given.
+    QByteArray contents;
+    for (;;) {
+        const qint64 room = maxSvgFileSize + 1 - contents.size();
+        const QByteArray part = file.read(qMin<qint64>(room, qint64(1) << 20));
+        if (part.isEmpty())
+            break;
+        contents += part;
+        if (contents.size() > maxSvgFileSize)
+            return refused("larger than 64 MiB");
+    }
+    contents.squeeze();
     return {contents, true};
 }
 

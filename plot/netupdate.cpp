@@ -87,7 +87,7 @@ bool hasSamples(const QwtPlotCurve *curve, std::initializer_list<QPointF> points
 bool hasSymbol(const QwtPlotMarker *marker, QwtSymbol::Style style, const QColor &fill,
                const QColor &border, int size)
 {
-    const QwtSymbol *symbol = marker->symbol();
+    const QwtSymbol *symbol = markerSymbol(marker);
     return symbol && symbol->style() == style && symbol->brush() == QBrush(fill)
            && symbol->pen() == QPen(border) && symbol->size() == QSize(size, size);
 }
@@ -95,9 +95,9 @@ bool hasSymbol(const QwtPlotMarker *marker, QwtSymbol::Style style, const QColor
 void setSymbol(QwtPlotMarker *marker, QwtSymbol::Style style, const QColor &fill,
                const QColor &border, int size)
 {
+    // A node's marker shows the symbol all markers of that look share.
     if (!hasSymbol(marker, style, fill, border, size))
-        marker->setSymbol(
-            new QwtSymbol(style, QBrush(fill), QPen(border), QSize(size, size)));
+        setMarkerSymbol(marker, style, fill, border, size);
 }
 
 } // namespace
@@ -465,7 +465,7 @@ QwtPlotMarker *NetUpdate::nodeMarker(const QString &name, bool rebuild)
     QwtPlotMarker *marker = items->symbolMarker(name, false);
     if (rebuild) {
         marker->setVisible(false);
-        marker->setSymbol(nullptr);
+        setMarkerSymbol(marker, nullptr);
     }
     return marker;
 }

@@ -82,7 +82,7 @@ const QString &templateEntry(const PlotSettings::TemplateTexts &map, const QStri
 void renewMarker(QwtPlotMarker *marker)
 {
     marker->setVisible(false);
-    marker->setSymbol(nullptr);
+    setMarkerSymbol(marker, nullptr);
     marker->setLabel(QwtText());
     marker->setLabelAlignment(Qt::AlignCenter);
     marker->setLabelOrientation(Qt::Horizontal);

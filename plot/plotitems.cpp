@@ -4,6 +4,7 @@
 #include "netsvgmarker.h"
 #include "qwtfastplot.h"
 #include "selectionoutlines.h"
+#include "symbolmarker.h"
 #include "services/tarvogeneralprops.h"
 
 #include <qwt_plot.h>
@@ -71,18 +72,17 @@ bool labelSequence(const QwtPlotItem *item, quint64 &sequence)
 class ItemSet
 {
 public:
-    explicit ItemSet(std::size_t expected)
-    {
-        std::size_t size = 16;
-        while (size < expected * 2)
-            size *= 2;
-        m_slots.assign(size, nullptr);
-    }
+    explicit ItemSet(std::size_t expected) { m_slots.assign(slotsFor(expected), nullptr); }
     void insert(QwtPlotItem *item)
     {
+        // Kept at most half full.
+        if (2 * (m_used + 1) > m_slots.size())
+            grow();
         std::size_t i = slotOf(item);
         while (m_slots[i] && m_slots[i] != item)
             i = (i + 1) & (m_slots.size() - 1);
+        if (!m_slots[i])
+            ++m_used;
         m_slots[i] = item;
     }
     // Takes the item out; false when it was not in.
@@ -119,7 +119,25 @@ private:
         h ^= h >> 33;
         return std::size_t(h) & (m_slots.size() - 1);
     }
+    static std::size_t slotsFor(std::size_t expected)
+    {
+        std::size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        return size;
+    }
+    void grow()
+    {
+        std::vector<QwtPlotItem *> old(slotsFor(m_slots.size()), nullptr);
+        old.swap(m_slots);
+        m_used = 0;
+        for (QwtPlotItem *item : old) {
+            if (item && item != removed())
+                insert(item);
+        }
+    }
     std::vector<QwtPlotItem *> m_slots;
+    std::size_t m_used = 0; // slots taken, removed marks included
 };
 
 } // namespace
@@ -198,23 +216,22 @@ bool PlotItems::clear()
     // sub-network drawings, grid, rubber band) are given back in their
     // order at the end; they stay attached throughout.  Items of no plot
     // (or of another) go afterwards.
+    // The registry's items are nearly all in the plot's list: its size is
+    // what the set expects (it grows past that).  The records go whole
+    // below; only their item pointers are taken here.
+    ItemSet owned(plot ? std::size_t(plot->itemList().size()) : records.size());
     std::size_t count = 0;
-    for (const auto &entry : records) {
-        const PlotItemRecord &r = entry.second;
-        count += (r.symbol != nullptr) + (r.label.m_marker != nullptr) + (r.svg != nullptr) + (r.curve != nullptr)
-                 + (r.arrow.m_marker != nullptr);
-    }
-    ItemSet owned(count);
-    auto take = [&owned](auto *&item) {
-        if (item)
+    auto take = [&owned, &count](auto *&item) {
+        if (item) {
             owned.insert(item);
+            ++count;
+        }
         item = nullptr;
     };
     for (auto &entry : records) {
         PlotItemRecord &r = entry.second;
         take(r.symbol);
         take(r.label.m_marker);
-        r.label = PlotItemLabel();
         take(r.svg);
         take(r.curve);
         take(r.arrow.m_marker);
@@ -274,7 +291,7 @@ PlotItemRecord &PlotItems::record(const QString &name)
     return made.first->second;
 }
 
-QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
+SymbolMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
 {
     PlotItemRecord &r = record(name);
     if (rebuild) {
@@ -282,7 +299,7 @@ QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
         r.symbol = nullptr;
     }
     if (!r.symbol) {
-        auto *marker = new QwtFastMarker;
+        auto *marker = new SymbolMarker;
         prepare(marker);
         marker->setZ(100.0);
         marker->setVisible(false);

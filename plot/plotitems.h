@@ -20,6 +20,8 @@
 // false or 0; only record(), the get-or-create operations and the two state
 // setters make records.  GUI thread only.
 
+#include "plot/symbolmarker.h"
+
 #include <QBrush>
 #include <QHash>
 #include <QList>
@@ -129,7 +131,7 @@ private:
 // for it.)
 struct PlotItemRecord
 {
-    QwtPlotMarker *symbol = nullptr; // node symbol, z 100
+    SymbolMarker *symbol = nullptr;  // node symbol, z 100
     PlotItemLabel label;             // label, z 150 (edges place theirs at 200)
     NetSVGMarker *svg = nullptr;     // SVG symbol, z 100
     QwtPlotCurve *curve = nullptr;   // the element's line
@@ -192,8 +194,8 @@ public:
 
     // Get-or-create: an existing item is returned untouched unless `rebuild`
     // is set, which deletes it first; a new item is made and attached.
-    // Symbol marker: a QwtPlotMarker, z 100, hidden.
-    QwtPlotMarker *symbolMarker(const QString &name, bool rebuild = false);
+    // Symbol marker: a QwtPlotMarker (a SymbolMarker), z 100, hidden.
+    SymbolMarker *symbolMarker(const QString &name, bool rebuild = false);
     // Label marker at (x, y) with that z, hidden.
     QwtPlotMarker *labelMarker(const QString &name, double x, double y, double z, bool rebuild);
     // Label marker at (0, 0) with z 150, hidden.

@@ -2,6 +2,7 @@
 
 #include "netmarker.h"
 #include "netsvgmarker.h"
+#include "symbolmarker.h"
 
 #include <qwt_clipper.h>
 #include <qwt_painter.h>
@@ -480,7 +481,7 @@ bool QwtFastPlot::describe(QwtPlotItem *item, QwtFastPlotHook *hook, QPainter *p
         e.x0 = e.x1 = marker->xValue();
         e.y0 = e.y1 = marker->yValue();
         const auto *arrow = dynamic_cast<const NetMarker *>(item);
-        const QwtSymbol *symbol = arrow ? arrow->symbol() : marker->symbol();
+        const QwtSymbol *symbol = arrow ? arrow->symbol() : markerSymbol(marker);
         if (hook->m_labelExtent < 0.0f) {
             const QwtText label = marker->label();
             if (label.isEmpty()) {
@@ -495,7 +496,7 @@ bool QwtFastPlot::describe(QwtPlotItem *item, QwtFastPlotHook *hook, QPainter *p
         }
         const bool labelled = hook->m_labelExtent > 0.0f;
         LookKey key;
-        if (typeid(*item) == typeid(QwtFastMarker) && !labelled && symbol
+        if ((typeid(*item) == typeid(QwtFastMarker) || typeid(*item) == typeid(SymbolMarker)) && !labelled && symbol
             && lookOf(*symbol, itemHints(int(painter->renderHints()), e.antialiased), key)) {
             auto found = x.lookIndex.find(key);
             if (found == x.lookIndex.end()) {

@@ -6,11 +6,13 @@
 #include "plot/netmarker.h"
 #include "plot/netsvgmarker.h"
 #include "plot/netsvgstore.h"
+#include "plot/symbolmarker.h"
 #include "testfiles.h"
 
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -104,8 +106,13 @@ private slots:
     void arrowTurns_data();
     void arrowTurns();
     void sharedArrowSymbol();
+    void sharedNodeSymbolDrawsAsOwn_data();
+    void sharedNodeSymbolDrawsAsOwn();
+    void ownNodeSymbolReplacesShared();
     void missingSvgDrawsNothingAndIsRetried();
     void fileIsReadOncePerProcess();
+    void keptContentsHoldOnlyTheFile_data();
+    void keptContentsHoldOnlyTheFile();
     void unparsableSvg();
     void notARegularSvgFile_data();
     void notARegularSvgFile();
@@ -227,6 +234,113 @@ void TestNetMarkers::sharedArrowSymbol()
     QCOMPARE(shared.symbol()->style(), QwtSymbol::Ellipse);
 }
 
+void TestNetMarkers::sharedNodeSymbolDrawsAsOwn_data()
+{
+    // A marker showing a shared symbol paints what a marker owning an equal
+    // symbol paints, its label placed beside the symbol alike.
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("lineStyle");
+    QTest::newRow("no label") << int(QwtSymbol::Ellipse) << 9 << QString() << int(Qt::AlignCenter)
+                              << int(Qt::Horizontal) << int(QwtPlotMarker::NoLine);
+    QTest::newRow("label below") << int(QwtSymbol::Diamond) << 12 << "N12" << int(Qt::AlignBottom)
+                                 << int(Qt::Horizontal) << int(QwtPlotMarker::NoLine);
+    QTest::newRow("label top left") << int(QwtSymbol::Triangle) << 15 << "Node" << int(Qt::AlignTop | Qt::AlignLeft)
+                                    << int(Qt::Horizontal) << int(QwtPlotMarker::NoLine);
+    QTest::newRow("label right, vertical") << int(QwtSymbol::DTriangle) << 10 << "up" << int(Qt::AlignRight)
+                                           << int(Qt::Vertical) << int(QwtPlotMarker::NoLine);
+    QTest::newRow("label bottom right, vertical")
+        << int(QwtSymbol::Ellipse) << 7 << "x1" << int(Qt::AlignBottom | Qt::AlignRight) << int(Qt::Vertical)
+        << int(QwtPlotMarker::NoLine);
+    QTest::newRow("centred label") << int(QwtSymbol::Rect) << 20 << "c" << int(Qt::AlignCenter)
+                                   << int(Qt::Horizontal) << int(QwtPlotMarker::NoLine);
+    QTest::newRow("cross lines") << int(QwtSymbol::Ellipse) << 11 << "L" << int(Qt::AlignTop | Qt::AlignRight)
+                                 << int(Qt::Horizontal) << int(QwtPlotMarker::Cross);
+    QTest::newRow("vertical line") << int(QwtSymbol::Ellipse) << 11 << "V" << int(Qt::AlignTop)
+                                   << int(Qt::Horizontal) << int(QwtPlotMarker::VLine);
+}
+
+void TestNetMarkers::sharedNodeSymbolDrawsAsOwn()
+{
+    QFETCH(int, style);
+    QFETCH(int, size);
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(int, orientation);
+    QFETCH(int, lineStyle);
+    const QColor fill = QColor::fromHsv(120, 200, 90);
+    SymbolMarker shared;
+    QwtPlotMarker own;
+    shared.setSharedSymbol(SymbolMarker::sharedSymbol(QwtSymbol::Style(style), fill, Qt::black, size));
+    QVERIFY(shared.hasSharedSymbol());
+    own.setSymbol(new QwtSymbol(QwtSymbol::Style(style), QBrush(fill), QPen(QColor(Qt::black)), QSize(size, size)));
+    for (QwtPlotMarker *m : {static_cast<QwtPlotMarker *>(&shared), &own}) {
+        m->setValue(47.0, 52.0);
+        m->setLabel(QwtText(text));
+        m->setLabelAlignment(Qt::Alignment(alignment));
+        m->setLabelOrientation(Qt::Orientation(orientation));
+        m->setLineStyle(QwtPlotMarker::LineStyle(lineStyle));
+        m->setSpacing(3);
+    }
+    // As the plot draws an item: the painter saved around it (a label moves
+    // the painter).
+    auto drawn = [](const QwtPlotMarker &m) {
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const Maps maps;
+        painter.save();
+        m.draw(&painter, maps.x, maps.y, QRectF(0, 0, 100, 100));
+        painter.restore();
+        return image;
+    };
+    const QImage expected = drawn(own);
+    QVERIFY(inkOf(expected).count > 10);
+    QCOMPARE(drawn(shared), expected);
+    // What the marker tells of its symbol is the shared one.
+    QCOMPARE(shared.symbol()->size(), QSize(size, size));
+    QCOMPARE(markerSymbol(&shared), shared.symbol());
+    QCOMPARE(shared.symbol()->brush(), QBrush(fill));
+}
+
+void TestNetMarkers::ownNodeSymbolReplacesShared()
+{
+    // Equal looks share one symbol; another look is another symbol.
+    const auto a = SymbolMarker::sharedSymbol(QwtSymbol::Ellipse, Qt::white, Qt::black, 8);
+    QCOMPARE(SymbolMarker::sharedSymbol(QwtSymbol::Ellipse, QColor(Qt::white), QColor(Qt::black), 8), a);
+    QVERIFY(SymbolMarker::sharedSymbol(QwtSymbol::Ellipse, Qt::white, Qt::black, 9) != a);
+    QVERIFY(SymbolMarker::sharedSymbol(QwtSymbol::Ellipse, Qt::red, Qt::black, 8) != a);
+    QVERIFY(SymbolMarker::sharedSymbol(QwtSymbol::Diamond, Qt::white, Qt::black, 8) != a);
+
+    SymbolMarker marker;
+    QwtPlotMarker *plain = &marker;
+    setMarkerSymbol(plain, QwtSymbol::Ellipse, Qt::white, Qt::black, 8);
+    QCOMPARE(markerSymbol(plain), a.get());
+    // An own symbol takes its place, and a shared one the own one's.
+    auto *own = new QwtSymbol(QwtSymbol::Rect, QBrush(Qt::red), QPen(Qt::red), QSize(5, 5));
+    setMarkerSymbol(plain, own);
+    QCOMPARE(markerSymbol(plain), own);
+    QVERIFY(!marker.hasSharedSymbol());
+    setMarkerSymbol(plain, QwtSymbol::Ellipse, Qt::white, Qt::black, 8);
+    QCOMPARE(markerSymbol(plain), a.get());
+    QVERIFY(!plain->QwtPlotMarker::symbol());
+    // None: the marker draws nothing.
+    setMarkerSymbol(plain, nullptr);
+    QVERIFY(!markerSymbol(plain));
+    marker.setValue(50.0, 50.0);
+    QCOMPARE(inkOf(paint(marker)).count, 0);
+
+    // Any other marker gets a symbol of its own.
+    QwtPlotMarker other;
+    setMarkerSymbol(&other, QwtSymbol::Ellipse, Qt::white, Qt::black, 8);
+    QVERIFY(other.symbol());
+    QVERIFY(other.symbol() != a.get());
+    QCOMPARE(other.symbol()->size(), QSize(8, 8));
+}
+
 void TestNetMarkers::missingSvgDrawsNothingAndIsRetried()
 {
     const QString path = m_dir.filePath(QStringLiteral("later.svg"));
@@ -266,6 +380,35 @@ void TestNetMarkers::fileIsReadOncePerProcess()
     c.position = QPointF(50.0, 50.0);
     c.size = 50.0;
     QVERIFY(inkOf(paint(c)).count > 100);
+}
+
+void TestNetMarkers::keptContentsHoldOnlyTheFile_data()
+{
+    // The store keeps every symbol file for the process's life: what it
+    // keeps must be the file, not the most a symbol file may hold.
+    QTest::addColumn<QString>("path"); // empty: a file written here
+    QTest::newRow("file") << QString();
+    QTest::newRow("embedded symbol") << QStringLiteral(":/iconsNetSymbols/svg VORN/network_symbols/ac.svg");
+}
+
+void TestNetMarkers::keptContentsHoldOnlyTheFile()
+{
+    QFETCH(QString, path);
+    QByteArray expected = barSvg;
+    if (path.isEmpty()) {
+        path = m_dir.filePath(QStringLiteral("kept.svg"));
+        QVERIFY(writeFile(path, barSvg));
+    } else {
+        QFile embedded(path);
+        QVERIFY(embedded.open(QIODevice::ReadOnly));
+        expected = embedded.readAll();
+        QVERIFY(!expected.isEmpty());
+    }
+    const std::pair<QByteArray, bool> read = loadSvgFile(path);
+    QVERIFY(read.second);
+    QCOMPARE(read.first, expected);
+    QVERIFY2(read.first.capacity() <= read.first.size() + 64,
+             qPrintable(QStringLiteral("%1 bytes held for %2").arg(read.first.capacity()).arg(read.first.size())));
 }
 
 void TestNetMarkers::unparsableSvg()

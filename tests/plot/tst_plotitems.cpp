@@ -21,8 +21,8 @@
 
 namespace {
 
-// Counts the deleted instances.
-class CountedMarker : public QwtPlotMarker
+// Counts the deleted instances.  (A node's symbol slot holds a SymbolMarker.)
+class CountedMarker : public SymbolMarker
 {
 public:
     explicit CountedMarker(int *deleted) : m_deleted(deleted) {}
@@ -657,8 +657,25 @@ void TestPlotItems::clearDeletesItemsOutsideThePlot()
         QCOMPARE(deleted, 3);
         QVERIFY(other.itemList().isEmpty());
         QVERIFY(plot.itemList().isEmpty());
+
+        // Far more of them than the plot holds, besides attached ones.
+        deleted = 0;
+        for (int i = 0; i < 300; ++i) {
+            PlotItemRecord &t = items.record(QStringLiteral("T%1").arg(i));
+            t.symbol = new CountedMarker(&deleted);
+            if (i % 50 == 0)
+                t.symbol->attach(&plot);
+            if (i % 3 == 0)
+                t.label = new CountedMarker(&deleted);
+        }
+        items.curve(QStringLiteral("E1"));
+        QCOMPARE(plot.itemList().size(), 7);
+        items.clear();
+        QCOMPARE(deleted, 400);
+        QVERIFY(plot.itemList().isEmpty());
+        QVERIFY(items.records.empty());
     }
-    QCOMPARE(deleted, 3);
+    QCOMPARE(deleted, 400);
 }
 
 void TestPlotItems::destructorDeletesEverything()
