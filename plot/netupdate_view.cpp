@@ -12,6 +12,7 @@
 #include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
 #include "plot/selection.h"
+#include "plot/selectionoutlines.h"
 #include "plot/subnetupdate.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -95,6 +97,50 @@ bool isFinite(const Outline &outline)
         return std::isfinite(p.x()) && std::isfinite(p.y());
     });
 }
+
+// Finds the index entries of elements met in the containers' order (that of
+// their names): each search looks on from the entry found last, first at the
+// next entry, then by name, so a pass over a selection walks the index once
+// or searches it by halves.  An element met out of that order is found
+// through a map of all entries, made once.
+template <typename Entry>
+class IndexCursor
+{
+public:
+    explicit IndexCursor(const std::vector<Entry> &entries) : m_entries(entries) {}
+
+    // The entry of the container entry `entry`, or null when the index has none.
+    const Entry *find(const elements::value_type &entry)
+    {
+        const element *ele = &entry.second;
+        if (m_next < m_entries.size() && m_entries[m_next].ele == ele)
+            return &m_entries[m_next++];
+        const auto from = m_entries.begin() + std::ptrdiff_t(m_next);
+        const auto at = std::lower_bound(from, m_entries.end(), entry.first,
+                                         [](const Entry &e, const QString &name) {
+                                             return compareKeys(*e.name, name) < 0;
+                                         });
+        if (at != m_entries.end() && at->ele == ele) {
+            m_next = size_t(at - m_entries.begin()) + 1;
+            return &*at;
+        }
+        if (m_byElement.empty()) {
+            m_byElement.reserve(m_entries.size());
+            for (size_t i = 0; i < m_entries.size(); ++i)
+                m_byElement.emplace(m_entries[i].ele, i);
+        }
+        const auto found = m_byElement.find(ele);
+        if (found == m_byElement.end())
+            return nullptr;
+        m_next = found->second + 1;
+        return &m_entries[found->second];
+    }
+
+private:
+    const std::vector<Entry> &m_entries;
+    size_t m_next = 0;
+    std::unordered_map<const element *, size_t> m_byElement;
+};
 
 // For the duration of a full redraw: `busy` cleared and the general setting
 // "perform label placement" at "always"; both are put back on every way
@@ -383,9 +429,14 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
     plot->pixelScale(sx, sy);
     const QRectF visible = plot->axesRect();
 
-    // An element of a hidden layer is not drawn, so it gets no outline.
-    auto hiddenByLayer = [this](const elements::value_type &entry) {
-        return findPtr(entry.second, keyVisLayerHidden) || selection->isHidden(entry);
+    // An element of a hidden layer is not drawn, so it gets no outline; nor
+    // does a member of a sub-network drawn closed.  The layer is read from
+    // the element as it is now.
+    auto hidden = [this](const elements::value_type &entry) {
+        if (!entry.first.contains(QLatin1Char('|')))
+            return findPtr(entry.second, keyVisLayerHidden) != nullptr;
+        return isHiddenSubnetPart(entry.first) || findPtr(entry.second, keyVisLayerHidden)
+               || selection->isHidden(entry);
     };
     // A scale of 0 (a canvas without extent or an axis without span) would
     // put the outlines at infinity: then there are none.
@@ -394,30 +445,48 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
         outlines.reserve(selection->selectedNodes.size() + selection->selectedEdges.size()
                          + selection->selectedBoxes.size());
         const PlotSettings &s = *settings;
+        // The selection and the drawn index both follow the containers'
+        // order: each selected element is found walking on from the last.
+        const DrawnIndex &index = drawnIndex();
+        IndexCursor<DrawnNode> nodeAt(index.nodes());
+        IndexCursor<DrawnEdge> edgeAt(index.edges());
         for (const auto &entry : selection->selectedNodes) {
-            const element &node = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
+            const elements::value_type &node = *entry.second;
+            if (hidden(node))
                 continue;
-            const double a = typeIs(node, QLatin1String("n")) ? s.nodeMag + 1 : s.symMag * 0.5 + 3;
-            const QPointF p(coordinateOr0(node, keyX), coordinateOr0(node, keyY));
+            const DrawnNode *drawn = nodeAt.find(node);
+            const bool typeN = drawn ? (drawn->flags & DrawnIndex::TypeN) != 0
+                                     : typeIs(node.second, QLatin1String("n"));
+            const double a = typeN ? s.nodeMag + 1 : s.symMag * 0.5 + 3;
+            const QPointF p = drawn && (drawn->flags & DrawnIndex::HasXY)
+                                  ? QPointF(drawn->x, drawn->y)
+                                  : QPointF(coordinateOr0(node.second, keyX),
+                                            coordinateOr0(node.second, keyY));
             if (visible.contains(p))
                 outlines.push_back(squareOutline(p.x(), p.y(), a, sx, sy));
         }
         for (const auto &entry : selection->selectedEdges) {
-            const element &edge = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
+            const elements::value_type &edge = *entry.second;
+            if (hidden(edge))
                 continue;
-            const element &n1 = data->nodes.at(edge.at(keyNode1));
-            const element &n2 = data->nodes.at(edge.at(keyNode2));
-            const QPointF p1(n1.at(keyX).toDouble(), n1.at(keyY).toDouble());
-            const QPointF p2(n2.at(keyX).toDouble(), n2.at(keyY).toDouble());
+            QPointF p1, p2;
+            const DrawnEdge *drawn = edgeAt.find(edge);
+            if (drawn && (drawn->flags & DrawnIndex::HasXY)) {
+                p1 = QPointF(drawn->x1, drawn->y1);
+                p2 = QPointF(drawn->x2, drawn->y2);
+            } else {
+                const element &n1 = data->nodes.at(edge.second.at(keyNode1));
+                const element &n2 = data->nodes.at(edge.second.at(keyNode2));
+                p1 = QPointF(n1.at(keyX).toDouble(), n1.at(keyY).toDouble());
+                p2 = QPointF(n2.at(keyX).toDouble(), n2.at(keyY).toDouble());
+            }
             if (isSegmentVisible(plot->plot, p1.x(), p1.y(), p2.x(), p2.y()))
                 outlines.push_back(segmentOutline(p1, p2, sx, sy));
         }
         const QFont defaultFont;
         for (const auto &entry : selection->selectedBoxes) {
             const element &box = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
+            if (hidden(*entry.second))
                 continue;
             const QSizeF text = items->symbolMarker(entry.second->first)->label().textSize(defaultFont);
             const double h = 0.5 * qMax(text.width(), text.height()) + 3;
@@ -430,7 +499,8 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
                    outlines.end());
 
     // One item draws them all, in the selection's order.
-    for (const Outline &o : outlines) {
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        const Outline &o = outlines[i];
         std::array<double, 5> x;
         std::array<double, 5> y;
         for (size_t k = 0; k < 5; ++k) {
@@ -438,6 +508,8 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
             y[k] = o[k].y();
         }
         items->addExtraOutline(x.data(), y.data(), 5);
+        if (i == 0)
+            items->extraOutlines->reserve(outlines.size(), outlines.size() * 5);
     }
 
     if (updateSubnets)

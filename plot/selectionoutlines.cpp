@@ -48,18 +48,25 @@ SelectionOutlines::~SelectionOutlines() = default;
 void SelectionOutlines::append(const double *x, const double *y, int count)
 {
     m_starts.push_back(int(m_points.size()));
-    for (int i = 0; i < count; ++i) {
-        const QPointF p(x[i], y[i]);
-        if (m_points.empty()) {
-            m_bounds = QRectF(p, QSizeF(0.0, 0.0));
-        } else {
-            m_bounds.setLeft(std::min(m_bounds.left(), p.x()));
-            m_bounds.setRight(std::max(m_bounds.right(), p.x()));
-            m_bounds.setTop(std::min(m_bounds.top(), p.y()));
-            m_bounds.setBottom(std::max(m_bounds.bottom(), p.y()));
-        }
-        m_points.push_back(p);
+    if (count <= 0)
+        return;
+    if (m_points.empty()) {
+        m_left = m_right = x[0];
+        m_top = m_bottom = y[0];
     }
+    for (int i = 0; i < count; ++i) {
+        m_left = std::min(m_left, x[i]);
+        m_right = std::max(m_right, x[i]);
+        m_top = std::min(m_top, y[i]);
+        m_bottom = std::max(m_bottom, y[i]);
+        m_points.emplace_back(x[i], y[i]);
+    }
+}
+
+void SelectionOutlines::reserve(std::size_t outlines, std::size_t points)
+{
+    m_starts.reserve(outlines);
+    m_points.reserve(points);
 }
 
 QPolygonF SelectionOutlines::outline(int index) const
@@ -89,7 +96,7 @@ QRectF SelectionOutlines::boundingRect() const
 {
     if (m_points.empty())
         return QRectF(1.0, 1.0, -2.0, -2.0); // invalid: no extent
-    return m_bounds;
+    return QRectF(QPointF(m_left, m_top), QPointF(m_right, m_bottom));
 }
 
 void SelectionOutlines::draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
