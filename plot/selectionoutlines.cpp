@@ -1,9 +1,29 @@
 #include "selectionoutlines.h"
 
+#include <qwt_clipper.h>
+#include <qwt_painter.h>
 #include <qwt_plot_curve.h>
+#include <qwt_scale_map.h>
+#include <qwt_symbol.h>
+#include <qwt_transform.h>
 #include <qwt_series_data.h>
 
+#include <QPaintEngine>
+#include <QPainter>
+
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rounding of mapped points to whole pixels, as the curve's point mapper
+// rounds them (half away from zero).
+inline double roundedPixel(double v)
+{
+    return std::round(v);
+}
+
+} // namespace
 
 // The stamp's samples: a window on the points of one outline.
 class SelectionOutlines::Points : public QwtSeriesData<QPointF>
@@ -103,12 +123,117 @@ void SelectionOutlines::draw(QPainter *painter, const QwtScaleMap &xMap, const Q
                              const QRectF &canvasRect) const
 {
     const int n = count();
+    auto stamp = [&](int i) {
+        const int from = m_starts[size_t(i)];
+        const int to = i + 1 < n ? m_starts[size_t(i) + 1] : int(m_points.size());
+        if (to == from)
+            return;
+        m_stampPoints->show(m_points.data() + from, to - from);
+        m_stamp->draw(painter, xMap, yMap, canvasRect);
+    };
+
+    // The steps of the curve, taken here without its bookkeeping, where the
+    // curve would map its points rounded to whole pixels (a rasterising
+    // painter without scaling or turning) and draw plain lines.
+    const QPaintEngine *engine = painter->paintEngine();
+    const bool direct = engine && engine->type() == QPaintEngine::Raster
+                        && QwtPainter::roundingAlignment(painter)
+                        && m_stamp->style() == QwtPlotCurve::Lines
+                        && (!m_stamp->symbol() || m_stamp->symbol()->style() == QwtSymbol::NoSymbol);
+    if (!direct) {
+        for (int i = 0; i < n; ++i)
+            stamp(i);
+        return;
+    }
+
+    const QPen pen = m_stamp->pen();
+    const QBrush curveBrush = m_stamp->brush();
+    const bool doFill = curveBrush.style() != Qt::NoBrush && curveBrush.color().alpha() > 0;
+    const bool doStroke = !doFill || pen.style() != Qt::NoPen;
+    QBrush brush = curveBrush;
+    if (!brush.color().isValid())
+        brush.setColor(pen.color());
+    const bool clip = m_stamp->testPaintAttribute(QwtPlotCurve::ClipPolygons);
+    const bool weed = m_stamp->testPaintAttribute(QwtPlotCurve::FilterPoints);
+
+    // The fill is closed towards the baseline.
+    const bool vertical = m_stamp->orientation() == Qt::Vertical;
+    double base = m_stamp->baseline();
+    const QwtScaleMap &baseMap = vertical ? yMap : xMap;
+    if (baseMap.transformation())
+        base = baseMap.transformation()->bounded(base);
+    const double ref = roundedPixel(baseMap.transform(base));
+
+    painter->save();
+    painter->setPen(pen);
+    // The pen's clip rectangle is taken with the pen set, as the curve takes it.
+    const double pw = std::max(1.0, painter->pen().widthF());
+    const QRectF lineClip = canvasRect.adjusted(-pw, -pw, pw, pw);
+    auto inside = [](const QRectF &r, const QPointF *p, int count) {
+        for (int k = 0; k < count; ++k) {
+            if (!(p[k].x() >= r.left() && p[k].x() <= r.right() && p[k].y() >= r.top()
+                  && p[k].y() <= r.bottom()))
+                return false;
+        }
+        return true;
+    };
+
+    constexpr int most = 16;
+    QPointF poly[most + 2];
     for (int i = 0; i < n; ++i) {
         const int from = m_starts[size_t(i)];
         const int to = i + 1 < n ? m_starts[size_t(i) + 1] : int(m_points.size());
         if (to == from)
             continue;
-        m_stampPoints->show(m_points.data() + from, to - from);
-        m_stamp->draw(painter, xMap, yMap, canvasRect);
+        if (to - from > most) {
+            stamp(i);
+            continue;
+        }
+        // Mapped and rounded; with the filter, a point equal to the one
+        // before it is left out.
+        int m = 0;
+        for (int k = from; k < to; ++k) {
+            const QPointF p(roundedPixel(xMap.transform(m_points[size_t(k)].x())),
+                            roundedPixel(yMap.transform(m_points[size_t(k)].y())));
+            if (weed && m > 0 && poly[m - 1] == p)
+                continue;
+            poly[m++] = p;
+        }
+
+        if (doFill && m >= 2) {
+            // Closed towards the baseline; a line cannot be filled.
+            const int closed = m + 2;
+            if (vertical) {
+                poly[m] = QPointF(poly[m - 1].x(), ref);
+                poly[m + 1] = QPointF(poly[0].x(), ref);
+            } else {
+                poly[m] = QPointF(ref, poly[m - 1].y());
+                poly[m + 1] = QPointF(ref, poly[0].y());
+            }
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(brush);
+            if (clip && !inside(canvasRect, poly, closed)) {
+                QPolygonF polygon;
+                polygon.reserve(closed);
+                for (int k = 0; k < closed; ++k)
+                    polygon << poly[k];
+                QwtPainter::drawPolygon(painter, QwtClipper::clipPolygonF(canvasRect, polygon, true));
+            } else {
+                painter->drawPolygon(poly, closed);
+            }
+            painter->setPen(pen);
+        }
+        if (doStroke) {
+            if (clip && !inside(lineClip, poly, m)) {
+                QPolygonF polyline;
+                polyline.reserve(m);
+                for (int k = 0; k < m; ++k)
+                    polyline << poly[k];
+                QwtPainter::drawPolyline(painter, QwtClipper::clipPolygonF(lineClip, polyline, false));
+            } else {
+                QwtPainter::drawPolyline(painter, poly, m);
+            }
+        }
     }
+    painter->restore();
 }
