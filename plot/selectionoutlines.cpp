@@ -163,6 +163,7 @@ void SelectionOutlines::draw(QPainter *painter, const QwtScaleMap &xMap, const Q
     if (baseMap.transformation())
         base = baseMap.transformation()->bounded(base);
     const double ref = roundedPixel(baseMap.transform(base));
+    const bool aliased = !painter->testRenderHint(QPainter::Antialiasing);
 
     painter->save();
     painter->setPen(pen);
@@ -202,24 +203,34 @@ void SelectionOutlines::draw(QPainter *painter, const QwtScaleMap &xMap, const Q
 
         if (doFill && m >= 2) {
             // Closed towards the baseline; a line cannot be filled.
-            const int closed = m + 2;
-            if (vertical) {
-                poly[m] = QPointF(poly[m - 1].x(), ref);
-                poly[m + 1] = QPointF(poly[0].x(), ref);
-            } else {
-                poly[m] = QPointF(ref, poly[m - 1].y());
-                poly[m + 1] = QPointF(ref, poly[0].y());
-            }
             painter->setPen(Qt::NoPen);
             painter->setBrush(brush);
-            if (clip && !inside(canvasRect, poly, closed)) {
-                QPolygonF polygon;
-                polygon.reserve(closed);
-                for (int k = 0; k < closed; ++k)
-                    polygon << poly[k];
-                QwtPainter::drawPolygon(painter, QwtClipper::clipPolygonF(canvasRect, polygon, true));
+            if (aliased && poly[m - 1] == poly[0] && (!clip || inside(canvasRect, poly, m))) {
+                // An outline that ends where it starts closes towards the
+                // baseline along one line there and back: that encloses no
+                // pixel (the odd-even rule counts both crossings of each
+                // scan line at one place), so the outline alone is filled.
+                // Long closing lines cost the scan conversion a scan line
+                // each.
+                painter->drawPolygon(poly, m);
             } else {
-                painter->drawPolygon(poly, closed);
+                const int closed = m + 2;
+                if (vertical) {
+                    poly[m] = QPointF(poly[m - 1].x(), ref);
+                    poly[m + 1] = QPointF(poly[0].x(), ref);
+                } else {
+                    poly[m] = QPointF(ref, poly[m - 1].y());
+                    poly[m + 1] = QPointF(ref, poly[0].y());
+                }
+                if (clip && !inside(canvasRect, poly, closed)) {
+                    QPolygonF polygon;
+                    polygon.reserve(closed);
+                    for (int k = 0; k < closed; ++k)
+                        polygon << poly[k];
+                    QwtPainter::drawPolygon(painter, QwtClipper::clipPolygonF(canvasRect, polygon, true));
+                } else {
+                    painter->drawPolygon(poly, closed);
+                }
             }
             painter->setPen(pen);
         }
