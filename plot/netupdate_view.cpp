@@ -438,78 +438,87 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
         return isHiddenSubnetPart(entry.first) || findPtr(entry.second, keyVisLayerHidden)
                || selection->isHidden(entry);
     };
-    // A scale of 0 (a canvas without extent or an axis without span) would
-    // put the outlines at infinity: then there are none.
-    std::vector<Outline> outlines;
-    if (sx > 0.0 && sy > 0.0) {
-        outlines.reserve(selection->selectedNodes.size() + selection->selectedEdges.size()
-                         + selection->selectedBoxes.size());
-        const PlotSettings &s = *settings;
-        // The selection and the drawn index both follow the containers'
-        // order: each selected element is found walking on from the last.
-        const DrawnIndex &index = drawnIndex();
-        IndexCursor<DrawnNode> nodeAt(index.nodes());
-        IndexCursor<DrawnEdge> edgeAt(index.edges());
-        for (const auto &entry : selection->selectedNodes) {
-            const elements::value_type &node = *entry.second;
-            if (hidden(node))
-                continue;
-            const DrawnNode *drawn = nodeAt.find(node);
-            const bool typeN = drawn ? (drawn->flags & DrawnIndex::TypeN) != 0
-                                     : typeIs(node.second, QLatin1String("n"));
-            const double a = typeN ? s.nodeMag + 1 : s.symMag * 0.5 + 3;
-            const QPointF p = drawn && (drawn->flags & DrawnIndex::HasXY)
-                                  ? QPointF(drawn->x, drawn->y)
-                                  : QPointF(coordinateOr0(node.second, keyX),
-                                            coordinateOr0(node.second, keyY));
-            if (visible.contains(p))
-                outlines.push_back(squareOutline(p.x(), p.y(), a, sx, sy));
-        }
-        for (const auto &entry : selection->selectedEdges) {
-            const elements::value_type &edge = *entry.second;
-            if (hidden(edge))
-                continue;
-            QPointF p1, p2;
-            const DrawnEdge *drawn = edgeAt.find(edge);
-            if (drawn && (drawn->flags & DrawnIndex::HasXY)) {
-                p1 = QPointF(drawn->x1, drawn->y1);
-                p2 = QPointF(drawn->x2, drawn->y2);
-            } else {
-                const element &n1 = data->nodes.at(edge.second.at(keyNode1));
-                const element &n2 = data->nodes.at(edge.second.at(keyNode2));
-                p1 = QPointF(n1.at(keyX).toDouble(), n1.at(keyY).toDouble());
-                p2 = QPointF(n2.at(keyX).toDouble(), n2.at(keyY).toDouble());
-            }
-            if (isSegmentVisible(plot->plot, p1.x(), p1.y(), p2.x(), p2.y()))
-                outlines.push_back(segmentOutline(p1, p2, sx, sy));
-        }
-        const QFont defaultFont;
-        for (const auto &entry : selection->selectedBoxes) {
-            const element &box = entry.second->second;
-            if (hidden(*entry.second))
-                continue;
-            const QSizeF text = items->symbolMarker(entry.second->first)->label().textSize(defaultFont);
-            const double h = 0.5 * qMax(text.width(), text.height()) + 3;
-            outlines.push_back(squareOutline(coordinateOr0(box, keyX), coordinateOr0(box, keyY), h,
-                                             sx, sy));
-        }
-    }
-    outlines.erase(std::remove_if(outlines.begin(), outlines.end(),
-                                  [](const Outline &o) { return !isFinite(o); }),
-                   outlines.end());
-
-    // One item draws them all, in the selection's order.
-    for (size_t i = 0; i < outlines.size(); ++i) {
-        const Outline &o = outlines[i];
+    // One item draws them all, in the selection's order: nodes, edges,
+    // boxes.  An outline that is not finite is left out.
+    const std::size_t expected = selection->selectedNodes.size() + selection->selectedEdges.size()
+                                 + selection->selectedBoxes.size();
+    auto add = [&](const Outline &o) {
+        if (!isFinite(o))
+            return;
         std::array<double, 5> x;
         std::array<double, 5> y;
         for (size_t k = 0; k < 5; ++k) {
             x[k] = o[k].x();
             y[k] = o[k].y();
         }
+        const bool first = !items->extraOutlines;
         items->addExtraOutline(x.data(), y.data(), 5);
-        if (i == 0)
-            items->extraOutlines->reserve(outlines.size(), outlines.size() * 5);
+        if (first)
+            items->extraOutlines->reserve(expected, expected * 5);
+    };
+    // A scale of 0 (a canvas without extent or an axis without span) would
+    // put the outlines at infinity: then there are none.  An element that
+    // cannot be read leaves no outline at all.
+    try {
+        if (sx > 0.0 && sy > 0.0) {
+            const PlotSettings &s = *settings;
+            // The boxes' outlines (their symbol markers asked for first).
+            std::vector<Outline> boxOutlines;
+            const QFont defaultFont;
+            for (const auto &entry : selection->selectedBoxes) {
+                const element &box = entry.second->second;
+                if (hidden(*entry.second))
+                    continue;
+                const QSizeF text =
+                    items->symbolMarker(entry.second->first)->label().textSize(defaultFont);
+                const double h = 0.5 * qMax(text.width(), text.height()) + 3;
+                boxOutlines.push_back(squareOutline(coordinateOr0(box, keyX),
+                                                    coordinateOr0(box, keyY), h, sx, sy));
+            }
+            // The selection and the drawn index both follow the containers'
+            // order: each selected element is found walking on from the last.
+            const DrawnIndex &index = drawnIndex();
+            IndexCursor<DrawnNode> nodeAt(index.nodes());
+            IndexCursor<DrawnEdge> edgeAt(index.edges());
+            for (const auto &entry : selection->selectedNodes) {
+                const elements::value_type &node = *entry.second;
+                if (hidden(node))
+                    continue;
+                const DrawnNode *drawn = nodeAt.find(node);
+                const bool typeN = drawn ? (drawn->flags & DrawnIndex::TypeN) != 0
+                                         : typeIs(node.second, QLatin1String("n"));
+                const double a = typeN ? s.nodeMag + 1 : s.symMag * 0.5 + 3;
+                const QPointF p = drawn && (drawn->flags & DrawnIndex::HasXY)
+                                      ? QPointF(drawn->x, drawn->y)
+                                      : QPointF(coordinateOr0(node.second, keyX),
+                                                coordinateOr0(node.second, keyY));
+                if (visible.contains(p))
+                    add(squareOutline(p.x(), p.y(), a, sx, sy));
+            }
+            for (const auto &entry : selection->selectedEdges) {
+                const elements::value_type &edge = *entry.second;
+                if (hidden(edge))
+                    continue;
+                QPointF p1, p2;
+                const DrawnEdge *drawn = edgeAt.find(edge);
+                if (drawn && (drawn->flags & DrawnIndex::HasXY)) {
+                    p1 = QPointF(drawn->x1, drawn->y1);
+                    p2 = QPointF(drawn->x2, drawn->y2);
+                } else {
+                    const element &n1 = data->nodes.at(edge.second.at(keyNode1));
+                    const element &n2 = data->nodes.at(edge.second.at(keyNode2));
+                    p1 = QPointF(n1.at(keyX).toDouble(), n1.at(keyY).toDouble());
+                    p2 = QPointF(n2.at(keyX).toDouble(), n2.at(keyY).toDouble());
+                }
+                if (isSegmentVisible(plot->plot, p1.x(), p1.y(), p2.x(), p2.y()))
+                    add(segmentOutline(p1, p2, sx, sy));
+            }
+            for (const Outline &o : boxOutlines)
+                add(o);
+        }
+    } catch (...) {
+        items->clearExtraItems();
+        throw;
     }
 
     if (updateSubnets)
