@@ -142,6 +142,86 @@ private:
     std::unordered_map<const element *, size_t> m_byElement;
 };
 
+// Whether the outlines' item (or, without one, an item that would be
+// attached now at z 0) is drawn after every other item of z 0.
+bool outlinesDrawnLastOfTheirZ(const QwtPlot *plot, const QwtPlotItem *outlines)
+{
+    const QwtPlotItemList &list = plot->itemList();
+    if (!outlines)
+        return true;
+    const int at = list.lastIndexOf(const_cast<QwtPlotItem *>(outlines));
+    if (at < 0)
+        return false;
+    return at + 1 >= list.size() || list.at(at + 1)->z() > outlines->z();
+}
+
+// The canvas pixels where the outlines `now` differ from the old ones
+// (points, and where each outline begins among them), outline by outline:
+// the extent of both of every outline that is not the same, grown by the
+// pen and the rounding.  False when an extent cannot be told or the area
+// grows beyond `limit` square pixels.
+bool changedOutlines(const std::vector<QPointF> &oldPoints, const std::vector<int> &oldStarts,
+                     const SelectionOutlines *now, const QwtScaleMap &xMap,
+                     const QwtScaleMap &yMap, double penWidth, double limit, QRect &changed)
+{
+    std::vector<QPointF> nowPoints;
+    const int oldCount = int(oldStarts.size());
+    const int nowCount = now ? now->count() : 0;
+    const double margin = std::ceil(std::max(1.0, penWidth)) + 2.0;
+    QRectF area;
+    bool told = true;
+    auto extent = [&](const QPolygonF &outline) {
+        double left = 0, right = 0, top = 0, bottom = 0;
+        for (int k = 0; k < outline.size(); ++k) {
+            const double x = xMap.transform(outline.at(k).x());
+            const double y = yMap.transform(outline.at(k).y());
+            if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e6 || std::abs(y) > 1e6) {
+                told = false;
+                return;
+            }
+            if (k == 0) {
+                left = right = x;
+                top = bottom = y;
+            } else {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (outline.isEmpty())
+            return;
+        const QRectF r(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin));
+        area = area.isNull() ? r : area.united(r);
+    };
+    auto oldOutline = [&](int i) {
+        const int from = oldStarts[size_t(i)];
+        const int to = i + 1 < oldCount ? oldStarts[size_t(i) + 1] : int(oldPoints.size());
+        QPolygonF outline;
+        outline.reserve(to - from);
+        for (int k = from; k < to; ++k)
+            outline << oldPoints[size_t(k)];
+        return outline;
+    };
+    const int most = std::max(oldCount, nowCount);
+    for (int i = 0; i < most && told; ++i) {
+        const QPolygonF before = i < oldCount ? oldOutline(i) : QPolygonF();
+        const QPolygonF after = i < nowCount ? now->outline(i) : QPolygonF();
+        if (i < oldCount && i < nowCount && before == after)
+            continue;
+        extent(before);
+        extent(after);
+        if (area.width() * area.height() > limit)
+            return false;
+    }
+    if (!told)
+        return false;
+    changed = area.isNull() ? QRect()
+                            : QRect(QPoint(int(std::floor(area.left())), int(std::floor(area.top()))),
+                                    QPoint(int(std::ceil(area.right())), int(std::ceil(area.bottom()))));
+    return true;
+}
+
 // For the duration of a full redraw: `busy` cleared and the general setting
 // "perform label placement" at "always"; both are put back on every way
 // out, at the latest when the object goes.
@@ -422,6 +502,27 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
     if (!selection)
         return;
 
+    // When the canvas shows the items as they are and only the outlines
+    // change, the canvas is painted anew where they change: the old outlines
+    // are kept for the comparison.  That holds while the outlines' item is
+    // drawn after every other item of its z (so the new one, attached last,
+    // takes its place in the drawing order).
+    QwtFastPlot *const fast = plot->plot;
+    const bool fromPicture = !updateSubnets && fast->paintIsCurrent()
+                             && outlinesDrawnLastOfTheirZ(fast, items->extraOutlines);
+    std::vector<QPointF> oldPoints;
+    std::vector<int> oldStarts;
+    QPen oldPen;
+    QBrush oldBrush;
+    // Item changes besides the outlines' own (one item detached, one
+    // attached) leave the picture to a full paint.
+    const quint64 changesBefore = fast->changeCount() + (items->extraOutlines ? 1 : 0);
+    if (fromPicture && items->extraOutlines) {
+        oldPen = items->extraOutlines->pen();
+        oldBrush = items->extraOutlines->brush();
+        items->extraOutlines->takeOutlines(oldPoints, oldStarts);
+    }
+
     items->clearExtraItems();
     items->setSelectionStyle();
     double sx = 0.0;
@@ -523,6 +624,28 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
 
     if (updateSubnets)
         subnetUpdate->update_subnets(fullSubnetUpdate);
+    if (fromPicture
+        && fast->changeCount() == changesBefore + (items->extraOutlines ? 1 : 0)) {
+        const SelectionOutlines *now = items->extraOutlines;
+        const bool sameLook = oldStarts.empty() || !now
+                              || (oldPen == now->pen() && oldBrush == now->brush());
+        const QRect contents = fast->canvas()->contentsRect();
+        const double limit = 0.25 * contents.width() * contents.height();
+        QRect changed;
+        if (sameLook
+            && changedOutlines(oldPoints, oldStarts, now, fast->canvasMap(QwtPlot::xBottom),
+                               fast->canvasMap(QwtPlot::yLeft),
+                               now ? now->pen().widthF() : oldPen.widthF(), limit, changed)) {
+            // Only the canvas's contents show items.  Nothing changed
+            // there: a pixel is painted anew all the same, which marks the
+            // picture current.
+            changed = changed.intersected(contents);
+            if (changed.isEmpty())
+                changed = QRect(contents.topLeft(), QSize(1, 1));
+            if (fast->repaintRegion(changed))
+                return;
+        }
+    }
     plot->plot->replot();
 }
 

@@ -1,5 +1,7 @@
 #include "selectionoutlines.h"
 
+#include "qwtfastplot.h"
+
 #include <qwt_clipper.h>
 #include <qwt_painter.h>
 #include <qwt_plot_curve.h>
@@ -89,6 +91,14 @@ void SelectionOutlines::reserve(std::size_t outlines, std::size_t points)
     m_points.reserve(points);
 }
 
+void SelectionOutlines::takeOutlines(std::vector<QPointF> &points, std::vector<int> &starts)
+{
+    points.clear();
+    starts.clear();
+    points.swap(m_points);
+    starts.swap(m_starts);
+}
+
 QPolygonF SelectionOutlines::outline(int index) const
 {
     QPolygonF points;
@@ -123,10 +133,37 @@ void SelectionOutlines::draw(QPainter *painter, const QwtScaleMap &xMap, const Q
                              const QRectF &canvasRect) const
 {
     const int n = count();
+    // While the plot paints a part of its canvas anew, the outlines wholly
+    // outside it are passed over (a margin holds the pen and the rounding).
+    const auto *fast = dynamic_cast<const QwtFastPlot *>(plot());
+    const QRectF region = fast ? fast->drawnRegion() : QRectF();
+    const double margin = std::ceil(std::max(1.0, m_stamp->pen().widthF())) + 2.0;
+    auto outside = [&](int from, int to) {
+        if (region.isEmpty())
+            return false;
+        double left = 0, right = 0, top = 0, bottom = 0;
+        for (int k = from; k < to; ++k) {
+            const double x = xMap.transform(m_points[size_t(k)].x());
+            const double y = yMap.transform(m_points[size_t(k)].y());
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return false;
+            if (k == from) {
+                left = right = x;
+                top = bottom = y;
+            } else {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        return right < region.left() - margin || left > region.right() + margin
+               || bottom < region.top() - margin || top > region.bottom() + margin;
+    };
     auto stamp = [&](int i) {
         const int from = m_starts[size_t(i)];
         const int to = i + 1 < n ? m_starts[size_t(i) + 1] : int(m_points.size());
-        if (to == from)
+        if (to == from || outside(from, to))
             return;
         m_stampPoints->show(m_points.data() + from, to - from);
         m_stamp->draw(painter, xMap, yMap, canvasRect);
@@ -184,7 +221,7 @@ void SelectionOutlines::draw(QPainter *painter, const QwtScaleMap &xMap, const Q
     for (int i = 0; i < n; ++i) {
         const int from = m_starts[size_t(i)];
         const int to = i + 1 < n ? m_starts[size_t(i) + 1] : int(m_points.size());
-        if (to == from)
+        if (to == from || outside(from, to))
             continue;
         if (to - from > most) {
             stamp(i);

@@ -38,6 +38,9 @@ public:
     void append(const double *x, const double *y, int count);
     // Room for `outlines` outlines of `points` points in all.
     void reserve(std::size_t outlines, std::size_t points);
+    // Hands the outlines over (the points, and where each outline begins
+    // among them) and keeps none.
+    void takeOutlines(std::vector<QPointF> &points, std::vector<int> &starts);
     int count() const { return int(m_starts.size()); }
     // The points of the outline at `index` (empty out of range).
     QPolygonF outline(int index) const;
