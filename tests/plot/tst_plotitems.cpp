@@ -792,11 +792,14 @@ void TestPlotItems::outlinesDrawAsCurvesDid_data()
     QTest::addColumn<QPen>("pen");
     QTest::addColumn<QBrush>("brush");
     // The view is lower..lower + 100 on both axes: the curves' fill is
-    // closed towards 0, at the canvas's edge or across its middle.
+    // closed towards 0, at the canvas's edge, across its middle or far
+    // outside it.
     QTest::addColumn<double>("lower");
     const QColor fill(167, 95, 236, 200);
-    for (double lower : {0.0, -50.0}) {
-        const char *view = lower == 0.0 ? "baseline at the edge" : "baseline in the middle";
+    for (double lower : {0.0, -50.0, 400.0}) {
+        const char *view = lower == 0.0 ? "baseline at the edge"
+                           : lower < 0.0 ? "baseline in the middle"
+                                         : "baseline far outside";
         QTest::addRow("default look, %s", view)
             << QPen(QColor(0, 0, 0, 127)) << QBrush(fill, Qt::Dense1Pattern) << lower;
         QTest::addRow("solid brush, %s", view)
