@@ -469,6 +469,7 @@ void NetPicker::finishRectSelection()
     const std::vector<DrawnNode> &drawnNodes = index.nodes();
     const std::vector<DrawnEdge> &drawnEdges = index.edges();
     std::size_t i = 0;
+    std::size_t nodesPassed = 0;
     for (auto it = nodes->begin(); it != nodeEnd; ++it, ++i) {
         if (selection->isHidden(*it))
             continue;
@@ -486,7 +487,10 @@ void NetPicker::finishRectSelection()
             continue;
         selection->pick(it, edgeEnd, boxEnd, QString());
         ++passed;
+        ++nodesPassed;
     }
+    // The selected edges' end nodes lie among the nodes passed.
+    selection->selectedEdges.reserveEnds(selection->selectedEdges.endCounts().size() + nodesPassed);
     i = 0;
     for (auto it = edges->begin(); it != edgeEnd; ++it, ++i) {
         if (selection->isHidden(*it))
