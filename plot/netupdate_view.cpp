@@ -112,6 +112,8 @@ public:
     // The entry of the container entry `entry`, or null when the index has none.
     const Entry *find(const elements::value_type &entry)
     {
+        if (m_entries.empty())
+            return nullptr;
         const element *ele = &entry.second;
         if (m_next < m_entries.size() && m_entries[m_next].ele == ele)
             return &m_entries[m_next++];
@@ -578,9 +580,17 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
             }
             // The selection and the drawn index both follow the containers'
             // order: each selected element is found walking on from the last.
-            const DrawnIndex &index = drawnIndex();
-            IndexCursor<DrawnNode> nodeAt(index.nodes());
-            IndexCursor<DrawnEdge> edgeAt(index.edges());
+            // A few elements are read by name rather than building the index.
+            const std::size_t walked =
+                selection->selectedNodes.size() + selection->selectedEdges.size();
+            const bool indexed = walked > 0
+                                 && (drawn.upToDate(*data, *items)
+                                     || walked >= data->nodes.size() / 8 + 1024);
+            static const std::vector<DrawnNode> noNodes;
+            static const std::vector<DrawnEdge> noEdges;
+            const DrawnIndex *index = indexed ? &drawnIndex() : nullptr;
+            IndexCursor<DrawnNode> nodeAt(index ? index->nodes() : noNodes);
+            IndexCursor<DrawnEdge> edgeAt(index ? index->edges() : noEdges);
             for (const auto &entry : selection->selectedNodes) {
                 const elements::value_type &node = *entry.second;
                 if (hidden(node))

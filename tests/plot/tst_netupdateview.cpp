@@ -189,6 +189,7 @@ private slots:
     void noOutlinesInHiddenLayers();
     void noOutlinesWithoutScale();
     void outlinesRepaintWhereTheyChange();
+    void outlinesByIndexAndByName();
     void outlinesRepaintAllAfterOtherChanges();
     void centring();
     void extendZoomBase();
@@ -733,6 +734,35 @@ void TestNetUpdateView::noOutlinesWithoutScale()
     plot->replot();
     f.engine().updateSelectionMarkers(false, false);
     QCOMPARE(f.items().extraCount(), 0);
+}
+
+// The outlines are the same whether they are read from the drawn index or,
+// for a few elements while the index is out of date, by name.
+void TestNetUpdateView::outlinesByIndexAndByName()
+{
+    ViewFixture f(extendedNetwork);
+    Selection &sel = f.control->selection();
+    for (auto it = f.data.nodes.begin(); it != f.data.nodes.end(); ++it)
+        sel.selectedNodes[it->first] = it;
+    for (auto it = f.data.edges.begin(); it != f.data.edges.end(); ++it)
+        sel.selectedEdges[it->first] = it;
+    setScale(f, -50, -50, 2, 3);
+    auto outlines = [&]() {
+        QList<QPolygonF> all;
+        const SelectionOutlines *drawn = f.items().extraOutlines;
+        for (int i = 0; drawn && i < drawn->count(); ++i)
+            all << drawn->outline(i);
+        return all;
+    };
+    // By name: a redraw drops the index.
+    f.engine().updatePlot(false, 1, 1);
+    f.engine().updateSelectionMarkers(false, false);
+    const QList<QPolygonF> byName = outlines();
+    QVERIFY(byName.size() > 5);
+    // From the index.
+    QVERIFY(!f.engine().drawnIndex().nodes().empty());
+    f.engine().updateSelectionMarkers(false, false);
+    QCOMPARE(outlines(), byName);
 }
 
 // A change of the outlines alone paints the canvas anew where they change,
