@@ -46,9 +46,9 @@
 //   toggle_all_ms    with everything selected, a toggling pick (mode 3) of
 //                    every edge and then of every node, as a rectangle over
 //                    the whole network makes them, then the outlines, painted
-//   pick_ms          a left click at the canvas centre in the full view:
-//                    the picker walks every box, node and edge, then the
-//                    outlines, painted
+//   pick_ms          a left click at the canvas centre in the full view
+//                    (shown before): the picker walks every box, node and
+//                    edge, then the outlines, painted
 //   rect_ms          a rectangle over the whole view in the pick mouse
 //                    mode: every element passed to the selection, then
 //                    every outline drawn, painted
@@ -503,7 +503,8 @@ private:
         return true;
     }
 
-    // The full view again, nothing selected (outside the timing).
+    // The full view again, nothing selected, painted (outside the timing):
+    // what the user sees before the click.
     void fullViewUnselected()
     {
         plot()->setAxisScale(QwtPlot::xBottom, m_fullView.left(), m_fullView.right());
@@ -514,6 +515,7 @@ private:
         sel.resetCursor();
         sel.mode = Selection::Idle;
         engine().updateSelectionMarkers(false, false);
+        paintedReplot();
     }
 
     bool pick()
@@ -525,7 +527,8 @@ private:
         QElapsedTimer timer;
         timer.start();
         m_control.netPicker().pickAt(&press);
-        paintedReplot();
+        // The pick asks for the picture it needs; the canvas paints it.
+        canvas()->repaint();
         figure("pick_ms", msSince(timer));
         netPlot()->plotItems->hideRectCurve();
         return true;

@@ -66,6 +66,11 @@ public:
 
     // Drops the index; the next current() builds it.
     void invalidate() { m_built = false; }
+    // Whether current() would answer without building.
+    bool upToDate(const NetData &data, const PlotItems &items) const
+    {
+        return isCurrent(data, items);
+    }
     // The index, built first when it is out of date.
     const DrawnIndex &current(const NetData &data, PlotItems &items);
 

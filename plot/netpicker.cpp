@@ -462,25 +462,59 @@ void NetPicker::finishRectSelection()
             ++passed;
         }
     }
-    for (auto it = nodes->begin(); it != nodeEnd; ++it) {
+    // The drawn index holds the nodes and edges in the containers' order
+    // with their coordinates and end nodes; an entry that does not stand for
+    // the element met is read from the element itself.
+    const DrawnIndex &index = netUpdate->drawnIndex();
+    const std::vector<DrawnNode> &drawnNodes = index.nodes();
+    const std::vector<DrawnEdge> &drawnEdges = index.edges();
+    std::size_t i = 0;
+    std::size_t nodesPassed = 0;
+    for (auto it = nodes->begin(); it != nodeEnd; ++it, ++i) {
+        if (selection->isHidden(*it))
+            continue;
         double x, y;
-        if (selection->isHidden(*it) || !position(it->second, x, y) || !inside(x, y))
+        const DrawnNode *drawn = i < drawnNodes.size() ? &drawnNodes[i] : nullptr;
+        if (drawn && drawn->ele == &it->second) {
+            if (!(drawn->flags & DrawnIndex::HasXY))
+                continue;
+            x = drawn->x;
+            y = drawn->y;
+        } else if (!position(it->second, x, y)) {
+            continue;
+        }
+        if (!inside(x, y))
             continue;
         selection->pick(it, edgeEnd, boxEnd, QString());
         ++passed;
+        ++nodesPassed;
     }
-    for (auto it = edges->begin(); it != edgeEnd; ++it) {
+    // The selected edges' end nodes lie among the nodes passed.
+    selection->selectedEdges.reserveEnds(selection->selectedEdges.endCounts().size() + nodesPassed);
+    i = 0;
+    for (auto it = edges->begin(); it != edgeEnd; ++it, ++i) {
         if (selection->isHidden(*it))
             continue;
         // The end nodes are looked up without inserting: an edge whose end
         // node is missing is not selected.
-        const QString *n1 = findPtr(it->second, keyNode1);
-        const QString *n2 = findPtr(it->second, keyNode2);
-        const element *e1 = n1 ? findPtr(*nodes, *n1) : nullptr;
-        const element *e2 = n2 ? findPtr(*nodes, *n2) : nullptr;
         double x1, y1, x2, y2;
-        if (!e1 || !e2 || !position(*e1, x1, y1) || !position(*e2, x2, y2)
-            || !inside(x1, y1) || !inside(x2, y2))
+        const DrawnEdge *drawn = i < drawnEdges.size() ? &drawnEdges[i] : nullptr;
+        if (drawn && drawn->ele == &it->second) {
+            if (!(drawn->flags & DrawnIndex::HasXY))
+                continue;
+            x1 = drawn->x1;
+            y1 = drawn->y1;
+            x2 = drawn->x2;
+            y2 = drawn->y2;
+        } else {
+            const QString *n1 = findPtr(it->second, keyNode1);
+            const QString *n2 = findPtr(it->second, keyNode2);
+            const element *e1 = n1 ? findPtr(*nodes, *n1) : nullptr;
+            const element *e2 = n2 ? findPtr(*nodes, *n2) : nullptr;
+            if (!e1 || !e2 || !position(*e1, x1, y1) || !position(*e2, x2, y2))
+                continue;
+        }
+        if (!inside(x1, y1) || !inside(x2, y2))
             continue;
         selection->pick(nodeEnd, it, boxEnd, QString());
         ++passed;

@@ -12,6 +12,7 @@
 #include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
 #include "plot/selection.h"
+#include "plot/selectionoutlines.h"
 #include "plot/subnetupdate.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -94,6 +96,132 @@ bool isFinite(const Outline &outline)
     return std::all_of(outline.begin(), outline.end(), [](const QPointF &p) {
         return std::isfinite(p.x()) && std::isfinite(p.y());
     });
+}
+
+// Finds the index entries of elements met in the containers' order (that of
+// their names): each search looks on from the entry found last, first at the
+// next entry, then by name, so a pass over a selection walks the index once
+// or searches it by halves.  An element met out of that order is found
+// through a map of all entries, made once.
+template <typename Entry>
+class IndexCursor
+{
+public:
+    explicit IndexCursor(const std::vector<Entry> &entries) : m_entries(entries) {}
+
+    // The entry of the container entry `entry`, or null when the index has none.
+    const Entry *find(const elements::value_type &entry)
+    {
+        if (m_entries.empty())
+            return nullptr;
+        const element *ele = &entry.second;
+        if (m_next < m_entries.size() && m_entries[m_next].ele == ele)
+            return &m_entries[m_next++];
+        const auto from = m_entries.begin() + std::ptrdiff_t(m_next);
+        const auto at = std::lower_bound(from, m_entries.end(), entry.first,
+                                         [](const Entry &e, const QString &name) {
+                                             return compareKeys(*e.name, name) < 0;
+                                         });
+        if (at != m_entries.end() && at->ele == ele) {
+            m_next = size_t(at - m_entries.begin()) + 1;
+            return &*at;
+        }
+        if (m_byElement.empty()) {
+            m_byElement.reserve(m_entries.size());
+            for (size_t i = 0; i < m_entries.size(); ++i)
+                m_byElement.emplace(m_entries[i].ele, i);
+        }
+        const auto found = m_byElement.find(ele);
+        if (found == m_byElement.end())
+            return nullptr;
+        m_next = found->second + 1;
+        return &m_entries[found->second];
+    }
+
+private:
+    const std::vector<Entry> &m_entries;
+    size_t m_next = 0;
+    std::unordered_map<const element *, size_t> m_byElement;
+};
+
+// Whether the outlines' item (or, without one, an item that would be
+// attached now at z 0) is drawn after every other item of z 0.
+bool outlinesDrawnLastOfTheirZ(const QwtPlot *plot, const QwtPlotItem *outlines)
+{
+    const QwtPlotItemList &list = plot->itemList();
+    if (!outlines)
+        return true;
+    const int at = list.lastIndexOf(const_cast<QwtPlotItem *>(outlines));
+    if (at < 0)
+        return false;
+    return at + 1 >= list.size() || list.at(at + 1)->z() > outlines->z();
+}
+
+// The canvas pixels where the outlines `now` differ from the old ones
+// (points, and where each outline begins among them), outline by outline:
+// the extent of both of every outline that is not the same, grown by the
+// pen and the rounding.  False when an extent cannot be told or the area
+// grows beyond `limit` square pixels.
+bool changedOutlines(const std::vector<QPointF> &oldPoints, const std::vector<int> &oldStarts,
+                     const SelectionOutlines *now, const QwtScaleMap &xMap,
+                     const QwtScaleMap &yMap, double penWidth, double limit, QRect &changed)
+{
+    std::vector<QPointF> nowPoints;
+    const int oldCount = int(oldStarts.size());
+    const int nowCount = now ? now->count() : 0;
+    const double margin = std::ceil(std::max(1.0, penWidth)) + 2.0;
+    QRectF area;
+    bool told = true;
+    auto extent = [&](const QPolygonF &outline) {
+        double left = 0, right = 0, top = 0, bottom = 0;
+        for (int k = 0; k < outline.size(); ++k) {
+            const double x = xMap.transform(outline.at(k).x());
+            const double y = yMap.transform(outline.at(k).y());
+            if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e6 || std::abs(y) > 1e6) {
+                told = false;
+                return;
+            }
+            if (k == 0) {
+                left = right = x;
+                top = bottom = y;
+            } else {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (outline.isEmpty())
+            return;
+        const QRectF r(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin));
+        area = area.isNull() ? r : area.united(r);
+    };
+    auto oldOutline = [&](int i) {
+        const int from = oldStarts[size_t(i)];
+        const int to = i + 1 < oldCount ? oldStarts[size_t(i) + 1] : int(oldPoints.size());
+        QPolygonF outline;
+        outline.reserve(to - from);
+        for (int k = from; k < to; ++k)
+            outline << oldPoints[size_t(k)];
+        return outline;
+    };
+    const int most = std::max(oldCount, nowCount);
+    for (int i = 0; i < most && told; ++i) {
+        const QPolygonF before = i < oldCount ? oldOutline(i) : QPolygonF();
+        const QPolygonF after = i < nowCount ? now->outline(i) : QPolygonF();
+        if (i < oldCount && i < nowCount && before == after)
+            continue;
+        extent(before);
+        extent(after);
+        if (area.width() * area.height() > limit)
+            return false;
+    }
+    if (!told)
+        return false;
+    changed = area.isNull() ? QRect()
+                            : QRect(QPoint(int(std::floor(area.left())), int(std::floor(area.top()))),
+                                    QPoint(int(std::ceil(area.right())), int(std::ceil(area.bottom()))));
+    return true;
 }
 
 // For the duration of a full redraw: `busy` cleared and the general setting
@@ -376,6 +504,27 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
     if (!selection)
         return;
 
+    // When the canvas shows the items as they are and only the outlines
+    // change, the canvas is painted anew where they change: the old outlines
+    // are kept for the comparison.  That holds while the outlines' item is
+    // drawn after every other item of its z (so the new one, attached last,
+    // takes its place in the drawing order).
+    QwtFastPlot *const fast = plot->plot;
+    const bool fromPicture = !updateSubnets && fast->paintIsCurrent()
+                             && outlinesDrawnLastOfTheirZ(fast, items->extraOutlines);
+    std::vector<QPointF> oldPoints;
+    std::vector<int> oldStarts;
+    QPen oldPen;
+    QBrush oldBrush;
+    // Item changes besides the outlines' own (one item detached, one
+    // attached) leave the picture to a full paint.
+    const quint64 changesBefore = fast->changeCount() + (items->extraOutlines ? 1 : 0);
+    if (fromPicture && items->extraOutlines) {
+        oldPen = items->extraOutlines->pen();
+        oldBrush = items->extraOutlines->brush();
+        items->extraOutlines->takeOutlines(oldPoints, oldStarts);
+    }
+
     items->clearExtraItems();
     items->setSelectionStyle();
     double sx = 0.0;
@@ -383,65 +532,130 @@ void NetUpdate::updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate
     plot->pixelScale(sx, sy);
     const QRectF visible = plot->axesRect();
 
-    // An element of a hidden layer is not drawn, so it gets no outline.
-    auto hiddenByLayer = [this](const elements::value_type &entry) {
-        return findPtr(entry.second, keyVisLayerHidden) || selection->isHidden(entry);
+    // An element of a hidden layer is not drawn, so it gets no outline; nor
+    // does a member of a sub-network drawn closed.  The layer is read from
+    // the element as it is now.
+    auto hidden = [this](const elements::value_type &entry) {
+        if (!entry.first.contains(QLatin1Char('|')))
+            return findPtr(entry.second, keyVisLayerHidden) != nullptr;
+        return isHiddenSubnetPart(entry.first) || findPtr(entry.second, keyVisLayerHidden)
+               || selection->isHidden(entry);
     };
-    // A scale of 0 (a canvas without extent or an axis without span) would
-    // put the outlines at infinity: then there are none.
-    std::vector<Outline> outlines;
-    if (sx > 0.0 && sy > 0.0) {
-        outlines.reserve(selection->selectedNodes.size() + selection->selectedEdges.size()
-                         + selection->selectedBoxes.size());
-        const PlotSettings &s = *settings;
-        for (const auto &entry : selection->selectedNodes) {
-            const element &node = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
-                continue;
-            const double a = typeIs(node, QLatin1String("n")) ? s.nodeMag + 1 : s.symMag * 0.5 + 3;
-            const QPointF p(coordinateOr0(node, keyX), coordinateOr0(node, keyY));
-            if (visible.contains(p))
-                outlines.push_back(squareOutline(p.x(), p.y(), a, sx, sy));
-        }
-        for (const auto &entry : selection->selectedEdges) {
-            const element &edge = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
-                continue;
-            const element &n1 = data->nodes.at(edge.at(keyNode1));
-            const element &n2 = data->nodes.at(edge.at(keyNode2));
-            const QPointF p1(n1.at(keyX).toDouble(), n1.at(keyY).toDouble());
-            const QPointF p2(n2.at(keyX).toDouble(), n2.at(keyY).toDouble());
-            if (isSegmentVisible(plot->plot, p1.x(), p1.y(), p2.x(), p2.y()))
-                outlines.push_back(segmentOutline(p1, p2, sx, sy));
-        }
-        const QFont defaultFont;
-        for (const auto &entry : selection->selectedBoxes) {
-            const element &box = entry.second->second;
-            if (isHiddenSubnetPart(entry.second->first) || hiddenByLayer(*entry.second))
-                continue;
-            const QSizeF text = items->symbolMarker(entry.second->first)->label().textSize(defaultFont);
-            const double h = 0.5 * qMax(text.width(), text.height()) + 3;
-            outlines.push_back(squareOutline(coordinateOr0(box, keyX), coordinateOr0(box, keyY), h,
-                                             sx, sy));
-        }
-    }
-    outlines.erase(std::remove_if(outlines.begin(), outlines.end(),
-                                  [](const Outline &o) { return !isFinite(o); }),
-                   outlines.end());
-
-    // One item draws them all, in the selection's order.
-    for (const Outline &o : outlines) {
+    // One item draws them all, in the selection's order: nodes, edges,
+    // boxes.  An outline that is not finite is left out.
+    const std::size_t expected = selection->selectedNodes.size() + selection->selectedEdges.size()
+                                 + selection->selectedBoxes.size();
+    auto add = [&](const Outline &o) {
+        if (!isFinite(o))
+            return;
         std::array<double, 5> x;
         std::array<double, 5> y;
         for (size_t k = 0; k < 5; ++k) {
             x[k] = o[k].x();
             y[k] = o[k].y();
         }
+        const bool first = !items->extraOutlines;
         items->addExtraOutline(x.data(), y.data(), 5);
+        if (first)
+            items->extraOutlines->reserve(expected, expected * 5);
+    };
+    // A scale of 0 (a canvas without extent or an axis without span) would
+    // put the outlines at infinity: then there are none.  An element that
+    // cannot be read leaves no outline at all.
+    try {
+        if (sx > 0.0 && sy > 0.0) {
+            const PlotSettings &s = *settings;
+            // The boxes' outlines (their symbol markers asked for first).
+            std::vector<Outline> boxOutlines;
+            const QFont defaultFont;
+            for (const auto &entry : selection->selectedBoxes) {
+                const element &box = entry.second->second;
+                if (hidden(*entry.second))
+                    continue;
+                const QSizeF text =
+                    items->symbolMarker(entry.second->first)->label().textSize(defaultFont);
+                const double h = 0.5 * qMax(text.width(), text.height()) + 3;
+                boxOutlines.push_back(squareOutline(coordinateOr0(box, keyX),
+                                                    coordinateOr0(box, keyY), h, sx, sy));
+            }
+            // The selection and the drawn index both follow the containers'
+            // order: each selected element is found walking on from the last.
+            // A few elements are read by name rather than building the index.
+            const std::size_t walked =
+                selection->selectedNodes.size() + selection->selectedEdges.size();
+            const bool indexed = walked > 0
+                                 && (drawn.upToDate(*data, *items)
+                                     || walked >= data->nodes.size() / 8 + 1024);
+            static const std::vector<DrawnNode> noNodes;
+            static const std::vector<DrawnEdge> noEdges;
+            const DrawnIndex *index = indexed ? &drawnIndex() : nullptr;
+            IndexCursor<DrawnNode> nodeAt(index ? index->nodes() : noNodes);
+            IndexCursor<DrawnEdge> edgeAt(index ? index->edges() : noEdges);
+            for (const auto &entry : selection->selectedNodes) {
+                const elements::value_type &node = *entry.second;
+                if (hidden(node))
+                    continue;
+                const DrawnNode *drawn = nodeAt.find(node);
+                const bool typeN = drawn ? (drawn->flags & DrawnIndex::TypeN) != 0
+                                         : typeIs(node.second, QLatin1String("n"));
+                const double a = typeN ? s.nodeMag + 1 : s.symMag * 0.5 + 3;
+                const QPointF p = drawn && (drawn->flags & DrawnIndex::HasXY)
+                                      ? QPointF(drawn->x, drawn->y)
+                                      : QPointF(coordinateOr0(node.second, keyX),
+                                                coordinateOr0(node.second, keyY));
+                if (visible.contains(p))
+                    add(squareOutline(p.x(), p.y(), a, sx, sy));
+            }
+            for (const auto &entry : selection->selectedEdges) {
+                const elements::value_type &edge = *entry.second;
+                if (hidden(edge))
+                    continue;
+                QPointF p1, p2;
+                const DrawnEdge *drawn = edgeAt.find(edge);
+                if (drawn && (drawn->flags & DrawnIndex::HasXY)) {
+                    p1 = QPointF(drawn->x1, drawn->y1);
+                    p2 = QPointF(drawn->x2, drawn->y2);
+                } else {
+                    const element &n1 = data->nodes.at(edge.second.at(keyNode1));
+                    const element &n2 = data->nodes.at(edge.second.at(keyNode2));
+                    p1 = QPointF(n1.at(keyX).toDouble(), n1.at(keyY).toDouble());
+                    p2 = QPointF(n2.at(keyX).toDouble(), n2.at(keyY).toDouble());
+                }
+                if (isSegmentVisible(plot->plot, p1.x(), p1.y(), p2.x(), p2.y()))
+                    add(segmentOutline(p1, p2, sx, sy));
+            }
+            for (const Outline &o : boxOutlines)
+                add(o);
+        }
+    } catch (...) {
+        items->clearExtraItems();
+        throw;
     }
 
     if (updateSubnets)
         subnetUpdate->update_subnets(fullSubnetUpdate);
+    if (fromPicture
+        && fast->changeCount() == changesBefore + (items->extraOutlines ? 1 : 0)) {
+        const SelectionOutlines *now = items->extraOutlines;
+        const bool sameLook = oldStarts.empty() || !now
+                              || (oldPen == now->pen() && oldBrush == now->brush());
+        const QRect contents = fast->canvas()->contentsRect();
+        const double limit = 0.25 * contents.width() * contents.height();
+        QRect changed;
+        if (sameLook
+            && changedOutlines(oldPoints, oldStarts, now, fast->canvasMap(QwtPlot::xBottom),
+                               fast->canvasMap(QwtPlot::yLeft),
+                               now ? now->pen().widthF() : oldPen.widthF(), limit, changed)) {
+            // Only the canvas's contents show items.  Nothing changed
+            // there: a pixel is painted anew all the same, which marks the
+            // picture current.
+            changed = changed.intersected(contents);
+            if (changed.isEmpty())
+                changed = QRect(contents.topLeft(), QSize(1, 1));
+            if (fast->repaintRegion(changed))
+                return;
+        }
+    }
     plot->plot->replot();
 }
 

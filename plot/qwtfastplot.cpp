@@ -6,6 +6,7 @@
 
 #include <qwt_clipper.h>
 #include <qwt_painter.h>
+#include <qwt_plot_canvas.h>
 #include <qwt_plot_item.h>
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
@@ -218,6 +219,8 @@ void QwtFastPlotHook::hookTouched()
 
 void QwtFastPlot::hookTouched(QwtFastPlotHook *hook)
 {
+    m_changedSincePaint = true;
+    ++m_changes;
     Index &x = *m_index;
     if (x.rebuild || hook->m_dirtyIndex >= 0)
         return;
@@ -280,6 +283,8 @@ void QwtFastPlot::onItemAttached(QwtPlotItem *item, bool on)
 {
     if (!item)
         return;
+    m_changedSincePaint = true;
+    ++m_changes;
     if (item->testItemInterest(QwtPlotItem::ScaleInterest)) {
         if (on)
             trackedItems.append(item);
@@ -616,9 +621,11 @@ void QwtFastPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const Q
     painter->save();
     bool changed = false; // the painter left that state
     int aa = -1;          // the antialiasing hint set by the fast paths
-    const QRectF cullRect = canvasRect;
-    const double left = canvasRect.left(), right = canvasRect.right();
-    const double top = canvasRect.top(), bottom = canvasRect.bottom();
+    // What lies wholly outside the canvas (or the region being painted
+    // anew) is passed over.
+    const QRectF cullRect = m_region.isEmpty() ? canvasRect : m_region;
+    const double left = cullRect.left(), right = cullRect.right();
+    const double top = cullRect.top(), bottom = cullRect.bottom();
 
     auto drawStock = [&](QwtPlotItem *item) {
         if (changed) {
@@ -798,4 +805,97 @@ void QwtFastPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const Q
         skipDead();
     }
     painter->restore();
+
+    // A full paint into the canvas's backing store: the picture there now
+    // shows the items as they are.
+    const auto *plotCanvas = qobject_cast<const QwtPlotCanvas *>(canvas());
+    if (m_region.isEmpty() && plotCanvas && plotCanvas->backingStore()
+        && painter->device() == plotCanvas->backingStore()) {
+        m_changedSincePaint = false;
+        m_paintedSize = plotCanvas->size();
+        for (int axis = 0; axis < axisCnt; ++axis) {
+            const QwtScaleMap &m = maps[axis];
+            m_paintedMaps[axis][0] = m.s1();
+            m_paintedMaps[axis][1] = m.s2();
+            m_paintedMaps[axis][2] = m.p1();
+            m_paintedMaps[axis][3] = m.p2();
+        }
+    }
+}
+
+bool QwtFastPlot::paintIsCurrent()
+{
+    // Axes set since are taken into their scale maps first, as a replot
+    // takes them.
+    if (!m_changedSincePaint)
+        updateAxesOfTrackedItems();
+    const auto *plotCanvas = qobject_cast<const QwtPlotCanvas *>(canvas());
+    if (m_changedSincePaint || !plotCanvas || plotCanvas->size() != m_paintedSize)
+        return false;
+    const QPixmap *store = plotCanvas->backingStore();
+    if (!store || store->isNull() || store->size() != plotCanvas->size())
+        return false;
+    for (int axis = 0; axis < axisCnt; ++axis) {
+        const QwtScaleMap m = canvasMap(axis);
+        if (m.s1() != m_paintedMaps[axis][0] || m.s2() != m_paintedMaps[axis][1]
+            || m.p1() != m_paintedMaps[axis][2] || m.p2() != m_paintedMaps[axis][3])
+            return false;
+    }
+    return true;
+}
+
+bool QwtFastPlot::repaintRegion(const QRect &region)
+{
+    auto *plotCanvas = qobject_cast<QwtPlotCanvas *>(canvas());
+    if (region.isEmpty() || !plotCanvas || !plotCanvas->testPaintAttribute(QwtPlotCanvas::BackingStore))
+        return false;
+    const QPixmap *store = plotCanvas->backingStore();
+    if (!store || store->isNull() || store->size() != plotCanvas->size()
+        || store->devicePixelRatio() != 1.0 || plotCanvas->size() != m_paintedSize)
+        return false;
+    if (plotCanvas->testAttribute(Qt::WA_StyledBackground) || plotCanvas->borderRadius() > 0.0
+        || !plotCanvas->contentsRect().contains(region))
+        return false;
+    for (int axis = 0; axis < axisCnt; ++axis) {
+        const QwtScaleMap m = canvasMap(axis);
+        if (m.s1() != m_paintedMaps[axis][0] || m.s2() != m_paintedMaps[axis][1]
+            || m.p1() != m_paintedMaps[axis][2] || m.p2() != m_paintedMaps[axis][3])
+            return false;
+    }
+
+    // The canvas's own steps for its backing store: its background, then
+    // the items clipped to its contents, on a picture of the canvas kept for
+    // the next time.  Outside the region it holds what earlier paints left.
+    if (m_picture.size() != store->size() || m_picture.depth() != store->depth()) {
+        m_picture = QwtPainter::backingStore(plotCanvas, plotCanvas->size());
+        if (m_picture.size() != store->size() || m_picture.depth() != store->depth()) {
+            m_picture = QPixmap();
+            return false;
+        }
+    }
+    {
+        // The background of the region, as the canvas fills it.
+        QPixmap background = QwtPainter::backingStore(plotCanvas, region.size());
+        QwtPainter::fillPixmap(plotCanvas, background, region.topLeft());
+        QPainter painter(&m_picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(region.topLeft(), background);
+    }
+    {
+        QPainter painter(&m_picture);
+        painter.save();
+        painter.setClipRect(plotCanvas->contentsRect(), Qt::IntersectClip);
+        m_region = QRectF(region);
+        drawCanvas(&painter);
+        m_region = QRectF();
+        painter.restore();
+    }
+    {
+        QPainter painter(const_cast<QPixmap *>(store));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(region.topLeft(), m_picture, region);
+    }
+    m_changedSincePaint = false;
+    plotCanvas->update(region);
+    return true;
 }

@@ -33,6 +33,9 @@
 #include <qwt_plot_marker.h>
 
 #include <QList>
+#include <QPixmap>
+#include <QRectF>
+#include <QSize>
 
 #include <memory>
 
@@ -102,6 +105,28 @@ public:
     void drawItems(QPainter *painter, const QRectF &canvasRect,
                    const QwtScaleMap maps[axisCnt]) const override;
 
+    // Whether the canvas's backing store holds a full paint of the items as
+    // they are: painted since the last replot, with the same axes (axes set
+    // since are brought up to date first, as a replot does) and size, and no
+    // item attached, detached or changed (as far as it reports changes) since.
+    bool paintIsCurrent();
+    // Counts item changes: attachments, detachments and reported changes.
+    quint64 changeCount() const { return m_changes; }
+    // Paints the part `region` (canvas pixels) of the canvas's backing store
+    // anew, as a full paint paints it there, and updates the canvas there:
+    // for a change of items that the caller knows to lie within the region
+    // and to leave the drawing order of the others as it was.  Only the items
+    // that may reach into the region are drawn, each of them whole, onto a
+    // picture of the canvas, from which the region is taken.  False, with
+    // nothing done, unless the backing store holds a paint of the same axes
+    // and size, the canvas paints plainly (no style sheet, no rounded
+    // border, one device pixel a pixel) and the region lies in its contents.
+    bool repaintRegion(const QRect &region);
+    // During repaintRegion, the region (canvas pixels) whose items are
+    // drawn; else an empty rectangle.  An item may leave out what lies
+    // wholly outside it.
+    QRectF drawnRegion() const { return m_region; }
+
 public slots:
     void replot() override;
 
@@ -119,4 +144,12 @@ private:
     void updateAxesOfTrackedItems();
 
     std::unique_ptr<Index> m_index;
+    // Set by any item change; cleared by a full paint into the backing store.
+    mutable bool m_changedSincePaint = true;
+    quint64 m_changes = 0;
+    // The scale maps and canvas size of that paint.
+    mutable double m_paintedMaps[axisCnt][4] = {};
+    mutable QSize m_paintedSize;
+    QRectF m_region;
+    QPixmap m_picture; // what repaintRegion paints on
 };

@@ -25,6 +25,23 @@ void put(Selection::EntryMap &map, const QString &name, elements::iterator entry
     map.insert_or_assign(name, entry);
 }
 
+// The first entry of a name-ordered map not before `name`: the entry of
+// that name when there is one, else where it would go.  A name after the
+// last (as names met in the containers' order are) costs one comparison.
+template <typename Map>
+auto lowerBound(Map &map, const QString &name) -> decltype(map.end())
+{
+    if (map.empty() || compareKeys(std::prev(map.end())->first, name) < 0)
+        return map.end();
+    return map.lower_bound(name);
+}
+
+template <typename Map, typename It>
+bool holds(const Map &map, It at, const QString &name)
+{
+    return at != map.end() && compareKeys(name, at->first) >= 0;
+}
+
 } // namespace
 
 // --- SelectedEdgeMap ----------------------------------------------------------
@@ -260,15 +277,21 @@ void Selection::pick(elements::iterator nodeIt, elements::iterator edgeIt,
 
     // Found positions stay valid: the selection is cleared below only when
     // none of them was found.
-    const auto nodeFound = hasNode ? selectedNodes.find(nodeIt->first) : selectedNodes.end();
-    const auto edgeFound = hasEdge ? selectedEdges.find(edgeIt->first) : selectedEdges.end();
+    auto nodeFound = hasNode ? lowerBound(selectedNodes, nodeIt->first) : selectedNodes.end();
+    const bool nodeSelected = hasNode && holds(selectedNodes, nodeFound, nodeIt->first);
+    const auto edgeFound = hasEdge && !selectedEdges.empty()
+                                   && compareKeys(std::prev(selectedEdges.end())->first,
+                                                  edgeIt->first) >= 0
+                               ? selectedEdges.find(edgeIt->first)
+                               : selectedEdges.end();
     const auto boxFound = hasBox ? selectedBoxes.find(boxIt->first) : selectedBoxes.end();
-    const bool nodeSelected = nodeFound != selectedNodes.end();
     const bool edgeSelected = edgeFound != selectedEdges.end();
     const bool boxSelected = boxFound != selectedBoxes.end();
     const bool nameSelected = hasName && selectedSubnets.count(name) != 0;
-    if (mode == Replace && !nodeSelected && !edgeSelected && !boxSelected && !nameSelected)
+    if (mode == Replace && !nodeSelected && !edgeSelected && !boxSelected && !nameSelected) {
         clear();
+        nodeFound = selectedNodes.end();
+    }
 
     const bool toggle = mode == Toggle || mode == RectangleToggle;
 
@@ -285,7 +308,7 @@ void Selection::pick(elements::iterator nodeIt, elements::iterator edgeIt,
             if (!nodeHasSelectedEdge(nodeIt->first))
                 selectedNodes.erase(nodeFound);
         } else if (!nodeSelected) {
-            selectedNodes.emplace(nodeIt->first, nodeIt);
+            selectedNodes.emplace_hint(nodeFound, nodeIt->first, nodeIt);
         }
         return;
     }
@@ -306,11 +329,14 @@ void Selection::pick(elements::iterator nodeIt, elements::iterator edgeIt,
             // selected.  One already selected keeps its entry.
             for (const QString *key : {&keyNode1, &keyNode2}) {
                 const QString *end = findPtr(edge, *key);
-                if (!end || selectedNodes.count(*end) != 0)
+                if (!end)
+                    continue;
+                const auto at = lowerBound(selectedNodes, *end);
+                if (holds(selectedNodes, at, *end))
                     continue;
                 const auto node = data->nodes.find(*end);
                 if (node != data->nodes.end())
-                    selectedNodes.emplace(node->first, node);
+                    selectedNodes.emplace_hint(at, node->first, node);
             }
         }
         return;

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QPolygonF>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
 
     // Appends an outline of `count` points.
     void append(const double *x, const double *y, int count);
+    // Room for `outlines` outlines of `points` points in all.
+    void reserve(std::size_t outlines, std::size_t points);
+    // Hands the outlines over (the points, and where each outline begins
+    // among them) and keeps none.
+    void takeOutlines(std::vector<QPointF> &points, std::vector<int> &starts);
     int count() const { return int(m_starts.size()); }
     // The points of the outline at `index` (empty out of range).
     QPolygonF outline(int index) const;
@@ -51,7 +57,11 @@ private:
     class Points;
     std::vector<QPointF> m_points;
     std::vector<int> m_starts; // where each outline begins in m_points
-    QRectF m_bounds;
+    // The points' extent.
+    double m_left = 0.0;
+    double m_right = 0.0;
+    double m_top = 0.0;
+    double m_bottom = 0.0;
     // Draws one outline at a time: the curve every outline was once.
     std::unique_ptr<QwtPlotCurve> m_stamp;
     Points *m_stampPoints = nullptr; // owned by m_stamp

@@ -188,6 +188,9 @@ private slots:
     void outlinesStandInFrontOfThePlot();
     void noOutlinesInHiddenLayers();
     void noOutlinesWithoutScale();
+    void outlinesRepaintWhereTheyChange();
+    void outlinesByIndexAndByName();
+    void outlinesRepaintAllAfterOtherChanges();
     void centring();
     void extendZoomBase();
     void followPoint_data();
@@ -731,6 +734,123 @@ void TestNetUpdateView::noOutlinesWithoutScale()
     plot->replot();
     f.engine().updateSelectionMarkers(false, false);
     QCOMPARE(f.items().extraCount(), 0);
+}
+
+// The outlines are the same whether they are read from the drawn index or,
+// for a few elements while the index is out of date, by name.
+void TestNetUpdateView::outlinesByIndexAndByName()
+{
+    ViewFixture f(extendedNetwork);
+    Selection &sel = f.control->selection();
+    for (auto it = f.data.nodes.begin(); it != f.data.nodes.end(); ++it)
+        sel.selectedNodes[it->first] = it;
+    for (auto it = f.data.edges.begin(); it != f.data.edges.end(); ++it)
+        sel.selectedEdges[it->first] = it;
+    setScale(f, -50, -50, 2, 3);
+    auto outlines = [&]() {
+        QList<QPolygonF> all;
+        const SelectionOutlines *drawn = f.items().extraOutlines;
+        for (int i = 0; drawn && i < drawn->count(); ++i)
+            all << drawn->outline(i);
+        return all;
+    };
+    // By name: a redraw drops the index.
+    f.engine().updatePlot(false, 1, 1);
+    f.engine().updateSelectionMarkers(false, false);
+    const QList<QPolygonF> byName = outlines();
+    QVERIFY(byName.size() > 5);
+    // From the index.
+    QVERIFY(!f.engine().drawnIndex().nodes().empty());
+    f.engine().updateSelectionMarkers(false, false);
+    QCOMPARE(outlines(), byName);
+}
+
+// A change of the outlines alone paints the canvas anew where they change,
+// and the picture is the one a full paint gives.
+void TestNetUpdateView::outlinesRepaintWhereTheyChange()
+{
+    ViewFixture f;
+    QwtFastPlot *plot = f.control->netPlot()->plot;
+    auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas());
+    QVERIFY(canvas);
+    QVERIFY(QTest::qWaitForWindowExposed(f.control->netPlot()));
+    setScale(f, -20, -40, 2.5, 2.5);
+    Selection &sel = f.control->selection();
+    auto painted = [&]() {
+        canvas->repaint();
+        return canvas->backingStore()->toImage();
+    };
+    auto fullPaint = [&]() {
+        plot->replot();
+        return painted();
+    };
+    QImage before = fullPaint();
+    QVERIFY(plot->paintIsCurrent());
+
+    // Each step: the selected nodes and edges.
+    const QList<QPair<QStringList, QStringList>> steps{
+        {{"N1"}, {}},
+        {{"N1", "N2"}, {"P1"}},
+        {{"N3"}, {}},
+        {{"N3", "PS"}, {"C1"}},
+        {{}, {}},
+        {{}, {}},
+    };
+    for (int i = 0; i < steps.size(); ++i) {
+        sel.clear();
+        for (const QString &name : steps.at(i).first)
+            sel.selectedNodes[name] = f.data.nodes.find(name);
+        for (const QString &name : steps.at(i).second)
+            sel.selectedEdges[name] = f.data.edges.find(name);
+        f.engine().updateSelectionMarkers(false, false);
+        // Not replotted: the backing store was painted where the outlines changed.
+        QVERIFY2(canvas->backingStore() && !canvas->backingStore()->isNull(),
+                 qPrintable(QStringLiteral("step %1").arg(i)));
+        QVERIFY(plot->paintIsCurrent());
+        const QImage part = painted();
+        const QImage whole = fullPaint();
+        QCOMPARE(part.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += part.pixel(x, y) != whole.pixel(x, y);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("step %1: %2 pixels differ")
+                                                .arg(i)
+                                                .arg(differing)));
+        // The outlines showed, and went.
+        QCOMPARE(whole != before, i != 5);
+        before = whole;
+    }
+}
+
+// Other changes since the last paint (a curve hidden, the axes moved) leave
+// the canvas to a full paint.
+void TestNetUpdateView::outlinesRepaintAllAfterOtherChanges()
+{
+    ViewFixture f;
+    QwtFastPlot *plot = f.control->netPlot()->plot;
+    auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas());
+    QVERIFY(canvas);
+    QVERIFY(QTest::qWaitForWindowExposed(f.control->netPlot()));
+    setScale(f, -20, -40, 2.5, 2.5);
+    Selection &sel = f.control->selection();
+    for (int change = 0; change < 3; ++change) {
+        plot->replot();
+        canvas->repaint();
+        QVERIFY(plot->paintIsCurrent());
+        if (change == 0)
+            f.items().curve(QStringLiteral("P2"))->setVisible(false);
+        else if (change == 1)
+            plot->setAxisScale(QwtPlot::xBottom, -10, -10 + canvas->width() / 2.5);
+        else
+            plot->replot();
+        QVERIFY(!plot->paintIsCurrent());
+        sel.clear();
+        sel.selectedNodes[QStringLiteral("N1")] = f.data.nodes.find(QStringLiteral("N1"));
+        f.engine().updateSelectionMarkers(false, false);
+        QVERIFY2(!canvas->backingStore() || canvas->backingStore()->isNull(),
+                 qPrintable(QStringLiteral("change %1").arg(change)));
+    }
 }
 
 void TestNetUpdateView::centring()

@@ -15,6 +15,7 @@
 #include <qwt_plot_marker.h>
 #include <qwt_symbol.h>
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
@@ -807,19 +808,35 @@ void TestPlotItems::outlinesDrawAsCurvesDid_data()
 {
     QTest::addColumn<QPen>("pen");
     QTest::addColumn<QBrush>("brush");
+    // The view is lower..lower + 100 on both axes: the curves' fill is
+    // closed towards 0, at the canvas's edge, across its middle or far
+    // outside it.
+    QTest::addColumn<double>("lower");
     const QColor fill(167, 95, 236, 200);
-    QTest::newRow("default look") << QPen(QColor(0, 0, 0, 127)) << QBrush(fill, Qt::Dense1Pattern);
-    QTest::newRow("solid brush") << QPen(QColor(255, 0, 0, 127)) << QBrush(fill, Qt::SolidPattern);
-    QTest::newRow("thick pen, no brush") << QPen(Qt::blue, 4) << QBrush(Qt::NoBrush);
-    QTest::newRow("no pen") << QPen(Qt::NoPen) << QBrush(fill, Qt::SolidPattern);
+    for (double lower : {0.0, -50.0, 400.0}) {
+        const char *view = lower == 0.0 ? "baseline at the edge"
+                           : lower < 0.0 ? "baseline in the middle"
+                                         : "baseline far outside";
+        QTest::addRow("default look, %s", view)
+            << QPen(QColor(0, 0, 0, 127)) << QBrush(fill, Qt::Dense1Pattern) << lower;
+        QTest::addRow("solid brush, %s", view)
+            << QPen(QColor(255, 0, 0, 127)) << QBrush(fill, Qt::SolidPattern) << lower;
+        QTest::addRow("thick pen, no brush, %s", view)
+            << QPen(Qt::blue, 4) << QBrush(Qt::NoBrush) << lower;
+        QTest::addRow("no pen, %s", view) << QPen(Qt::NoPen) << QBrush(fill, Qt::SolidPattern) << lower;
+        QTest::addRow("pen of 2, dense brush, %s", view)
+            << QPen(QColor(0, 128, 0, 90), 2) << QBrush(fill, Qt::Dense3Pattern) << lower;
+    }
 }
 
 void TestPlotItems::outlinesDrawAsCurvesDid()
 {
     QFETCH(QPen, pen);
     QFETCH(QBrush, brush);
+    QFETCH(double, lower);
     // Squares both ways round and two slanted edge outlines, inside, across
-    // the edges and wholly outside the view of 0..100 x 0..100.
+    // the edges and wholly outside the view of 0..100 x 0..100 (moved with
+    // the view).
     std::vector<Outline> shapes;
     for (double x0 : {10.0, 47.3, 95.0, -3.0, 130.0})
         for (double y0 : {12.0, 60.6, -4.0, 97.5})
@@ -828,12 +845,37 @@ void TestPlotItems::outlinesDrawAsCurvesDid()
     Outline across{{-10, 50, 52, -8, -10}, {90, 110, 106, 86, 90}};
     shapes.push_back(slanted);
     shapes.push_back(across);
+    // Many small overlapping ones as a large selection has them: squares
+    // and slanted quadrilaterals from a fixed seed, down to below a pixel
+    // (their points fall together when rounded), near and across the edges.
+    QRandomGenerator random(62);
+    auto within = [&random](double low, double high) { return low + random.generateDouble() * (high - low); };
+    for (int i = 0; i < 400; ++i) {
+        const double x0 = within(-8.0, 108.0);
+        const double y0 = within(-8.0, 108.0);
+        const double side = i % 5 == 0 ? within(0.0, 0.6) : within(0.6, 9.0);
+        if (i % 3 == 0) {
+            shapes.push_back(square(x0, y0, side, i % 2 == 0));
+        } else {
+            const double dx = within(-12.0, 12.0);
+            const double dy = within(-12.0, 12.0);
+            Outline o{{x0, x0 + dx, x0 + dx + side, x0 + side, x0},
+                      {y0, y0 + dy, y0 + dy + side * 0.5, y0 + side * 0.5, y0}};
+            shapes.push_back(o);
+        }
+    }
+    for (Outline &o : shapes) {
+        for (int k = 0; k < 5; ++k) {
+            o.x[k] += lower;
+            o.y[k] += lower;
+        }
+    }
 
     auto render = [&](bool oneItem) {
         QwtFastPlot plot;
         plot.resize(300, 240);
-        plot.setAxisScale(QwtPlot::xBottom, 0, 100);
-        plot.setAxisScale(QwtPlot::yLeft, 0, 100);
+        plot.setAxisScale(QwtPlot::xBottom, lower, lower + 100);
+        plot.setAxisScale(QwtPlot::yLeft, lower, lower + 100);
         plot.setCanvasBackground(Qt::white);
         PlotItems items(&plot);
         items.selectionPen = pen;
