@@ -33,6 +33,67 @@ bool DrawnIndex::isCurrent(const NetData &data, const PlotItems &items) const
            && m_edgeCount == data.edges.size();
 }
 
+PlotItemRecord &DrawnIndex::nodeRecord(std::size_t i, PlotItems &items)
+{
+    DrawnNode &n = m_nodes[i];
+    if (!n.record) {
+        const quint64 before = items.generation();
+        n.record = &items.record(*n.name);
+        if (m_generation == before)
+            m_generation = items.generation();
+    }
+    return *n.record;
+}
+
+PlotItemRecord &DrawnIndex::edgeRecord(std::size_t i, PlotItems &items)
+{
+    DrawnEdge &e = m_edges[i];
+    if (!e.record) {
+        const quint64 before = items.generation();
+        e.record = &items.record(*e.name);
+        if (m_generation == before)
+            m_generation = items.generation();
+    }
+    return *e.record;
+}
+
+void DrawnIndex::removeNodeRecord(std::size_t i, PlotItems &items)
+{
+    DrawnNode &n = m_nodes[i];
+    const quint64 before = items.generation();
+    items.remove(*n.name);
+    n.record = nullptr;
+    if (m_generation == before)
+        m_generation = items.generation();
+}
+
+void DrawnIndex::removeEdgeRecord(std::size_t i, PlotItems &items)
+{
+    DrawnEdge &e = m_edges[i];
+    const quint64 before = items.generation();
+    items.remove(*e.name);
+    e.record = nullptr;
+    if (m_generation == before)
+        m_generation = items.generation();
+}
+
+void DrawnIndex::recordsChanged(bool node, std::size_t i, PlotItems &items, quint64 before)
+{
+    if (items.generation() == before || m_generation != before)
+        return;
+    if (node)
+        m_nodes[i].record = items.find(*m_nodes[i].name);
+    else
+        m_edges[i].record = items.find(*m_edges[i].name);
+    m_generation = items.generation();
+}
+
+void DrawnIndex::foreignRecordsChanged(const PlotItems &items, quint64 before)
+{
+    if (m_generation == before)
+        m_generation = items.generation();
+}
+
 void DrawnIndex::build(const NetData &data, PlotItems &items)
 {
     m_nodes.clear();
@@ -100,9 +161,16 @@ void DrawnIndex::build(const NetData &data, PlotItems &items)
         }
         if (entry.first.contains(QLatin1Char('|')))
             e.flags |= SubnetPart;
-        if (textIs(findPtr(ele, keyType), QLatin1String("p")))
+        const QString *type = findPtr(ele, keyType);
+        if (textIs(type, QLatin1String("p")))
             e.flags |= TypeN;
-        if (activeType(ele).compare(QLatin1String("p"), Qt::CaseInsensitive) == 0)
+        // The active type: "act" when it is there and not empty, else "type".
+        const QString *act = findPtr(ele, keyAct);
+        if (act && !act->isEmpty())
+            e.flags |= HasAct;
+        else
+            act = type;
+        if (textIs(act, QLatin1String("p")))
             e.flags |= ActivePipe;
         if (findPtr(ele, keyVisLayerHidden))
             e.flags |= LayerHidden;

@@ -276,7 +276,11 @@ PlotItemRecord &PlotItems::record(const QString &name)
 
 QwtPlotMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
 {
-    PlotItemRecord &r = record(name);
+    return symbolMarker(record(name), rebuild);
+}
+
+QwtPlotMarker *PlotItems::symbolMarker(PlotItemRecord &r, bool rebuild)
+{
     if (rebuild) {
         delete r.symbol;
         r.symbol = nullptr;
@@ -443,7 +447,12 @@ QwtPlotMarker *PlotItems::labelMarker(const QString &name, bool rebuild)
 NetSVGMarker *PlotItems::svgMarker(const QString &name, const QString &type, bool rebuild,
                                    const QString &file)
 {
-    PlotItemRecord &r = record(name);
+    return svgMarker(record(name), type, rebuild, file);
+}
+
+NetSVGMarker *PlotItems::svgMarker(PlotItemRecord &r, const QString &type, bool rebuild,
+                                   const QString &file)
+{
     if (rebuild) {
         delete r.svg;
         r.svg = nullptr;
@@ -464,7 +473,11 @@ NetSVGMarker *PlotItems::svgMarker(const QString &name, const QString &type, boo
 
 QwtPlotCurve *PlotItems::curve(const QString &name, bool rebuild)
 {
-    PlotItemRecord &r = record(name);
+    return curve(record(name), rebuild);
+}
+
+QwtPlotCurve *PlotItems::curve(PlotItemRecord &r, bool rebuild)
+{
     if (rebuild) {
         delete r.curve;
         r.curve = nullptr;
