@@ -141,6 +141,10 @@ public:
     void hideLabels();
     // Decides which node and edge symbols are shown.
     void determineVisibleSymbols();
+    // The same; with justDrawn (the model is as the last redraw read it)
+    // from the dense index when it is current.
+    void networkBounds(double &xmin, double &xmax, double &ymin, double &ymax, double &minDx,
+                       double &minDy, bool justDrawn) const;
     // Redraws the highlight outlines of the selection.
     void updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate);
     // Wheel, keys and resizes of the plot widget and its canvas.

@@ -146,6 +146,12 @@ private:
 void NetUpdate::networkBounds(double &xmin, double &xmax, double &ymin, double &ymax,
                               double &minDx, double &minDy) const
 {
+    networkBounds(xmin, xmax, ymin, ymax, minDx, minDy, false);
+}
+
+void NetUpdate::networkBounds(double &xmin, double &xmax, double &ymin, double &ymax,
+                              double &minDx, double &minDy, bool justDrawn) const
+{
     minDx = 1000;
     minDy = 1000;
     if (data->nodes.empty()) {
@@ -172,9 +178,10 @@ void NetUpdate::networkBounds(double &xmin, double &xmax, double &ymin, double &
         if (dy > 10)
             minDy = qMin(minDy, dy);
     };
-    // The coordinates as the current index holds them when it has all of
-    // them; else read here (a missing one is reported as before).
-    bool indexed = drawn.isCurrent(*data, *items);
+    // Just after a redraw the coordinates as the current index holds them,
+    // when it has all of them; else read here (a missing one is reported as
+    // before).
+    bool indexed = justDrawn && drawn.isCurrent(*data, *items);
     if (indexed) {
         for (const DrawnNode &n : drawn.nodes())
             indexed = indexed && (n.flags & DrawnIndex::HasXY);
