@@ -15,6 +15,13 @@ bool textIs(const QString *text, QLatin1String word)
     return text && text->compare(word, Qt::CaseInsensitive) == 0;
 }
 
+// Equality of names as the model's containers compare them; the registry's
+// hash agrees with it.
+struct NameEqual
+{
+    bool operator()(QStringView a, QStringView b) const noexcept { return compareKeys(a, b) == 0; }
+};
+
 // An edge covering more cells than this is kept in the "always" list.
 constexpr long maxEdgeCells = 16;
 
@@ -102,7 +109,8 @@ void DrawnIndex::build(const NetData &data, PlotItems &items)
     m_nodes.reserve(data.nodes.size());
     m_edges.reserve(data.edges.size());
 
-    std::unordered_map<const element *, int> nodeIndex;
+    // Nodes by name, compared as the model's containers compare them.
+    std::unordered_map<QStringView, int, PlotItemNameHash, NameEqual> nodeIndex;
     nodeIndex.reserve(data.nodes.size());
     for (const auto &entry : data.nodes) {
         const element &ele = entry.second;
@@ -129,7 +137,7 @@ void DrawnIndex::build(const NetData &data, PlotItems &items)
         const int index = int(m_nodes.size());
         if (n.flags & TypeD)
             m_drives.push_back(index);
-        nodeIndex.emplace(&ele, index);
+        nodeIndex.emplace(QStringView(entry.first), index);
         m_nodes.push_back(n);
     }
 
@@ -141,10 +149,9 @@ void DrawnIndex::build(const NetData &data, PlotItems &items)
         e.record = items.find(entry.first);
         auto end = [&](const QString &key) {
             const QString *name = findPtr(ele, key);
-            const element *node = name ? findPtr(data.nodes, *name) : nullptr;
-            if (!node)
+            if (!name)
                 return -1;
-            const auto found = nodeIndex.find(node);
+            const auto found = nodeIndex.find(QStringView(*name));
             return found == nodeIndex.end() ? -1 : found->second;
         };
         e.node1 = end(keyNode1);

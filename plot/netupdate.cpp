@@ -36,6 +36,7 @@
 #include <cmath>
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -238,7 +239,9 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
         timer.start();
 
         PlotSettings &s = *settings;
-        minMaxEdgeValues(s.widthFunc, s.minVal_Width, s.maxVal_Width, s.absWidth);
+        // The edges' width values, kept for their curves below.
+        std::vector<double> widthValues;
+        minMaxEdgeValues(s.widthFunc, s.minVal_Width, s.maxVal_Width, s.absWidth, &widthValues);
         data->minMaxNodes(s.nodeColorFunc, s.minVal_nodeColor, s.maxVal_nodeColor,
                           s.absNodeColor);
         // Nodes coloured by the property of the colour bar read against the
@@ -303,7 +306,7 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
                     QStringLiteral("   after rebuild edges: %1 sec.").arg(secondsText(timer)));
             }
             for (std::size_t i = 0; i < index().edges().size(); ++i)
-                updateEdgeCurveAt(i);
+                updateEdgeCurveAt(i, widthValues[i]);
             TarvoMsg::debug(
                 QStringLiteral("   after update edge curves: %1 sec.").arg(secondsText(timer)));
         };
@@ -426,10 +429,13 @@ bool NetUpdate::skipHiddenEdge(std::size_t i)
     return false;
 }
 
-void NetUpdate::minMaxEdgeValues(const QString &key, double &min, double &max, bool absolute)
+void NetUpdate::minMaxEdgeValues(const QString &key, double &min, double &max, bool absolute,
+                                 std::vector<double> *values)
 {
     min = 1e30;
     max = -1e30;
+    if (values)
+        values->assign(index().edges().size(), NetData::noValue);
     for (std::size_t i = 0; i < index().edges().size(); ++i) {
         const DrawnIndex &idx = index();
         const DrawnEdge &e = idx.edges()[i];
@@ -438,6 +444,8 @@ void NetUpdate::minMaxEdgeValues(const QString &key, double &min, double &max, b
                 ? edgeValueOf(key, *e.ele, *idx.nodes()[size_t(e.node1)].ele,
                               *idx.nodes()[size_t(e.node2)].ele, absolute)
                 : data->getValue(key, *e.ele, absolute);
+        if (values)
+            (*values)[i] = y;
         if (y > -1e20) {
             min = std::min(min, y);
             max = std::max(max, y);
@@ -445,7 +453,7 @@ void NetUpdate::minMaxEdgeValues(const QString &key, double &min, double &max, b
     }
 }
 
-void NetUpdate::updateEdgeCurveAt(std::size_t i)
+void NetUpdate::updateEdgeCurveAt(std::size_t i, double widthValue)
 {
     DrawnIndex &idx = index();
     const DrawnEdge &e = idx.edges()[i];
@@ -458,7 +466,7 @@ void NetUpdate::updateEdgeCurveAt(std::size_t i)
     QwtPlotCurve *curve = items->curve(idx.edgeRecord(i, *items), false);
     styleEdgeCurve(curve, *e.ele, *idx.nodes()[size_t(e.node1)].ele,
                    *idx.nodes()[size_t(e.node2)].ele, e.flags & DrawnIndex::HasAct,
-                   QPointF(e.x1, e.y1), QPointF(e.x2, e.y2));
+                   QPointF(e.x1, e.y1), QPointF(e.x2, e.y2), &widthValue);
 }
 
 void NetUpdate::rebuildEdge(const element &edge)
@@ -484,7 +492,7 @@ void NetUpdate::updateEdgeCurve(const element &edge)
 
 void NetUpdate::styleEdgeCurve(QwtPlotCurve *curve, const element &edge, const element &node1,
                                const element &node2, bool act, const QPointF &p1,
-                               const QPointF &p2)
+                               const QPointF &p2, const double *widthValue)
 {
     const PlotSettings &s = *settings;
     auto edgeValue = [&](const QString &key, bool absolute) {
@@ -532,7 +540,7 @@ void NetUpdate::styleEdgeCurve(QwtPlotCurve *curve, const element &edge, const e
     }
 
     double width = s.edgeMag;
-    const double w = edgeValue(s.widthFunc, s.absWidth);
+    const double w = widthValue ? *widthValue : edgeValue(s.widthFunc, s.absWidth);
     const double wrange = s.maxVal_Width - s.minVal_Width;
     if (wrange != 0 && w > -1e20) {
         width = s.logScaleWidth ? logMapValue(w, s.minVal_Width, s.maxVal_Width, s.edgeConst,

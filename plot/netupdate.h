@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class MenuBuilder;
 class NetData;
@@ -267,7 +268,8 @@ private:
     // before.
     bool skipHiddenNode(std::size_t i);
     bool skipHiddenEdge(std::size_t i);
-    void updateEdgeCurveAt(std::size_t i);
+    // widthValue: the edge's value of the width property.
+    void updateEdgeCurveAt(std::size_t i, double widthValue);
     void updateNodeAt(std::size_t i, bool colored, bool rebuild);
     void updateNodeLabelAt(std::size_t i, bool rebuild, int buildMask);
     void updateEdgeSymbolPartsAt(std::size_t i, bool rebuild, int buildMask, int parts);
@@ -281,12 +283,15 @@ private:
         drawn.recordsChanged(node, i, *items, before);
     }
     quint64 itemsGeneration() const;
-    // NetData::minMaxEdges over the index (the end nodes found already).
-    void minMaxEdgeValues(const QString &key, double &min, double &max, bool absolute);
+    // NetData::minMaxEdges over the index (the end nodes found already);
+    // `values`, when given, receives every edge's value (by index).
+    void minMaxEdgeValues(const QString &key, double &min, double &max, bool absolute,
+                          std::vector<double> *values = nullptr);
     // The styles of one edge's curve, one node's symbol (coloured or by
     // role), with everything they need found.
     void styleEdgeCurve(QwtPlotCurve *curve, const element &edge, const element &node1,
-                        const element &node2, bool act, const QPointF &p1, const QPointF &p2);
+                        const element &node2, bool act, const QPointF &p1, const QPointF &p2,
+                        const double *widthValue = nullptr);
     void styleNode(QwtPlotMarker *marker, const element &node, const QPointF &pos);
     void styleNodePlain(QwtPlotMarker *marker, const element &node, const QPointF &pos);
 

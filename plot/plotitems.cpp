@@ -126,12 +126,17 @@ private:
 
 std::size_t PlotItemNameHash::operator()(const QString &name) const noexcept
 {
+    return (*this)(QStringView(name));
+}
+
+std::size_t PlotItemNameHash::operator()(QStringView name) const noexcept
+{
     // FNV-1a over the case-folded code points, the same folding that the
     // case-insensitive comparison uses.
     std::uint64_t h = 14695981039346656037ULL;
-    const QChar *p = name.constData();
-    const int n = name.size();
-    for (int i = 0; i < n; ++i) {
+    const QChar *p = name.data();
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
         uint c = p[i].unicode();
         if (c < 128) {
             if (c >= 'A' && c <= 'Z')

@@ -144,6 +144,7 @@ struct PlotItemRecord
 struct PlotItemNameHash
 {
     std::size_t operator()(const QString &name) const noexcept;
+    std::size_t operator()(QStringView name) const noexcept;
 };
 
 struct PlotItemNameEqual
