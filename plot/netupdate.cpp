@@ -31,10 +31,10 @@
 #include <qwt_plot_zoomer.h>
 #include <qwt_symbol.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -89,7 +89,7 @@ bool hasSamples(const QwtPlotCurve *curve, std::initializer_list<QPointF> points
 // colour for the symbols of all nodes (copies share the data, so neither a
 // symbol nor a comparison allocates one), equal to QBrush(colour) and
 // QPen(colour).  GUI thread only.
-const QBrush &solidBrush(const QColor &color)
+QBrush solidBrush(const QColor &color)
 {
     static QHash<QRgb, QBrush> brushes;
     const QRgb key = color.rgba();
@@ -97,27 +97,17 @@ const QBrush &solidBrush(const QColor &color)
     if (found == brushes.end())
         found = brushes.insert(key, QBrush(color));
     // Colours of another spec or finer than 8 bits share the key.
-    if (found.value().color() != color) {
-        static QBrush other;
-        other = QBrush(color);
-        return other;
-    }
-    return found.value();
+    return found.value().color() == color ? found.value() : QBrush(color);
 }
 
-const QPen &solidPen(const QColor &color)
+QPen solidPen(const QColor &color)
 {
     static QHash<QRgb, QPen> pens;
     const QRgb key = color.rgba();
     auto found = pens.find(key);
     if (found == pens.end())
         found = pens.insert(key, QPen(color));
-    if (found.value().color() != color) {
-        static QPen other;
-        other = QPen(color);
-        return other;
-    }
-    return found.value();
+    return found.value().color() == color ? found.value() : QPen(color);
 }
 
 // The marker's symbol looks exactly like the one described: a redraw then
@@ -133,8 +123,8 @@ bool hasSymbol(const QwtPlotMarker *marker, QwtSymbol::Style style, const QBrush
 void setSymbol(QwtPlotMarker *marker, QwtSymbol::Style style, const QColor &fill,
                const QColor &border, int size)
 {
-    const QBrush &brush = solidBrush(fill);
-    const QPen &pen = solidPen(border);
+    const QBrush brush = solidBrush(fill);
+    const QPen pen = solidPen(border);
     if (!hasSymbol(marker, style, brush, pen, size))
         marker->setSymbol(new QwtSymbol(style, brush, pen, QSize(size, size)));
 }
