@@ -17,6 +17,13 @@ bool textIs(const QString *text, QLatin1String word)
     return text && text->compare(word, Qt::CaseInsensitive) == 0;
 }
 
+// Equality of names as the model's containers compare them; the registry's
+// hash agrees with it.
+struct NameEqual
+{
+    bool operator()(QStringView a, QStringView b) const noexcept { return compareKeys(a, b) == 0; }
+};
+
 // An edge covering more cells than this is kept in the "always" list.
 constexpr long maxEdgeCells = 16;
 
@@ -60,6 +67,67 @@ bool DrawnIndex::isCurrent(const NetData &data, const PlotItems &items) const
            && m_edgeCount == data.edges.size();
 }
 
+PlotItemRecord &DrawnIndex::nodeRecord(std::size_t i, PlotItems &items)
+{
+    DrawnNode &n = m_nodes[i];
+    if (!n.record) {
+        const quint64 before = items.generation();
+        n.record = &items.record(*n.name);
+        if (m_generation == before)
+            m_generation = items.generation();
+    }
+    return *n.record;
+}
+
+PlotItemRecord &DrawnIndex::edgeRecord(std::size_t i, PlotItems &items)
+{
+    DrawnEdge &e = m_edges[i];
+    if (!e.record) {
+        const quint64 before = items.generation();
+        e.record = &items.record(*e.name);
+        if (m_generation == before)
+            m_generation = items.generation();
+    }
+    return *e.record;
+}
+
+void DrawnIndex::removeNodeRecord(std::size_t i, PlotItems &items)
+{
+    DrawnNode &n = m_nodes[i];
+    const quint64 before = items.generation();
+    items.remove(*n.name);
+    n.record = nullptr;
+    if (m_generation == before)
+        m_generation = items.generation();
+}
+
+void DrawnIndex::removeEdgeRecord(std::size_t i, PlotItems &items)
+{
+    DrawnEdge &e = m_edges[i];
+    const quint64 before = items.generation();
+    items.remove(*e.name);
+    e.record = nullptr;
+    if (m_generation == before)
+        m_generation = items.generation();
+}
+
+void DrawnIndex::recordsChanged(bool node, std::size_t i, PlotItems &items, quint64 before)
+{
+    if (items.generation() == before || m_generation != before)
+        return;
+    if (node)
+        m_nodes[i].record = items.find(*m_nodes[i].name);
+    else
+        m_edges[i].record = items.find(*m_edges[i].name);
+    m_generation = items.generation();
+}
+
+void DrawnIndex::foreignRecordsChanged(const PlotItems &items, quint64 before)
+{
+    if (m_generation == before)
+        m_generation = items.generation();
+}
+
 void DrawnIndex::build(const NetData &data, PlotItems &items)
 {
     m_nodes.clear();
@@ -68,7 +136,8 @@ void DrawnIndex::build(const NetData &data, PlotItems &items)
     m_nodes.reserve(data.nodes.size());
     m_edges.reserve(data.edges.size());
 
-    std::unordered_map<const element *, int> nodeIndex;
+    // Nodes by name, compared as the model's containers compare them.
+    std::unordered_map<QStringView, int, PlotItemNameHash, NameEqual> nodeIndex;
     nodeIndex.reserve(data.nodes.size());
     for (const auto &entry : data.nodes) {
         const element &ele = entry.second;
@@ -95,7 +164,7 @@ void DrawnIndex::build(const NetData &data, PlotItems &items)
         const int index = int(m_nodes.size());
         if (n.flags & TypeD)
             m_drives.push_back(index);
-        nodeIndex.emplace(&ele, index);
+        nodeIndex.emplace(QStringView(entry.first), index);
         m_nodes.push_back(n);
     }
 
@@ -107,10 +176,9 @@ void DrawnIndex::build(const NetData &data, PlotItems &items)
         e.record = items.find(entry.first);
         auto end = [&](const QString &key) {
             const QString *name = findPtr(ele, key);
-            const element *node = name ? findPtr(data.nodes, *name) : nullptr;
-            if (!node)
+            if (!name)
                 return -1;
-            const auto found = nodeIndex.find(node);
+            const auto found = nodeIndex.find(QStringView(*name));
             return found == nodeIndex.end() ? -1 : found->second;
         };
         e.node1 = end(keyNode1);
@@ -127,9 +195,16 @@ void DrawnIndex::build(const NetData &data, PlotItems &items)
         }
         if (entry.first.contains(QLatin1Char('|')))
             e.flags |= SubnetPart;
-        if (textIs(findPtr(ele, keyType), QLatin1String("p")))
+        const QString *type = findPtr(ele, keyType);
+        if (textIs(type, QLatin1String("p")))
             e.flags |= TypeN;
-        if (activeType(ele).compare(QLatin1String("p"), Qt::CaseInsensitive) == 0)
+        // The active type: "act" when it is there and not empty, else "type".
+        const QString *act = findPtr(ele, keyAct);
+        if (act && !act->isEmpty())
+            e.flags |= HasAct;
+        else
+            act = type;
+        if (textIs(act, QLatin1String("p")))
             e.flags |= ActivePipe;
         if (findPtr(ele, keyVisLayerHidden))
             e.flags |= LayerHidden;

@@ -8,8 +8,10 @@
 //
 // The index holds pointers into the model and the registry.  It is current
 // while the registry has made or removed no record (PlotItems::generation)
-// and the containers kept their sizes; the update engine drops it at every
-// redraw and builds it afresh when a pass finds it out of date.  States
+// and the containers kept their sizes; the update engine builds it afresh at
+// the start of every redraw, makes and removes the records of nodes and
+// edges through it during the redraw (so it stays current for the passes
+// that follow), and builds it again when a pass finds it out of date.  States
 // ("on"/"off") and item visibility are read live through the records.
 // GUI thread only.
 
@@ -62,6 +64,7 @@ public:
         VisSize = 16,     // "vis.size" is there (edges)
         ActivePipe = 32,  // the active type is "p" (edges)
         HasXY = 64,       // "X" and "Y" both there (nodes); both ends found (edges)
+        HasAct = 128,     // "act" is there and not empty (edges)
     };
 
     // Drops the index; the next current() builds it.
@@ -73,6 +76,27 @@ public:
     }
     // The index, built first when it is out of date.
     const DrawnIndex &current(const NetData &data, PlotItems &items);
+    // Whether the index is current (built and not out of date).
+    bool isCurrent(const NetData &data, const PlotItems &items) const;
+
+    // The record of node or edge i, made in the registry when it has none.
+    // The index stays current when it was so before: it knows the record.
+    PlotItemRecord &nodeRecord(std::size_t i, PlotItems &items);
+    PlotItemRecord &edgeRecord(std::size_t i, PlotItems &items);
+    // Removes the record of node or edge i from the registry (deleting its
+    // items), as PlotItems::remove by its name does; the index stays
+    // current when it was so before.
+    void removeNodeRecord(std::size_t i, PlotItems &items);
+    void removeEdgeRecord(std::size_t i, PlotItems &items);
+    // Takes note that the registry made or removed records of node or edge
+    // i only (by name, elsewhere), since its generation was `before`: when
+    // the index was current then, it looks the record up again and stays
+    // current.
+    void recordsChanged(bool node, std::size_t i, PlotItems &items, quint64 before);
+    // Takes note that the registry made or removed records since its
+    // generation was `before` of names that are no node and no edge: when the
+    // index was current then, it stays so.
+    void foreignRecordsChanged(const PlotItems &items, quint64 before);
 
     const std::vector<DrawnNode> &nodes() const { return m_nodes; }
     const std::vector<DrawnEdge> &edges() const { return m_edges; }
@@ -95,7 +119,6 @@ public:
     bool anyShownWithin(const QRectF &rect) const;
 
 private:
-    bool isCurrent(const NetData &data, const PlotItems &items) const;
     void build(const NetData &data, PlotItems &items);
     void buildGrid();
     // The cells of the grid that `rect` covers, clamped to the grid.

@@ -18,6 +18,7 @@
 #include "services/tarvomsg.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPen>
 #include <QPointF>
 #include <QVector>
@@ -30,10 +31,12 @@
 #include <qwt_plot_zoomer.h>
 #include <qwt_symbol.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -82,22 +85,64 @@ bool hasSamples(const QwtPlotCurve *curve, std::initializer_list<QPointF> points
     return true;
 }
 
+// A brush of that colour, or a pen of that colour: one shared object per
+// colour for the symbols of all nodes (copies share the data, so neither a
+// symbol nor a comparison allocates one), equal to QBrush(colour) and
+// QPen(colour).  GUI thread only.
+QBrush solidBrush(const QColor &color)
+{
+    static QHash<QRgb, QBrush> brushes;
+    const QRgb key = color.rgba();
+    auto found = brushes.find(key);
+    if (found == brushes.end())
+        found = brushes.insert(key, QBrush(color));
+    // Colours of another spec or finer than 8 bits share the key.
+    return found.value().color() == color ? found.value() : QBrush(color);
+}
+
+QPen solidPen(const QColor &color)
+{
+    static QHash<QRgb, QPen> pens;
+    const QRgb key = color.rgba();
+    auto found = pens.find(key);
+    if (found == pens.end())
+        found = pens.insert(key, QPen(color));
+    return found.value().color() == color ? found.value() : QPen(color);
+}
+
 // The marker's symbol looks exactly like the one described: a redraw then
 // keeps it instead of making an equal one.
-bool hasSymbol(const QwtPlotMarker *marker, QwtSymbol::Style style, const QColor &fill,
-               const QColor &border, int size)
+bool hasSymbol(const QwtPlotMarker *marker, QwtSymbol::Style style, const QBrush &brush,
+               const QPen &pen, int size)
 {
     const QwtSymbol *symbol = markerSymbol(marker);
-    return symbol && symbol->style() == style && symbol->brush() == QBrush(fill)
-           && symbol->pen() == QPen(border) && symbol->size() == QSize(size, size);
+    return symbol && symbol->style() == style && symbol->brush() == brush
+           && symbol->pen() == pen && symbol->size() == QSize(size, size);
 }
 
 void setSymbol(QwtPlotMarker *marker, QwtSymbol::Style style, const QColor &fill,
                const QColor &border, int size)
 {
+    const QBrush brush = solidBrush(fill);
+    const QPen pen = solidPen(border);
     // A node's marker shows the symbol all markers of that look share.
-    if (!hasSymbol(marker, style, fill, border, size))
+    if (!hasSymbol(marker, style, brush, pen, size))
         setMarkerSymbol(marker, style, fill, border, size);
+}
+
+// NetData::getValue of an edge with its end nodes found: the edge's own
+// value, else the mean of its end nodes' values (no value when either
+// lacks one).
+double edgeValueOf(const QString &key, const element &edge, const element &node1,
+                   const element &node2, bool absolute)
+{
+    if (findPtr(edge, key))
+        return NetData::getOwnValue(key, edge, absolute);
+    const double a = NetData::getOwnValue(key, node1, absolute);
+    const double b = NetData::getOwnValue(key, node2, absolute);
+    if (a < -1e20 || b < -1e20)
+        return NetData::noValue;
+    return (b + a) * 0.5;
 }
 
 } // namespace
@@ -180,8 +225,10 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
 {
     guarded("NetUpdate::updatePlot", [&] {
         edgeFunctionOf.valid = false;
-        // Elements, coordinates and properties may have changed since.
+        // Elements, coordinates and properties may have changed since: the
+        // index is built afresh, and the passes below keep it current.
         drawn.invalidate();
+        index();
         TarvoMsg::debug(QStringLiteral("Updating plot - rebuild: %2, which: %3, relabel: %4 ...")
                             .arg(rebuild ? 1 : 0)
                             .arg(which)
@@ -190,7 +237,9 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
         timer.start();
 
         PlotSettings &s = *settings;
-        data->minMaxEdges(s.widthFunc, s.minVal_Width, s.maxVal_Width, s.absWidth);
+        // The edges' width values, kept for their curves below.
+        std::vector<double> widthValues;
+        minMaxEdgeValues(s.widthFunc, s.minVal_Width, s.maxVal_Width, s.absWidth, &widthValues);
         data->minMaxNodes(s.nodeColorFunc, s.minVal_nodeColor, s.maxVal_nodeColor,
                           s.absNodeColor);
         // Nodes coloured by the property of the colour bar read against the
@@ -233,42 +282,35 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
         auto makeMissing = [&](EdgeSymbolPart part) {
             if (!symbolsOfEdges || !(mask & 2))
                 return;
-            for (const auto &entry : data->edges) {
-                // Pipes have no SVG symbol; asked before the registry, whose
-                // lookup costs more than the element's own.
-                if (part == EdgeSvg) {
-                    const QString *act = findPtr(entry.second, keyAct);
-                    const QString *type =
-                        act && !act->isEmpty() ? act : findPtr(entry.second, keyType);
-                    if (type && type->compare(QLatin1String("p"), Qt::CaseInsensitive) == 0)
-                        continue;
-                }
-                const PlotItemRecord *record = items->find(entry.first);
+            for (std::size_t i = 0; i < index().edges().size(); ++i) {
+                const DrawnEdge &e = index().edges()[i];
+                // Pipes have no SVG symbol.
+                if (part == EdgeSvg && (e.flags & DrawnIndex::ActivePipe))
+                    continue;
+                const PlotItemRecord *record = e.record;
                 if (record && (part == EdgeArrow ? bool(record->arrow) : record->svg != nullptr))
                     continue;
-                updateEdgeSymbolParts(entry.second, rebuildSymbols, mask, part);
+                updateEdgeSymbolPartsAt(i, rebuildSymbols, mask, part);
             }
         };
 
         auto drawEdges = [&] {
             if (rebuild) {
-                for (const auto &entry : data->edges)
-                    rebuildEdge(entry.second);
+                for (std::size_t i = 0; i < index().edges().size(); ++i) {
+                    if (!skipHiddenEdge(i))
+                        items->curve(index().edgeRecord(i, *items), false);
+                }
                 TarvoMsg::debug(
                     QStringLiteral("   after rebuild edges: %1 sec.").arg(secondsText(timer)));
             }
-            for (const auto &entry : data->edges)
-                updateEdgeCurve(entry.second);
+            for (std::size_t i = 0; i < index().edges().size(); ++i)
+                updateEdgeCurveAt(i, widthValues[i]);
             TarvoMsg::debug(
                 QStringLiteral("   after update edge curves: %1 sec.").arg(secondsText(timer)));
         };
         auto drawNodes = [&] {
-            for (const auto &entry : data->nodes) {
-                if (nodesColored)
-                    updateNode(entry.second, rebuild);
-                else
-                    updateNodePlain(entry.second, rebuild);
-            }
+            for (std::size_t i = 0; i < index().nodes().size(); ++i)
+                updateNodeAt(i, nodesColored, rebuild);
             TarvoMsg::debug(
                 QStringLiteral("   after update nodes: %1 sec.").arg(secondsText(timer)));
         };
@@ -302,17 +344,23 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
             break;
         }
 
-        for (const auto &entry : data->tBoxes)
+        for (const auto &entry : data->tBoxes) {
+            const quint64 before = items->generation();
             updateTextBox(entry.second, rebuild);
+            // The box's own record leaves the index current; a record of a
+            // node or edge of the same name does not.
+            if (!findPtr(data->nodes, entry.first) && !findPtr(data->edges, entry.first))
+                drawn.foreignRecordsChanged(*items, before);
+        }
 
         makeMissing(EdgeSvg);
         if (labelsOfNodes) {
-            for (const auto &entry : data->nodes)
-                updateNodeLabel(entry.second, rebuildSymbols, mask);
+            for (std::size_t i = 0; i < index().nodes().size(); ++i)
+                updateNodeLabelAt(i, rebuildSymbols, mask);
         }
         if (symbolsOfEdges) {
-            for (const auto &entry : data->edges)
-                updateEdgeSymbols(entry.second, rebuildSymbols, mask);
+            for (std::size_t i = 0; i < index().edges().size(); ++i)
+                updateEdgeSymbolPartsAt(i, rebuildSymbols, mask, AllEdgeSymbols);
         }
 
         TarvoMsg::debug(QStringLiteral("Plot update: %1 sec.").arg(secondsText(timer)));
@@ -342,6 +390,83 @@ bool NetUpdate::skipHidden(const element &ele, const QString &name)
     return false;
 }
 
+DrawnIndex &NetUpdate::index()
+{
+    drawn.current(*data, *items);
+    return drawn;
+}
+
+quint64 NetUpdate::itemsGeneration() const
+{
+    return items->generation();
+}
+
+bool NetUpdate::skipHiddenNode(std::size_t i)
+{
+    DrawnIndex &idx = index();
+    const DrawnNode &n = idx.nodes()[i];
+    if ((n.flags & DrawnIndex::SubnetPart) && !PlotItems::isOn(n.record))
+        return true;
+    if (n.flags & DrawnIndex::LayerHidden) {
+        idx.removeNodeRecord(i, *items);
+        return true;
+    }
+    return false;
+}
+
+bool NetUpdate::skipHiddenEdge(std::size_t i)
+{
+    DrawnIndex &idx = index();
+    const DrawnEdge &e = idx.edges()[i];
+    if ((e.flags & DrawnIndex::SubnetPart) && !PlotItems::isOn(e.record))
+        return true;
+    if (e.flags & DrawnIndex::LayerHidden) {
+        idx.removeEdgeRecord(i, *items);
+        return true;
+    }
+    return false;
+}
+
+void NetUpdate::minMaxEdgeValues(const QString &key, double &min, double &max, bool absolute,
+                                 std::vector<double> *values)
+{
+    min = 1e30;
+    max = -1e30;
+    if (values)
+        values->assign(index().edges().size(), NetData::noValue);
+    for (std::size_t i = 0; i < index().edges().size(); ++i) {
+        const DrawnIndex &idx = index();
+        const DrawnEdge &e = idx.edges()[i];
+        const double y =
+            e.node1 >= 0 && e.node2 >= 0
+                ? edgeValueOf(key, *e.ele, *idx.nodes()[size_t(e.node1)].ele,
+                              *idx.nodes()[size_t(e.node2)].ele, absolute)
+                : data->getValue(key, *e.ele, absolute);
+        if (values)
+            (*values)[i] = y;
+        if (y > -1e20) {
+            min = std::min(min, y);
+            max = std::max(max, y);
+        }
+    }
+}
+
+void NetUpdate::updateEdgeCurveAt(std::size_t i, double widthValue)
+{
+    DrawnIndex &idx = index();
+    const DrawnEdge &e = idx.edges()[i];
+    if (e.node1 < 0 || e.node2 < 0 || !(e.flags & DrawnIndex::HasXY)) {
+        byName(false, i, [&] { updateEdgeCurve(*e.ele); });
+        return;
+    }
+    if (skipHiddenEdge(i))
+        return;
+    QwtPlotCurve *curve = items->curve(idx.edgeRecord(i, *items), false);
+    styleEdgeCurve(curve, *e.ele, *idx.nodes()[size_t(e.node1)].ele,
+                   *idx.nodes()[size_t(e.node2)].ele, e.flags & DrawnIndex::HasAct,
+                   QPointF(e.x1, e.y1), QPointF(e.x2, e.y2), &widthValue);
+}
+
 void NetUpdate::rebuildEdge(const element &edge)
 {
     const QString &name = edge.at(keyName);
@@ -356,21 +481,20 @@ void NetUpdate::updateEdgeCurve(const element &edge)
     if (skipHidden(edge, name))
         return;
     QwtPlotCurve *curve = items->curve(name, false);
-    const PlotSettings &s = *settings;
-
     // The end nodes are looked up once for the values and the samples.
     const element &node1 = data->nodes.at(edge.at(keyNode1));
     const element &node2 = data->nodes.at(edge.at(keyNode2));
-    // NetData::getValue with the end nodes at hand: the edge's own value,
-    // else the mean of its end nodes' values (no value when either lacks one).
+    styleEdgeCurve(curve, edge, node1, node2, hasAct(edge), nodePosition(node1),
+                   nodePosition(node2));
+}
+
+void NetUpdate::styleEdgeCurve(QwtPlotCurve *curve, const element &edge, const element &node1,
+                               const element &node2, bool act, const QPointF &p1,
+                               const QPointF &p2, const double *widthValue)
+{
+    const PlotSettings &s = *settings;
     auto edgeValue = [&](const QString &key, bool absolute) {
-        if (findPtr(edge, key))
-            return NetData::getOwnValue(key, edge, absolute);
-        const double a = NetData::getOwnValue(key, node1, absolute);
-        const double b = NetData::getOwnValue(key, node2, absolute);
-        if (a < -1e20 || b < -1e20)
-            return NetData::noValue;
-        return (b + a) * 0.5;
+        return edgeValueOf(key, edge, node1, node2, absolute);
     };
 
     if (s.colorFunc != edgeFunctionOf.key || !edgeFunctionOf.valid) {
@@ -408,13 +532,13 @@ void NetUpdate::updateEdgeCurve(const element &edge)
     }
 
     QPen pen(color);
-    if (hasAct(edge)) {
+    if (act) {
         pen.setStyle(Qt::DashLine);
         curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
     }
 
     double width = s.edgeMag;
-    const double w = edgeValue(s.widthFunc, s.absWidth);
+    const double w = widthValue ? *widthValue : edgeValue(s.widthFunc, s.absWidth);
     const double wrange = s.maxVal_Width - s.minVal_Width;
     if (wrange != 0 && w > -1e20) {
         width = s.logScaleWidth ? logMapValue(w, s.minVal_Width, s.maxVal_Width, s.edgeConst,
@@ -427,8 +551,6 @@ void NetUpdate::updateEdgeCurve(const element &edge)
         pen.setColor(s.edgeColorInactive);
 
     curve->setPen(pen);
-    const QPointF p1 = nodePosition(node1);
-    const QPointF p2 = nodePosition(node2);
     if (!hasSamples(curve, {p1, p2}))
         curve->setSamples(QVector<QPointF>{p1, p2});
 }
@@ -470,41 +592,73 @@ QwtPlotMarker *NetUpdate::nodeMarker(const QString &name, bool rebuild)
     return marker;
 }
 
+void NetUpdate::updateNodeAt(std::size_t i, bool colored, bool rebuild)
+{
+    DrawnIndex &idx = index();
+    const DrawnNode &n = idx.nodes()[i];
+    // Drives, nodes of other types and nodes without position by name.
+    if (!(n.flags & DrawnIndex::TypeN) || !(n.flags & DrawnIndex::HasXY)) {
+        byName(true, i, [&] {
+            if (colored)
+                updateNode(*n.ele, rebuild);
+            else
+                updateNodePlain(*n.ele, rebuild);
+        });
+        return;
+    }
+    if (skipHiddenNode(i))
+        return;
+    QwtPlotMarker *marker = items->symbolMarker(idx.nodeRecord(i, *items), false);
+    if (rebuild) {
+        // As nodeMarker makes a rebuilt one.
+        marker->setVisible(false);
+        marker->setSymbol(nullptr);
+    }
+    if (colored)
+        styleNode(marker, *n.ele, QPointF(n.x, n.y));
+    else
+        styleNodePlain(marker, *n.ele, QPointF(n.x, n.y));
+}
+
 void NetUpdate::updateNode(const element &node, bool rebuild)
 {
     const QString &name = node.at(keyName);
     if (skipHidden(node, name))
         return;
-    const PlotSettings &s = *settings;
     if (typeIs(node, QLatin1String("n"))) {
         const QPointF pos = nodePosition(node);
-        QwtPlotMarker *marker = nodeMarker(name, rebuild);
-        QColor fill = s.edgeColorNoFlow;
-        const bool onBar = nodesReadOnColorBar(s);
-        const double v =
-            NetData::getOwnValue(s.nodeColorFunc, node, onBar ? s.absColor : s.absNodeColor);
-        const double range = s.maxVal_nodeColor - s.minVal_nodeColor;
-        if (range != 0 && v > -1e20) {
-            const double hue =
-                s.logScaleNodeColor
-                    ? logMapValue(v, s.minVal_nodeColor, s.maxVal_nodeColor, s.lastColor,
-                                  s.firstColor, s.logFactor)
-                    : double(s.lastColor - s.firstColor) * (s.maxVal_nodeColor - v) / range
-                          + s.firstColor;
-            // On the bar's scale a value beyond its ends takes the colour of
-            // the end it passed, as the bar reads it.
-            const double bounded = onBar ? qBound(double(qMin(s.firstColor, s.lastColor)), hue,
-                                                  double(qMax(s.firstColor, s.lastColor)))
-                                         : hue;
-            if (!std::isnan(hue))
-                fill.setHsv(truncatedInt(bounded, 0), s.saturation, s.lightness, 255);
-        }
-        nodeSymbolSize(node, marker, fill, QColor(Qt::black));
-        marker->setValue(pos);
-        marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+        styleNode(nodeMarker(name, rebuild), node, pos);
     } else if (typeIs(node, QLatin1String("d"))) {
         drawDrive(node, rebuild, templateSizeFor(node, node.at(keyType)), Qt::DashLine);
     }
+}
+
+void NetUpdate::styleNode(QwtPlotMarker *marker, const element &node, const QPointF &pos)
+{
+    const PlotSettings &s = *settings;
+    QColor fill = s.edgeColorNoFlow;
+    const bool onBar = nodesReadOnColorBar(s);
+    const double v =
+        NetData::getOwnValue(s.nodeColorFunc, node, onBar ? s.absColor : s.absNodeColor);
+    const double range = s.maxVal_nodeColor - s.minVal_nodeColor;
+    if (range != 0 && v > -1e20) {
+        const double hue =
+            s.logScaleNodeColor
+                ? logMapValue(v, s.minVal_nodeColor, s.maxVal_nodeColor, s.lastColor,
+                              s.firstColor, s.logFactor)
+                : double(s.lastColor - s.firstColor) * (s.maxVal_nodeColor - v) / range
+                      + s.firstColor;
+        // On the bar's scale a value beyond its ends takes the colour of
+        // the end it passed, as the bar reads it.
+        const double bounded = onBar ? qBound(double(qMin(s.firstColor, s.lastColor)), hue,
+                                              double(qMax(s.firstColor, s.lastColor)))
+                                     : hue;
+        if (!std::isnan(hue))
+            fill.setHsv(truncatedInt(bounded, 0), s.saturation, s.lightness, 255);
+    }
+    nodeSymbolSize(node, marker, fill, QColor(Qt::black));
+    marker->setValue(pos);
+    marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
 }
 
 void NetUpdate::updateNodePlain(const element &node, bool rebuild)
@@ -512,32 +666,36 @@ void NetUpdate::updateNodePlain(const element &node, bool rebuild)
     const QString &name = node.at(keyName);
     if (skipHidden(node, name))
         return;
-    const PlotSettings &s = *settings;
     if (typeIs(node, QLatin1String("n"))) {
         const QPointF pos = nodePosition(node);
-        QwtPlotMarker *marker = nodeMarker(name, rebuild);
-        const QString role = NetData::nodeRole(node);
-        QColor fill;
-        QwtSymbol::Style style;
-        int size;
-        if (role == rolePset || role == roleNegqset || role == roleDemand) {
-            const int hue = role == rolePset ? 30 : role == roleNegqset ? 240 : 90;
-            fill.setHsv(hue, s.saturation, s.lightness, 255);
-            style = role == rolePset      ? QwtSymbol::Diamond
-                    : role == roleNegqset ? QwtSymbol::Triangle
-                                          : QwtSymbol::DTriangle;
-            size = int(s.symMag * 0.5);
-        } else {
-            fill = QColor(Qt::white);
-            style = QwtSymbol::Ellipse;
-            size = s.nodeMag;
-        }
-        setSymbol(marker, style, fill, QColor(Qt::black), size);
-        marker->setValue(pos);
-        marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+        styleNodePlain(nodeMarker(name, rebuild), node, pos);
     } else if (typeIs(node, QLatin1String("d"))) {
-        drawDrive(node, rebuild, s.symMag, Qt::DotLine);
+        drawDrive(node, rebuild, settings->symMag, Qt::DotLine);
     }
+}
+
+void NetUpdate::styleNodePlain(QwtPlotMarker *marker, const element &node, const QPointF &pos)
+{
+    const PlotSettings &s = *settings;
+    const QString role = NetData::nodeRole(node);
+    QColor fill;
+    QwtSymbol::Style style;
+    int size;
+    if (role == rolePset || role == roleNegqset || role == roleDemand) {
+        const int hue = role == rolePset ? 30 : role == roleNegqset ? 240 : 90;
+        fill.setHsv(hue, s.saturation, s.lightness, 255);
+        style = role == rolePset      ? QwtSymbol::Diamond
+                : role == roleNegqset ? QwtSymbol::Triangle
+                                      : QwtSymbol::DTriangle;
+        size = int(s.symMag * 0.5);
+    } else {
+        fill = QColor(Qt::white);
+        style = QwtSymbol::Ellipse;
+        size = s.nodeMag;
+    }
+    setSymbol(marker, style, fill, QColor(Qt::black), size);
+    marker->setValue(pos);
+    marker->setRenderHint(QwtPlotItem::RenderAntialiased, false);
 }
 
 void NetUpdate::drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle)

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class MenuBuilder;
 class NetData;
@@ -34,6 +35,7 @@ class NetPlot;
 class PlotItems;
 class PlotSettings;
 class QEvent;
+class QwtPlotCurve;
 class QwtPlotMarker;
 class QwtText;
 class Selection;
@@ -140,6 +142,10 @@ public:
     void hideLabels();
     // Decides which node and edge symbols are shown.
     void determineVisibleSymbols();
+    // The same; with justDrawn (the model is as the last redraw read it)
+    // from the dense index when it is current.
+    void networkBounds(double &xmin, double &xmax, double &ymin, double &ymax, double &minDx,
+                       double &minDy, bool justDrawn) const;
     // Redraws the highlight outlines of the selection.
     void updateSelectionMarkers(bool updateSubnets, bool fullSubnetUpdate);
     // Wheel, keys and resizes of the plot widget and its canvas.
@@ -251,6 +257,44 @@ private:
     EdgeFunctionCache edgeFunctionOf;
     DrawnIndex drawn;
 
+    enum EdgeSymbolPart { EdgeLabel = 1, EdgeArrow = 2, EdgeSvg = 4, AllEdgeSymbols = 7 };
+    // The dense index, built first when it is out of date.
+    DrawnIndex &index();
+    // The passes of updatePlot over the dense index, element i of its nodes
+    // or edges: the same as the functions by element above, with the
+    // record, end nodes, coordinates and flags taken from the index.  An
+    // element the index cannot describe (no coordinates, an end node that is
+    // not there) is handed to the function by element, which reports it as
+    // before.
+    bool skipHiddenNode(std::size_t i);
+    bool skipHiddenEdge(std::size_t i);
+    // widthValue: the edge's value of the width property.
+    void updateEdgeCurveAt(std::size_t i, double widthValue);
+    void updateNodeAt(std::size_t i, bool colored, bool rebuild);
+    void updateNodeLabelAt(std::size_t i, bool rebuild, int buildMask);
+    void updateEdgeSymbolPartsAt(std::size_t i, bool rebuild, int buildMask, int parts);
+    // Runs `f`, which makes or removes only the records of node (or edge) i
+    // by its name, and keeps the index current.
+    template <typename F>
+    void byName(bool node, std::size_t i, F &&f)
+    {
+        const quint64 before = itemsGeneration();
+        f();
+        drawn.recordsChanged(node, i, *items, before);
+    }
+    quint64 itemsGeneration() const;
+    // NetData::minMaxEdges over the index (the end nodes found already);
+    // `values`, when given, receives every edge's value (by index).
+    void minMaxEdgeValues(const QString &key, double &min, double &max, bool absolute,
+                          std::vector<double> *values = nullptr);
+    // The styles of one edge's curve, one node's symbol (coloured or by
+    // role), with everything they need found.
+    void styleEdgeCurve(QwtPlotCurve *curve, const element &edge, const element &node1,
+                        const element &node2, bool act, const QPointF &p1, const QPointF &p2,
+                        const double *widthValue = nullptr);
+    void styleNode(QwtPlotMarker *marker, const element &node, const QPointF &pos);
+    void styleNodePlain(QwtPlotMarker *marker, const element &node, const QPointF &pos);
+
     // The symbol marker of an ordinary node, made afresh with rebuild.
     QwtPlotMarker *nodeMarker(const QString &name, bool rebuild);
     // The label marker of an element at pos with z; with rebuild an existing
@@ -261,7 +305,6 @@ private:
     // before it draws the items above them: the plot keeps its items in a
     // list sorted by z, to which a group attached in rising z is appended,
     // while an item attached below existing ones moves the list's tail.
-    enum EdgeSymbolPart { EdgeLabel = 1, EdgeArrow = 2, EdgeSvg = 4, AllEdgeSymbols = 7 };
     void updateEdgeSymbolParts(const element &edge, bool rebuild, int buildMask, int parts);
     // The SVG marker and connector curve of a drive.
     void drawDrive(const element &node, bool rebuild, int size, Qt::PenStyle connectorStyle);

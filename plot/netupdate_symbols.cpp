@@ -313,6 +313,38 @@ void NetUpdate::updateNodeLabel(const element &node, bool rebuild, int buildMask
     marker->setLabel(text);
 }
 
+void NetUpdate::updateNodeLabelAt(std::size_t i, bool rebuild, int buildMask)
+{
+    DrawnIndex &idx = index();
+    const DrawnNode &n = idx.nodes()[i];
+    if (!(buildMask & 1)) {
+        if (n.record)
+            items->deleteLabel(*n.record);
+        return;
+    }
+    // Nodes of other types and nodes without position by name.
+    if (!(n.flags & (DrawnIndex::TypeN | DrawnIndex::TypeD)) || !(n.flags & DrawnIndex::HasXY)) {
+        byName(true, i, [&] { updateNodeLabel(*n.ele, rebuild, buildMask); });
+        return;
+    }
+    if (skipHiddenNode(i))
+        return;
+    // A label not made yet stays due: it is made, with its text, when first
+    // shown.
+    PlotItemRecord &record = idx.nodeRecord(i, *items);
+    const QPointF pos(n.x, n.y);
+    if (items->setDueLabel(record, *n.name, pos, 150.0, rebuild))
+        return;
+    const PlotSettings &s = *settings;
+    const bool drive = !(n.flags & DrawnIndex::TypeN);
+    const QString typeKey = drive ? n.ele->at(keyType) : NetData::nodeRole(*n.ele);
+    QwtPlotMarker *marker = labelMarkerOf(*items, *n.name, &record, pos, 150.0, rebuild);
+    QwtText text;
+    makeLabel(*n.ele, typeKey, text, s.label_mode, drive ? s.labelMag + 2 : s.labelMag,
+              s.nodeLabelsColor);
+    marker->setLabel(text);
+}
+
 void NetUpdate::dueLabelText(const QString &name, double z, QwtText &text)
 {
     const PlotSettings &s = *settings;
@@ -344,49 +376,66 @@ void NetUpdate::updateEdgeSymbols(const element &edge, bool rebuild, int buildMa
     updateEdgeSymbolParts(edge, rebuild, buildMask, AllEdgeSymbols);
 }
 
-void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int buildMask, int parts)
+namespace {
+
+// The items of NetUpdate::updateEdgeSymbolParts for one edge that is drawn:
+// `record` is its record or null, `makeRecord` gives the record (made when
+// missing), `flags` the edge's flags in the dense index or null, and
+// `ends(p1, p2)` its end points.
+template <typename MakeRecord, typename Ends>
+void edgeSymbolParts(NetUpdate &u, const element &edge, const QString &name, PlotItemRecord *record,
+                     const quint8 *flags, MakeRecord &&makeRecord, Ends &&ends, bool rebuild,
+                     int buildMask, int parts)
 {
-    const QString &name = edge.at(keyName);
-    if (skipHidden(edge, name))
-        return;
-    // The record is looked up once here and once more only when the label
-    // made it: a pass over every edge costs its lookups most.
-    PlotItemRecord *record = items->find(name);
+    enum { Label = 1, Arrow = 2, Svg = 4 };
+    PlotItems &items = *u.items;
     if (record) {
         if (!(buildMask & 1))
-            items->deleteLabel(*record);
+            items.deleteLabel(*record);
         if (!(buildMask & 2)) {
-            items->deleteArrow(*record);
-            items->deleteSvgMarker(*record);
+            items.deleteArrow(*record);
+            items.deleteSvgMarker(*record);
         }
     }
     if (buildMask == 0)
         return;
 
-    const PlotSettings &s = *settings;
-    const QString t = activeType(edge);
-    const QString *type = findPtr(edge, keyType);
-    if (!type || type->compare(t, Qt::CaseInsensitive) != 0)
-        rebuild = true;
-    const bool pipe = equalsNoCase(t, QLatin1String("p"));
-    if (!(buildMask & 1) || !(parts & EdgeLabel)) {
+    const PlotSettings &s = *u.settings;
+    // The active type; a pipe known from the index reads it only for a
+    // label that is made now.
+    QString t;
+    bool pipe;
+    if (flags && (*flags & DrawnIndex::ActivePipe)) {
+        pipe = true;
+        if (!(*flags & DrawnIndex::TypeN))
+            rebuild = true;
+    } else {
+        t = activeType(edge);
+        const QString *type = findPtr(edge, keyType);
+        if (!type || type->compare(t, Qt::CaseInsensitive) != 0)
+            rebuild = true;
+        pipe = equalsNoCase(t, QLatin1String("p"));
+    }
+    if (!(buildMask & 1) || !(parts & Label)) {
         // Nothing but an SVG symbol asked of a pipe, which has none.
-        if (pipe && !((buildMask & 2) && (parts & EdgeArrow)))
+        if (pipe && !((buildMask & 2) && (parts & Arrow)))
             return;
     }
 
-    const QPointF p1 = nodePosition(data->nodes.at(edge.at(keyNode1)));
-    const QPointF p2 = nodePosition(data->nodes.at(edge.at(keyNode2)));
+    QPointF p1;
+    QPointF p2;
+    ends(p1, p2);
     const QPointF middle = (p1 + p2) / 2.0;
 
-    if ((buildMask & 1) && (parts & EdgeLabel)) {
+    if ((buildMask & 1) && (parts & Label)) {
         if (!record)
-            record = &items->record(name);
+            record = &makeRecord();
         // A label not made yet stays due (made when first shown).
-        if (!items->setDueLabel(*record, name, middle, 200.0, rebuild)) {
-            QwtPlotMarker *marker = labelMarkerOf(*items, name, record, middle, 200.0, rebuild);
+        if (!items.setDueLabel(*record, name, middle, 200.0, rebuild)) {
+            QwtPlotMarker *marker = labelMarkerOf(items, name, record, middle, 200.0, rebuild);
             QwtText text;
-            makeLabel(edge, t, text, s.label_mode, s.labelMag + 2, s.edgeLabelsColor);
+            u.makeLabel(edge, t.isNull() ? activeType(edge) : t, text, s.label_mode,
+                        s.labelMag + 2, s.edgeLabelsColor);
             marker->setLabel(text);
         }
     }
@@ -395,7 +444,7 @@ void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int bui
     const bool hadArrow = record && record->arrow;
     const bool hadSvg = record && record->svg;
 
-    if (parts & EdgeArrow) {
+    if (parts & Arrow) {
         // The arrow points along the flow "M": with the edge for a positive
         // flow, against it for a negative one, not turned without flow.
         const double f = NetData::getOwnValue(keyFlow, edge);
@@ -408,14 +457,14 @@ void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int bui
         // An arrow not made yet stays due (it is made when first shown);
         // a made one is restyled in place.
         const bool made = hadArrow && record->arrow.made();
+        if (!record)
+            record = &makeRecord();
         if (!made && s.arrowMag != -1) {
-            if (!record)
-                record = &items->record(name);
-            items->setDueArrow(*record, s.arrowMag, rotation, p1, p2, at);
+            items.setDueArrow(*record, s.arrowMag, rotation, p1, p2, at);
         } else {
             NetMarker *arrow = made && !rebuild
                                    ? record->arrow.made()
-                                   : items->arrowMarker(name, rebuild && s.arrowMag == -1, s.arrowMag);
+                                   : items.arrowMarker(name, rebuild && s.arrowMag == -1, s.arrowMag);
             if (made && rebuild && s.arrowMag != -1) {
                 renewMarker(arrow);
                 arrow->setSharedSymbol(NetMarker::arrowSymbol(s.arrowMag));
@@ -430,26 +479,65 @@ void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int bui
         }
     }
 
-    if (pipe || !(parts & EdgeSvg))
+    if (pipe || !(parts & Svg))
         return;
     NetSVGMarker *svg;
     if (hadSvg && !rebuild) {
         svg = record->svg;
     } else {
         const bool hasSymbol = record && (record->symbol || record->svg);
-        const QString file = (rebuild || !hasSymbol) ? symbolFile(edge) : QString();
-        svg = items->svgMarker(name, t, false, file);
+        const QString file = (rebuild || !hasSymbol) ? u.symbolFile(edge) : QString();
+        svg = items.svgMarker(record ? *record : makeRecord(), t, false, file);
         if (hadSvg) {
             svg->setVisible(false);
             svg->setSymbol(file);
         }
     }
     svg->position = middle;
-    svg->size = templateSizeFor(edge, t);
+    svg->size = u.templateSizeFor(edge, t);
     svg->rotationMode = 1;
     svg->endPoint1 = p1;
     svg->endPoint2 = p2;
     svg->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+}
+
+} // namespace
+
+void NetUpdate::updateEdgeSymbolParts(const element &edge, bool rebuild, int buildMask, int parts)
+{
+    const QString &name = edge.at(keyName);
+    if (skipHidden(edge, name))
+        return;
+    // The record is looked up once here and once more only when the label
+    // made it: a pass over every edge costs its lookups most.
+    edgeSymbolParts(
+        *this, edge, name, items->find(name), nullptr,
+        [&]() -> PlotItemRecord & { return items->record(name); },
+        [&](QPointF &p1, QPointF &p2) {
+            p1 = nodePosition(data->nodes.at(edge.at(keyNode1)));
+            p2 = nodePosition(data->nodes.at(edge.at(keyNode2)));
+        },
+        rebuild, buildMask, parts);
+}
+
+void NetUpdate::updateEdgeSymbolPartsAt(std::size_t i, bool rebuild, int buildMask, int parts)
+{
+    DrawnIndex &idx = index();
+    const DrawnEdge &e = idx.edges()[i];
+    if (e.node1 < 0 || e.node2 < 0 || !(e.flags & DrawnIndex::HasXY)) {
+        byName(false, i, [&] { updateEdgeSymbolParts(*e.ele, rebuild, buildMask, parts); });
+        return;
+    }
+    if (skipHiddenEdge(i))
+        return;
+    edgeSymbolParts(
+        *this, *e.ele, *e.name, e.record, &e.flags,
+        [&]() -> PlotItemRecord & { return idx.edgeRecord(i, *items); },
+        [&](QPointF &p1, QPointF &p2) {
+            p1 = QPointF(e.x1, e.y1);
+            p2 = QPointF(e.x2, e.y2);
+        },
+        rebuild, buildMask, parts);
 }
 
 QString NetUpdate::symbolFile(const element &ele)

@@ -274,6 +274,12 @@ private:
 void NetUpdate::networkBounds(double &xmin, double &xmax, double &ymin, double &ymax,
                               double &minDx, double &minDy) const
 {
+    networkBounds(xmin, xmax, ymin, ymax, minDx, minDy, false);
+}
+
+void NetUpdate::networkBounds(double &xmin, double &xmax, double &ymin, double &ymax,
+                              double &minDx, double &minDy, bool justDrawn) const
+{
     minDx = 1000;
     minDy = 1000;
     if (data->nodes.empty()) {
@@ -290,15 +296,7 @@ void NetUpdate::networkBounds(double &xmin, double &xmax, double &ymin, double &
         ymin = qMin(ymin, y);
         ymax = qMax(ymax, y);
     };
-    for (const auto &entry : data->nodes)
-        widen(entry.second.at(keyX).toDouble(), entry.second.at(keyY).toDouble());
-    for (const auto &entry : data->edges) {
-        const element &n1 = data->nodes.at(entry.second.at(keyNode1));
-        const element &n2 = data->nodes.at(entry.second.at(keyNode2));
-        const double x1 = n1.at(keyX).toDouble();
-        const double y1 = n1.at(keyY).toDouble();
-        const double x2 = n2.at(keyX).toDouble();
-        const double y2 = n2.at(keyY).toDouble();
+    auto edgeEnds = [&](double x1, double y1, double x2, double y2) {
         widen(x1, y1);
         widen(x2, y2);
         const double dx = std::fabs(x2 - x1);
@@ -307,6 +305,34 @@ void NetUpdate::networkBounds(double &xmin, double &xmax, double &ymin, double &
             minDx = qMin(minDx, dx);
         if (dy > 10)
             minDy = qMin(minDy, dy);
+    };
+    // Just after a redraw the coordinates as the current index holds them,
+    // when it has all of them; else read here (a missing one is reported as
+    // before).
+    bool indexed = justDrawn && drawn.isCurrent(*data, *items);
+    if (indexed) {
+        for (const DrawnNode &n : drawn.nodes())
+            indexed = indexed && (n.flags & DrawnIndex::HasXY);
+        for (const DrawnEdge &e : drawn.edges())
+            indexed = indexed && e.node1 >= 0 && e.node2 >= 0;
+    }
+    if (indexed) {
+        for (const DrawnNode &n : drawn.nodes())
+            widen(n.x, n.y);
+        for (const DrawnEdge &e : drawn.edges())
+            edgeEnds(e.x1, e.y1, e.x2, e.y2);
+    } else {
+        for (const auto &entry : data->nodes)
+            widen(entry.second.at(keyX).toDouble(), entry.second.at(keyY).toDouble());
+        for (const auto &entry : data->edges) {
+            const element &n1 = data->nodes.at(entry.second.at(keyNode1));
+            const element &n2 = data->nodes.at(entry.second.at(keyNode2));
+            const double x1 = n1.at(keyX).toDouble();
+            const double y1 = n1.at(keyY).toDouble();
+            const double x2 = n2.at(keyX).toDouble();
+            const double y2 = n2.at(keyY).toDouble();
+            edgeEnds(x1, y1, x2, y2);
+        }
     }
     for (const auto &entry : data->tBoxes)
         widen(entry.second.at(keyX).toDouble(), entry.second.at(keyY).toDouble());

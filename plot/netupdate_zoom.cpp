@@ -227,7 +227,8 @@ void NetUpdate::zoomini(bool markersFirst, bool openSubnets)
         qwt->setAxisAutoScale(QwtPlot::yLeft, false);
         qwt->setAxisAutoScale(QwtPlot::xBottom, false);
         double xmin, xmax, ymin, ymax, minDx, minDy;
-        networkBounds(xmin, xmax, ymin, ymax, minDx, minDy);
+        // The model is as the redraw above read it.
+        networkBounds(xmin, xmax, ymin, ymax, minDx, minDy, true);
         plot->setAxesLimits(xmin, xmax, ymin, ymax, QSizeF(minDx, minDy));
         plot->zoomer->setZoomBase(true);
         plot->zoomer->zoom(0);

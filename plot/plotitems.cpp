@@ -144,12 +144,17 @@ private:
 
 std::size_t PlotItemNameHash::operator()(const QString &name) const noexcept
 {
+    return (*this)(QStringView(name));
+}
+
+std::size_t PlotItemNameHash::operator()(QStringView name) const noexcept
+{
     // FNV-1a over the case-folded code points, the same folding that the
     // case-insensitive comparison uses.
     std::uint64_t h = 14695981039346656037ULL;
-    const QChar *p = name.constData();
-    const int n = name.size();
-    for (int i = 0; i < n; ++i) {
+    const QChar *p = name.data();
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
         uint c = p[i].unicode();
         if (c < 128) {
             if (c >= 'A' && c <= 'Z')
@@ -293,7 +298,11 @@ PlotItemRecord &PlotItems::record(const QString &name)
 
 SymbolMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
 {
-    PlotItemRecord &r = record(name);
+    return symbolMarker(record(name), rebuild);
+}
+
+QwtPlotMarker *PlotItems::symbolMarker(PlotItemRecord &r, bool rebuild)
+{
     if (rebuild) {
         delete r.symbol;
         r.symbol = nullptr;
@@ -460,7 +469,12 @@ QwtPlotMarker *PlotItems::labelMarker(const QString &name, bool rebuild)
 NetSVGMarker *PlotItems::svgMarker(const QString &name, const QString &type, bool rebuild,
                                    const QString &file)
 {
-    PlotItemRecord &r = record(name);
+    return svgMarker(record(name), type, rebuild, file);
+}
+
+NetSVGMarker *PlotItems::svgMarker(PlotItemRecord &r, const QString &type, bool rebuild,
+                                   const QString &file)
+{
     if (rebuild) {
         delete r.svg;
         r.svg = nullptr;
@@ -481,7 +495,11 @@ NetSVGMarker *PlotItems::svgMarker(const QString &name, const QString &type, boo
 
 QwtPlotCurve *PlotItems::curve(const QString &name, bool rebuild)
 {
-    PlotItemRecord &r = record(name);
+    return curve(record(name), rebuild);
+}
+
+QwtPlotCurve *PlotItems::curve(PlotItemRecord &r, bool rebuild)
+{
     if (rebuild) {
         delete r.curve;
         r.curve = nullptr;

@@ -146,6 +146,7 @@ struct PlotItemRecord
 struct PlotItemNameHash
 {
     std::size_t operator()(const QString &name) const noexcept;
+    std::size_t operator()(QStringView name) const noexcept;
 };
 
 struct PlotItemNameEqual
@@ -206,6 +207,12 @@ public:
                             const QString &file = QString());
     // The element's line, shown.
     QwtPlotCurve *curve(const QString &name, bool rebuild = false);
+    // The same three on a record found or made already (for passes over
+    // every element).
+    QwtPlotMarker *symbolMarker(PlotItemRecord &record, bool rebuild);
+    NetSVGMarker *svgMarker(PlotItemRecord &record, const QString &type, bool rebuild,
+                            const QString &file);
+    QwtPlotCurve *curve(PlotItemRecord &record, bool rebuild);
     // Arrow marker, hidden: a black right-pointing triangle size x size
     // pixels; size -1 gives a marker without symbol that is not attached.
     NetMarker *arrowMarker(const QString &name, bool rebuild, int size);

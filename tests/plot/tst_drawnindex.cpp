@@ -114,6 +114,7 @@ private slots:
     void removedRecordsAreNeverServed();
     void anyShownWithin_data();
     void anyShownWithin();
+    void recordsMadeThroughTheIndexKeepItCurrent();
 };
 
 void TestDrawnIndex::nearHoldsEverythingInTheRectangle_data()
@@ -273,6 +274,61 @@ void TestDrawnIndex::anyShownWithin()
     items.find("M|n")->state = subnetOpen ? QStringLiteral("on") : QStringLiteral("off");
     DrawnIndex index;
     QCOMPARE(index.current(data, items).anyShownWithin(rect), shown);
+}
+
+// Records made or removed through the index keep it current; a record made
+// behind its back leaves it out of date until it is built again, even when
+// the index makes records of its own afterwards.
+void TestDrawnIndex::recordsMadeThroughTheIndexKeepItCurrent()
+{
+    NetData data;
+    grid(data);
+    QwtPlot plot;
+    PlotItems items(&plot);
+    DrawnIndex index;
+    index.current(data, items);
+    auto at = [&](const QString &name) -> std::size_t {
+        for (std::size_t i = 0; i < index.nodes().size(); ++i)
+            if (*index.nodes()[i].name == name)
+                return i;
+        return std::size_t(-1);
+    };
+
+    PlotItemRecord &made = index.nodeRecord(at("N1_1"), items);
+    QCOMPARE(&made, items.find("N1_1"));
+    QVERIFY(index.isCurrent(data, items));
+    PlotItemRecord *edgeRecord = &index.edgeRecord(0, items);
+    QCOMPARE(edgeRecord, items.find(*index.edges()[0].name));
+    QVERIFY(index.isCurrent(data, items));
+    index.removeNodeRecord(at("N1_1"), items);
+    QVERIFY(!items.find("N1_1"));
+    QCOMPARE(index.nodes()[at("N1_1")].record, nullptr);
+    QVERIFY(index.isCurrent(data, items));
+
+    // A change by name of node i alone, reported as such.
+    quint64 before = items.generation();
+    items.symbolMarker(QStringLiteral("N2_2"));
+    index.recordsChanged(true, at("N2_2"), items, before);
+    QVERIFY(index.isCurrent(data, items));
+    QCOMPARE(index.nodes()[at("N2_2")].record, items.find("N2_2"));
+    // A box's record, reported as one of no node or edge.
+    before = items.generation();
+    items.record(QStringLiteral("BOX"));
+    index.foreignRecordsChanged(items, before);
+    QVERIFY(index.isCurrent(data, items));
+
+    // A record of a node made behind the index's back.
+    items.record(QStringLiteral("N3_3"));
+    QVERIFY(!index.isCurrent(data, items));
+    index.nodeRecord(at("N1_2"), items);
+    before = items.generation();
+    items.record(QStringLiteral("N1_3"));
+    index.recordsChanged(true, at("N1_3"), items, before);
+    index.foreignRecordsChanged(items, before);
+    QVERIFY(!index.isCurrent(data, items));
+    index.current(data, items);
+    QCOMPARE(index.nodes()[at("N3_3")].record, items.find("N3_3"));
+    QCOMPARE(index.nodes()[at("N1_2")].record, items.find("N1_2"));
 }
 
 QTEST_MAIN(TestDrawnIndex)

@@ -5,7 +5,11 @@
 #include "logcapture.h"
 #include "viewfixture.h"
 
+#include "model/keys.h"
+#include "plot/drawnindex.h"
 #include "plot/huescale.h"
+#include "plot/netmarker.h"
+#include "plot/netupdate.h"
 #include "plot/netsvgmarker.h"
 #include "services/tarvogeneralprops.h"
 
@@ -95,6 +99,9 @@ private slots:
     void drive();
     void redrawWithoutEdgesAndNodes();
     void updatePlotLogsItsPhases();
+    void redrawLeavesTheIndexAsBuiltAfresh_data();
+    void redrawLeavesTheIndexAsBuiltAfresh();
+    void redrawReadsChangedCoordinatesAndEnds();
 };
 
 // Columns: the colour settings, then the edge and what its pen shows.
@@ -523,6 +530,88 @@ void TestNetUpdate::updatePlotLogsItsPhases()
                                   QStringLiteral("   after update edge curves"),
                                   QStringLiteral("   after update edges"),
                                   QStringLiteral("Plot update")}));
+}
+
+// The index the redraw keeps for the pixel test holds what an index built
+// afresh from the model and the registry holds: every record the redraw
+// made or removed, also when a text box of a node's name makes the node's
+// record.
+void TestNetUpdate::redrawLeavesTheIndexAsBuiltAfresh_data()
+{
+    QTest::addColumn<bool>("rebuild");
+    QTest::addColumn<int>("relabel");
+    QTest::addColumn<QString>("boxName");
+    QTest::newRow("restyle") << false << 1 << QString();
+    QTest::newRow("rebuild, symbols rebuilt") << true << 4 << QString();
+    // Without node labels, whose pass would remove the record of the hidden
+    // node's name again.
+    QTest::newRow("box of a hidden node's name") << false << 2 << QStringLiteral("N4");
+    QTest::newRow("box of its own name") << true << 1 << QStringLiteral("B1");
+}
+
+void TestNetUpdate::redrawLeavesTheIndexAsBuiltAfresh()
+{
+    QFETCH(bool, rebuild);
+    QFETCH(int, relabel);
+    QFETCH(QString, boxName);
+    ViewFixture f;
+    // A node on a hidden layer loses its record in the nodes' pass; a box
+    // of its name makes one again afterwards.
+    f.data.nodes.at(QStringLiteral("N4"))[QStringLiteral("vis.layerhidden")] = QString();
+    if (!boxName.isEmpty()) {
+        element box;
+        box[keyName] = boxName;
+        box[keyType] = QStringLiteral("tBox");
+        box[keyX] = QStringLiteral("10");
+        box[keyY] = QStringLiteral("10");
+        box[keyVis] = QStringLiteral("on");
+        f.data.tBoxes.insertUnique(boxName, box);
+    }
+    f.engine().updatePlot(rebuild, 1, relabel);
+
+    const DrawnIndex &kept = f.engine().drawnIndex();
+    DrawnIndex fresh;
+    fresh.current(f.data, f.items());
+    QCOMPARE(kept.nodes().size(), fresh.nodes().size());
+    QCOMPARE(kept.edges().size(), fresh.edges().size());
+    for (std::size_t i = 0; i < kept.nodes().size(); ++i) {
+        QCOMPARE(*kept.nodes()[i].name, *fresh.nodes()[i].name);
+        QCOMPARE(kept.nodes()[i].record, fresh.nodes()[i].record);
+        QCOMPARE(kept.nodes()[i].record, f.items().find(*kept.nodes()[i].name));
+    }
+    for (std::size_t i = 0; i < kept.edges().size(); ++i) {
+        QCOMPARE(*kept.edges()[i].name, *fresh.edges()[i].name);
+        QCOMPARE(kept.edges()[i].record, f.items().find(*kept.edges()[i].name));
+        QCOMPARE(kept.edges()[i].flags, fresh.edges()[i].flags);
+    }
+    QVERIFY(!f.items().find(QStringLiteral("HID")));
+    QCOMPARE(f.items().find(QStringLiteral("N4")) != nullptr, boxName == QLatin1String("N4"));
+}
+
+// A redraw reads the model as it is now: a moved node moves the curves of
+// its edges, an edge given other ends is drawn between them.
+void TestNetUpdate::redrawReadsChangedCoordinatesAndEnds()
+{
+    ViewFixture f;
+    f.engine().pixtest();
+    QCOMPARE(recordOf(f, "P1")->curve->sample(1), QPointF(100, 0));
+
+    f.data.nodes.at(QStringLiteral("N2"))[keyX] = QStringLiteral("120");
+    f.data.edges.at(QStringLiteral("P3"))[keyNode2] = QStringLiteral("N1");
+    f.engine().updatePlot(false, 1, 1);
+    QCOMPARE(recordOf(f, "P1")->curve->sample(1), QPointF(120, 0));
+    QCOMPARE(recordOf(f, "P2")->curve->sample(0), QPointF(120, 0));
+    QCOMPARE(recordOf(f, "P3")->curve->sample(1), QPointF(0, 0));
+    // The symbol of the node and the arrow of its edge follow.
+    QCOMPARE(recordOf(f, "N2")->symbol->value(), QPointF(120, 0));
+    QCOMPARE(recordOf(f, "P1")->arrow->endPoint2, QPointF(120, 0));
+    const DrawnIndex &index = f.engine().drawnIndex();
+    for (const DrawnEdge &e : index.edges()) {
+        if (*e.name == QLatin1String("P3")) {
+            QCOMPARE(QPointF(e.x2, e.y2), QPointF(0, 0));
+            QCOMPARE(*index.nodes()[size_t(e.node2)].name, QStringLiteral("N1"));
+        }
+    }
 }
 
 QTEST_MAIN(TestNetUpdate)
