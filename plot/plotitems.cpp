@@ -301,7 +301,7 @@ SymbolMarker *PlotItems::symbolMarker(const QString &name, bool rebuild)
     return symbolMarker(record(name), rebuild);
 }
 
-QwtPlotMarker *PlotItems::symbolMarker(PlotItemRecord &r, bool rebuild)
+SymbolMarker *PlotItems::symbolMarker(PlotItemRecord &r, bool rebuild)
 {
     if (rebuild) {
         delete r.symbol;

@@ -209,7 +209,7 @@ public:
     QwtPlotCurve *curve(const QString &name, bool rebuild = false);
     // The same three on a record found or made already (for passes over
     // every element).
-    QwtPlotMarker *symbolMarker(PlotItemRecord &record, bool rebuild);
+    SymbolMarker *symbolMarker(PlotItemRecord &record, bool rebuild);
     NetSVGMarker *svgMarker(PlotItemRecord &record, const QString &type, bool rebuild,
                             const QString &file);
     QwtPlotCurve *curve(PlotItemRecord &record, bool rebuild);
