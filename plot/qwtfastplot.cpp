@@ -823,6 +823,17 @@ void QwtFastPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const Q
     }
 }
 
+bool QwtFastPlot::mapsArePainted() const
+{
+    for (int axis = 0; axis < axisCnt; ++axis) {
+        const QwtScaleMap m = canvasMap(axis);
+        if (m.s1() != m_paintedMaps[axis][0] || m.s2() != m_paintedMaps[axis][1]
+            || m.p1() != m_paintedMaps[axis][2] || m.p2() != m_paintedMaps[axis][3])
+            return false;
+    }
+    return true;
+}
+
 bool QwtFastPlot::paintIsCurrent()
 {
     // Axes set since are taken into their scale maps first, as a replot
@@ -835,12 +846,8 @@ bool QwtFastPlot::paintIsCurrent()
     const QPixmap *store = plotCanvas->backingStore();
     if (!store || store->isNull() || store->size() != plotCanvas->size())
         return false;
-    for (int axis = 0; axis < axisCnt; ++axis) {
-        const QwtScaleMap m = canvasMap(axis);
-        if (m.s1() != m_paintedMaps[axis][0] || m.s2() != m_paintedMaps[axis][1]
-            || m.p1() != m_paintedMaps[axis][2] || m.p2() != m_paintedMaps[axis][3])
-            return false;
-    }
+    if (!mapsArePainted())
+        return false;
     return true;
 }
 
@@ -856,12 +863,8 @@ bool QwtFastPlot::repaintRegion(const QRect &region)
     if (plotCanvas->testAttribute(Qt::WA_StyledBackground) || plotCanvas->borderRadius() > 0.0
         || !plotCanvas->contentsRect().contains(region))
         return false;
-    for (int axis = 0; axis < axisCnt; ++axis) {
-        const QwtScaleMap m = canvasMap(axis);
-        if (m.s1() != m_paintedMaps[axis][0] || m.s2() != m_paintedMaps[axis][1]
-            || m.p1() != m_paintedMaps[axis][2] || m.p2() != m_paintedMaps[axis][3])
-            return false;
-    }
+    if (!mapsArePainted())
+        return false;
 
     // The canvas's own steps for its backing store: its background, then
     // the items clipped to its contents, on a picture of the canvas kept for

@@ -142,6 +142,8 @@ private:
     static bool describe(QwtPlotItem *item, QwtFastPlotHook *hook, QPainter *painter, Index &index,
                          Entry &entry);
     void updateAxesOfTrackedItems();
+    // The canvas maps are those of the last full paint.
+    bool mapsArePainted() const;
 
     std::unique_ptr<Index> m_index;
     // Set by any item change; cleared by a full paint into the backing store.
