@@ -96,7 +96,7 @@ QBrush solidBrush(const QColor &color)
     auto found = brushes.find(key);
     if (found == brushes.end())
         found = brushes.insert(key, QBrush(color));
-    // Colours of another spec or finer than 8 bits share the key.
+    // Colours of another colour model (RGB, HSV, ...) or finer than 8 bits share the key.
     return found.value().color() == color ? found.value() : QBrush(color);
 }
 

@@ -43,7 +43,7 @@ std::shared_ptr<const QwtSymbol> SymbolMarker::sharedSymbol(QwtSymbol::Style sty
                                                             const QColor &border, int size)
 {
     // The look: style, size and the two colours as QBrush and QPen compare
-    // them (colour spec included).
+    // them (the colour model included).
     using Key = std::tuple<int, int, int, int, int, int, int, int, int, int, int, int>;
     auto keyOf = [&]() {
         const QRgba64 f = fill.rgba64();
