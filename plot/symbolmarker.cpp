@@ -42,14 +42,15 @@ void SymbolMarker::setSharedSymbol(std::shared_ptr<const QwtSymbol> symbol)
 std::shared_ptr<const QwtSymbol> SymbolMarker::sharedSymbol(QwtSymbol::Style style, const QColor &fill,
                                                             const QColor &border, int size)
 {
-    // The look: style, size and the two colours as QBrush and QPen compare
-    // them (the colour model included).
-    using Key = std::tuple<int, int, int, int, int, int, int, int, int, int, int, int>;
+    // The look: style, size and the two colours' values.  Colours of equal
+    // values in another colour model share the key; the check below tells
+    // them apart, as QBrush and QPen compare them.
+    using Key = std::tuple<int, int, int, int, int, int, int, int, int, int>;
     auto keyOf = [&]() {
         const QRgba64 f = fill.rgba64();
         const QRgba64 b = border.rgba64();
-        return Key(int(style), size, int(fill.spec()), f.red(), f.green(), f.blue(), f.alpha(), int(border.spec()),
-                   b.red(), b.green(), b.blue(), b.alpha());
+        return Key(int(style), size, f.red(), f.green(), f.blue(), f.alpha(), b.red(), b.green(),
+                   b.blue(), b.alpha());
     };
     static std::map<Key, std::weak_ptr<const QwtSymbol>> store;
     static std::size_t pruneAt = 256;
