@@ -737,6 +737,12 @@ private slots:
                                           QFile::ReadOwner | QFile::ExeOwner));
             QTest::newRow("read-only folder") << base + "/readonly/plotsettings.ini" << qint64(-1)
                                               << "";
+            // Its other keys cannot be kept: it is left as it is.
+            const QString unreadable = base + "/unreadable/plotsettings.ini";
+            QVERIFY(writeFile(unreadable, "[General]\nmine=1\n"));
+            QVERIFY(QFile::setPermissions(unreadable, QFile::WriteOwner));
+            QTest::newRow("file that cannot be read") << unreadable << qint64(-1)
+                                                      << "the file could not be read";
         }
         // The file opens, but nothing or only its beginning can be written.
         QTest::newRow("full disk") << base + "/full/plotsettings.ini" << qint64(0)
