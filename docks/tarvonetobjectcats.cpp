@@ -254,17 +254,22 @@ void TarvoNetObjectCats::on_pushButtonOK_clicked()
         return;
     }
 
-    const QString failure =
-        QStringLiteral("Could not open categories file ") + m_categoriesFile + QStringLiteral("!");
     QString reason;
+    SafeWriteStep failedAt = SafeWriteStep::Open;
     const bool written = writeTextFileSafely(m_categoriesFile, [&lines](QTextStream &out) {
         out << "# format (besides comment lines) per LINE:\n";
         out << "# category;name;type;prop;value/formula\n";
         for (const QString &line : qAsConst(lines))
             out << line << '\n';
-    }, &reason);
+    }, &reason, "UTF-8", &failedAt);
     if (!written) {
-        TarvoMsg::message(TarvoMsg::MsgCritical, failure + QStringLiteral(" (") + reason + QLatin1Char(')'),
+        // A file that opened but could not be written whole is not one that
+        // could not be opened; either way the previous file is kept.
+        const QString failure = failedAt == SafeWriteStep::Open
+                                    ? QStringLiteral("Could not open categories file ")
+                                    : QStringLiteral("Could not write categories file ");
+        TarvoMsg::message(TarvoMsg::MsgCritical,
+                          failure + m_categoriesFile + QStringLiteral("! (") + reason + QLatin1Char(')'),
                           this);
         return;
     }

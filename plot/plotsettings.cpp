@@ -1,11 +1,18 @@
 #include "plotsettings.h"
 
+#include "services/safewrite.h"
 #include "services/tarvomsg.h"
 
 #include <QDataStream>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QMap>
+#include <QPoint>
+#include <QRect>
 #include <QSettings>
+#include <QSize>
 #include <QVariant>
 
 #include <cmath>
@@ -142,6 +149,218 @@ void clampDouble(const QSettings &s, const QString &path, const QString &key, do
     warnValueReplaced(path, key, QString::number(field, 'g', 16), QString::number(used, 'g', 16),
                       QString::number(low, 'g', 16), QString::number(high, 'g', 16));
     field = used;
+}
+
+
+// The INI text of a settings map, as QSettings (Qt 5, no INI codec) writes
+// it: one section per group in the order of the group names, "[General]"
+// for the top level and first, the keys of a section in the order of their
+// names, "\n" line ends and an empty line between sections.  Keys and
+// values are escaped by QSettings' rules, so that QSettings reads the text
+// back into the same values, and a file that QSettings wrote comes out
+// byte for byte the same.  Written here rather than by QSettings because
+// QSettings puts a file in place even when a write into it came up short.
+
+// A key or a section name: '/' as a backslash, letters, digits, '_', '-' and '.'
+// as they are, any other character as %XX or %UXXXX.
+void appendEscapedKey(const QString &key, QByteArray &out)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (const QChar c : key) {
+        uint ch = c.unicode();
+        if (ch == '/') {
+            out += '\\';
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')
+                   || ch == '_' || ch == '-' || ch == '.') {
+            out += char(ch);
+        } else if (ch <= 0xFF) {
+            out += '%';
+            out += hex[ch / 16];
+            out += hex[ch % 16];
+        } else {
+            out += "%U";
+            char code[4];
+            for (int i = 3; i >= 0; --i) {
+                code[i] = hex[ch % 16];
+                ch >>= 4;
+            }
+            out += QByteArray(code, 4);
+        }
+    }
+}
+
+// One value text: control characters and every character from 0x7F up as
+// C escapes (a hex escape followed by a hex digit escapes that digit too),
+// '"' and the backslash escaped, and the whole in quotes when it holds ';', ',' or
+// '=' or begins or ends with a blank.
+void appendEscapedString(const QString &text, QByteArray &out)
+{
+    bool needsQuotes = false;
+    bool escapeNextIfDigit = false;
+    const int start = out.size();
+    for (const QChar c : text) {
+        const uint ch = c.unicode();
+        if (ch == ';' || ch == ',' || ch == '=')
+            needsQuotes = true;
+        if (escapeNextIfDigit
+            && ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'))) {
+            out += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        escapeNextIfDigit = false;
+        switch (ch) {
+        case '\0':
+            out += "\\0";
+            escapeNextIfDigit = true;
+            break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
+        case '"':
+        case '\\':
+            out += '\\';
+            out += char(ch);
+            break;
+        default:
+            if (ch <= 0x1F || ch >= 0x7F) {
+                out += "\\x" + QByteArray::number(ch, 16);
+                escapeNextIfDigit = true;
+            } else {
+                out += char(ch);
+            }
+        }
+    }
+    if (needsQuotes
+        || (start < out.size() && (out.at(start) == ' ' || out.at(out.size() - 1) == ' '))) {
+        out.insert(start, '"');
+        out += '"';
+    }
+}
+
+// The text of one value: numbers, booleans and texts as text (a text that
+// begins with '@' gets a second one), geometry and byte arrays in their
+// "@Type(...)" forms, every other type (colours) as "@Variant(...)" around
+// its QDataStream form.
+QString valueText(const QVariant &v)
+{
+    switch (v.userType()) {
+    case QMetaType::UnknownType:
+        return QStringLiteral("@Invalid()");
+    case QMetaType::QByteArray: {
+        const QByteArray a = v.toByteArray();
+        return QLatin1String("@ByteArray(") + QLatin1String(a.constData(), a.size()) + QLatin1Char(')');
+    }
+    case QMetaType::QString:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::QKeySequence: {
+        QString text = v.toString();
+        if (text.contains(QChar::Null))
+            text = QLatin1String("@String(") + text + QLatin1Char(')');
+        else if (text.startsWith(QLatin1Char('@')))
+            text.prepend(QLatin1Char('@'));
+        return text;
+    }
+    case QMetaType::QRect: {
+        const QRect r = v.toRect();
+        return QString::asprintf("@Rect(%d %d %d %d)", r.x(), r.y(), r.width(), r.height());
+    }
+    case QMetaType::QSize: {
+        const QSize s = v.toSize();
+        return QString::asprintf("@Size(%d %d)", s.width(), s.height());
+    }
+    case QMetaType::QPoint: {
+        const QPoint p = v.toPoint();
+        return QString::asprintf("@Point(%d %d)", p.x(), p.y());
+    }
+    default: {
+        const bool dateTime = v.userType() == QMetaType::QDateTime;
+        QByteArray a;
+        {
+            QDataStream s(&a, QIODevice::WriteOnly);
+            s.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+            s << v;
+        }
+        return QLatin1String(dateTime ? "@DateTime(" : "@Variant(") + QLatin1String(a.constData(), a.size())
+               + QLatin1Char(')');
+    }
+    }
+}
+
+// Settings keys ("group/key" below the top level) and their values.
+using IniEntries = QMap<QString, QVariant>;
+
+QByteArray iniText(const IniEntries &entries)
+{
+    QMap<QString, IniEntries> sections;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const int slash = it.key().indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            sections[QString()].insert(it.key(), it.value());
+        else
+            sections[it.key().left(slash)].insert(it.key().mid(slash + 1), it.value());
+    }
+    QByteArray out;
+    bool first = true;
+    for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
+        QByteArray header;
+        appendEscapedKey(section.key(), header);
+        if (header.isEmpty())
+            header = "[General]";
+        else if (header.compare("general", Qt::CaseInsensitive) == 0)
+            header = "[%General]";
+        else
+            header = '[' + header + ']';
+        if (!first)
+            out += '\n';
+        first = false;
+        out += header + '\n';
+        for (auto it = section.value().cbegin(); it != section.value().cend(); ++it) {
+            appendEscapedKey(it.key(), out);
+            out += '=';
+            const QVariant &value = it.value();
+            // A list as its items separated by ", " (an empty one as
+            // "@Invalid()"); a variant list of one item keeps its type in
+            // "@Variant(...)".
+            if (value.userType() == QMetaType::QStringList
+                || (value.userType() == QMetaType::QVariantList && value.toList().size() != 1)) {
+                const QVariantList items = value.toList();
+                if (items.isEmpty())
+                    out += "@Invalid()";
+                for (int i = 0; i < items.size(); ++i) {
+                    if (i != 0)
+                        out += ", ";
+                    appendEscapedString(valueText(items.at(i)), out);
+                }
+            } else {
+                appendEscapedString(valueText(value), out);
+            }
+            out += '\n';
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -343,72 +562,101 @@ void PlotSettings::readIni(const QString &path)
 
 void PlotSettings::writeIni(const QString &path) const
 {
-    // QSettings replaces an INI file as a whole through a save file and
-    // keeps the keys it does not set.
-    QSettings s(path, QSettings::IniFormat);
-
-    s.setValue(QStringLiteral("colorFunc"), colorFunc);
-    s.setValue(QStringLiteral("widthFunc"), widthFunc);
-    s.setValue(QStringLiteral("nodeColorFunc"), nodeColorFunc);
-    s.setValue(QStringLiteral("nodeSizeFunc"), nodeSizeFunc);
-    s.setValue(QStringLiteral("colorScalePos"), colorScalePos);
-    s.setValue(QStringLiteral("legendPos"), legendPos);
-
-    s.beginGroup(kGroupMagnitudes);
-    s.setValue(QStringLiteral("nodeMag"), nodeMag);
-    s.setValue(QStringLiteral("edgeMag"), edgeMag);
-    s.setValue(QStringLiteral("edgeConst"), edgeConst);
-    s.setValue(QStringLiteral("labelMargin"), labelMargin);
-    s.setValue(QStringLiteral("labelMag"), labelMag);
-    s.setValue(QStringLiteral("arrowMag"), arrowMag);
-    s.setValue(QStringLiteral("symMag"), symMag);
-    s.endGroup();
-
-    s.beginGroup(kGroupColorOptions);
-    s.setValue(QStringLiteral("saturation"), saturation);
-    s.setValue(QStringLiteral("nodeLabelsColor"), nodeLabelsColor);
-    s.setValue(QStringLiteral("lightness"), lightness);
-    s.setValue(QStringLiteral("edgeLabelsColor"), edgeLabelsColor);
-    s.setValue(QStringLiteral("firstColor"), firstColor);
-    s.setValue(QStringLiteral("bgrColor"), bgrColor);
-    s.setValue(QStringLiteral("lastColor"), lastColor);
-    s.setValue(QStringLiteral("edgeColorInactive"), edgeColorInactive);
-    s.setValue(QStringLiteral("edgeShowFlow"), edgeShowFlow);
-    s.setValue(QStringLiteral("edgeColorNoFlow"), edgeColorNoFlow);
-    s.endGroup();
-
-    s.setValue(QStringLiteral("gridMajorColor"), gridMajorColor);
-    s.setValue(QStringLiteral("gridMinorColor"), gridMinorColor);
-    s.setValue(QStringLiteral("absColor"), false);
-    s.setValue(QStringLiteral("absWidth"), absWidth);
-    s.setValue(QStringLiteral("absNodeColor"), absNodeColor);
-    s.setValue(QStringLiteral("absNodeSize"), absNodeSize);
-    s.setValue(QStringLiteral("logScaleColor"), logScaleColor);
-    s.setValue(QStringLiteral("logScaleWidth"), logScaleWidth);
-    s.setValue(QStringLiteral("logScaleNodeColor"), logScaleNodeColor);
-    s.setValue(QStringLiteral("logScaleNodeSize"), logScaleNodeSize);
-    s.setValue(QStringLiteral("logFactor"), logFactor);
-    s.setValue(QStringLiteral("minVal_edgeColor"), minVal_edgeColor);
-    s.setValue(QStringLiteral("maxVal_edgeColor"), maxVal_edgeColor);
-    s.setValue(QStringLiteral("minVal_nodeColor"), minVal_nodeColor);
-    s.setValue(QStringLiteral("maxVal_nodeColor"), maxVal_nodeColor);
-    s.setValue(QStringLiteral("minVal_nodeSize"), minVal_nodeSize);
-    s.setValue(QStringLiteral("maxVal_nodeSize"), maxVal_nodeSize);
-    s.setValue(QStringLiteral("minVal_Width"), minVal_Width);
-    s.setValue(QStringLiteral("maxVal_Width"), maxVal_Width);
-    s.setValue(QStringLiteral("label_mode"), label_mode);
-    s.setValue(QStringLiteral("fixAxesRatio"), fixAxesRatio);
-    s.setValue(QStringLiteral("showXYaxes"), showXYaxes);
-    s.setValue(QStringLiteral("zoomFact"), zoomFact);
-    s.setValue(QStringLiteral("alphaSubnet"), alphaSubnet);
-    s.setValue(QStringLiteral("layerProp"), layerProp);
-
-    s.sync();
-    if (s.status() == QSettings::AccessError)
+    const auto warn = [&path](const QString &why) {
         TarvoMsg::message(TarvoMsg::MsgWarning,
-                          QStringLiteral("Could not write %1: the settings file could not be created or "
-                                         "written there (no access, or no space left)")
-                              .arg(path));
+                          QStringLiteral("Could not write %1: %2").arg(path, why));
+    };
+    // A missing folder is made, as QSettings made it.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The lock file that QSettings takes for the same file, so that no other
+    // writer of it comes between reading and replacing.  When no lock file
+    // can be made at all (a full disk, a read-only folder) the write goes on
+    // and reports its own failure.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(10000) && lock.error() == QLockFile::LockFailedError) {
+        warn(QStringLiteral("another program keeps it locked (%1.lock)").arg(path));
+        return;
+    }
+
+    // The file's other keys stay: they are read as QSettings reads them.  A
+    // file that is there but cannot be read is left alone, as its keys
+    // would be lost.
+    IniEntries s;
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir()) {
+        const QSettings stored(path, QSettings::IniFormat);
+        if (stored.status() == QSettings::AccessError) {
+            warn(QStringLiteral("the file could not be read, and its other keys would be lost"));
+            return;
+        }
+        for (const QString &key : stored.allKeys())
+            s.insert(key, stored.value(key));
+    }
+    QString group;
+    const auto set = [&s, &group](const QString &key, const QVariant &value) {
+        s.insert(group.isEmpty() ? key : group + QLatin1Char('/') + key, value);
+    };
+
+    set(QStringLiteral("colorFunc"), colorFunc);
+    set(QStringLiteral("widthFunc"), widthFunc);
+    set(QStringLiteral("nodeColorFunc"), nodeColorFunc);
+    set(QStringLiteral("nodeSizeFunc"), nodeSizeFunc);
+    set(QStringLiteral("colorScalePos"), colorScalePos);
+    set(QStringLiteral("legendPos"), legendPos);
+
+    group = kGroupMagnitudes;
+    set(QStringLiteral("nodeMag"), nodeMag);
+    set(QStringLiteral("edgeMag"), edgeMag);
+    set(QStringLiteral("edgeConst"), edgeConst);
+    set(QStringLiteral("labelMargin"), labelMargin);
+    set(QStringLiteral("labelMag"), labelMag);
+    set(QStringLiteral("arrowMag"), arrowMag);
+    set(QStringLiteral("symMag"), symMag);
+    group.clear();
+
+    group = kGroupColorOptions;
+    set(QStringLiteral("saturation"), saturation);
+    set(QStringLiteral("nodeLabelsColor"), nodeLabelsColor);
+    set(QStringLiteral("lightness"), lightness);
+    set(QStringLiteral("edgeLabelsColor"), edgeLabelsColor);
+    set(QStringLiteral("firstColor"), firstColor);
+    set(QStringLiteral("bgrColor"), bgrColor);
+    set(QStringLiteral("lastColor"), lastColor);
+    set(QStringLiteral("edgeColorInactive"), edgeColorInactive);
+    set(QStringLiteral("edgeShowFlow"), edgeShowFlow);
+    set(QStringLiteral("edgeColorNoFlow"), edgeColorNoFlow);
+    group.clear();
+
+    set(QStringLiteral("gridMajorColor"), gridMajorColor);
+    set(QStringLiteral("gridMinorColor"), gridMinorColor);
+    set(QStringLiteral("absColor"), false);
+    set(QStringLiteral("absWidth"), absWidth);
+    set(QStringLiteral("absNodeColor"), absNodeColor);
+    set(QStringLiteral("absNodeSize"), absNodeSize);
+    set(QStringLiteral("logScaleColor"), logScaleColor);
+    set(QStringLiteral("logScaleWidth"), logScaleWidth);
+    set(QStringLiteral("logScaleNodeColor"), logScaleNodeColor);
+    set(QStringLiteral("logScaleNodeSize"), logScaleNodeSize);
+    set(QStringLiteral("logFactor"), logFactor);
+    set(QStringLiteral("minVal_edgeColor"), minVal_edgeColor);
+    set(QStringLiteral("maxVal_edgeColor"), maxVal_edgeColor);
+    set(QStringLiteral("minVal_nodeColor"), minVal_nodeColor);
+    set(QStringLiteral("maxVal_nodeColor"), maxVal_nodeColor);
+    set(QStringLiteral("minVal_nodeSize"), minVal_nodeSize);
+    set(QStringLiteral("maxVal_nodeSize"), maxVal_nodeSize);
+    set(QStringLiteral("minVal_Width"), minVal_Width);
+    set(QStringLiteral("maxVal_Width"), maxVal_Width);
+    set(QStringLiteral("label_mode"), label_mode);
+    set(QStringLiteral("fixAxesRatio"), fixAxesRatio);
+    set(QStringLiteral("showXYaxes"), showXYaxes);
+    set(QStringLiteral("zoomFact"), zoomFact);
+    set(QStringLiteral("alphaSubnet"), alphaSubnet);
+    set(QStringLiteral("layerProp"), layerProp);
+
+    // Written whole or not at all: a cut write keeps the previous file.
+    QString error;
+    if (!writeBytesSafely(path, iniText(s), &error))
+        warn(error);
 }
 
 void PlotSettings::setTemplatesSizeLabel(TemplateRows rows, TemplateTexts icons)

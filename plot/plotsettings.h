@@ -51,8 +51,10 @@ public:
     // leaves the record unchanged (debug line).
     void readIni(const QString &path);
     // Writes every stored field to the INI file at path, keeping the file's
-    // other keys; absColor is always written as false.  A file that cannot
-    // be written is reported with a warning.
+    // other keys, in the text QSettings writes; absColor is always written
+    // as false.  The file is replaced whole or not at all: one that cannot
+    // be written in full keeps its previous content and is reported with a
+    // warning that names it and the reason.
     void writeIni(const QString &path) const;
     // Replaces the template maps from rows (short name -> 11 texts) and icons
     // (short name -> symbol file).  Rows are visited in key order; the first

@@ -102,9 +102,17 @@ bool writeFileSafely(const QString &path, const std::function<bool(QIODevice &de
                                                          : QStringLiteral("The content could not be made"),
                     failedAt);
     // The write buffer goes to the file here, so that a failure of it is
-    // seen before the commit, which would not see it.
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        return fail(file, error, file.errorString(), failedAt);
+    // seen before the commit, which would not see it.  A write the file
+    // took only in part leaves the file device with no reason of its own
+    // ("Unknown error"); the system's is in errno then.
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const int code = errno;
+        QString why = file.errorString();
+        if ((why.isEmpty() || why == QLatin1String("Unknown error")) && code)
+            why = QString::fromLocal8Bit(std::strerror(code));
+        return fail(file, error, why, failedAt);
+    }
     // Whatever road a byte took, the file must now hold all of them.
     const qint64 onDisk = file.size();
     if (onDisk < device.end())

@@ -189,12 +189,15 @@ void prepareMarkerPath()
 // When the log cannot be opened the streams keep their old destination.
 // ensureStandardStreamsOpen() has run, so the log gets a descriptor above 2;
 // should it not, a standard descriptor is never closed here.
-void redirectStreamsToLog()
+// `keepOld`: the log holds the crashed run's log, which could not be made
+// the crash log; this run's lines then follow it instead of replacing it.
+void redirectStreamsToLog(bool keepOld)
 {
     const QByteArray path = QFile::encodeName(logFilePath());
     std::fflush(stdout);
     std::fflush(stderr);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(),
+                          O_WRONLY | O_CREAT | (keepOld ? 0 : O_TRUNC) | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         logProblem() = logFailure(logFilePath(), errno);
     if (fd >= 0) {
@@ -210,6 +213,41 @@ void redirectStreamsToLog()
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 4096);
     std::setvbuf(stderr, nullptr, _IOLBF, 4096);
+}
+
+// Tells the user that the previous run crashed and names the file that
+// holds that run's log: the crash log when the log became it, else the log
+// file itself, which this run must then not empty (the result is true).  A
+// crash log of an earlier crash is never named for this one; without any log
+// of the crashed run the notice says so and nothing is opened.
+bool reportPreviousCrash()
+{
+    const QString log = logFilePath();
+    const QString crashLog = crashLogFilePath();
+    QString text = QStringLiteral("It seems that the application crashed last time. ");
+    QString holder; // the file with the crashed run's log; empty when none
+    bool keepLog = false;
+    // rename(2) replaces an older crash log in one step.
+    if (::rename(QFile::encodeName(log).constData(), QFile::encodeName(crashLog).constData()) == 0) {
+        holder = crashLog;
+        text += QStringLiteral("Please report the logfile to the developers:\n") + crashLog;
+    } else {
+        const int err = errno;
+        if (!QFileInfo::exists(log)) {
+            text += QStringLiteral("Its log file %1 was not found, so there is no log to report.").arg(log);
+        } else {
+            holder = log;
+            keepLog = true;
+            text += QStringLiteral("Please report the logfile to the developers:\n") + log
+                    + QStringLiteral("\n(It could not be renamed to %1: %2. The log of this run follows "
+                                     "it in the same file.)")
+                          .arg(crashLog, qt_error_string(err));
+        }
+    }
+    QMessageBox::information(nullptr, QStringLiteral("Crash detected"), text, QMessageBox::Ok);
+    if (!holder.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(holder));
+    return keepLog;
 }
 
 void installFatalHandlers()
@@ -315,23 +353,13 @@ void startupCrashCheck()
     qputenv("TARVOHOME", QCoreApplication::applicationDirPath().toUtf8());
 
     const QString marker = crashMarkerPath();
+    bool keepLog = false;
     if (QFile::exists(marker)) {
         QFile::remove(marker);
-        // rename(2) replaces an older crash log in one step; without a log
-        // file it fails and the older crash log stays as it was.
-        ::rename(QFile::encodeName(logFilePath()).constData(),
-                 QFile::encodeName(crashLogFilePath()).constData());
-        const QString crashLog = crashLogFilePath();
-        QMessageBox::information(
-            nullptr, QStringLiteral("Crash detected"),
-            QStringLiteral("It seems that the application crashed last time. "
-                           "Please report the logfile to the developers:\n")
-                + crashLog,
-            QMessageBox::Ok);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(crashLog));
+        keepLog = reportPreviousCrash();
     }
 
-    redirectStreamsToLog();
+    redirectStreamsToLog(keepLog);
     // Told once: every later message that would point to the log does not.
     if (!logProblem().isEmpty())
         TarvoMsg::message(TarvoMsg::MsgWarning,

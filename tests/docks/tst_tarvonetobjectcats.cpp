@@ -3,6 +3,7 @@
 
 #include "docks/tarvonetobjectcats.h"
 
+#include "filesizelimit.h"
 #include "logcapture.h"
 #include "testfiles.h"
 #include "wiringcheck.h"
@@ -104,6 +105,7 @@ private slots:
     void writerRoundTrip();
     void saveOfCommentsOnly();
     void saveRefusesFieldSeparator();
+    void saveFailureReported_data();
     void saveFailureReported();
     void tableToCatMap_data();
     void tableToCatMap();
@@ -363,24 +365,61 @@ void TestTarvoNetObjectCats::saveRefusesFieldSeparator()
     QCOMPARE(f.maps.count(), 0);
 }
 
-// A path inside a regular file cannot be written, whoever runs the test.
+void TestTarvoNetObjectCats::saveFailureReported_data()
+{
+    QTest::addColumn<bool>("inFile");     // the path lies inside a regular file
+    QTest::addColumn<qint64>("limit");    // file-size limit while saving; -1: none
+    QTest::addColumn<QString>("message"); // with the path and "! (reason)" after it
+
+    // A path inside a regular file cannot be opened, whoever runs the test.
+    QTest::newRow("folder is a file") << true << qint64(-1)
+                                      << "Could not open categories file %1! (Not a directory)";
+    // The file opens, but nothing or only a part of it can be written.
+    QTest::newRow("full disk") << false << qint64(0)
+                               << "Could not write categories file %1! (File too large)";
+    QTest::newRow("full disk part-way")
+        << false << qint64(50) << "Could not write categories file %1! (File too large)";
+}
+
+// A failed save says whether the file could not be opened or not be
+// written, with the reason as the system gives it, keeps the previous file
+// and sends nothing.
 void TestTarvoNetObjectCats::saveFailureReported()
 {
-    QVERIFY(writeFile(path("plain"), "x"));
-    const QString bad = path("plain/catdef.csv");
-    Fixture f(bad);
+    QFETCH(bool, inFile);
+    QFETCH(qint64, limit);
+    QFETCH(QString, message);
+    const QByteArray previous = "# previous\nold;a;b;c;d\n";
+    // A folder of its own, so that nothing else stands beside the files.
+    QTemporaryDir folder(path("failing-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const QString plain = folder.filePath("plain");
+    const QString file = folder.filePath("catdef.csv");
+    QVERIFY(writeFile(plain, previous));
+    QVERIFY(writeFile(file, previous));
+    const QString target = inFile ? plain + "/catdef.csv" : file;
+    Fixture f(target);
     f.dock.addCategory({"", "", "", ""}, "kept");
+    f.dock.addCategory({"^a", "^b$", "c", "d"}, "a category with a longer name");
     f.maps.clear();
 
     LogCapture log;
-    f.dock.on_pushButtonOK_clicked();
-    // With the reason as the system gives it.
-    QCOMPARE(log.count(QtCriticalMsg,
-                       QStringLiteral("Could not open categories file ") + bad + "! (Not a directory)"),
-             1);
+    {
+        std::unique_ptr<FileSizeLimit> fullDisk;
+        if (limit >= 0) {
+            fullDisk.reset(new FileSizeLimit(limit));
+            QVERIFY(fullDisk->isSet());
+        }
+        f.dock.on_pushButtonOK_clicked();
+    }
+    QCOMPARE(log.texts(QtCriticalMsg).size(), 1);
+    QCOMPARE(log.count(QtCriticalMsg, message.arg(target)), 1);
     QCOMPARE(f.maps.count(), 0);
     QVERIFY(rowNamed(f.dock, "kept") >= 0);
-    QCOMPARE(readFile(path("plain")), QByteArray("x"));
+    QCOMPARE(readFile(plain), previous);
+    QCOMPARE(readFile(file), previous);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             (QStringList{"catdef.csv", "plain"}));
 }
 
 void TestTarvoNetObjectCats::tableToCatMap_data()

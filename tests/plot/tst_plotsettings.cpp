@@ -4,16 +4,19 @@
 
 #include "plot/plotsettings.h"
 
+#include "filesizelimit.h"
 #include "logcapture.h"
 #include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +102,88 @@ QStringList templateRow(const QString &shortName, const QString &size = "12")
 {
     return {"long " + shortName, shortName, size, "1", "name", "black", "white",
             "128",               "gray",    "255", "Arial,8"};
+}
+
+// The file as QSettings writes it: the keys and groups of the viewer's
+// settings file set through QSettings on the file, which keeps its other
+// keys.  What the viewer writes must read back the same and, where QSettings
+// is deterministic, match it byte for byte.
+void writeThroughQSettings(const PlotSettings &p, const QString &path)
+{
+    QSettings s(path, QSettings::IniFormat);
+    s.setValue("colorFunc", p.colorFunc);
+    s.setValue("widthFunc", p.widthFunc);
+    s.setValue("nodeColorFunc", p.nodeColorFunc);
+    s.setValue("nodeSizeFunc", p.nodeSizeFunc);
+    s.setValue("colorScalePos", p.colorScalePos);
+    s.setValue("legendPos", p.legendPos);
+    s.beginGroup("magnitudes");
+    s.setValue("nodeMag", p.nodeMag);
+    s.setValue("edgeMag", p.edgeMag);
+    s.setValue("edgeConst", p.edgeConst);
+    s.setValue("labelMargin", p.labelMargin);
+    s.setValue("labelMag", p.labelMag);
+    s.setValue("arrowMag", p.arrowMag);
+    s.setValue("symMag", p.symMag);
+    s.endGroup();
+    s.beginGroup("color_options");
+    s.setValue("saturation", p.saturation);
+    s.setValue("nodeLabelsColor", p.nodeLabelsColor);
+    s.setValue("lightness", p.lightness);
+    s.setValue("edgeLabelsColor", p.edgeLabelsColor);
+    s.setValue("firstColor", p.firstColor);
+    s.setValue("bgrColor", p.bgrColor);
+    s.setValue("lastColor", p.lastColor);
+    s.setValue("edgeColorInactive", p.edgeColorInactive);
+    s.setValue("edgeShowFlow", p.edgeShowFlow);
+    s.setValue("edgeColorNoFlow", p.edgeColorNoFlow);
+    s.endGroup();
+    s.setValue("gridMajorColor", p.gridMajorColor);
+    s.setValue("gridMinorColor", p.gridMinorColor);
+    s.setValue("absColor", false);
+    s.setValue("absWidth", p.absWidth);
+    s.setValue("absNodeColor", p.absNodeColor);
+    s.setValue("absNodeSize", p.absNodeSize);
+    s.setValue("logScaleColor", p.logScaleColor);
+    s.setValue("logScaleWidth", p.logScaleWidth);
+    s.setValue("logScaleNodeColor", p.logScaleNodeColor);
+    s.setValue("logScaleNodeSize", p.logScaleNodeSize);
+    s.setValue("logFactor", p.logFactor);
+    s.setValue("minVal_edgeColor", p.minVal_edgeColor);
+    s.setValue("maxVal_edgeColor", p.maxVal_edgeColor);
+    s.setValue("minVal_nodeColor", p.minVal_nodeColor);
+    s.setValue("maxVal_nodeColor", p.maxVal_nodeColor);
+    s.setValue("minVal_nodeSize", p.minVal_nodeSize);
+    s.setValue("maxVal_nodeSize", p.maxVal_nodeSize);
+    s.setValue("minVal_Width", p.minVal_Width);
+    s.setValue("maxVal_Width", p.maxVal_Width);
+    s.setValue("label_mode", p.label_mode);
+    s.setValue("fixAxesRatio", p.fixAxesRatio);
+    s.setValue("showXYaxes", p.showXYaxes);
+    s.setValue("zoomFact", p.zoomFact);
+    s.setValue("alphaSubnet", p.alphaSubnet);
+    s.setValue("layerProp", p.layerProp);
+}
+
+// A copy of the file under a new name: QSettings keeps the values it set on
+// a path in memory and may answer from them instead of from the file, so
+// what a file reads back as is read from a copy that no QSettings has seen.
+QString freshCopy(const QString &path)
+{
+    static int n = 0;
+    const QString copy = path + QStringLiteral(".copy%1").arg(++n);
+    QFile::copy(path, copy);
+    return copy;
+}
+
+// Every key of an INI file with its value as QSettings reads it.
+QVariantMap iniValues(const QString &path)
+{
+    QSettings s(freshCopy(path), QSettings::IniFormat);
+    QVariantMap values;
+    for (const QString &key : s.allKeys())
+        values.insert(key, s.value(key));
+    return values;
 }
 
 } // namespace
@@ -506,32 +591,200 @@ private slots:
         QCOMPARE(file.value("colorFunc").toString(), QString("new"));
     }
 
+    void writeMatchesQSettings_data()
+    {
+        QTest::addColumn<QByteArray>("existing"); // the file before; null: none
+        QTest::addColumn<QVariantMap>("extra");   // keys QSettings adds to it first
+        QTest::addColumn<Preset>("change");
+
+        const Preset none = [](PlotSettings &) {};
+        QTest::newRow("defaults, new file") << QByteArray() << QVariantMap() << none;
+        QTest::newRow("texts QSettings escapes")
+            << QByteArray() << QVariantMap() << Preset([](PlotSettings &p) {
+                   p.colorFunc = "p;q=1, \"quoted\" back\\slash";
+                   p.widthFunc = " blanks at both ends ";
+                   p.nodeColorFunc = "@ELE";
+                   p.nodeSizeFunc = QString::fromUtf8("K\xc3\xa4se \xe4\xb8\xad\t\n\r") + QChar(1)
+                                    + "1ab" + QChar(0x7f) + "F";
+                   p.label_mode = QString("nul") + QChar(0) + "inside";
+                   p.layerProp = "my, layer";
+                   p.edgeShowFlow = "";
+               });
+        QTest::newRow("numbers and colours")
+            << QByteArray() << QVariantMap() << Preset([](PlotSettings &p) {
+                   p.edgeMag = 0.1 + 0.2;
+                   p.edgeConst = -1e-300;
+                   p.logFactor = -7.25;
+                   p.minVal_edgeColor = std::numeric_limits<double>::lowest();
+                   p.maxVal_nodeSize = 123456789012.5;
+                   p.colorScalePos = -3;
+                   p.nodeMag = std::numeric_limits<int>::max();
+                   p.bgrColor = QColor();
+                   p.edgeLabelsColor = QColor(1, 2, 3, 4);
+                   p.nodeLabelsColor = QColor::fromHsv(200, 100, 50);
+                   p.edgeColorInactive = QColor::fromCmyk(1, 2, 3, 4);
+                   p.edgeColorNoFlow = QColor(Qt::transparent);
+                   p.gridMajorColor = QColor::fromHsl(10, 20, 30, 40);
+                   p.gridMinorColor = QColor::fromRgbF(0.1, 0.2, 0.3);
+                   p.absWidth = false;
+                   p.logScaleNodeSize = true;
+               });
+        QFont font("Sans Serif", 9);
+        font.setBold(true);
+        QTest::newRow("other keys of every kind kept")
+            << QByteArray()
+            << QVariantMap{{"list", QStringList{"a", "b, c", ""}},
+                           {"oneItem", QStringList{"x"}},
+                           {"emptyList", QStringList{}},
+                           {"variants", QVariantList{1, "a", 2.5}},
+                           {"oneVariant", QVariantList{7}},
+                           {"font", font},
+                           {"rect", QRect(1, -2, 3, 4)},
+                           {"size", QSize(5, 6)},
+                           {"point", QPoint(-7, 8)},
+                           {"bytes", QByteArray("\0\x01\xff )", 5)},
+                           {"when", QDateTime(QDate(2026, 12, 13), QTime(14, 0), Qt::UTC)},
+                           {"nothing", QVariant()},
+                           {"key with blank", "v"},
+                           {QString::fromUtf8("\xc3\xbc/\xe4\xb8\xad"), "unicode key and group"},
+                           {"group/sub/key", "nested"},
+                           {"General/x", "group called General"},
+                           {"magnitudes/own", 2},
+                           {"color_options/zz", QColor(Qt::red)},
+                           {"Zeta", "upper case first"}}
+            << none;
+        QTest::newRow("hand-written file")
+            << QByteArray("; a comment\r\n[magnitudes]\r\nsymMag=3\r\nown = spaced \r\n"
+                          "[General]\r\nzz=last\r\naa=first\r\ncolorFunc=old\r\n"
+                          "colorFunc=twice\r\nno equals sign\r\nlist=a,b , c\r\n"
+                          "quoted=\"x, y\"\r\nesc=\\x41\\n\r\n[extra]\r\nfoo=1")
+            << QVariantMap() << Preset([](PlotSettings &p) { p.symMag = 30; });
+    }
+
+    // A file written by the viewer reads back as one written through
+    // QSettings, and holds the same bytes, for a new file, for a file of
+    // other keys and for a rewrite of either.
+    void writeMatchesQSettings()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(QVariantMap, extra);
+        QFETCH(Preset, change);
+        QTemporaryDir files;
+        QVERIFY(files.isValid());
+        const QString byQt = files.filePath("qsettings/plotsettings.ini");
+        const QString byViewer = files.filePath("viewer/plotsettings.ini");
+        for (const QString &path : {byQt, byViewer}) {
+            // Both writers make a missing folder.
+            if (!existing.isNull() || !extra.isEmpty())
+                QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (!existing.isNull())
+                QVERIFY(writeFile(path, existing));
+            if (!extra.isEmpty()) {
+                QSettings s(path, QSettings::IniFormat);
+                for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+                    s.setValue(it.key(), it.value());
+            }
+        }
+        PlotSettings p;
+        change(p);
+        for (int round = 0; round < 2; ++round) {
+            writeThroughQSettings(p, byQt);
+            LogCapture log;
+            p.writeIni(byViewer);
+            QCOMPARE(log.count(QtWarningMsg, "Could not write"), 0);
+            QCOMPARE(QString::fromLatin1(::readFile(byViewer)), QString::fromLatin1(::readFile(byQt)));
+            const QVariantMap values = iniValues(byViewer);
+            QCOMPARE(values, iniValues(byQt));
+            for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+                QCOMPARE(values.value(it.key()).toString(), it.value().toString());
+
+            PlotSettings fromQt, fromViewer;
+            fromQt.readIni(freshCopy(byQt));
+            fromViewer.readIni(freshCopy(byViewer));
+            for (const char *name : {"edgeShowFlow", "colorFunc", "widthFunc", "nodeColorFunc",
+                                     "nodeSizeFunc", "colorScalePos", "nodeMag", "edgeMag",
+                                     "edgeConst", "symMag", "logFactor", "bgrColor",
+                                     "edgeLabelsColor", "nodeLabelsColor", "edgeColorInactive",
+                                     "edgeColorNoFlow", "gridMajorColor", "gridMinorColor",
+                                     "absWidth", "minVal_edgeColor", "maxVal_nodeSize", "label_mode"})
+                QCOMPARE(field(fromViewer, name), field(fromQt, name));
+            QCOMPARE(fromViewer.layerProp, p.layerProp);
+            QCOMPARE(fromViewer.label_mode, p.label_mode);
+            QCOMPARE(fromViewer.nodeSizeFunc, p.nodeSizeFunc);
+            // The second round replaces the files the first one wrote.
+            p.colorFunc = "second round";
+            p.saturation = 99;
+        }
+    }
+
     void writeFailureReported_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("limit"); // file-size limit while writing; -1: none
+        QTest::addColumn<QString>("reason");
         const QString base = dir.filePath("unwritable");
         QVERIFY(QDir().mkpath(base));
 
         QVERIFY(writeFile(base + "/afile", "x"));
-        QTest::newRow("folder is a file") << base + "/afile/plotsettings.ini";
+        QTest::newRow("folder is a file") << base + "/afile/plotsettings.ini" << qint64(-1)
+                                          << "Not a directory";
         QVERIFY(QDir().mkpath(base + "/adir/plotsettings.ini"));
-        QTest::newRow("target is a folder") << base + "/adir/plotsettings.ini";
+        QTest::newRow("target is a folder") << base + "/adir/plotsettings.ini" << qint64(-1) << "";
         // The permission bits bind everyone but the superuser.
         if (geteuid() != 0) {
             QVERIFY(QDir().mkpath(base + "/readonly"));
             QVERIFY(QFile::setPermissions(base + "/readonly",
                                           QFile::ReadOwner | QFile::ExeOwner));
-            QTest::newRow("read-only folder") << base + "/readonly/plotsettings.ini";
+            QTest::newRow("read-only folder") << base + "/readonly/plotsettings.ini" << qint64(-1)
+                                              << "";
+            // Its other keys cannot be kept: it is left as it is.
+            const QString unreadable = base + "/unreadable/plotsettings.ini";
+            QVERIFY(writeFile(unreadable, "[General]\nmine=1\n"));
+            QVERIFY(QFile::setPermissions(unreadable, QFile::WriteOwner));
+            QTest::newRow("file that cannot be read") << unreadable << qint64(-1)
+                                                      << "the file could not be read";
         }
+        // The file opens, but nothing or only its beginning can be written.
+        QTest::newRow("full disk") << base + "/full/plotsettings.ini" << qint64(0)
+                                   << "File too large";
+        QTest::newRow("full disk part-way")
+            << base + "/part/plotsettings.ini" << qint64(100) << "File too large";
+        QTest::newRow("full disk near the end")
+            << base + "/end/plotsettings.ini" << qint64(1200) << "File too large";
     }
 
+    // A file that cannot be written whole is reported, with the reason, and
+    // the previous file stays as it was.
     void writeFailureReported()
     {
         QFETCH(QString, path);
+        QFETCH(qint64, limit);
+        QFETCH(QString, reason);
         PlotSettings p;
+        p.colorFunc = "a property name long enough to make the file larger than before";
+        QByteArray previous;
+        if (limit >= 0) {
+            // Its folder is made by the writer, as QSettings made it.
+            PlotSettings old;
+            old.writeIni(path);
+            previous = ::readFile(path);
+            QVERIFY(previous.size() > limit + 1);
+        }
         LogCapture log;
-        p.writeIni(path);
-        QCOMPARE(log.count(QtWarningMsg, "Could not write " + path), 1);
+        {
+            std::unique_ptr<FileSizeLimit> fullDisk;
+            if (limit >= 0) {
+                fullDisk.reset(new FileSizeLimit(limit));
+                QVERIFY(fullDisk->isSet());
+            }
+            p.writeIni(path);
+        }
+        QCOMPARE(log.count(QtWarningMsg, "Could not write " + path + ": " + reason), 1);
+        if (limit >= 0) {
+            QCOMPARE(::readFile(path), previous);
+            QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
+                     QStringList{"plotsettings.ini"});
+        }
     }
 
     void templates_data()
@@ -614,5 +867,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_plotsettings)
+QTEST_MAIN(tst_plotsettings)
 #include "tst_plotsettings.moc"

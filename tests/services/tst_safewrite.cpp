@@ -3,15 +3,18 @@
 //
 // The full disk is a file-size limit (RLIMIT_FSIZE) in a child process that
 // ignores SIGXFSZ, so that a write into a regular file beyond the limit
-// fails with EFBIG, as on a full disk.  With a limit of 0 bytes every write
-// fails; with a limit of 64 KB less one byte the writers whose output passes
-// 64 KB in one write get a short count back (the bytes up to the limit
-// written, no error state), the case a file device, a text stream or a
-// document writer does not tell.  The child is this executable started with
-// "--full-disk WRITER TARGET LIMIT": for a limit above 0 it first runs the
-// writer without a limit elsewhere and prints "PROBE <size>", then it runs
-// the writer on TARGET and prints "REPORTED" when the writer told of the
-// failure (by its result or by a warning naming the file), "SILENT"
+// fails with EFBIG, as on a full disk.  Every writer runs with a limit of 0
+// bytes, where every write fails, and with a limit half-way through its
+// content, where the file takes the first half and then refuses the rest
+// (a write that crosses the limit comes back short with no error state,
+// the case a file device, a text stream or a document writer does not
+// tell).  The writers whose output passes 64 KB in one write also run with
+// a limit of 64 KB less one byte.  The child is this executable started
+// with "--full-disk WRITER TARGET LIMIT" (LIMIT -1 for half-way): for a
+// limit above 0 it first runs the writer without a limit elsewhere and
+// prints "PROBE <size>" and the limit it uses as "LIMIT <bytes>", then it
+// runs the writer on TARGET and prints "REPORTED" when the writer told of
+// the failure (by its result or by a warning naming the file), "SILENT"
 // otherwise.  The parent checks that the previous file is still there, byte
 // for byte, and that no save file was left beside it.
 
@@ -20,6 +23,7 @@
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvosearch.h"
 #include "docks/tarvovectable.h"
+#include "filesizelimit.h"
 #include "logcapture.h"
 #include "model/netdata.h"
 #include "plot/plotexport.h"
@@ -39,6 +43,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -47,7 +52,9 @@
 #include <qwt_plot_curve.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <sys/resource.h>
@@ -64,17 +71,26 @@ bool warned(const LogCapture &log, const QString &target)
     return log.count(QtWarningMsg, target) + log.count(QtCriticalMsg, target) > 0;
 }
 
+// The categories dock tells a file it could not write from one it could
+// not open.
+bool writeFailureTold(const LogCapture &log, const QString &target)
+{
+    return log.count(QtCriticalMsg, QStringLiteral("Could not write categories file ") + target + '!') == 1;
+}
+
 struct WriterRow
 {
     const char *name;
     const char *fileName; // of the target in a fresh directory
     Writer write;
-    // The file-size limit: 0, or just below 64 KB for writers whose output
-    // passes 64 KB in one write.
-    qint64 limit = 0;
+    // A limit besides 0 and half-way: just below 64 KB for writers whose
+    // output passes 64 KB in one write; 0 for none.
+    qint64 extraLimit = 0;
 };
 
 const qint64 justBelow64K = 64 * 1024 - 1;
+// The limit that stands for half the size of the writer's output.
+const qint64 halfWay = -1;
 
 // A plot whose document holds far more than 64 KB: a curve through 20000
 // scattered points.
@@ -123,7 +139,7 @@ const std::vector<WriterRow> &writers()
              dock.setCategoriesFile(target);
              dock.addCategory({"^K", "^c$", "", ""}, "comp");
              dock.on_pushButtonOK_clicked();
-             return warned(log, target);
+             return writeFailureTold(log, target);
          }},
         {"search results", "searchresults.csv",
          [](const QString &target, const LogCapture &) {
@@ -164,7 +180,7 @@ const std::vector<WriterRow> &writers()
              for (int i = 0; i < 40; ++i)
                  dock.addCategory({pattern.arg(i), "^c$", "", ""}, QStringLiteral("category %1").arg(i));
              dock.on_pushButtonOK_clicked();
-             return warned(log, target);
+             return writeFailureTold(log, target);
          },
          justBelow64K},
         {"formula cycle dump", "dump_formula_cycles.txt",
@@ -223,6 +239,20 @@ const std::vector<WriterRow> &writers()
              PlotSettings().writeIni(target);
              return warned(log, target);
          }},
+        {"Apply and Save (plotsettings.ini)", "plotsettings.ini",
+         [](const QString &target, const LogCapture &log) {
+             NetData net;
+             PlotSettings settings;
+             viewFuncDialog dialog(&net, &settings, QString());
+             // vfd.csv in a folder of its own: only the settings file is
+             // looked at here.
+             const QString folder = QFileInfo(target).path() + QStringLiteral("/case");
+             QDir().mkpath(folder);
+             dialog.vfdFile = folder + QStringLiteral("/vfd.csv");
+             dialog.plotSettingsFile = target;
+             dialog.findChild<QPushButton *>(QStringLiteral("pushButton_applyAndSave"))->click();
+             return warned(log, target);
+         }},
     };
     return rows;
 }
@@ -232,7 +262,7 @@ int runUnderFullDisk(int argc, char **argv)
 {
     const QString name = QString::fromUtf8(argv[2]);
     const QString target = QString::fromUtf8(argv[3]);
-    const qint64 limitBytes = QByteArray(argv[4]).toLongLong();
+    const qint64 requested = QByteArray(argv[4]).toLongLong();
     QApplication app(argc, argv);
     tarvoGeneralProps::load(QString(), QString());
     initUnitTables();
@@ -245,7 +275,8 @@ int runUnderFullDisk(int argc, char **argv)
         std::printf("UNKNOWN WRITER\n");
         return 2;
     }
-    if (limitBytes > 0) {
+    qint64 limitBytes = requested;
+    if (requested != 0) {
         // How large the output is without a limit.
         QTemporaryDir scratch;
         const QString probe = scratch.filePath(QFileInfo(target).fileName());
@@ -253,7 +284,11 @@ int runUnderFullDisk(int argc, char **argv)
             LogCapture log;
             row->write(probe, log);
         }
-        std::printf("PROBE %lld\n", static_cast<long long>(QFileInfo(probe).size()));
+        const qint64 size = QFileInfo(probe).size();
+        if (requested == halfWay)
+            limitBytes = size / 2;
+        std::printf("PROBE %lld\nLIMIT %lld\n", static_cast<long long>(size),
+                    static_cast<long long>(limitBytes));
     }
     // From here on no regular file grows beyond the limit; the signal the
     // kernel sends for that is ignored, so the write fails with EFBIG instead.
@@ -286,6 +321,8 @@ private slots:
     void helperWrites();
     void helperFailures_data();
     void helperFailures();
+    void helperCutWriteReason_data();
+    void helperCutWriteReason();
     void fullDisk_data();
     void fullDisk();
 };
@@ -357,19 +394,59 @@ void tst_safewrite::helperFailures()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.txt"});
 }
 
+void tst_safewrite::helperCutWriteReason_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("size"); // of the content
+    QTest::newRow("nothing fits") << qint64(0) << 100;
+    QTest::newRow("cut in the write buffer") << qint64(10) << 100;
+    QTest::newRow("cut in a write past the buffer") << qint64(1000) << (1 << 20);
+}
+
+// A write cut by a full disk gives the system's reason, wherever the cut
+// falls: in the file device's buffer (seen at its flush) or in a write that
+// goes straight to the file.
+void tst_safewrite::helperCutWriteReason()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("out.txt"));
+    const QByteArray previous = "previous version\n";
+    QVERIFY(writeFile(target, previous));
+    QString error;
+    bool written = true;
+    {
+        FileSizeLimit fullDisk(limit);
+        QVERIFY(fullDisk.isSet());
+        written = writeBytesSafely(target, QByteArray(size, 'x'), &error);
+    }
+    QVERIFY(!written);
+    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QCOMPARE(readFile(target), previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.txt"});
+}
+
 void tst_safewrite::fullDisk_data()
 {
     QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<qint64>("limit");
-    for (const WriterRow &r : writers())
-        QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.fileName)
-                              << r.limit;
+    for (const WriterRow &r : writers()) {
+        const QString name = QString::fromLatin1(r.name);
+        const QString file = QString::fromLatin1(r.fileName);
+        QTest::addRow("%s, limit 0", r.name) << name << file << qint64(0);
+        QTest::addRow("%s, cut half-way", r.name) << name << file << halfWay;
+        if (r.extraLimit > 0)
+            QTest::addRow("%s, limit %lld", r.name, static_cast<long long>(r.extraLimit))
+                << name << file << r.extraLimit;
+    }
 }
 
 // Each writer on a full disk: the failure is reported and the previous file
-// is kept byte for byte.  Under a limit just below 64 KB the output must
-// pass it (else the row would test nothing).
+// is kept byte for byte.  A limit above 0 must lie inside the output (else
+// the row would test nothing).
 void tst_safewrite::fullDisk()
 {
     QFETCH(QString, writer);
@@ -393,12 +470,16 @@ void tst_safewrite::fullDisk()
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(out + err));
 
-    if (limit > 0) {
+    if (limit != 0) {
         const QRegularExpressionMatch probe =
-            QRegularExpression(QStringLiteral("^PROBE (\\d+)$"), QRegularExpression::MultilineOption)
+            QRegularExpression(QStringLiteral("^PROBE (\\d+)\nLIMIT (\\d+)$"),
+                               QRegularExpression::MultilineOption)
                 .match(out);
         QVERIFY2(probe.hasMatch(), qPrintable(out));
-        QVERIFY2(probe.captured(1).toLongLong() > limit + 1, qPrintable(out));
+        // The limit lies inside the content: some of it fits, not all.
+        const qint64 used = probe.captured(2).toLongLong();
+        QVERIFY2(used > 0 || limit > 0, qPrintable(out));
+        QVERIFY2(probe.captured(1).toLongLong() > used + 1, qPrintable(out));
     }
     QVERIFY2(out.contains(QStringLiteral("\nREPORTED\n")) || out.startsWith(QStringLiteral("REPORTED\n")),
              qPrintable(out));

@@ -428,19 +428,81 @@ private slots:
         QVERIFY(!QFileInfo::exists(markerPath(home)));
     }
 
-    void markerWithoutLogKeepsCrashLog()
+    // The notice names a file only when it holds the crashed run's log: the
+    // crash log when the log became it, else the log itself, which then
+    // keeps that log ahead of the new run's lines; with no log of that run
+    // it says so, names no older crash log and opens nothing.
+    void crashNoticeNamesThisCrashsLog_data()
     {
+        QTest::addColumn<bool>("log");           // the crashed run left its log
+        QTest::addColumn<QString>("crashLog");   // what stands at the crash log's path
+        QTest::addColumn<QString>("named");      // "crash log", "log" or "" (none)
+
+        QTest::newRow("log becomes the crash log") << true << "file" << "crash log";
+        QTest::newRow("no log, older crash log") << false << "file" << "";
+        QTest::newRow("no log, no crash log") << false << "" << "";
+        QTest::newRow("crash log cannot be replaced") << true << "folder" << "log";
+        QTest::newRow("no log, crash log cannot be replaced") << false << "folder" << "";
+    }
+
+    void crashNoticeNamesThisCrashsLog()
+    {
+        QFETCH(bool, log);
+        QFETCH(QString, crashLog);
+        QFETCH(QString, named);
         QTemporaryDir home;
         makeDataDir(home);
         QVERIFY(writeFile(markerPath(home), ""));
-        QVERIFY(writeFile(crashLogPath(home), "log of an earlier crash\n"));
+        const QByteArray crashed = "log of the crashed run\n";
+        const QByteArray earlier = "log of an earlier crash\n";
+        if (log)
+            QVERIFY(writeFile(logPath(home), crashed));
+        const QString inFolder = crashLogPath(home) + QStringLiteral("/kept");
+        if (crashLog == QLatin1String("file"))
+            QVERIFY(writeFile(crashLogPath(home), earlier));
+        else if (crashLog == QLatin1String("folder"))
+            QVERIFY(writeFile(inFolder, earlier));
 
         const Run r = runDriver(home, QStringLiteral("normal"));
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(r.out.contains(QStringLiteral("NOTICE-TEXT:") + kNoticeText + crashLogPath(home)));
-        QVERIFY(r.out.contains(QStringLiteral("OPEN-URL:") + QUrl::fromLocalFile(crashLogPath(home)).toString()));
-        QCOMPARE(QString::fromUtf8(readFile(crashLogPath(home))), QStringLiteral("log of an earlier crash\n"));
-        QVERIFY(QString::fromUtf8(readFile(logPath(home))).contains(QStringLiteral("stdout line 1")));
+        QCOMPARE(r.out.filter(QStringLiteral("NOTICE-TITLE:")),
+                 QStringList{QStringLiteral("NOTICE-TITLE:Crash detected")});
+        const QStringList notice = r.out.filter(QStringLiteral("NOTICE-TEXT:"));
+        QCOMPARE(notice.size(), 1);
+        const QStringList opened = r.out.filter(QStringLiteral("OPEN-URL:"));
+        const QString fresh = QString::fromUtf8(readFile(logPath(home)));
+        QVERIFY(fresh.contains(QStringLiteral("stdout line 1")));
+        QVERIFY(!QFileInfo::exists(markerPath(home)));
+
+        if (named == QLatin1String("crash log")) {
+            QCOMPARE(notice.at(0), QStringLiteral("NOTICE-TEXT:") + kNoticeText + crashLogPath(home));
+            QCOMPARE(opened, QStringList{QStringLiteral("OPEN-URL:")
+                                         + QUrl::fromLocalFile(crashLogPath(home)).toString()});
+            QCOMPARE(readFile(crashLogPath(home)), crashed);
+            QVERIFY(!fresh.contains(QString::fromUtf8(crashed)));
+        } else if (named == QLatin1String("log")) {
+            // The log's path, why it is not the crash log, and the crashed
+            // run's lines still at its head.
+            QVERIFY2(notice.at(0).startsWith(QStringLiteral("NOTICE-TEXT:") + kNoticeText + logPath(home)
+                                             + QStringLiteral("\\n(It could not be renamed to ")
+                                             + crashLogPath(home) + QStringLiteral(": ")),
+                     qPrintable(notice.at(0)));
+            QCOMPARE(opened, QStringList{QStringLiteral("OPEN-URL:")
+                                         + QUrl::fromLocalFile(logPath(home)).toString()});
+            QVERIFY2(fresh.startsWith(QString::fromUtf8(crashed)), qPrintable(fresh));
+        } else {
+            QCOMPARE(notice.at(0), QStringLiteral("NOTICE-TEXT:It seems that the application crashed last "
+                                                  "time. Its log file %1 was not found, so there is no "
+                                                  "log to report.")
+                                       .arg(logPath(home)));
+            QVERIFY(!notice.at(0).contains(crashLogPath(home)));
+            QCOMPARE(opened, QStringList());
+        }
+        // An older crash log is never touched by a start that cannot replace it.
+        if (crashLog == QLatin1String("file") && named != QLatin1String("crash log"))
+            QCOMPARE(readFile(crashLogPath(home)), earlier);
+        if (crashLog == QLatin1String("folder"))
+            QCOMPARE(readFile(inFolder), earlier);
     }
 };
 
