@@ -125,14 +125,6 @@ public:
     // canvas paints plainly (no style sheet, no rounded border, one device
     // pixel a pixel) and the region lies in its contents.
     bool repaintRegion(const QRect &region);
-    // Whether the picture in the canvas's backing store was painted for the
-    // screen and the view's look is still the one it was painted with.  A
-    // paint made while the canvas is rendered into another device (a grab)
-    // is a working picture: whoever grabs may have changed the look for it
-    // (a background, hidden items) and changed it back since.  The look is
-    // the canvas's palette (its background) and the visibility of the items
-    // that do not report their changes; items that do are counted as changes.
-    bool viewAsShown() const;
     // During repaintRegion, the region (canvas pixels) whose items are
     // drawn; else an empty rectangle.  An item may leave out what lies
     // wholly outside it.
@@ -157,6 +149,14 @@ private:
     void updateAxesOfTrackedItems();
     // The canvas maps are those of the last full paint.
     bool mapsArePainted() const;
+    // Whether the picture in the canvas's backing store was painted for the
+    // screen and the view's look is still the one it was painted with.  A
+    // paint made while the canvas is rendered into another device (a grab)
+    // is a working picture: whoever grabs may have changed the look for it
+    // (a background, hidden items) and changed it back since.  The look is
+    // the canvas's palette (its background) and the visibility of the items
+    // that do not report their changes; items that do are counted as changes.
+    bool viewAsShown() const;
 
     std::unique_ptr<Index> m_index;
     // Set by any item change; cleared by a full paint into the backing store.
