@@ -13,6 +13,7 @@
 #include <qwt_text.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDebug>
 #include <QPaintEngine>
 #include <QPainter>
@@ -171,6 +172,9 @@ struct QwtFastPlot::Index
         QwtPlotItem *item;
         double z;
         quint64 sequence;
+        // Visible (1) or hidden (0) at the last full paint, or attached
+        // since (-1).
+        qint8 painted = -1;
     };
 
     // The cached picture of one symbol look, as the symbol itself caches it.
@@ -238,6 +242,32 @@ void QwtFastPlot::hookTouched(QwtFastPlotHook *hook)
     }
 }
 
+// --- the canvas --------------------------------------------------------------
+
+// The plot's canvas, which tells the plot whether it paints for the screen:
+// into the window's backing store, rather than rendered into another device
+// (QWidget::grab, QWidget::render).
+class QwtFastPlot::Canvas : public QwtPlotCanvas
+{
+public:
+    explicit Canvas(QwtFastPlot *plot) : QwtPlotCanvas(plot), m_plot(plot) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QBackingStore *window = QWidget::backingStore();
+        QPaintDevice *screen = window ? window->paintDevice() : nullptr;
+        const bool forScreen = screen && !sharedPainter() && redirected(nullptr) == screen;
+        const bool before = m_plot->m_paintingForScreen;
+        m_plot->m_paintingForScreen = forScreen;
+        QwtPlotCanvas::paintEvent(event);
+        m_plot->m_paintingForScreen = before;
+    }
+
+private:
+    QwtFastPlot *m_plot; // the parent
+};
+
 // --- the plot ----------------------------------------------------------------
 
 QwtFastPlot::QwtFastPlot(QWidget *parent)
@@ -247,6 +277,11 @@ QwtFastPlot::QwtFastPlot(QWidget *parent)
     // each legend change would walk them all.
     disconnect(this, &QwtPlot::legendDataChanged, nullptr, nullptr);
     connect(this, &QwtPlot::itemAttached, this, &QwtFastPlot::onItemAttached);
+    // The canvas the base made, with the same settings, and telling
+    // whether it paints for the screen.
+    auto *own = new Canvas(this);
+    own->setObjectName(QStringLiteral("QwtPlotCanvas"));
+    setCanvas(own);
     qDebug() << "QwtFastPlot: plot optimizations enabled";
 }
 
@@ -812,6 +847,12 @@ void QwtFastPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const Q
     if (m_region.isEmpty() && plotCanvas && plotCanvas->backingStore()
         && painter->device() == plotCanvas->backingStore()) {
         m_changedSincePaint = false;
+        // A paint for a grab shows what the grabbing caller set up for it,
+        // which need not be the view as it is shown.
+        m_paintedForScreen = m_paintingForScreen;
+        m_paintedPalette = plotCanvas->palette();
+        for (Index::Plain &p : x.plain)
+            p.painted = p.item->isVisible() ? 1 : 0;
         m_paintedSize = plotCanvas->size();
         for (int axis = 0; axis < axisCnt; ++axis) {
             const QwtScaleMap &m = maps[axis];
@@ -834,6 +875,17 @@ bool QwtFastPlot::mapsArePainted() const
     return true;
 }
 
+bool QwtFastPlot::viewAsShown() const
+{
+    if (!m_paintedForScreen || !canvas() || canvas()->palette() != m_paintedPalette)
+        return false;
+    for (const Index::Plain &p : m_index->plain) {
+        if (p.painted >= 0 && p.item->isVisible() != (p.painted == 1))
+            return false;
+    }
+    return true;
+}
+
 bool QwtFastPlot::paintIsCurrent()
 {
     // Axes set since are taken into their scale maps first, as a replot
@@ -848,7 +900,7 @@ bool QwtFastPlot::paintIsCurrent()
         return false;
     if (!mapsArePainted())
         return false;
-    return true;
+    return viewAsShown();
 }
 
 bool QwtFastPlot::repaintRegion(const QRect &region)
@@ -863,7 +915,7 @@ bool QwtFastPlot::repaintRegion(const QRect &region)
     if (plotCanvas->testAttribute(Qt::WA_StyledBackground) || plotCanvas->borderRadius() > 0.0
         || !plotCanvas->contentsRect().contains(region))
         return false;
-    if (!mapsArePainted())
+    if (!mapsArePainted() || !viewAsShown())
         return false;
 
     // The canvas's own steps for its backing store: its background, then
@@ -899,6 +951,9 @@ bool QwtFastPlot::repaintRegion(const QRect &region)
         painter.drawPixmap(region.topLeft(), m_picture, region);
     }
     m_changedSincePaint = false;
+    // The items attached since are in the picture now, as they are.
+    for (Index::Plain &p : m_index->plain)
+        p.painted = p.item->isVisible() ? 1 : 0;
     plotCanvas->update(region);
     return true;
 }

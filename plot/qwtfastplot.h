@@ -33,6 +33,7 @@
 #include <qwt_plot_marker.h>
 
 #include <QList>
+#include <QPalette>
 #include <QPixmap>
 #include <QRectF>
 #include <QSize>
@@ -108,7 +109,8 @@ public:
     // Whether the canvas's backing store holds a full paint of the items as
     // they are: painted since the last replot, with the same axes (axes set
     // since are brought up to date first, as a replot does) and size, and no
-    // item attached, detached or changed (as far as it reports changes) since.
+    // item attached, detached or changed (as far as it reports changes) since;
+    // and whether that paint shows the view as it is shown (see viewAsShown).
     bool paintIsCurrent();
     // Counts item changes: attachments, detachments and reported changes.
     quint64 changeCount() const { return m_changes; }
@@ -119,8 +121,9 @@ public:
     // that may reach into the region are drawn, each of them whole, onto a
     // picture of the canvas, from which the region is taken.  False, with
     // nothing done, unless the backing store holds a paint of the same axes
-    // and size, the canvas paints plainly (no style sheet, no rounded
-    // border, one device pixel a pixel) and the region lies in its contents.
+    // and size that shows the view as it is shown (see viewAsShown), the
+    // canvas paints plainly (no style sheet, no rounded border, one device
+    // pixel a pixel) and the region lies in its contents.
     bool repaintRegion(const QRect &region);
     // During repaintRegion, the region (canvas pixels) whose items are
     // drawn; else an empty rectangle.  An item may leave out what lies
@@ -135,6 +138,8 @@ private slots:
 
 private:
     friend class QwtFastPlotHook;
+    class Canvas;
+    friend class Canvas;
     struct Index;
     struct Entry;
     void hookTouched(QwtFastPlotHook *hook);
@@ -144,6 +149,14 @@ private:
     void updateAxesOfTrackedItems();
     // The canvas maps are those of the last full paint.
     bool mapsArePainted() const;
+    // Whether the picture in the canvas's backing store was painted for the
+    // screen and the view's look is still the one it was painted with.  A
+    // paint made while the canvas is rendered into another device (a grab)
+    // is a working picture: whoever grabs may have changed the look for it
+    // (a background, hidden items) and changed it back since.  The look is
+    // the canvas's palette (its background) and the visibility of the items
+    // that do not report their changes; items that do are counted as changes.
+    bool viewAsShown() const;
 
     std::unique_ptr<Index> m_index;
     // Set by any item change; cleared by a full paint into the backing store.
@@ -152,6 +165,13 @@ private:
     // The scale maps and canvas size of that paint.
     mutable double m_paintedMaps[axisCnt][4] = {};
     mutable QSize m_paintedSize;
+    // The backing store holds a full paint made for the screen (not during a
+    // grab); cleared by a paint made for another device.
+    mutable bool m_paintedForScreen = false;
+    // The canvas's palette at that paint.
+    mutable QPalette m_paintedPalette;
+    // Set by the canvas while it paints for the screen.
+    bool m_paintingForScreen = false;
     QRectF m_region;
     QPixmap m_picture; // what repaintRegion paints on
 };

@@ -8,6 +8,7 @@
 
 #include "model/keys.h"
 #include "plot/netmarker.h"
+#include "plot/netpicker.h"
 #include "plot/netsvgmarker.h"
 #include "plot/selection.h"
 #include "plot/selectionoutlines.h"
@@ -24,6 +25,7 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPolygonF>
 #include <QResizeEvent>
@@ -191,6 +193,8 @@ private slots:
     void outlinesRepaintWhereTheyChange();
     void outlinesByIndexAndByName();
     void outlinesRepaintAllAfterOtherChanges();
+    void picturesAfterThePixelTest_data();
+    void picturesAfterThePixelTest();
     void centring();
     void extendZoomBase();
     void followPoint_data();
@@ -850,6 +854,108 @@ void TestNetUpdateView::outlinesRepaintAllAfterOtherChanges()
         f.engine().updateSelectionMarkers(false, false);
         QVERIFY2(!canvas->backingStore() || canvas->backingStore()->isNull(),
                  qPrintable(QStringLiteral("change %1").arg(change)));
+    }
+}
+
+// The pixel test paints the canvas for its own use (white, without the
+// selection's outlines) and grabs it.  What the canvas shows afterwards, and
+// after a click that repaints the outlines, is a full paint of the view as
+// it is, whether or not the test placed labels and whatever the background.
+void TestNetUpdateView::picturesAfterThePixelTest_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("labels");
+    QTest::addColumn<bool>("click");
+
+    const QColor tinted(255, 250, 205);
+    QTest::newRow("white, labels") << QColor(Qt::white) << true << false;
+    QTest::newRow("white, no labels") << QColor(Qt::white) << false << false;
+    QTest::newRow("tinted, labels") << tinted << true << false;
+    QTest::newRow("tinted, no labels") << tinted << false << false;
+    QTest::newRow("white, labels, click") << QColor(Qt::white) << true << true;
+    QTest::newRow("white, no labels, click") << QColor(Qt::white) << false << true;
+    QTest::newRow("tinted, labels, click") << tinted << true << true;
+    QTest::newRow("tinted, no labels, click") << tinted << false << true;
+}
+
+void TestNetUpdateView::picturesAfterThePixelTest()
+{
+    QFETCH(QColor, background);
+    QFETCH(bool, labels);
+    QFETCH(bool, click);
+
+    ViewFixture f;
+    // The pipes are labelled with their "tag"; elements whose "vis" is
+    // "off" get no label.
+    for (auto &entry : f.data.edges) {
+        entry.second[QStringLiteral("tag")] = QStringLiteral("label ") + entry.first;
+        if (!labels)
+            entry.second[keyVis] = QStringLiteral("off");
+    }
+    for (auto &entry : f.data.nodes) {
+        if (!labels)
+            entry.second[keyVis] = QStringLiteral("off");
+    }
+    f.settings().templateContents[QStringLiteral("p")] = QStringLiteral("(tag)");
+    f.engine().updatePlot(true, 1, 4);
+    setting("perform label placement", QStringLiteral("always"));
+    NetPlot *netPlot = f.control->netPlot();
+    netPlot->settings.bgrColor = background;
+    QwtFastPlot *plot = netPlot->plot;
+    plot->setCanvasBackground(QBrush(background));
+    auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas());
+    QVERIFY(canvas);
+    QVERIFY(QTest::qWaitForWindowExposed(netPlot));
+    setScale(f, -20, -40, 2.5, 2.5);
+    Selection &sel = f.control->selection();
+    sel.selectedNodes[QStringLiteral("N3")] = f.data.nodes.find(QStringLiteral("N3"));
+    sel.selectedEdges[QStringLiteral("P1")] = f.data.edges.find(QStringLiteral("P1"));
+    f.engine().updateSelectionMarkers(false, false);
+
+    // What the canvas shows: its picture, painted anew only when it has none.
+    auto shown = [&]() {
+        canvas->repaint();
+        return canvas->backingStore()->toImage();
+    };
+    auto labelsShown = [&]() {
+        int n = 0;
+        for (const elements *container : {&f.data.nodes, &f.data.edges}) {
+            for (const auto &entry : *container) {
+                const PlotItemRecord *r = f.items().find(entry.first);
+                QwtPlotMarker *label = r ? r->label.made() : nullptr;
+                n += label && label->isVisible();
+            }
+        }
+        return n;
+    };
+    const QStringList picks{"N1", "N4", "N2"};
+    for (int round = 0; round < 3; ++round) {
+        const QString step = QStringLiteral("round %1").arg(round);
+        // A restyle as a change of layers runs it.
+        f.engine().updatePlot(false, 1, 1);
+        f.engine().pixtest(-1, true);
+        QCOMPARE(labelsShown() > 0, labels);
+        QCOMPARE(plot->canvasBackground(), QBrush(background));
+        if (click) {
+            // A click on a node selects it alone.
+            const element &node = f.data.nodes.at(picks.at(round));
+            const QPointF at = netPlot->transform(QPointF(node.at(keyX).toDouble(), node.at(keyY).toDouble()));
+            QMouseEvent press(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at.toPoint()), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            f.control->netPicker().pickAt(&press);
+            QVERIFY2(sel.selectedNodes.count(picks.at(round)), qPrintable(step));
+        }
+        const QImage part = shown();
+        plot->replot();
+        const QImage whole = shown();
+        QCOMPARE(part.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += part.pixel(x, y) != whole.pixel(x, y);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ").arg(step).arg(differing)));
+        // The view's own background, not the test's white.
+        QVERIFY2(whole.pixelColor(2, 2) == background, qPrintable(step));
     }
 }
 

@@ -207,6 +207,8 @@ private slots:
     void changesReachThePicture();
     void manyChangesAtOnce();
     void paintedCanvasAsTheStockPlot();
+    void pictureTrustedAsShown_data();
+    void pictureTrustedAsShown();
 };
 
 void TestQwtFastPlot::autoScaledAxesKeepTheirScales_data()
@@ -537,6 +539,103 @@ void TestQwtFastPlot::paintedCanvasAsTheStockPlot()
     const QImage b = scene.fast.canvas()->grab().toImage();
     QVERIFY(!a.isNull());
     QCOMPARE(a, b);
+}
+
+// The canvas's picture stands for the view only when it was painted for the
+// screen and the view still looks as it did then: a changed background, an
+// item without change reports shown or hidden, and a paint made for a grab
+// end that, however they are undone.
+enum LookChange {
+    NoChange,
+    Background,
+    BackgroundForAPaint,
+    PlainHidden,
+    PlainHiddenForAPaint,
+    GrabOfThePicture,
+    ReplotPaintedByAGrab,
+    ReplotPaintedForTheScreen
+};
+
+void TestQwtFastPlot::pictureTrustedAsShown_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("trusted");
+
+    QTest::newRow("nothing") << int(NoChange) << true;
+    QTest::newRow("background changed") << int(Background) << false;
+    QTest::newRow("background changed for a paint, then back") << int(BackgroundForAPaint) << false;
+    QTest::newRow("plain item hidden") << int(PlainHidden) << false;
+    QTest::newRow("plain item hidden for a paint, then shown") << int(PlainHiddenForAPaint) << false;
+    QTest::newRow("grab of the picture") << int(GrabOfThePicture) << true;
+    QTest::newRow("replot painted by a grab") << int(ReplotPaintedByAGrab) << false;
+    QTest::newRow("replot painted for the screen") << int(ReplotPaintedForTheScreen) << true;
+}
+
+void TestQwtFastPlot::pictureTrustedAsShown()
+{
+    QFETCH(int, change);
+    QFETCH(bool, trusted);
+
+    QwtFastPlot plot;
+    plot.setAutoReplot(false);
+    plot.plotLayout()->setCanvasMargin(0);
+    plot.enableAxis(QwtPlot::xBottom, false);
+    plot.enableAxis(QwtPlot::yLeft, false);
+    plot.setAxisScale(QwtPlot::xBottom, 0, 100);
+    plot.setAxisScale(QwtPlot::yLeft, 0, 100);
+    const QBrush background(QColor(255, 250, 205));
+    plot.setCanvasBackground(background);
+    auto *hooked = new QwtFastCurve;
+    hooked->setSamples(QVector<QPointF>{{10, 10}, {90, 90}});
+    hooked->attach(&plot);
+    auto *plain = new QwtPlotCurve;
+    plain->setSamples(QVector<QPointF>{{10, 90}, {50, 50}, {90, 90}});
+    plain->attach(&plot);
+    plot.resize(200, 150);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    auto *canvas = qobject_cast<QwtPlotCanvas *>(plot.canvas());
+    QVERIFY(canvas);
+    plot.replot();
+    canvas->repaint();
+    QVERIFY(plot.paintIsCurrent());
+
+    switch (LookChange(change)) {
+    case NoChange:
+        break;
+    case Background:
+        plot.setCanvasBackground(QBrush(Qt::white));
+        break;
+    case BackgroundForAPaint:
+        plot.setCanvasBackground(QBrush(Qt::white));
+        plot.replot();
+        canvas->repaint();
+        plot.setCanvasBackground(background);
+        break;
+    case PlainHidden:
+        plain->setVisible(false);
+        break;
+    case PlainHiddenForAPaint:
+        plain->setVisible(false);
+        plot.replot();
+        canvas->repaint();
+        plain->setVisible(true);
+        break;
+    case GrabOfThePicture:
+        QVERIFY(!canvas->grab().isNull());
+        break;
+    case ReplotPaintedByAGrab:
+        plot.replot();
+        QVERIFY(!canvas->grab().isNull());
+        break;
+    case ReplotPaintedForTheScreen:
+        plot.replot();
+        canvas->repaint();
+        break;
+    }
+    QCOMPARE(plot.paintIsCurrent(), trusted);
+    // A partial repaint works on a trusted picture only.
+    QCOMPARE(plot.repaintRegion(QRect(5, 5, 10, 10)), trusted);
 }
 
 QTEST_MAIN(TestQwtFastPlot)
