@@ -100,9 +100,12 @@ public:
     // fit), each naming its section.  Shown together as one warning at the
     // end of construction.
     QStringList notes;
-    // Condition number of each fit's system with its basis columns scaled to
-    // unit length (largest over smallest singular value kept); 0 when the
-    // fit was not made.  Above conditionBound the fit gets a note.
+    // How well each fit's points pin it: the condition number of its basis
+    // over its points with every variable shifted to the middle of its range
+    // and scaled by half of it (columns scaled to unit length); 0 when the
+    // fit was not made.  A determined fit above conditionBound gets a note,
+    // as does a map fit that draws an efficiency outside (0, 1] or a head
+    // below 0 on a measured speed line.
     double effCondition = 0;
     double headCondition = 0;
     double powCondition = 0;
@@ -167,6 +170,14 @@ private:
     // Adds the note that a fit of full rank is barely determined by its
     // table when `condition` exceeds conditionBound.
     void noteBarelyDetermined(const QString &section, const QString &fit, double condition);
+    // Adds the note that a fit of full rank is barely determined by its
+    // table, `detail` saying what shows it.
+    void noteBarelyDetermined(const QString &section, const QString &detail);
+    // What a fitted T map draws that cannot be on the speed lines the table
+    // measured, between the first and the last point of each: the worst
+    // efficiency outside (0, 1] (`efficiency`) or head below 0, with its
+    // place; an empty text when there is none.
+    QString turboDrawnProblem(bool efficiency) const;
     // The first reason wins: the data file's problem is not hidden by the
     // generic file's.
     void setReason(const QString &text);

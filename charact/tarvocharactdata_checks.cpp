@@ -123,28 +123,36 @@ void TarvoCharactData::setReason(const QString &text)
         reason = text;
 }
 
-// Where a fit stops being worth drawing without a word.  Measured on 3 x 3
-// maps (tests/data/charact/conditioning.txt) and the demo's records: the
-// well-posed tables stay at or below 4.4e4 (the demo's maps 1.2e4, their
-// drives below 500); as two rows close in on each other the condition
-// number grows and the span of the fitted efficiency over the map grows
-// with it, about 1e-5 times the condition number: 1.5e5 still spans -0.44
-// to 1.11, no worse than a real measured map extrapolated to the far corner
-// of its rectangle, while 4.9e5 spans -3.1 to 1.8 and 1.4e6 -10.8 to 3.8.
-// The bound lies between, with a factor of 4.5 to the well-posed tables.
-const double TarvoCharactData::conditionBound = 2e5;
+// Where a fit's points stop pinning it well enough to draw it without a
+// word, measured on the centred and scaled basis (tests/data/charact:
+// conditioning.txt, fitnotes.txt) and on the demo's records.  The maps that
+// draw nothing absurd stay at or below 35 (the demo's 11 to 15, an
+// affinity-scaled map 7.5, the well-posed control 25, rows 3000 apart 35),
+// the drives below 10, also over a speed range of 2970 to 3000; the maps
+// whose rows close in on each other draw efficiencies outside (0, 1] from
+// 95 on (rows 1000 apart 95 with 1.11, 0.02 m^3/s apart 180 to 400, 0.001
+// m^3/s apart 7.8e3).  Those are told by what they draw; the bound, a
+// factor of three above the first group and at the start of the second,
+// tells the fits that draw sane lines where the table has points but are
+// pinned badly between them (two of three speeds 10 1/min apart: 890).
+const double TarvoCharactData::conditionBound = 100;
 
 void TarvoCharactData::noteBarelyDetermined(const QString &section, const QString &fit, double condition)
 {
     if (!(condition > conditionBound))
         return;
+    noteBarelyDetermined(section, QStringLiteral("%1: condition number %2 of the fit, above %3")
+                                      .arg(fit)
+                                      .arg(condition, 0, 'g', 3)
+                                      .arg(conditionBound));
+}
+
+void TarvoCharactData::noteBarelyDetermined(const QString &section, const QString &detail)
+{
     notes << section
-                 + QStringLiteral(": the table barely determines the characteristic (%1: condition number %2 "
-                                  "of the fit, above %3); the least-squares fit is drawn, but its values away "
-                                  "from the table's points may be far off")
-                       .arg(fit)
-                       .arg(condition, 0, 'g', 2)
-                       .arg(conditionBound, 0, 'g', 2);
+                 + QStringLiteral(": the table barely determines the characteristic (%1); the least-squares fit "
+                                  "is drawn, but its values away from the table's points may be far off")
+                       .arg(detail);
 }
 
 void TarvoCharactData::noteUndetermined(const QString &section, const QString &fit, int rank, int columns,
