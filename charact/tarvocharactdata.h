@@ -95,6 +95,9 @@ public:
     // the file and line where known, and what is wrong.  Empty when it is
     // available, or when nothing was asked (no characteristic name).
     QString reason;
+    // The reason has been shown already, in a message of a reader or of the
+    // constructor: whoever reports the failed opening does not repeat it.
+    bool reasonShown = false;
     // Doubtful points of the tables that did not stop the fits (rows padded
     // with 0, rows beyond the 100th, tables that do not determine their
     // fit), each naming its section.  Shown together as one warning at the
@@ -179,8 +182,12 @@ private:
     // place; an empty text when there is none.
     QString turboDrawnProblem(bool efficiency) const;
     // The first reason wins: the data file's problem is not hidden by the
-    // generic file's.
-    void setReason(const QString &text);
+    // generic file's.  `shown`: a message has just told the user.
+    void setReason(const QString &text, bool shown = false);
+    // A refusal of the T map last read, given as "<section>, file <path>"
+    // and the rest, with the first line of the map that did not read as
+    // written named first when it comes no later than the refusal's line.
+    QString withFirstReadProblem(const QString &why) const;
     // Speeds of a T map must increase; an empty text when they do.
     QString turboAxesProblem() const;
     // What makes a T map unfit to be fitted before any fit is tried: speeds
@@ -201,6 +208,13 @@ private:
     QString m_tablePath;
     long m_speedLine = 0;
     std::vector<long> m_rowLines;
+    // Per efficiency row, its efficiency as written when that is not a
+    // finite number (empty otherwise).
+    std::vector<QString> m_effWritten;
+    // The first line of the T map last read that did not read as written
+    // ("line 186: 3 values expected, 1 given"); empty when there is none.
+    // A refusal of the map names it first: it is often the cause.
+    QString m_firstReadProblem;
 
     // Shows `text` as an information message when called on the GUI thread
     // and this record has not shown it before; on any other thread, and

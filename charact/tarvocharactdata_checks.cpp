@@ -11,6 +11,22 @@
 
 using CharactDetail::isLetter;
 
+namespace {
+
+// True when the text does not begin with a decimal digit after an optional
+// sign and point: a token the readers take for 0 without spelling a number.
+bool spellsNoDigits(const QString &text)
+{
+    int i = 0;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    if (i < text.size() && text.at(i) == QLatin1Char('.'))
+        ++i;
+    return !(i < text.size() && text.at(i).unicode() < 0x80 && text.at(i).isDigit());
+}
+
+} // namespace
+
 QString TarvoCharactData::turboAxesProblem() const
 {
     for (size_t i = 1; i < revs.size(); ++i) {
@@ -29,20 +45,53 @@ QString TarvoCharactData::turboTableProblem() const
     const QString axes = turboAxesProblem();
     if (!axes.isEmpty())
         return axes;
-    // Efficiencies are fractions: above 0 and at most 1.
-    for (size_t j = 0; j < effs.size(); ++j) {
+    // Efficiencies are fractions: above 0 and at most 1.  A value written
+    // as something else than a finite number is named as written.
+    const size_t rows = effs.size();
+    auto written = [this](size_t j) { return j < m_effWritten.size() ? m_effWritten[j] : QString(); };
+    auto lineOf = [this](size_t j) { return j < m_rowLines.size() ? m_rowLines[j] : 0L; };
+    auto what = [&](size_t j) {
+        return written(j).isEmpty() ? QString::number(effs[j]) : written(j);
+    };
+    std::vector<size_t> bad;
+    bool percentages = rows > 0;
+    for (size_t j = 0; j < rows; ++j) {
         const double e = effs[j];
-        if (e > 0.0 && e <= 1.0)
-            continue;
-        QString text = QStringLiteral("%1, file %2, line %3: the efficiency %4 lies outside (0, 1]")
-                           .arg(cchar, m_tablePath)
-                           .arg(j < m_rowLines.size() ? m_rowLines[j] : 0)
-                           .arg(e);
-        if (e > 1.0 && e <= 100.0)
-            text += QStringLiteral("; it looks like a percentage");
+        const bool number = written(j).isEmpty();
+        if (!number || !(e > 0.0 && e <= 1.0))
+            bad.push_back(j);
+        if (!number || !(e > 1.0 && e <= 100.0))
+            percentages = false;
+    }
+    if (bad.empty())
+        return QString();
+    const size_t first = bad.front();
+    QString text = QStringLiteral("%1, file %2, line %3: ").arg(cchar, m_tablePath).arg(lineOf(first));
+    text += written(first).isEmpty()
+        ? QStringLiteral("the efficiency %1 lies outside (0, 1]").arg(effs[first])
+        : QStringLiteral("the efficiency %1 is not a %2number")
+              .arg(written(first), spellsNoDigits(written(first)) ? QString() : QStringLiteral("finite "));
+    // Every efficiency above 1 and at most 100: a table written in percent.
+    if (percentages) {
+        text += rows == 1 ? QStringLiteral("; it looks like a percentage")
+                          : QStringLiteral("; all %1 efficiencies of the map lie above 1 and at most 100: they look "
+                                           "like percentages")
+                                .arg(rows);
         return text;
     }
-    return QString();
+    if (bad.size() > 1) {
+        constexpr size_t kNamed = 5;
+        QStringList others;
+        for (size_t k = 1; k < bad.size() && k <= kNamed; ++k)
+            others << QStringLiteral("line %1: %2").arg(lineOf(bad[k])).arg(what(bad[k]));
+        if (bad.size() - 1 > kNamed)
+            others << QStringLiteral("%1 more").arg(bad.size() - 1 - kNamed);
+        text += QStringLiteral("; %1 of the map's %2 efficiencies are not in (0, 1] (also %3)")
+                    .arg(bad.size())
+                    .arg(rows)
+                    .arg(others.join(QStringLiteral(", ")));
+    }
+    return text;
 }
 
 QString TarvoCharactData::turboSpeedProblem() const
@@ -117,10 +166,38 @@ QString TarvoCharactData::driveFitProblem(int code) const
     return head + QStringLiteral("the drive table cannot be fitted (code %1)").arg(code);
 }
 
-void TarvoCharactData::setReason(const QString &text)
+void TarvoCharactData::setReason(const QString &text, bool shown)
 {
-    if (reason.isEmpty())
-        reason = text;
+    if (!reason.isEmpty())
+        return;
+    reason = text;
+    reasonShown = shown;
+}
+
+QString TarvoCharactData::withFirstReadProblem(const QString &why) const
+{
+    if (m_firstReadProblem.isEmpty())
+        return why;
+    // The map's reasons begin "<section>, file <path>" and go on with
+    // ", line <n>: ..." or ": ...".
+    const QString head = QStringLiteral("%1, file %2").arg(cchar, m_tablePath);
+    if (!why.startsWith(head))
+        return why;
+    QString rest = why.mid(head.size());
+    if (rest.startsWith(QLatin1String(", line "))) {
+        // A problem on an earlier line, or on the same one, may be its cause;
+        // a later one cannot be.
+        const long firstLine = m_firstReadProblem.section(QLatin1Char(' '), 1, 1).chopped(1).toLong();
+        const long line = rest.mid(7).section(QLatin1Char(':'), 0, 0).toLong();
+        if (firstLine > line)
+            return why;
+        rest = rest.mid(2);
+    } else if (rest.startsWith(QLatin1String(": "))) {
+        rest = rest.mid(2);
+    } else {
+        return why;
+    }
+    return head + QStringLiteral(", ") + m_firstReadProblem + QStringLiteral("; ") + rest;
 }
 
 // Where a fit's points stop pinning it well enough to draw it without a
