@@ -227,7 +227,8 @@ std::vector<double> lineValues(const QString &stripped, int count, const TableLi
                          .arg(at.number)
                          .arg(tokens.at(i));
             if (at.firstProblem && at.firstProblem->isEmpty() && !(i == 0 && at.leadingEfficiency))
-                *at.firstProblem = QStringLiteral("line %1: %2 is not a finite number").arg(at.number).arg(tokens.at(i));
+                *at.firstProblem =
+                    QStringLiteral("line %1: %2 is not a finite number").arg(at.number).arg(tokens.at(i));
         }
     }
     if (given < count) {
@@ -240,7 +241,8 @@ std::vector<double> lineValues(const QString &stripped, int count, const TableLi
         qWarning().noquote() << QStringLiteral("Characteristic ") + text;
         notes << at.section + QStringLiteral(", ") + text;
         if (at.firstProblem && at.firstProblem->isEmpty())
-            *at.firstProblem = QStringLiteral("line %1: %2 values expected, %3 given").arg(at.number).arg(count).arg(given);
+            *at.firstProblem =
+                QStringLiteral("line %1: %2 values expected, %3 given").arg(at.number).arg(count).arg(given);
     }
     return values;
 }
