@@ -164,8 +164,9 @@ void openCharacteristics(QString request, NetVisControl &view, const TarvoWorksp
                 QString text = QStringLiteral("Could not open characteristics (availability: comp %1, drive %2)")
                                    .arg(int(data->compAvailable))
                                    .arg(int(data->driveAvailable));
-                // Why: the section, the file and line, and what is wrong.
-                if (!data->reason.isEmpty())
+                // Why: the section, the file and line, and what is wrong;
+                // unless a message of the record has just said it.
+                if (!data->reason.isEmpty() && !data->reasonShown)
                     text += QLatin1Char('\n') + data->reason;
                 TarvoMsg::message(TarvoMsg::MsgWarning, text);
                 return;

@@ -99,7 +99,7 @@ bool TarvoCharact2D::build()
     }
 
     // 9.
-    const QString notAvailable = d.reason.isEmpty()
+    const QString notAvailable = d.reason.isEmpty() || d.reasonShown
         ? QStringLiteral("Characteristic data are not available!")
         : QStringLiteral("Characteristic data are not available!\n") + d.reason;
     if (!d.compAvailable && !d.driveAvailable) {

@@ -78,20 +78,20 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
     if (letter == QLatin1Char('T')) {
         if (readTurboCompressor(dataFile) != 0 && readTurboCompressor(genericFile) != 0) {
             TarvoMsg::info(QStringLiteral("Could not find section: %1").arg(cchar));
-            setReason(QStringLiteral("Could not find section: %1").arg(cchar));
+            setReason(QStringLiteral("Could not find section: %1").arg(cchar), true);
             return;
         }
-        // A refused map carries only the reason it was refused: the notes
-        // about its table and fits are dropped with it.
-        auto refuse = [this](const QString &why, bool show) {
-            if (show)
-                TarvoMsg::info(why);
-            setReason(why);
+        // A refused map carries only the reason it was refused, with the
+        // first line that did not read as written: the notes about its table
+        // and fits are dropped with it.  The reason is told once, by whoever
+        // reports that the record cannot be shown.
+        auto refuse = [this](const QString &why) {
+            setReason(withFirstReadProblem(why));
             notes.clear();
         };
         const QString table = turboTableProblem();
         if (!table.isEmpty()) {
-            refuse(table, true);
+            refuse(table);
             return;
         }
         const int code = interpolateCompressor();
@@ -99,21 +99,21 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
             // Worded for what the table has: a map of two speeds is told so,
             // whichever step failed first.
             const QString speeds = turboSpeedProblem();
-            refuse(speeds.isEmpty() ? turboFitProblem(code) : speeds, false);
+            refuse(speeds.isEmpty() ? turboFitProblem(code) : speeds);
             return;
         }
         findHeadRange();
         findFlowRange();
         if (checkSurgeLine() != 0) {
             const QString speeds = turboSpeedProblem();
-            refuse(speeds.isEmpty() ? turboSurgeProblem() : speeds, false);
+            refuse(speeds.isEmpty() ? turboSurgeProblem() : speeds);
             return;
         }
         compAvailable = true;
     } else if (letter == QLatin1Char('K')) {
         if (readPistonCompressor(dataFile) != 0 && readPistonCompressor(genericFile) != 0) {
             TarvoMsg::info(QStringLiteral("Could not find section: %1").arg(cchar));
-            setReason(QStringLiteral("Could not find section: %1").arg(cchar));
+            setReason(QStringLiteral("Could not find section: %1").arg(cchar), true);
             return;
         }
         compAvailable = true;
@@ -121,7 +121,7 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
                || letter == QLatin1Char('S')) {
         if (readDrive(dataFile) != 0 && readDrive(genericFile) != 0) {
             TarvoMsg::info(QStringLiteral("Could not find drive: %1").arg(echar));
-            setReason(QStringLiteral("Could not find drive: %1").arg(echar));
+            setReason(QStringLiteral("Could not find drive: %1").arg(echar), true);
             return;
         }
         const int code = interpolateDrive();
@@ -137,7 +137,8 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
     } else {
         TarvoMsg::info(QStringLiteral("warning: element ") + cchar
                        + QStringLiteral(" has wrong or unsupported type"));
-        setReason(QStringLiteral("warning: element ") + cchar + QStringLiteral(" has wrong or unsupported type"));
+        setReason(QStringLiteral("warning: element ") + cchar + QStringLiteral(" has wrong or unsupported type"),
+                  true);
         return;
     }
 

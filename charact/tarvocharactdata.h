@@ -95,14 +95,20 @@ public:
     // the file and line where known, and what is wrong.  Empty when it is
     // available, or when nothing was asked (no characteristic name).
     QString reason;
+    // The reason has been shown already, in a message of a reader or of the
+    // constructor: whoever reports the failed opening does not repeat it.
+    bool reasonShown = false;
     // Doubtful points of the tables that did not stop the fits (rows padded
     // with 0, rows beyond the 100th, tables that do not determine their
     // fit), each naming its section.  Shown together as one warning at the
     // end of construction.
     QStringList notes;
-    // Condition number of each fit's system with its basis columns scaled to
-    // unit length (largest over smallest singular value kept); 0 when the
-    // fit was not made.  Above conditionBound the fit gets a note.
+    // How well each fit's points pin it: the condition number of its basis
+    // over its points with every variable shifted to the middle of its range
+    // and scaled by half of it (columns scaled to unit length); 0 when the
+    // fit was not made.  A determined fit above conditionBound gets a note,
+    // as does a map fit that draws an efficiency outside (0, 1] or a head
+    // below 0 on a measured speed line.
     double effCondition = 0;
     double headCondition = 0;
     double powCondition = 0;
@@ -167,9 +173,21 @@ private:
     // Adds the note that a fit of full rank is barely determined by its
     // table when `condition` exceeds conditionBound.
     void noteBarelyDetermined(const QString &section, const QString &fit, double condition);
+    // Adds the note that a fit of full rank is barely determined by its
+    // table, `detail` saying what shows it.
+    void noteBarelyDetermined(const QString &section, const QString &detail);
+    // What a fitted T map draws that cannot be on the speed lines the table
+    // measured, between the first and the last point of each: the worst
+    // efficiency outside (0, 1] (`efficiency`) or head below 0, with its
+    // place; an empty text when there is none.
+    QString turboDrawnProblem(bool efficiency) const;
     // The first reason wins: the data file's problem is not hidden by the
-    // generic file's.
-    void setReason(const QString &text);
+    // generic file's.  `shown`: a message has just told the user.
+    void setReason(const QString &text, bool shown = false);
+    // A refusal of the T map last read, given as "<section>, file <path>"
+    // and the rest, with the first line of the map that did not read as
+    // written named first when it comes no later than the refusal's line.
+    QString withFirstReadProblem(const QString &why) const;
     // Speeds of a T map must increase; an empty text when they do.
     QString turboAxesProblem() const;
     // What makes a T map unfit to be fitted before any fit is tried: speeds
@@ -190,6 +208,13 @@ private:
     QString m_tablePath;
     long m_speedLine = 0;
     std::vector<long> m_rowLines;
+    // Per efficiency row, its efficiency as written when that is not a
+    // finite number (empty otherwise).
+    std::vector<QString> m_effWritten;
+    // The first line of the T map last read that did not read as written
+    // ("line 186: 3 values expected, 1 given"); empty when there is none.
+    // A refusal of the map names it first: it is often the cause.
+    QString m_firstReadProblem;
 
     // Shows `text` as an information message when called on the GUI thread
     // and this record has not shown it before; on any other thread, and

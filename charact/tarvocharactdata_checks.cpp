@@ -11,6 +11,22 @@
 
 using CharactDetail::isLetter;
 
+namespace {
+
+// True when the text does not begin with a decimal digit after an optional
+// sign and point: a token the readers take for 0 without spelling a number.
+bool spellsNoDigits(const QString &text)
+{
+    int i = 0;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    if (i < text.size() && text.at(i) == QLatin1Char('.'))
+        ++i;
+    return !(i < text.size() && text.at(i).unicode() < 0x80 && text.at(i).isDigit());
+}
+
+} // namespace
+
 QString TarvoCharactData::turboAxesProblem() const
 {
     for (size_t i = 1; i < revs.size(); ++i) {
@@ -29,20 +45,53 @@ QString TarvoCharactData::turboTableProblem() const
     const QString axes = turboAxesProblem();
     if (!axes.isEmpty())
         return axes;
-    // Efficiencies are fractions: above 0 and at most 1.
-    for (size_t j = 0; j < effs.size(); ++j) {
+    // Efficiencies are fractions: above 0 and at most 1.  A value written
+    // as something else than a finite number is named as written.
+    const size_t rows = effs.size();
+    auto written = [this](size_t j) { return j < m_effWritten.size() ? m_effWritten[j] : QString(); };
+    auto lineOf = [this](size_t j) { return j < m_rowLines.size() ? m_rowLines[j] : 0L; };
+    auto what = [&](size_t j) {
+        return written(j).isEmpty() ? QString::number(effs[j]) : written(j);
+    };
+    std::vector<size_t> bad;
+    bool percentages = rows > 0;
+    for (size_t j = 0; j < rows; ++j) {
         const double e = effs[j];
-        if (e > 0.0 && e <= 1.0)
-            continue;
-        QString text = QStringLiteral("%1, file %2, line %3: the efficiency %4 lies outside (0, 1]")
-                           .arg(cchar, m_tablePath)
-                           .arg(j < m_rowLines.size() ? m_rowLines[j] : 0)
-                           .arg(e);
-        if (e > 1.0 && e <= 100.0)
-            text += QStringLiteral("; it looks like a percentage");
+        const bool number = written(j).isEmpty();
+        if (!number || !(e > 0.0 && e <= 1.0))
+            bad.push_back(j);
+        if (!number || !(e > 1.0 && e <= 100.0))
+            percentages = false;
+    }
+    if (bad.empty())
+        return QString();
+    const size_t first = bad.front();
+    QString text = QStringLiteral("%1, file %2, line %3: ").arg(cchar, m_tablePath).arg(lineOf(first));
+    text += written(first).isEmpty()
+        ? QStringLiteral("the efficiency %1 lies outside (0, 1]").arg(effs[first])
+        : QStringLiteral("the efficiency %1 is not a %2number")
+              .arg(written(first), spellsNoDigits(written(first)) ? QString() : QStringLiteral("finite "));
+    // Every efficiency above 1 and at most 100: a table written in percent.
+    if (percentages) {
+        text += rows == 1 ? QStringLiteral("; it looks like a percentage")
+                          : QStringLiteral("; all %1 efficiencies of the map lie above 1 and at most 100: they look "
+                                           "like percentages")
+                                .arg(rows);
         return text;
     }
-    return QString();
+    if (bad.size() > 1) {
+        constexpr size_t kNamed = 5;
+        QStringList others;
+        for (size_t k = 1; k < bad.size() && k <= kNamed; ++k)
+            others << QStringLiteral("line %1: %2").arg(lineOf(bad[k])).arg(what(bad[k]));
+        if (bad.size() - 1 > kNamed)
+            others << QStringLiteral("%1 more").arg(bad.size() - 1 - kNamed);
+        text += QStringLiteral("; %1 of the map's %2 efficiencies are not in (0, 1] (also %3)")
+                    .arg(bad.size())
+                    .arg(rows)
+                    .arg(others.join(QStringLiteral(", ")));
+    }
+    return text;
 }
 
 QString TarvoCharactData::turboSpeedProblem() const
@@ -117,34 +166,70 @@ QString TarvoCharactData::driveFitProblem(int code) const
     return head + QStringLiteral("the drive table cannot be fitted (code %1)").arg(code);
 }
 
-void TarvoCharactData::setReason(const QString &text)
+void TarvoCharactData::setReason(const QString &text, bool shown)
 {
-    if (reason.isEmpty())
-        reason = text;
+    if (!reason.isEmpty())
+        return;
+    reason = text;
+    reasonShown = shown;
 }
 
-// Where a fit stops being worth drawing without a word.  Measured on 3 x 3
-// maps (tests/data/charact/conditioning.txt) and the demo's records: the
-// well-posed tables stay at or below 4.4e4 (the demo's maps 1.2e4, their
-// drives below 500); as two rows close in on each other the condition
-// number grows and the span of the fitted efficiency over the map grows
-// with it, about 1e-5 times the condition number: 1.5e5 still spans -0.44
-// to 1.11, no worse than a real measured map extrapolated to the far corner
-// of its rectangle, while 4.9e5 spans -3.1 to 1.8 and 1.4e6 -10.8 to 3.8.
-// The bound lies between, with a factor of 4.5 to the well-posed tables.
-const double TarvoCharactData::conditionBound = 2e5;
+QString TarvoCharactData::withFirstReadProblem(const QString &why) const
+{
+    if (m_firstReadProblem.isEmpty())
+        return why;
+    // The map's reasons begin "<section>, file <path>" and go on with
+    // ", line <n>: ..." or ": ...".
+    const QString head = QStringLiteral("%1, file %2").arg(cchar, m_tablePath);
+    if (!why.startsWith(head))
+        return why;
+    QString rest = why.mid(head.size());
+    if (rest.startsWith(QLatin1String(", line "))) {
+        // A problem on an earlier line, or on the same one, may be its cause;
+        // a later one cannot be.
+        const long firstLine = m_firstReadProblem.section(QLatin1Char(' '), 1, 1).chopped(1).toLong();
+        const long line = rest.mid(7).section(QLatin1Char(':'), 0, 0).toLong();
+        if (firstLine > line)
+            return why;
+        rest = rest.mid(2);
+    } else if (rest.startsWith(QLatin1String(": "))) {
+        rest = rest.mid(2);
+    } else {
+        return why;
+    }
+    return head + QStringLiteral(", ") + m_firstReadProblem + QStringLiteral("; ") + rest;
+}
+
+// Where a fit's points stop pinning it well enough to draw it without a
+// word, measured on the centred and scaled basis (tests/data/charact:
+// conditioning.txt, fitnotes.txt) and on the demo's records.  The maps that
+// draw nothing absurd stay at or below 35 (the demo's 11 to 15, an
+// affinity-scaled map 7.5, the well-posed control 25, rows 3000 apart 35),
+// the drives below 10, also over a speed range of 2970 to 3000; the maps
+// whose rows close in on each other draw efficiencies outside (0, 1] from
+// 95 on (rows 1000 apart 95 with 1.11, 0.02 m^3/s apart 180 to 400, 0.001
+// m^3/s apart 7.8e3).  Those are told by what they draw; the bound, a
+// factor of three above the first group and at the start of the second,
+// tells the fits that draw sane lines where the table has points but are
+// pinned badly between them (two of three speeds 10 1/min apart: 890).
+const double TarvoCharactData::conditionBound = 100;
 
 void TarvoCharactData::noteBarelyDetermined(const QString &section, const QString &fit, double condition)
 {
     if (!(condition > conditionBound))
         return;
+    noteBarelyDetermined(section, QStringLiteral("%1: condition number %2 of the fit, above %3")
+                                      .arg(fit)
+                                      .arg(condition, 0, 'g', 3)
+                                      .arg(conditionBound));
+}
+
+void TarvoCharactData::noteBarelyDetermined(const QString &section, const QString &detail)
+{
     notes << section
-                 + QStringLiteral(": the table barely determines the characteristic (%1: condition number %2 "
-                                  "of the fit, above %3); the least-squares fit is drawn, but its values away "
-                                  "from the table's points may be far off")
-                       .arg(fit)
-                       .arg(condition, 0, 'g', 2)
-                       .arg(conditionBound, 0, 'g', 2);
+                 + QStringLiteral(": the table barely determines the characteristic (%1); the least-squares fit "
+                                  "is drawn, but its values away from the table's points may be far off")
+                       .arg(detail);
 }
 
 void TarvoCharactData::noteUndetermined(const QString &section, const QString &fit, int rank, int columns,

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using CharactDetail::isLetter;
 
@@ -44,22 +45,11 @@ double poly3(const double *c, double x)
     return c[0] + c[1] * x + c[2] * x * x;
 }
 
-// Least squares: the coefficients of the system rows `a` and values `b`
-// through the pseudo-inverse; its code, or -2 when a coefficient is not
-// finite.  The columns are scaled to unit length first, so that the cut of
-// small singular values compares like with like (a speed squared and a
-// constant differ by eight orders of magnitude); the coefficients are mapped
-// back.  When the rows do not determine every coefficient, the result is the
-// least-squares solution whose scaled coefficients have the smallest norm,
-// and `rank` tells how many directions the rows determine; `condition` is
-// the scaled system's ratio of the largest to the smallest singular value
-// kept.
-int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, std::vector<double> &coef,
-                 int &rank, double &condition)
+// Scales each column of `a` to unit length (columns that are 0 or not
+// finite stay as they are); `scale` gets the lengths, 1 for those.
+SvdMatrix scaledColumns(const SvdMatrix &a, int columns, std::vector<double> &scale)
 {
-    rank = 0;
-    condition = 0.0;
-    std::vector<double> scale(size_t(std::max(columns, 0)), 1.0);
+    scale.assign(size_t(std::max(columns, 0)), 1.0);
     SvdMatrix scaled = a;
     for (int c = 0; c < columns; ++c) {
         double largest = 0.0;
@@ -80,8 +70,25 @@ int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, 
             if (size_t(c) < row.size())
                 row[size_t(c)] /= scale[size_t(c)];
     }
+    return scaled;
+}
+
+// Least squares: the coefficients of the system rows `a` and values `b`
+// through the pseudo-inverse; its code, or -2 when a coefficient is not
+// finite.  The columns are scaled to unit length first, so that the cut of
+// small singular values compares like with like (a speed squared and a
+// constant differ by eight orders of magnitude); the coefficients are mapped
+// back.  When the rows do not determine every coefficient, the result is the
+// least-squares solution whose scaled coefficients have the smallest norm,
+// and `rank` tells how many directions the rows determine.
+int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, std::vector<double> &coef,
+                 int &rank)
+{
+    rank = 0;
+    std::vector<double> scale;
+    const SvdMatrix scaled = scaledColumns(a, columns, scale);
     SvdMatrix p;
-    const int code = pseudoInverse(int(a.size()), columns, scaled, p, &rank, &condition);
+    const int code = pseudoInverse(int(a.size()), columns, scaled, p, &rank);
     if (code != 0)
         return code;
     coef.assign(size_t(columns), 0.0);
@@ -95,6 +102,52 @@ int leastSquares(const SvdMatrix &a, const std::vector<double> &b, int columns, 
         coef[size_t(i)] = sum;
     }
     return 0;
+}
+
+// Shift and scale that map the values onto [-1, 1]: the middle of their
+// range and half of it (1 when they are all equal).
+struct Centring
+{
+    double middle = 0.0;
+    double half = 1.0;
+
+    explicit Centring(const std::vector<double> &values)
+    {
+        if (values.empty())
+            return;
+        const auto range = std::minmax_element(values.begin(), values.end());
+        middle = 0.5 * (*range.first + *range.second);
+        const double h = 0.5 * (*range.second - *range.first);
+        if (h > 0.0 && std::isfinite(h))
+            half = h;
+    }
+    double operator()(double v) const { return (v - middle) / half; }
+};
+
+// How well the points pin a fit of the nine-term basis (`ys` given) or of
+// 1, x, x^2 (`ys` empty): the ratio of the largest to the smallest singular
+// value kept of the basis over the points, with each variable shifted to
+// the middle of its range and scaled by half of it, and the columns scaled
+// to unit length.  The basis spans the same polynomials whatever the shift,
+// so the number does not grow with how far the ranges lie from 0, only with
+// how badly the points fix the fit.  0 when it cannot be had.
+double centredCondition(const std::vector<double> &xs, const std::vector<double> &ys)
+{
+    const Centring cx(xs);
+    const Centring cy(ys);
+    const bool nine = !ys.empty();
+    SvdMatrix rows;
+    for (size_t k = 0; k < xs.size(); ++k)
+        rows.push_back(nine ? basis9(cx(xs[k]), cy(k < ys.size() ? ys[k] : 0.0)) : basis3(cx(xs[k])));
+    const int columns = nine ? 9 : 3;
+    std::vector<double> scale;
+    const SvdMatrix scaled = scaledColumns(rows, columns, scale);
+    SvdMatrix p;
+    int rank = 0;
+    double condition = 0.0;
+    if (pseudoInverse(int(rows.size()), columns, scaled, p, &rank, &condition) != 0)
+        return 0.0;
+    return condition;
 }
 
 // Number of different values among `values`.
@@ -138,6 +191,8 @@ int TarvoCharactData::interpolateCompressor()
     SvdMatrix effRows;
     std::vector<double> effValues;
     std::vector<double> headValues;
+    std::vector<double> effSpeeds;
+    std::vector<double> effFlows;
     for (size_t i = 0; i < speeds; ++i) {
         for (size_t j = 0; j < rows; ++j) {
             if (isDummy(j, i))
@@ -145,14 +200,20 @@ int TarvoCharactData::interpolateCompressor()
             effRows.push_back(basis9(revs[i], flows[j][i]));
             effValues.push_back(effs[j]);
             headValues.push_back(heads[j][i]);
+            effSpeeds.push_back(revs[i]);
+            effFlows.push_back(flows[j][i]);
         }
     }
     SvdMatrix headRows = effRows;
+    std::vector<double> headSpeeds = effSpeeds;
+    std::vector<double> headFlows = effFlows;
     for (size_t i = 0; i < speeds; ++i) {
         if (surgeHeads[i] == 0.0 || surgeFlows[i] == 0.0)
             continue;
         headRows.push_back(basis9(revs[i], surgeFlows[i]));
         headValues.push_back(surgeHeads[i]);
+        headSpeeds.push_back(revs[i]);
+        headFlows.push_back(surgeFlows[i]);
     }
     if (headRows.size() - effRows.size() < size_t(std::max(numOfRev, 0)))
         return 91;
@@ -162,12 +223,16 @@ int TarvoCharactData::interpolateCompressor()
     std::vector<double> headFit;
     int effRank = 0;
     int headRank = 0;
-    int code = leastSquares(effRows, effValues, 9, effFit, effRank, effCondition);
+    int code = leastSquares(effRows, effValues, 9, effFit, effRank);
     if (code != 0)
         return code;
-    code = leastSquares(headRows, headValues, 9, headFit, headRank, headCondition);
+    code = leastSquares(headRows, headValues, 9, headFit, headRank);
     if (code != 0)
         return code;
+    std::copy(effFit.begin(), effFit.end(), effCoef.begin());
+    std::copy(headFit.begin(), headFit.end(), headCoef.begin());
+    effCondition = centredCondition(effSpeeds, effFlows);
+    headCondition = centredCondition(headSpeeds, headFlows);
     if (effRank < 9 || headRank < 9) {
         // Which speeds have too few points of their own.
         QStringList thin;
@@ -191,13 +256,103 @@ int TarvoCharactData::interpolateCompressor()
         if (headRank < 9)
             noteUndetermined(cchar, QStringLiteral("head"), headRank, 9, speedCount < 3 ? detail : QString());
     }
-    if (effRank == 9)
-        noteBarelyDetermined(cchar, QStringLiteral("efficiency"), effCondition);
-    if (headRank == 9)
-        noteBarelyDetermined(cchar, QStringLiteral("head"), headCondition);
-    std::copy(effFit.begin(), effFit.end(), effCoef.begin());
-    std::copy(headFit.begin(), headFit.end(), headCoef.begin());
+    // A determined fit is judged by what the map draws of it on the speed
+    // lines the table measured; a fit that draws nothing absurd there is
+    // still told when its points barely pin it.
+    if (effRank == 9) {
+        const QString drawn = turboDrawnProblem(true);
+        if (!drawn.isEmpty())
+            noteBarelyDetermined(cchar, drawn);
+        else
+            noteBarelyDetermined(cchar, QStringLiteral("efficiency"), effCondition);
+    }
+    if (headRank == 9) {
+        const QString drawn = turboDrawnProblem(false);
+        if (!drawn.isEmpty())
+            noteBarelyDetermined(cchar, drawn);
+        else
+            noteBarelyDetermined(cchar, QStringLiteral("head"), headCondition);
+    }
     return 0;
+}
+
+QString TarvoCharactData::turboDrawnProblem(bool efficiency) const
+{
+    size_t speeds = std::min({size_t(std::max(numOfRev, 0)), revs.size(), surgeHeads.size(), surgeFlows.size()});
+    const size_t rows = std::min({size_t(std::max(numOfEff, 0)), effs.size(), heads.size(), flows.size()});
+    for (size_t j = 0; j < rows; ++j)
+        speeds = std::min({speeds, heads[j].size(), flows[j].size()});
+
+    // The worst place found so far: how far its value lies outside the
+    // values that make sense, where it is, and the table's points around it.
+    struct Place
+    {
+        double excess = 0.0;
+        double n = 0.0;
+        double q = 0.0;
+        double value = 0.0;
+        double from = 0.0;
+        double to = 0.0;
+    } worst;
+    auto excessOf = [efficiency](double v) {
+        if (!std::isfinite(v))
+            return std::numeric_limits<double>::infinity();
+        // Rounding of a fit through a measured efficiency of 1 is no fault.
+        constexpr double kRounding = 1e-9;
+        if (efficiency)
+            return std::max({v - 1.0 - kRounding, -v, 0.0});
+        return std::max(-v, 0.0);
+    };
+    for (size_t i = 0; i < speeds; ++i) {
+        const double n = revs[i];
+        // The points of this speed line the fit was made from.
+        std::vector<double> q;
+        for (size_t j = 0; j < rows; ++j)
+            if (heads[j][i] != 0.0 && flows[j][i] != 0.0)
+                q.push_back(flows[j][i]);
+        if (!efficiency && surgeHeads[i] != 0.0 && surgeFlows[i] != 0.0)
+            q.push_back(surgeFlows[i]);
+        std::sort(q.begin(), q.end());
+        q.erase(std::unique(q.begin(), q.end()), q.end());
+        // At a fixed speed the fit is a quadratic in the flow: its extremes
+        // between two points lie at the points or at its vertex.
+        const std::array<double, 9> &c = efficiency ? effCoef : headCoef;
+        const double b = c[3] + c[4] * n + c[5] * n * n;
+        const double a2 = c[6] + c[7] * n + c[8] * n * n;
+        const double vertex = a2 != 0.0 ? -b / (2.0 * a2) : std::numeric_limits<double>::quiet_NaN();
+        for (size_t k = 0; k < q.size(); ++k) {
+            std::vector<double> at{q[k]};
+            if (k + 1 < q.size() && vertex > q[k] && vertex < q[k + 1])
+                at.push_back(vertex);
+            for (double flow : at) {
+                const double v = efficiency ? getEff(n, flow) : getHad(n, flow);
+                const double excess = excessOf(v);
+                if (excess > worst.excess) {
+                    const bool between = flow != q[k];
+                    worst = {excess, n, flow, v, q[k], between ? q[k + 1] : q[k]};
+                }
+            }
+        }
+    }
+    if (!(worst.excess > 0.0))
+        return QString();
+    // The flow between two points to a hundredth or so of their distance.
+    const int decimals = std::max(0, 1 - int(std::floor(std::log10(worst.to - worst.from))));
+    const QString where = worst.from == worst.to
+        ? QStringLiteral("at the table's point at %1 m^3/s").arg(worst.from)
+        : QStringLiteral("at %1 m^3/s, between the table's points at %2 and %3 m^3/s")
+              .arg(worst.q, 0, 'f', decimals)
+              .arg(worst.from)
+              .arg(worst.to);
+    if (efficiency)
+        return QStringLiteral("efficiency: the fit reaches %1 on speed %2 %3, outside (0, 1]")
+            .arg(worst.value, 0, 'g', 3)
+            .arg(worst.n)
+            .arg(where);
+    return QStringLiteral("head: the fit falls to %1 kJ/kg on speed %2 %3")
+        .arg(worst.value, 0, 'g', 3)
+        .arg(worst.n)
+        .arg(where);
 }
 
 // Over the grid entries, except those whose head and flow are both 0, and
@@ -333,10 +488,18 @@ int TarvoCharactData::interpolateDrive()
                 }
             }
             int rank = 0;
-            const int code = leastSquares(system, values, 9, fit, rank, powCondition);
+            const int code = leastSquares(system, values, 9, fit, rank);
             if (code != 0)
                 return code;
             std::copy(fit.begin(), fit.end(), powCoef.begin());
+            std::vector<double> speeds;
+            std::vector<double> temperatures;
+            for (size_t i = 0; i < rpmRow.size(); ++i)
+                for (size_t r = 3; r < rowCount; ++r) {
+                    speeds.push_back(rpmRow[i]);
+                    temperatures.push_back(driveRows[r].front());
+                }
+            powCondition = centredCondition(speeds, temperatures);
             if (rank == 9)
                 noteBarelyDetermined(echar, QStringLiteral("power over speed and temperature"), powCondition);
             if (rank < 9) {
@@ -358,9 +521,10 @@ int TarvoCharactData::interpolateDrive()
                 values.push_back(driveRows[3][i]);
             }
             int rank = 0;
-            const int code = leastSquares(system, values, 3, fit, rank, powCondition);
+            const int code = leastSquares(system, values, 3, fit, rank);
             if (code != 0)
                 return code;
+            powCondition = centredCondition(rpmRow, {});
             if (rank == 3)
                 noteBarelyDetermined(echar, QStringLiteral("power over speed"), powCondition);
             powCoef = {};
@@ -385,9 +549,10 @@ int TarvoCharactData::interpolateDrive()
     }
     std::vector<double> fit;
     int rank = 0;
-    const int code = leastSquares(system, values, 3, fit, rank, consCondition);
+    const int code = leastSquares(system, values, 3, fit, rank);
     if (code != 0)
         return code;
+    consCondition = centredCondition(driveRows[0], {});
     std::copy(fit.begin(), fit.end(), consCoef.begin());
     if (rank == 3)
         noteBarelyDetermined(echar, QStringLiteral("consumption over power"), consCondition);

@@ -197,12 +197,18 @@ bool notFiniteNumber(QStringView token)
     return len > 0 && !std::isfinite(numberValue(token.left(len)));
 }
 
-// Where a compressor table line came from, for the notes about it.
+// Where a compressor table line came from, for the notes about it.  When
+// `firstProblem` is given and still empty, the first problem of the line is
+// put there as well ("line 186: 3 values expected, 1 given"), except a
+// leading efficiency that is not a finite number: the check of the
+// efficiencies names that one itself.
 struct TableLine
 {
     const QString &section;
     const QString &path;
     long number;
+    QString *firstProblem = nullptr;
+    bool leadingEfficiency = false;
 };
 
 // The numbers of a compressor table line.  Missing ones read as 0, with a
@@ -215,11 +221,15 @@ std::vector<double> lineValues(const QString &stripped, int count, const TableLi
     const int given = int(tokens.size());
     for (int i = 0; i < count && i < given; ++i) {
         values[size_t(i)] = leadingNumber(tokens.at(i));
-        if (notFiniteNumber(tokens.at(i)))
+        if (notFiniteNumber(tokens.at(i))) {
             notes << QStringLiteral("%1, file %2, line %3: %4 is not a finite number; read as 0")
                          .arg(at.section, at.path)
                          .arg(at.number)
                          .arg(tokens.at(i));
+            if (at.firstProblem && at.firstProblem->isEmpty() && !(i == 0 && at.leadingEfficiency))
+                *at.firstProblem =
+                    QStringLiteral("line %1: %2 is not a finite number").arg(at.number).arg(tokens.at(i));
+        }
     }
     if (given < count) {
         const QString text = QStringLiteral("file %1, line %2: %3 values expected, %4 given; "
@@ -230,6 +240,9 @@ std::vector<double> lineValues(const QString &stripped, int count, const TableLi
                                  .arg(given);
         qWarning().noquote() << QStringLiteral("Characteristic ") + text;
         notes << at.section + QStringLiteral(", ") + text;
+        if (at.firstProblem && at.firstProblem->isEmpty())
+            *at.firstProblem =
+                QStringLiteral("line %1: %2 values expected, %3 given").arg(at.number).arg(count).arg(given);
     }
     return values;
 }
@@ -279,6 +292,8 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     m_tablePath = path;
     m_speedLine = 0;
     m_rowLines.clear();
+    m_effWritten.clear();
+    m_firstReadProblem.clear();
 
     SectionLines lines(source, infoText);
     QString data;
@@ -286,7 +301,9 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     // the section here, so that a map cut short never reads on into the next
     // one.
     auto nextHeadLine = [&lines, &data]() { return lines.nextData(data) && !data.contains(QLatin1Char('/')); };
-    auto at = [&]() { return TableLine{cchar, path, lines.lineNumber()}; };
+    auto at = [&](bool leadingEfficiency = false) {
+        return TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, leadingEfficiency};
+    };
 
     // Parameter line.
     if (!nextHeadLine())
@@ -343,8 +360,12 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
             tooMany = true;
             continue;
         }
-        const std::vector<double> v = lineValues(data, 1 + 2 * numOfRev, at(), notes);
+        const std::vector<double> v = lineValues(data, 1 + 2 * numOfRev, at(true), notes);
         effs.push_back(v[0]);
+        // The efficiency as written when it does not read as the number it
+        // spells ("nan", "inf", "x"), for the check that names it.
+        const QString written = tokensOf(data).value(0);
+        m_effWritten.push_back(notFiniteNumber(written) || numberPrefixLength(written) == 0 ? written : QString());
         std::vector<double> h(static_cast<size_t>(numOfRev), 0.0);
         std::vector<double> q(static_cast<size_t>(numOfRev), 0.0);
         for (int i = 0; i < numOfRev; ++i) {
@@ -479,7 +500,8 @@ int TarvoCharactData::readDrive(const QString &path)
                 setReason(QStringLiteral("%1, file %2, line %3: %4 is not a finite number")
                               .arg(echar, path)
                               .arg(source.number())
-                              .arg(t));
+                              .arg(t),
+                          true);
                 driveRows.clear();
                 return 1;
             }
@@ -529,7 +551,7 @@ int TarvoCharactData::readDrive(const QString &path)
     }
     if (!problem.isEmpty()) {
         TarvoMsg::info(problem);
-        setReason(QStringLiteral("%1, file %2: ").arg(echar, path) + problem);
+        setReason(QStringLiteral("%1, file %2: ").arg(echar, path) + problem, true);
         driveRows.clear();
         return 1;
     }
@@ -565,7 +587,7 @@ int TarvoCharactData::readDrive(const QString &path)
     }
     if (!problem.isEmpty()) {
         TarvoMsg::info(problem);
-        setReason(problem);
+        setReason(problem, true);
         driveRows.clear();
         return 1;
     }

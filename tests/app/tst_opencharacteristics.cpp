@@ -137,6 +137,8 @@ private slots:
     void missingDatabaseWarnsAndStops();
     void databaseOfTheUserFolder();
     void dataWithoutAvailabilityStops();
+    void refusalIsToldOnce_data();
+    void refusalIsToldOnce();
     void mainWindowRoute();
     void windowsOutliveTheirModel();
 
@@ -328,14 +330,65 @@ void TestOpenCharacteristics::dataWithoutAvailabilityStops()
     Fixture f;
     LogCapture log;
     // CX's characteristic is not in the database: the request ends there,
-    // before C3, with a warning that says why.
+    // before C3, with a warning; the record's message has said why.
     openCharacteristics(QStringLiteral("ALL of BAD"), f.view, f.workspace, &f.list);
     QCOMPARE(log.texts(QtWarningMsg),
-             QStringList{"\"Could not open characteristics (availability: comp 0, drive 0)\\nCould not find "
-                         "section: T_NONE\""});
+             QStringList{"\"Could not open characteristics (availability: comp 0, drive 0)\""});
+    QCOMPARE(log.count(QtInfoMsg, "Could not find section: T_NONE"), 1);
     QCOMPARE(openWindows(), QStringList());
     QVERIFY(f.list.titles().isEmpty());
     QVERIFY(!f.list.isVisible());
+}
+
+// A refused record is told in one box: the warning of the opening names
+// the reason unless a message of the record has told it already.
+void TestOpenCharacteristics::refusalIsToldOnce_data()
+{
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<QStringList>("boxes"); // after "reading characteristics from default data!"
+
+    const QString notOpened = QStringLiteral("Could not open characteristics (availability: comp 0, drive 0)");
+    QTest::newRow("map efficiency out of range")
+        << QStringList{"name=CE", "type=c", "cchar=TEFFHIGH"}
+        << QStringList{notOpened + "\nTEFFHIGH, file {db}, line 92: the efficiency 1.85 lies outside (0, 1]; 2 of "
+                                   "the map's 4 efficiencies are not in (0, 1] (also line 93: -0.59)"};
+    QTest::newRow("map header written twice")
+        << QStringList{"name=CE", "type=c", "cchar=THEAD2"}
+        << QStringList{notOpened + "\nTHEAD2, file {db}, line 168: 3 values expected, 1 given; line 169: the speeds "
+                                   "must increase, but 0.86 follows 11999"};
+    QTest::newRow("map of two speeds")
+        << QStringList{"name=CE", "type=c", "cchar=TTWO"}
+        << QStringList{notOpened + "\nTTWO, file {db}, line 117: the map has two speeds; it needs at least three "
+                                   "speeds, each with a surge point with head and flow"};
+    // The record's own messages (the readers' and "Could not find ...")
+    // have told it: the warning does not say it again.
+    QTest::newRow("map section missing")
+        << QStringList{"name=CE", "type=c", "cchar=T_NONE"}
+        << QStringList{"Could not open file: {generic}", "Could not find section: T_NONE", notOpened};
+    QTest::newRow("drive value that is no number")
+        << QStringList{"name=DE", "type=d", "echar=PNAN"}
+        << QStringList{"warning: wrong data in line -10 19605 nan 25648\nin File {db}", "cannot open {generic}",
+                       "Could not find drive: PNAN", notOpened};
+}
+
+void TestOpenCharacteristics::refusalIsToldOnce()
+{
+    QFETCH(QStringList, props);
+    QFETCH(QStringList, boxes);
+    const QString database = m_home.filePath(QStringLiteral("user/verdichter_daten.txt"));
+    QVERIFY(QFile::copy(QStringLiteral(TARVO_TEST_DATA "/charact/axes.txt"), database));
+    const QString generic = m_home.filePath(QStringLiteral("user/generic_daten.txt"));
+    Fixture f(kPlainScen);
+    f.net.addElement(elementOf(props));
+
+    TarvoMsg::BoxHold hold;
+    openCharacteristics(props.front().mid(5), f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), QStringList());
+    QStringList expected{"reading characteristics from default data!"};
+    for (QString box : boxes)
+        expected << box.replace(QStringLiteral("{db}"), database)
+                        .replace(QStringLiteral("{generic}"), generic);
+    QCOMPARE(hold.texts(), expected);
 }
 
 void TestOpenCharacteristics::mainWindowRoute()

@@ -255,16 +255,55 @@ void TestCharactData::refusedAndDoubtfulTables_data()
     QTest::newRow("map value not finite, read as 0")
         << comp + QStringList{"cchar=TNAN"} << true << ""
         << "TNAN, file {file}, line 73: inf is not a finite number; read as 0";
-    QTest::newRow("map efficiency above 1")
+    // Efficiencies out of range: the first named, how many there are, and
+    // "percentages" only for a table that reads as one throughout.
+    QTest::newRow("map efficiency above 1, another below 0")
         << comp + QStringList{"cchar=TEFFHIGH"} << false
-        << "TEFFHIGH, file {file}, line 92: the efficiency 1.85 lies outside (0, 1]; it looks like a percentage"
+        << "TEFFHIGH, file {file}, line 92: the efficiency 1.85 lies outside (0, 1]; 2 of the map's 4 efficiencies "
+           "are not in (0, 1] (also line 93: -0.59)"
         << "";
     QTest::newRow("map efficiency below 0")
         << comp + QStringList{"cchar=TEFFNEG"} << false
         << "TEFFNEG, file {file}, line 102: the efficiency -0.59 lies outside (0, 1]" << "";
     QTest::newRow("map efficiencies in percent")
         << comp + QStringList{"cchar=TPCT"} << false
-        << "TPCT, file {file}, line 110: the efficiency 86.5 lies outside (0, 1]; it looks like a percentage" << "";
+        << "TPCT, file {file}, line 110: the efficiency 86.5 lies outside (0, 1]; all 3 efficiencies of the map lie "
+           "above 1 and at most 100: they look like percentages"
+        << "";
+    QTest::newRow("map efficiencies in percent but one above 100, one a fraction")
+        << comp + QStringList{"cchar=TPCT101"} << false
+        << "TPCT101, file {file}, line 148: the efficiency 86.5 lies outside (0, 1]; 2 of the map's 3 efficiencies "
+           "are not in (0, 1] (also line 149: 101)"
+        << "";
+    QTest::newRow("map with seven efficiencies out of range")
+        << comp + QStringList{"cchar=TMANY"} << false
+        << "TMANY, file {file}, line 158: the efficiency 1.5 lies outside (0, 1]; 7 of the map's 8 efficiencies "
+           "are not in (0, 1] (also line 159: -0.1, line 160: 0, line 161: 1.01, line 162: 2, line 163: 3, 1 more)"
+        << "";
+    // An efficiency that is no finite number is named as the file writes it.
+    QTest::newRow("map efficiency written nan")
+        << comp + QStringList{"cchar=TEFFNAN"} << false
+        << "TEFFNAN, file {file}, line 131: the efficiency nan is not a number" << "";
+    QTest::newRow("map efficiencies written 1e999 and x")
+        << comp + QStringList{"cchar=TEFFHUGE"} << false
+        << "TEFFHUGE, file {file}, line 139: the efficiency 1e999 is not a finite number; 2 of the map's 3 "
+           "efficiencies are not in (0, 1] (also line 141: x)"
+        << "";
+    // The first line that did not read as written is kept as the cause of
+    // the refusal it leads to; a later one is not.
+    QTest::newRow("map header written twice")
+        << comp + QStringList{"cchar=THEAD2"} << false
+        << "THEAD2, file {file}, line 168: 3 values expected, 1 given; line 169: the speeds must increase, but 0.86 "
+           "follows 11999"
+        << "";
+    QTest::newRow("map surge line one value short")
+        << comp + QStringList{"cchar=TSURGE5"} << false
+        << "TSURGE5, file {file}, line 180: 6 values expected, 5 given; the surge point of speed 9000 has no head "
+           "or no flow"
+        << "";
+    QTest::newRow("map speeds out of order, a short row after them")
+        << comp + QStringList{"cchar=TREVLATE"} << false
+        << "TREVLATE, file {file}, line 188: the speeds must increase, but 5500 follows 7200" << "";
     // Refused for what it has, without the fit's notes of a map never drawn.
     QTest::newRow("map of two speeds")
         << comp + QStringList{"cchar=TTWO"} << false
@@ -303,10 +342,17 @@ void TestCharactData::refusedAndDoubtfulTables()
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.front().contains(warning), qPrintable(told.front()));
     }
-    // A refused record's reason was also shown (as the readers show theirs)
-    // or is carried to the message that the opener and the window show.
-    if (!available)
+    // A refused record's reason was either shown by the record (as the
+    // readers show theirs) or is carried to the message that the opener and
+    // the window show: never both.
+    if (!available) {
         QVERIFY(!d.reason.isEmpty());
+        const QStringList shown = infoMessages(log);
+        bool reasonInABox = false;
+        for (const QString &text : shown)
+            reasonInABox = reasonInABox || text.contains(d.reason);
+        QVERIFY2(!reasonInABox || d.reasonShown, qPrintable(shown.join(QLatin1Char('|'))));
+    }
 }
 
 QTEST_MAIN(TestCharactData)

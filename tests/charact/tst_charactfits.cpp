@@ -109,6 +109,8 @@ private slots:
     void barelyDeterminedMapIsTold();
     void conditionNumbers_data();
     void conditionNumbers();
+    void fitNotes_data();
+    void fitNotes();
 
 private:
     // The record of an element naming these characteristics in `file`.
@@ -565,8 +567,9 @@ void TestCharactFits::undeterminedMapIsToldOnce()
 
 // 3 x 3 maps whose rows 1 and 2 close in on each other at one speed: full
 // rank, but the fit swings far between the points.  One warning names the
-// record once its fit is barely determined; the well-posed controls and a
-// table still fitted within the span of a measured map stay silent.
+// record once its fit draws an efficiency outside (0, 1] on a measured speed
+// line (the gap of 1000 reaches 1.11 between its points at 26000 and 40000);
+// the well-posed controls stay silent.
 void TestCharactFits::barelyDeterminedMapIsTold_data()
 {
     QTest::addColumn<QString>("section");
@@ -575,7 +578,7 @@ void TestCharactFits::barelyDeterminedMapIsTold_data()
     QTest::addColumn<double>("highest"); // rectangle, to two digits
     QTest::newRow("well-posed control") << "TWELL" << false << 0.13 << 0.87;
     QTest::newRow("well-posed control, m^3/s") << "TWELLS" << false << 0.13 << 0.87;
-    QTest::newRow("gap 1000") << "TGAP1000" << false << -0.44 << 1.1;
+    QTest::newRow("gap 1000") << "TGAP1000" << true << -0.44 << 1.1;
     QTest::newRow("gap 300") << "TGAP300" << true << -3.1 << 1.8;
     QTest::newRow("gap 1") << "TGAP1" << true << -1200.0 << 300.0;
     QTest::newRow("gap 0.01") << "TGAP0_01" << true << -1.2e5 << 3.0e4;
@@ -610,25 +613,28 @@ void TestCharactFits::barelyDeterminedMapIsTold()
     }
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.front().contains(section + QStringLiteral(": the table barely determines the characteristic "
-                                                                "(efficiency: condition number ")),
+                                                                "(efficiency: the fit reaches ")),
              qPrintable(warnings.front()));
 }
 
-// The measure behind the note: the scaled system's condition number, from
-// the well-posed tables (demo and controls) to the swinging ones.
+// The measure behind the second sign: the condition number on the centred
+// and scaled basis, from the well-posed tables (demo and control) to the
+// swinging ones.  It does not grow with the offset of the ranges: the
+// control in other flow units has the same numbers.
 void TestCharactFits::conditionNumbers_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("section");
     QTest::addColumn<double>("eff");
     QTest::addColumn<double>("head");
-    QTest::newRow("demo T_RB38") << "../../../examples/demo/case1/verdichter_daten.txt" << "T_RB38" << 1.23e4 << 9.44e3;
-    QTest::newRow("demo T_RF24") << "../../../examples/demo/case1/verdichter_daten.txt" << "T_RF24" << 1.16e4 << 8.73e3;
-    QTest::newRow("TWELL") << "conditioning.txt" << "TWELL" << 4.37e4 << 2.31e4;
-    QTest::newRow("TGAP1000") << "conditioning.txt" << "TGAP1000" << 1.53e5 << 2.48e4;
-    QTest::newRow("TGAP300") << "conditioning.txt" << "TGAP300" << 4.87e5 << 2.56e4;
-    QTest::newRow("TGAP1") << "conditioning.txt" << "TGAP1" << 1.44e8 << 2.6e4;
-    QTest::newRow("TGAPS") << "conditioning.txt" << "TGAPS" << 1.2e7 << 2.6e4;
+    QTest::newRow("demo T_RB38") << "../../../examples/demo/case1/verdichter_daten.txt" << "T_RB38" << 14.64 << 12.6;
+    QTest::newRow("demo T_RF24") << "../../../examples/demo/case1/verdichter_daten.txt" << "T_RF24" << 11.03 << 10.1;
+    QTest::newRow("TWELL") << "conditioning.txt" << "TWELL" << 25.44 << 18.9;
+    QTest::newRow("TWELLS") << "conditioning.txt" << "TWELLS" << 25.44 << 18.9;
+    QTest::newRow("TGAP1000") << "conditioning.txt" << "TGAP1000" << 94.87 << 19.9;
+    QTest::newRow("TGAP300") << "conditioning.txt" << "TGAP300" << 311.7 << 20.6;
+    QTest::newRow("TGAP1") << "conditioning.txt" << "TGAP1" << 9.317e4 << 21.0;
+    QTest::newRow("TGAPS") << "conditioning.txt" << "TGAPS" << 7765.0 << 21.0;
 }
 
 void TestCharactFits::conditionNumbers()
@@ -643,6 +649,151 @@ void TestCharactFits::conditionNumbers()
     QVERIFY2(near(d->headCondition, head, 0.01), qPrintable(QString::number(d->headCondition)));
     QCOMPARE(d->effCondition > TarvoCharactData::conditionBound, section.startsWith(QLatin1String("TGAP"))
                                                                      && section != QLatin1String("TGAP1000"));
+}
+
+// Each fit is judged by what the map draws of it on the speed lines the
+// table measured, between the first and the last point of each line: an
+// efficiency outside (0, 1] or a head below 0 there is told, whatever the
+// conditioning; tables that are well posed but narrow or far from 0 (an
+// affinity-scaled map, a motor running 2970 to 3000 1/min) are not.  The
+// note reaches the user as the one warning of the record.  Each row also
+// logs its fitted efficiency range on the measured lines, its conditions and
+// its coefficients.
+void TestCharactFits::fitNotes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("told"); // the notes, each from the section name on
+
+    const QString demo = QStringLiteral("../../../examples/demo/case1/verdichter_daten.txt");
+    const QString barely = QStringLiteral(": the table barely determines the characteristic (");
+    const QStringList none;
+    QTest::newRow("gap at the middle speed: above 1 between 1.2 and 1.8")
+        << "fitnotes.txt" << "TGAPHI"
+        << QStringList{"TGAPHI" + barely
+                       + "efficiency: the fit reaches 1.14 on speed 7500 at 1.52 m^3/s, between the table's points "
+                         "at 1.2 and 1.8 m^3/s, outside (0, 1])"};
+    QTest::newRow("gap at the first speed: below 0")
+        << "fitnotes.txt" << "TGAPLOW"
+        << QStringList{"TGAPLOW" + barely
+                       + "efficiency: the fit reaches -0.355 on speed 6000 at 1.45 m^3/s, between the table's "
+                         "points at 1.02 and 1.9 m^3/s, outside (0, 1])"};
+    QTest::newRow("gap at the last speed: head below 0")
+        << "fitnotes.txt" << "THEADNEG"
+        << QStringList{"THEADNEG" + barely
+                       + "head: the fit falls to -5 kJ/kg on speed 9000 at 1.90 m^3/s, between the table's points "
+                         "at 1.4 and 2.3 m^3/s)"};
+    // Sane on every measured line, but the speeds pin nothing between them.
+    QTest::newRow("speeds 7490 and 7500 with the lines of 7500 and 9000")
+        << "fitnotes.txt" << "TNEARSPEEDS"
+        << QStringList{"TNEARSPEEDS" + barely + "efficiency: condition number",
+                       "TNEARSPEEDS" + barely + "head: condition number"};
+    QTest::newRow("gap 3000: a fit within (0, 1]") << "conditioning.txt" << "TGAP3000" << none;
+    QTest::newRow("gap 1000: 1.11")
+        << "conditioning.txt" << "TGAP1000"
+        << QStringList{"TGAP1000" + barely + "efficiency: the fit reaches 1.11 on speed 7500 at 32741 m^3/s, "
+                                             "between the table's points at 26000 and 40000 m^3/s"};
+    QTest::newRow("gap 300") << "conditioning.txt" << "TGAP300"
+                             << QStringList{"TGAP300" + barely + "efficiency: the fit reaches 1.81"};
+    QTest::newRow("gap 1") << "conditioning.txt" << "TGAP1"
+                           << QStringList{"TGAP1" + barely + "efficiency: the fit reaches 301"};
+    QTest::newRow("gap 0.01") << "conditioning.txt" << "TGAP0_01"
+                              << QStringList{"TGAP0_01" + barely + "efficiency: the fit reaches 3e+04"};
+    QTest::newRow("0.001 m^3/s apart") << "conditioning.txt" << "TGAPS"
+                                       << QStringList{"TGAPS" + barely + "efficiency: the fit reaches 25.8"};
+    QTest::newRow("well-posed control") << "conditioning.txt" << "TWELL" << none;
+    QTest::newRow("well-posed control, m^3/s") << "conditioning.txt" << "TWELLS" << none;
+    QTest::newRow("affinity-scaled map, 95 to 105 % speed") << "fitnotes.txt" << "TAFFINITY" << none;
+    QTest::newRow("demo T_RB38") << demo << "T_RB38" << none;
+    QTest::newRow("demo T_RF24") << demo << "T_RF24" << none;
+    QTest::newRow("rank-deficient map")
+        << "fitcases.txt" << "TTHIN"
+        << QStringList{"TTHIN: the table does not determine the characteristic (efficiency: speed 4500: two distinct "
+                       "flows)"};
+    QTest::newRow("motor 2970 to 3000 1/min, linear limit") << "fitnotes.txt" << "M_NARROW" << none;
+    QTest::newRow("gas turbine 2970 to 3000 1/min") << "fitnotes.txt" << "P_NARROW" << none;
+    QTest::newRow("demo P_GT25") << demo << "P_GT25" << none;
+    QTest::newRow("demo M_EM12") << demo << "M_EM12" << none;
+    QTest::newRow("demo E_GE16") << demo << "E_GE16" << none;
+}
+
+void TestCharactFits::fitNotes()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, section);
+    QFETCH(QStringList, told);
+    const bool map = section.startsWith(QLatin1Char('T'));
+    std::unique_ptr<TarvoCharactData> d;
+    QStringList warnings;
+    {
+        LogCapture log;
+        d = map ? record(file, section, QString()) : record(file, QString(), section, QStringLiteral("d"));
+        warnings = log.texts(QtWarningMsg);
+    }
+    QVERIFY(map ? d->compAvailable : d->driveAvailable);
+
+    // The case as measured, first: fitted efficiency range on the measured
+    // lines (sampled finely, an independent look at the judgement), lowest
+    // head there, conditions, whether it is noted, coefficients.
+    const QString noted = d->notes.isEmpty() ? QStringLiteral("no") : QStringLiteral("yes");
+    QString coefficients;
+    for (double c : map ? d->effCoef : d->powCoef)
+        coefficients += QString::number(c, 'g', 17) + QLatin1Char(' ');
+    bool drawsAbsurd = false;
+    if (map) {
+        for (double c : d->headCoef)
+            coefficients += QString::number(c, 'g', 17) + QLatin1Char(' ');
+        double effLo = 1e300, effHi = -1e300, headLo = 1e300;
+        for (int i = 0; i < d->numOfRev; ++i) {
+            const double n = d->revs[size_t(i)];
+            std::vector<double> q;
+            for (int j = 0; j < d->numOfEff; ++j)
+                if (d->heads[j][i] != 0 && d->flows[j][i] != 0)
+                    q.push_back(d->flows[j][i]);
+            if (q.empty())
+                continue;
+            const double from = *std::min_element(q.begin(), q.end());
+            const double to = *std::max_element(q.begin(), q.end());
+            const double headFrom = std::min(from, d->surgeFlows[size_t(i)]);
+            for (int k = 0; k <= 4000; ++k) {
+                const double flow = from + k * (to - from) / 4000;
+                effLo = std::min(effLo, d->getEff(n, flow));
+                effHi = std::max(effHi, d->getEff(n, flow));
+                headLo = std::min(headLo, d->getHad(n, headFrom + k * (to - headFrom) / 4000));
+            }
+        }
+        drawsAbsurd = !(effLo > 0 && effHi <= 1) || headLo < 0;
+        qInfo().noquote() << QStringLiteral("case %1: efficiency on the measured lines %2 .. %3, lowest head %4; "
+                                            "centred condition efficiency %5, head %6; noted %7; coefficients %8")
+                                 .arg(section)
+                                 .arg(effLo, 0, 'f', 3)
+                                 .arg(effHi, 0, 'f', 3)
+                                 .arg(headLo, 0, 'g', 3)
+                                 .arg(d->effCondition, 0, 'g', 3)
+                                 .arg(d->headCondition, 0, 'g', 3)
+                                 .arg(noted, coefficients);
+    } else {
+        qInfo().noquote() << QStringLiteral("case %1: condition power %2, consumption %3; noted %4; coefficients %5")
+                                 .arg(section)
+                                 .arg(d->powCondition, 0, 'g', 3)
+                                 .arg(d->consCondition, 0, 'g', 3)
+                                 .arg(noted, coefficients);
+    }
+
+    // The notes, and the one warning that carries them to the user.
+    QCOMPARE(d->notes.size(), told.size());
+    for (int k = 0; k < told.size(); ++k)
+        QVERIFY2(d->notes.at(k).startsWith(told.at(k)), qPrintable(d->notes.at(k)));
+    if (told.isEmpty()) {
+        QCOMPARE(warnings, QStringList());
+    } else {
+        QCOMPARE(warnings.size(), 1);
+        for (const QString &note : d->notes)
+            QVERIFY2(warnings.front().contains(note), qPrintable(warnings.front()));
+    }
+    const QString notes = told.join(QLatin1Char('\n'));
+    QCOMPARE(drawsAbsurd,
+             notes.contains(QLatin1String("the fit reaches")) || notes.contains(QLatin1String("the fit falls")));
 }
 
 QTEST_MAIN(TestCharactFits)

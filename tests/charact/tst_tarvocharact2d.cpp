@@ -155,6 +155,8 @@ private slots:
     void tabSets();
     void failedConstructions_data();
     void failedConstructions();
+    void refusedRecordIsToldOnce_data();
+    void refusedRecordIsToldOnce();
     void workingPointOfTheElement_data();
     void workingPointOfTheElement();
     void optionToggleRedraws_data();
@@ -397,6 +399,43 @@ void TestTarvoCharact2D::failedConstructions()
     QCOMPARE(plots(*w), QStringList());
     QCOMPARE(buttons(*w), QStringList());
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Not implemented yet!"));
+}
+
+// A window given a refused record tells the reason unless the record's own
+// message has told it: one refusal, one message.
+void TestTarvoCharact2D::refusedRecordIsToldOnce_data()
+{
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<QStringList>("messages");
+    const QString file = fixture(QStringLiteral("axes.txt"));
+    const QString generic = fixture(QStringLiteral("generic_daten.txt"));
+    QTest::newRow("map efficiency out of range")
+        << QStringList{"name=C1", "type=c", "cchar=TEFFNEG"}
+        << QStringList{"critical: Characteristic data are not available!\nTEFFNEG, file " + file
+                       + ", line 102: the efficiency -0.59 lies outside (0, 1]"};
+    QTest::newRow("map section missing")
+        << QStringList{"name=C1", "type=c", "cchar=T_NONE"}
+        << QStringList{"info: Could not open file: " + generic, "info: Could not find section: T_NONE",
+                       "critical: Characteristic data are not available!"};
+}
+
+void TestTarvoCharact2D::refusedRecordIsToldOnce()
+{
+    QFETCH(QStringList, props);
+    QFETCH(QStringList, messages);
+    m_elements.push_back(elementOf(props));
+    LogCapture log;
+    auto d = std::make_unique<TarvoCharactData>(fixture(QStringLiteral("axes.txt")), QStringLiteral("txtTARVO"),
+                                                m_elements.back(), NetData());
+    auto w = windowOf(std::move(d));
+    QStringList reported;
+    for (const LogCapture::Line &l : log.lines) {
+        if (l.type == QtInfoMsg)
+            reported << QStringLiteral("info: ") + CharactFields::unquoted(l.text);
+        else if (l.type == QtCriticalMsg)
+            reported << QStringLiteral("critical: ") + CharactFields::unquoted(l.text);
+    }
+    QCOMPARE(reported, messages);
 }
 
 void TestTarvoCharact2D::workingPointOfTheElement_data()
