@@ -109,6 +109,8 @@ QString logPointer(const QString &what)
     const QString problem = logFileProblem();
     if (problem.isEmpty())
         return QStringLiteral("%1 in the log %2").arg(what, QDir::toNativeSeparators(logFilePath()));
+    if (logWritingStopped())
+        return QStringLiteral("%1 on the standard error output: the log could not be written further.").arg(what);
     return QStringLiteral("%1 on the standard error output only: this run keeps no log.").arg(what);
 }
 
