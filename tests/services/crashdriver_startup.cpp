@@ -79,7 +79,7 @@ void openUnderFullLog(const QString &file)
     OpenWorkspaceTimes times;
     openWorkspace(file, workspace, control, &times);
     QCoreApplication::processEvents();
-    report("WARNING:", unusableLinesWarning(times.unusable, times.unreadable));
+    report("WARNING:", unusableLinesWarning(times.unusable, times.unreadable, times.removedByCheck));
     report("LOG-STOPPED:", logWritingStopped() ? QStringLiteral("1") : QStringLiteral("0"));
     report("LOG-PROBLEM:", logFileProblem());
 }

@@ -226,7 +226,8 @@ private slots:
     // limit, SIGXFSZ ignored): the failed write is told once, the log keeps
     // whole lines, every finding of the opening is either there or on
     // standard error, whole and once, and the warning after the opening does
-    // not point to the log.  The result file names 150 absent elements.
+    // not point to the log.  The result file names 150 absent elements, and
+    // the network check removes one pipe.
     void fullLogGoesToStandardError_data()
     {
         QTest::addColumn<bool>("json");
@@ -251,14 +252,15 @@ private slots:
         QByteArray results;
         if (json) {
             QVERIFY(writeFile(ws + "c.geom.jsn", "{\n\"A\": {\"obj_type\": \"n\", \"x\": 0, \"y\": 0}\n"
-                                                 ",\"B\": {\"obj_type\": \"n\", \"x\": 9, \"y\": 0}\n}\n"));
+                                                 ",\"B\": {\"obj_type\": \"n\", \"x\": 9, \"y\": 0}\n"
+                                                 ",\"P\": {\"obj_type\": \"p\", \"node1\": \"A\", \"node2\": \"Z\"}\n}\n"));
             QVERIFY(writeFile(ws + "s/s.scen.jsn", "{\n\"A\": {\"pset\": 60}\n}\n"));
             results = "{\n";
             for (int i = 0; i < findings; ++i)
                 results += (i ? "," : "") + QByteArray("\"Absent_") + QByteArray::number(i) + "\": {\"p\": 1}\n";
             results += "}\n";
         } else {
-            QVERIFY(writeFile(ws + "c.geom", "n, name=A, x=0, y=0\nn, name=B, x=9, y=0\n"));
+            QVERIFY(writeFile(ws + "c.geom", "n, name=A, x=0, y=0\nn, name=B, x=9, y=0\np, name=P, node1=A, node2=Z\n"));
             QVERIFY(writeFile(ws + "s/s.scen", "name=A, pset=60\n"));
             for (int i = 0; i < findings; ++i)
                 results += "name=Absent_" + QByteArray::number(i) + ", p=1\n";
@@ -305,6 +307,8 @@ private slots:
         o.out.prepend(QLatin1Char('\n'));
         const QString warning = field(QStringLiteral("WARNING:"));
         QVERIFY2(warning.contains(QStringLiteral("%1 lines").arg(findings)), qPrintable(o.out));
+        // The pipe P to a missing node is removed by the network check.
+        QVERIFY2(warning.contains(QStringLiteral("1 element was removed by the network check.")), qPrintable(o.out));
 
         // The log holds whole lines only, within the limit.
         QVERIFY(o.log.toUtf8().size() <= limit);
