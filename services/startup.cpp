@@ -191,7 +191,8 @@ QString logFailure(const QString &path, int err)
 }
 
 // Cuts a line that a failed write left torn at the end of the log, so that
-// the log ends with whole lines; the whole line goes to standard error.
+// the log ends with whole lines (the message is written again, whole, to
+// standard error).
 void cutTornLine()
 {
     struct stat st;
