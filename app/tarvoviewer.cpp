@@ -279,8 +279,9 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     statusBar()->showMessage(finished, 20000);
     TarvoMsg::console(QStringLiteral("Opened %1: startup finished in %2 ms").arg(fileName).arg(ms));
 
-    // Files that could not be read and skipped lines: one warning.
-    const QString skipped = unusableLinesWarning(m_unusable, m_unreadable);
+    // Files that could not be read, skipped lines and elements the network
+    // check removed: one warning.
+    const QString skipped = unusableLinesWarning(m_unusable, m_unreadable, m_removedByCheck);
     if (!skipped.isEmpty())
         TarvoMsg::message(TarvoMsg::MsgWarning, skipped, this);
 }
@@ -289,6 +290,7 @@ void TarvoViewer::loadWorkspaceData()
 {
     m_unusable.clear();
     m_unreadable.clear();
+    m_removedByCheck = 0;
     if (!m_reading)
         return;
     // Open characteristic windows read their own copies from now on.
@@ -298,6 +300,7 @@ void TarvoViewer::loadWorkspaceData()
     m_reading.reset();
     m_unusable = times.unusable;
     m_unreadable = times.unreadable;
+    m_removedByCheck = times.removedByCheck;
     netVis.netPlot()->settings.readIni(workspace.fileInCaseDir(QStringLiteral("plotsettings.ini")));
 }
 

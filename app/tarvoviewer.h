@@ -195,6 +195,7 @@ private:
     std::unique_ptr<NetworkReading> m_reading;
     std::vector<TarvoReader::UnusableLines> m_unusable;
     std::vector<UnreadableFile> m_unreadable; // files of the last opening that could not be read
+    int m_removedByCheck = 0; // elements the last opening's network check removed
 };
 
 template <>

@@ -319,7 +319,7 @@ bool checkDrive(element &drive, NetData &netData)
     return false;
 }
 
-void repairNetData(NetData &netData)
+void repairNetData(NetData &netData, int *removed)
 {
     int removedNodes = 0;
     int removedEdges = 0;
@@ -394,4 +394,6 @@ void repairNetData(NetData &netData)
         TarvoMsg::console(QStringLiteral("CRITICAL - %1 nodes and %2 edges had to be removed!")
                               .arg(removedNodes)
                               .arg(removedEdges));
+    if (removed)
+        *removed = removedNodes + removedEdges;
 }

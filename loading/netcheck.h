@@ -16,8 +16,9 @@ class element;
 bool checkNetData(NetData &netData);
 
 // Removes the edges, nodes and drives that cannot be drawn and gives nodes
-// and drives without coordinates a position.
-void repairNetData(NetData &netData);
+// and drives without coordinates a position.  `removed` (when given) gets
+// the number of elements removed.
+void repairNetData(NetData &netData, int *removed = nullptr);
 
 // True when the edge may stay; checks (and completes) both end nodes.
 bool checkEdge(element &edge, NetData &netData);

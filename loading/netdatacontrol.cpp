@@ -38,7 +38,7 @@ void NetDataControl::initGraph()
     subAssembler->createElesOfAssembledSubnets(true);
     formulas.applyFormulas(QStringLiteral("all"), true, false, QStringList());
     checkNetData(*netData);
-    repairNetData(*netData);
+    repairNetData(*netData, &removedByCheck);
 }
 
 void NetDataControl::resetGraph()

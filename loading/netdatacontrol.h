@@ -27,7 +27,8 @@ public:
     // Replaces the working directory (the assembler sees the new one).
     virtual void setPath(const QString &path);
     // Completes a freshly read model: sub-network expansion, formulas of
-    // category "all", network check and repair.
+    // category "all", network check and repair (removedByCheck tells how
+    // many elements the repair removed).
     virtual void initGraph();
     // Empties the model's four containers.
     virtual void resetGraph();
@@ -54,4 +55,5 @@ public:
     Formulas formulas;
     Constraints constraints;
     SubAssembler *subAssembler;
+    int removedByCheck = 0; // elements the last initGraph's network repair removed
 };

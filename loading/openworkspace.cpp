@@ -109,6 +109,8 @@ QString logPointer(const QString &what)
     const QString problem = logFileProblem();
     if (problem.isEmpty())
         return QStringLiteral("%1 in the log %2").arg(what, QDir::toNativeSeparators(logFilePath()));
+    if (logWritingStopped())
+        return QStringLiteral("%1 on the standard error output: the log could not be written further.").arg(what);
     return QStringLiteral("%1 on the standard error output only: this run keeps no log.").arg(what);
 }
 
@@ -200,6 +202,7 @@ void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataC
     t.unreadable = reading.unreadable;
 
     control.initGraph();
+    t.removedByCheck = control.removedByCheck;
     t.initMs = stage.restart();
 
     control.loadFormulasAndConstraints(workspace);
@@ -219,9 +222,9 @@ void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataC
 }
 
 QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable,
-                             const std::vector<UnreadableFile> &unreadable)
+                             const std::vector<UnreadableFile> &unreadable, int removedByCheck)
 {
-    if (unusable.empty() && unreadable.empty())
+    if (unusable.empty() && unreadable.empty() && removedByCheck <= 0)
         return QString();
     QString text;
     if (!unreadable.empty()) {
@@ -238,8 +241,16 @@ QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unus
                                : QStringLiteral("\n\nBesides, %1:\n").arg(what);
         for (const TarvoReader::UnusableLines &u : unusable)
             text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(u.file), fileNotes(u));
-        text += QStringLiteral("\n\n") + logPointer(QStringLiteral("Each of them is"));
     }
+    if (removedByCheck > 0) {
+        const QString removed = removedByCheck == 1
+                                    ? QStringLiteral("1 element was removed by the network check")
+                                    : QStringLiteral("%1 elements were removed by the network check").arg(removedByCheck);
+        text += text.isEmpty() ? QStringLiteral("The network was opened, but %1.").arg(removed)
+                               : QStringLiteral("\n\nBesides, %1.").arg(removed);
+    }
+    if (!unusable.empty() || removedByCheck > 0)
+        text += QStringLiteral("\n\n") + logPointer(QStringLiteral("Each of them is"));
     return text;
 }
 

@@ -28,6 +28,7 @@ struct OpenWorkspaceTimes
     QString topologyFile;  // the topology file the reading tried
     std::vector<TarvoReader::UnusableLines> unusable; // lines the readers could not use, per file
     std::vector<UnreadableFile> unreadable; // files that are there but could not be read
+    int removedByCheck = 0; // elements the network check and repair removed
     qint64 readMs = 0;     // resolution, settings, configuration, topology, scenario, companions
     qint64 initMs = 0;     // initGraph
     qint64 formulasMs = 0; // formula and constraint files, cycle test
@@ -77,17 +78,19 @@ bool readNetwork(const QString &fileName, NetworkReading &reading);
 // cleared and the view reset, the read model takes the place of the shown
 // one, then initGraph, the formulas and constraints, the cycle test and,
 // with a scenario, the result file and the formulas of category "results".
-// Fills the stage times, the unusable lines and the unreadable files (the
-// reading's and the result file's) of `times`.
+// Fills the stage times, the unusable lines, the unreadable files (the
+// reading's and the result file's) and the elements the network check
+// removed of `times`.
 void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataControl &control,
                     OpenWorkspaceTimes *times = nullptr);
 
 // The text of the one warning after an opening whose readers skipped lines
-// or found files they could not read: each unreadable file with the reason,
-// each file with its count of skipped lines and where the log is.  "" when
-// there is neither.
+// or found files they could not read, or whose network check removed
+// elements: each unreadable file with the reason, each file with its count
+// of skipped lines, the count of removed elements and where the log is.
+// "" when there is none of these.
 QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable,
-                             const std::vector<UnreadableFile> &unreadable = {});
+                             const std::vector<UnreadableFile> &unreadable = {}, int removedByCheck = 0);
 
 // The whole opening without a window: resolveWorkspace, readUserSettings,
 // readWorkspaceConfig, the working directory of `control`, then

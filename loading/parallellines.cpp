@@ -424,11 +424,12 @@ void writeLogLine(const LogLine &line)
     }
 }
 
-void writeLog(const std::vector<PropertyBatch> &batches)
+void writeLog(const std::vector<PropertyBatch> &batches, FindingBound *bound)
 {
     for (const PropertyBatch &batch : batches)
         for (const LogLine &line : batch.log)
-            writeLogLine(line);
+            if (!bound || bound->admit(line.kind, line.type))
+                writeLogLine(line);
 }
 
 qint64 countedProperties(const std::vector<PropertyBatch> &batches)

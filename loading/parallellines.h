@@ -16,6 +16,7 @@
 //  Everything that has to talk to the user, the catalogue or the log is done
 //  on the calling thread between these steps.
 
+#include "findingbound.h"
 #include "model/element.h"
 
 #include <QElapsedTimer>
@@ -240,11 +241,12 @@ struct LineUpdates
 };
 
 // A log line found by a worker; written later, on the calling thread, in file
-// order.
+// order.  Lines of a bounded kind are written as their file's bound allows.
 struct LogLine
 {
     QtMsgType type;
     QString text;
+    FindingBound::Kind kind = FindingBound::Unbounded;
 };
 
 // Records of one range of lines.
@@ -281,8 +283,9 @@ struct PropertyBatch
 // Writes one log line at its level, without quotes (calling thread).
 void writeLogLine(const LogLine &line);
 
-// Writes the batches' log lines in file order (calling thread).
-void writeLog(const std::vector<PropertyBatch> &batches);
+// Writes the batches' log lines in file order (calling thread), those of a
+// bounded kind only as far as `bound` (when given) admits them.
+void writeLog(const std::vector<PropertyBatch> &batches, FindingBound *bound = nullptr);
 
 // Sum of the batches' counters.
 qint64 countedProperties(const std::vector<PropertyBatch> &batches);

@@ -41,14 +41,16 @@ void reportFailures(const QString &what, const QStringList &failures)
     }
 }
 
-qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader)
+qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader,
+                          FindingBound *bound)
 {
     const std::vector<qsizetype> &refused = reader.refusedLines();
     if (refused.empty())
         return 0;
     const QString text = QStringLiteral("ERROR: Line is not valid %1! Line will be ignored").arg(reader.encodingName());
     for (const qsizetype line : refused)
-        qWarning().noquote() << text + filePlace(file, line);
+        if (!bound || bound->admit(FindingBound::Undecodable, QtWarningMsg))
+            qWarning().noquote() << text + filePlace(file, line);
     return qint64(refused.size());
 }
 

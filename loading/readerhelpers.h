@@ -42,9 +42,11 @@ inline void singleQuotes(QString &value)
 void reportFailures(const QString &what, const std::vector<ParallelLines::RangeError> &errors);
 void reportFailures(const QString &what, const QStringList &failures);
 
-// Tells, one log line each, the lines of the block just read that were
-// ignored because their bytes do not decode; returns their number.
-qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader);
+// Tells, one log line each (as far as `bound`, when given, admits them), the
+// lines of the block just read that were ignored because their bytes do not
+// decode; returns their number.
+qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader,
+                          FindingBound *bound = nullptr);
 
 // Tells that a topology line named its element twice, first `earlier`, then
 // `last`, which holds.

@@ -178,8 +178,10 @@ void parseScenarioLine(QStringView raw, qsizetype fileLine, const QString &file,
     QStringView first, second;
     if (!splitTwoNonEmpty(fields[0], first, second) || !equalsNoCase(stripQuotes(first), "name")) {
         ++batch.unusable;
-        batch.log.push_back(LogLine{QtDebugMsg, QStringLiteral("line does not begin with name=..., ignored: ")
-                                                    + quotedInput(line) + filePlace(file, fileLine)});
+        batch.log.push_back(LogLine{QtDebugMsg,
+                                    QStringLiteral("line does not begin with name=..., ignored: ")
+                                        + quotedInput(line) + filePlace(file, fileLine),
+                                    FindingBound::NotNameLine});
         return;
     }
     if (fields.size() < 2)
@@ -191,7 +193,8 @@ void parseScenarioLine(QStringView raw, qsizetype fileLine, const QString &file,
         batch.log.push_back(LogLine{
             QtDebugMsg,
             QStringLiteral("name not found, is no valid node or element: ") + quotedInput(name)
-                + filePlace(file, fileLine)});
+                + filePlace(file, fileLine),
+            FindingBound::NameNotFound});
         return;
     }
 
@@ -380,6 +383,7 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
 
     QTextStream stream(device);
     LineBlockReader reader(&stream);
+    FindingBound bound(file);
     std::vector<GeomBatch> batches;
     const auto parse = [&patterns](qsizetype fileLine, QStringView line, GeomBatch &batch) {
         parseGeomLine(line, fileLine, batch, patterns);
@@ -387,7 +391,7 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
     const qint64 parseNs = parseBlocks(
         reader, readerThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
         reportFailures(file, errors);
-        qint64 unusable = qint64(errors.size()) + reportRefusedLines(file, reader);
+        qint64 unusable = qint64(errors.size()) + reportRefusedLines(file, reader, &bound);
         qint64 replaced = 0;
         qint64 twoNames = 0;
         // Inserted in file order on this thread: a later line of the same
@@ -396,31 +400,39 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
             for (GeomRecord &rec : batch.records) {
                 if (rec.unusable) {
                     ++unusable;
-                    TarvoMsg::consoleRaw(QStringLiteral("ERROR: Line holds no element! Line will be ignored: ")
-                                         + quotedInput(rec.typeText) + filePlace(file, rec.line));
+                    if (bound.admit(FindingBound::NoElement, QtInfoMsg))
+                        TarvoMsg::consoleRaw(QStringLiteral("ERROR: Line holds no element! Line will be ignored: ")
+                                             + quotedInput(rec.typeText) + filePlace(file, rec.line));
                     continue;
                 }
                 const QString *namePtr = findPtr(rec.ele, keyName);
                 const QString name = namePtr ? *namePtr : QString();
                 if (!rec.earlierName.isNull()) {
                     ++twoNames;
-                    tellTwoNames(rec.earlierName, name, file, rec.line);
+                    if (bound.admit(FindingBound::TwoNames, QtWarningMsg))
+                        tellTwoNames(rec.earlierName, name, file, rec.line);
                 }
                 bool replacedOne = false;
-                if (m_model->addElement(std::move(rec.ele), file, rec.line, replacedOne) == NetData::NoType) {
+                if (m_model->addElement(std::move(rec.ele), file, rec.line, replacedOne,
+                                        !bound.full(FindingBound::Replaced),
+                                        !bound.full(FindingBound::UnknownType))
+                    == NetData::NoType) {
                     ++unusable;
-                    TarvoMsg::consoleRaw(
-                        QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be ignored!")
-                            .arg(quotedInput(rec.typeText), quotedInput(name))
-                        + filePlace(file, rec.line));
+                    if (bound.admit(FindingBound::UnknownType, QtInfoMsg))
+                        TarvoMsg::consoleRaw(
+                            QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be ignored!")
+                                .arg(quotedInput(rec.typeText), quotedInput(name))
+                            + filePlace(file, rec.line));
                 } else if (replacedOne) {
                     ++replaced;
+                    bound.admit(FindingBound::Replaced, QtWarningMsg);
                 }
             }
         }
         countUnusable(file, unusable);
         countReplacements(file, replaced, twoNames);
     });
+    bound.close();
     noteDecoding(file, reader.firstUndecodableLine(), reader.readAsLatin1(), reader.encodingName());
     device->close();
     TarvoMsg::debug(QStringLiteral("### To read elements of geom file took %1s")
@@ -473,6 +485,7 @@ int TarvoReader::readScenariofile(QTextStream *stream)
     bool first = true;
 
     LineBlockReader reader(stream);
+    FindingBound bound(what);
     std::vector<PropertyBatch> batches;
     NetData &model = *m_model;
     const auto parse = [&model, &what](qsizetype fileLine, QStringView line, PropertyBatch &batch) {
@@ -484,14 +497,15 @@ int TarvoReader::readScenariofile(QTextStream *stream)
             qDebug().noquote() << QStringLiteral("TarvoReader::readScenariofile [%1 threads]").arg(team);
             first = false;
         }
-        writeLog(batches);
+        writeLog(batches, &bound);
         reportFailures(what, errors);
-        const qint64 refused = reportRefusedLines(what, reader);
+        const qint64 refused = reportRefusedLines(what, reader, &bound);
         resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
         reportFailures(what, applyPropertyBatches(batches, readerThreads));
         counted += countedProperties(batches);
         countUnusable(what, ParallelLines::unusableLines(batches) + qint64(errors.size()) + refused);
     });
+    bound.close();
     noteDecoding(what, reader.firstUndecodableLine(), reader.readAsLatin1(), reader.encodingName());
     TarvoMsg::debug(QStringLiteral("### To read elements of scenario file took %1s")
                         .arg(reader.readMs() * 0.001, 0, 'g'));

@@ -267,7 +267,8 @@ void checkPiece(const Prepared &prepared, size_t index, std::vector<QStringView>
     if (index + 1 == pieces.size() && prepared.blankBack)
         piece.append(QLatin1Char(' '));
     batch.log.push_back(LogLine{QtDebugMsg,
-                                QStringLiteral("!!!!!!PROBLEM with valList: (\"%1\")").arg(quotedInput(piece)) + place});
+                                QStringLiteral("!!!!!!PROBLEM with valList: (\"%1\")").arg(quotedInput(piece)) + place,
+                                FindingBound::ValueList});
 }
 
 void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file, PropertyBatch &batch,
@@ -303,11 +304,13 @@ void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file
         return;
     if (result == JsonLine::Invalid) {
         ++batch.unusable;
-        batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.quoted() + filePlace(file, fileLine)});
+        batch.log.push_back(LogLine{QtWarningMsg, problemPrefix + prepared.quoted() + filePlace(file, fileLine),
+                                    FindingBound::InvalidJson});
         return;
     }
     if (result != JsonLine::Element) {
-        batch.log.push_back(LogLine{QtDebugMsg, skippedLine(result, prepared) + filePlace(file, fileLine)});
+        batch.log.push_back(LogLine{QtDebugMsg, skippedLine(result, prepared) + filePlace(file, fileLine),
+                                    FindingBound::SkippedJson});
         return;
     }
 
@@ -319,7 +322,8 @@ void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file
             QtWarningMsg,
             (scenario ? QStringLiteral("name not found, is no valid node or element: ")
                       : QStringLiteral("name not found, is no valid node: "))
-                + quotedInput(name) + filePlace(file, fileLine)});
+                + quotedInput(name) + filePlace(file, fileLine),
+            FindingBound::NameNotFound});
         return;
     }
 
@@ -368,14 +372,16 @@ void parseValuesJsnLine(QStringView raw, qsizetype fileLine, const QString &file
     batch.endLine(target, firstUpdate);
 }
 
-// Writes the batches' log lines in file order; after the first invalid line
-// of a file (counted in `invalid` over all blocks) the scenario reader's
-// line that tells so.
-void writeValuesLog(const std::vector<PropertyBatch> &batches, bool scenario, int &invalid)
+// Writes the batches' log lines in file order, as far as `bound` admits
+// them; after the first invalid line of a file (counted in `invalid` over
+// all blocks) the scenario reader's line that tells so.
+void writeValuesLog(const std::vector<PropertyBatch> &batches, bool scenario, int &invalid,
+                    FindingBound &bound)
 {
     for (const PropertyBatch &batch : batches) {
         for (const LogLine &line : batch.log) {
-            writeLogLine(line);
+            if (bound.admit(line.kind, line.type))
+                writeLogLine(line);
             if (scenario && line.type == QtWarningMsg && line.text.startsWith(problemPrefix)) {
                 if (invalid == 0)
                     qWarning().noquote() << "Severe JSON problem! Input line invalid, ignored!";
@@ -407,6 +413,7 @@ ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
     bool first = true;
 
     LineBlockReader reader(stream);
+    FindingBound bound(what);
     std::vector<PropertyBatch> batches;
     const auto parse = [&model, kind, &what](qsizetype fileLine, QStringView line, PropertyBatch &batch) {
         parseValuesJsnLine(line, fileLine, what, batch, model, kind);
@@ -419,15 +426,16 @@ ValuesResult readValuesJsn(QTextStream *stream, NetData &model, ValuesFile kind)
                                       .arg(team);
             first = false;
         }
-        writeValuesLog(batches, scenario, out.invalid);
+        writeValuesLog(batches, scenario, out.invalid, bound);
         reportFailures(what, errors);
-        out.unusable += reportRefusedLines(what, reader);
+        out.unusable += reportRefusedLines(what, reader, &bound);
         if (scenario)
             resolveEmptyValues(batches, &TarvoReader::isScenarioProperty);
         reportFailures(what, applyPropertyBatches(batches, threads));
         out.counted += countedProperties(batches);
         out.unusable += unusableLines(batches) + qint64(errors.size());
     });
+    bound.close();
     out.file = what;
     out.firstUndecodable = reader.firstUndecodableLine();
     out.latin1 = reader.readAsLatin1();
@@ -473,6 +481,7 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
 
     QTextStream stream(device);
     LineBlockReader reader(&stream);
+    FindingBound bound(file);
     std::vector<GeomJsnBatch> batches;
     const auto parse = [&patterns](qsizetype fileLine, QStringView line, GeomJsnBatch &batch) {
         parseGeomJsnLine(line, fileLine, batch, patterns);
@@ -480,7 +489,7 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
     const qint64 parseNs = parseBlocks(
         reader, jsnThreads, batches, parse, [&](int, const std::vector<RangeError> &errors) {
         reportFailures(file, errors);
-        qint64 unusable = qint64(errors.size()) + reportRefusedLines(file, reader);
+        qint64 unusable = qint64(errors.size()) + reportRefusedLines(file, reader, &bound);
         qint64 replaced = 0;
         qint64 twoNames = 0;
         // In file order on this thread: a later element of the same name
@@ -491,7 +500,8 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
                 switch (rec.kind) {
                 case GeomJsnRecord::Invalid:
                     ++unusable;
-                    qWarning().noquote() << problemPrefix + rec.line + place;
+                    if (bound.admit(FindingBound::InvalidJson, QtWarningMsg))
+                        qWarning().noquote() << problemPrefix + rec.line + place;
                     if (!reported) {
                         reported = true;
                         TarvoMsg::info(QStringLiteral("!!!! Severe JSON problem with line: ") + rec.line
@@ -499,24 +509,30 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
                     }
                     break;
                 case GeomJsnRecord::Skipped:
-                    qDebug().noquote() << rec.line + place;
+                    if (bound.admit(FindingBound::SkippedJson, QtDebugMsg))
+                        qDebug().noquote() << rec.line + place;
                     break;
                 case GeomJsnRecord::Element: {
                     if (!rec.earlierName.isNull()) {
                         ++twoNames;
                         const QString *name = findPtr(rec.ele, keyName);
-                        tellTwoNames(rec.earlierName, name ? *name : QString(), file, rec.fileLine);
+                        if (bound.admit(FindingBound::TwoNames, QtWarningMsg))
+                            tellTwoNames(rec.earlierName, name ? *name : QString(), file, rec.fileLine);
                     }
                     bool replacedOne = false;
-                    if (m_model->addElement(std::move(rec.ele), file, rec.fileLine, replacedOne)
+                    if (m_model->addElement(std::move(rec.ele), file, rec.fileLine, replacedOne,
+                                            !bound.full(FindingBound::Replaced),
+                                            !bound.full(FindingBound::UnknownType))
                         == NetData::NoType) {
                         ++unusable;
-                        TarvoMsg::consoleRaw(
-                            QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
-                                .arg(quotedInput(rec.type), quotedInput(rec.name))
-                            + place);
+                        if (bound.admit(FindingBound::UnknownType, QtInfoMsg))
+                            TarvoMsg::consoleRaw(
+                                QStringLiteral("ERROR: Type %1 of element %2 not known! Element will be erased!")
+                                    .arg(quotedInput(rec.type), quotedInput(rec.name))
+                                + place);
                     } else if (replacedOne) {
                         ++replaced;
+                        bound.admit(FindingBound::Replaced, QtWarningMsg);
                     }
                     break;
                 }
@@ -526,6 +542,7 @@ void TarvoReader::readGeomJsn(QIODevice *device, const QString &incTypes, const 
         countUnusable(file, unusable);
         countReplacements(file, replaced, twoNames);
     });
+    bound.close();
     noteDecoding(file, reader.firstUndecodableLine(), reader.readAsLatin1(), reader.encodingName());
     device->close();
     TarvoMsg::debug(QStringLiteral("### To read elements of geom.jsn file took %1s")

@@ -8,10 +8,17 @@
 
 namespace {
 
-// One line per entry, in key order: "    e[<key>] = <value>\n".
+// One line per entry, in key order: "    e[<key>] = <value>\n"; after
+// exceptionMessageEntries of them one line for the rest, so that the message
+// (and its log line) of an element with a million properties stays small.
 void appendEntryLines(QString &text, const element &ele)
 {
+    size_t shown = 0;
     for (const auto &entry : ele) {
+        if (shown++ == exceptionMessageEntries) {
+            text += QStringLiteral("    ... and %1 more entries\n").arg(qulonglong(ele.size() - exceptionMessageEntries));
+            break;
+        }
         text += QLatin1String("    e[");
         text += quotedInput(entry.first);
         text += QLatin1String("] = ");

@@ -122,6 +122,11 @@ private:
     std::string m_message;
 };
 
+// The messages of the exceptions below list the entries of an element, one
+// line each; of a larger element the first this many, then one line
+// "    ... and N more entries".
+constexpr size_t exceptionMessageEntries = 100;
+
 class element_out_of_range : public model_exception
 {
 public:

@@ -107,7 +107,8 @@ NetData::EleType NetData::eleTypeOf(const QString &typeName) const
 }
 
 template <typename Ele>
-NetData::EleType NetData::fileElement(Ele &&ele, const QString *file, qint64 line, bool *replaced)
+NetData::EleType NetData::fileElement(Ele &&ele, const QString *file, qint64 line, bool *replaced,
+                                      bool tellReplaced, bool tellUnknown)
 {
     const QString *name = findPtr(ele, keyName);
     const QString *type = findPtr(ele, keyType);
@@ -117,11 +118,24 @@ NetData::EleType NetData::fileElement(Ele &&ele, const QString *file, qint64 lin
     const EleType kind = eleTypeOf(*type);
     const auto slot = containerByType.find(kind);
     if (slot == containerByType.end()) {
-        qWarning().noquote() << QStringLiteral("NetData::addElement failed for %1 with unknown type %2!")
-                                    .arg(quotedInput(*name), quotedInput(*type));
+        if (tellUnknown)
+            qWarning().noquote() << QStringLiteral("NetData::addElement failed for %1 with unknown type %2!")
+                                        .arg(quotedInput(*name), quotedInput(*type));
         return kind;
     }
     elements &container = *slot->second;
+
+    if (!tellReplaced) {
+        // Without its log lines a replacement needs no exception, whose
+        // message lists both elements.
+        const auto stored = container.find(*name);
+        if (stored != container.end()) {
+            if (replaced)
+                *replaced = true;
+            stored->second = std::forward<Ele>(ele);
+            return kind;
+        }
+    }
 
     // The name is copied before the element may be moved away.
     std::pair<QString, element> entry(*name, std::forward<Ele>(ele));
@@ -151,10 +165,11 @@ NetData::EleType NetData::addElement(element &&ele)
     return fileElement(std::move(ele));
 }
 
-NetData::EleType NetData::addElement(element &&ele, const QString &file, qint64 line, bool &replaced)
+NetData::EleType NetData::addElement(element &&ele, const QString &file, qint64 line, bool &replaced,
+                                     bool tellReplaced, bool tellUnknown)
 {
     replaced = false;
-    return fileElement(std::move(ele), &file, line, &replaced);
+    return fileElement(std::move(ele), &file, line, &replaced, tellReplaced, tellUnknown);
 }
 
 std::pair<NetData::EleType, element *> NetData::findElement(const QString &name, int mask)

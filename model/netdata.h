@@ -71,8 +71,11 @@ public:
     EleType addElement(element &&ele);
     // As above, for a reader: the log line of a replacement ends with
     // " (FILE:LINE)" of the line that gave the element, and `replaced` tells
-    // whether the element took the place of one of the same name.
-    EleType addElement(element &&ele, const QString &file, qint64 line, bool &replaced);
+    // whether the element took the place of one of the same name.  With
+    // `tellReplaced` false a replacement, with `tellUnknown` false an unknown
+    // type is not logged (the reader has told enough of them).
+    EleType addElement(element &&ele, const QString &file, qint64 line, bool &replaced,
+                       bool tellReplaced = true, bool tellUnknown = true);
 
     // Kind of an element type name: node, edge, box, sub-assembly (the first
     // test of the catalogue that holds), else NoType.
@@ -136,7 +139,7 @@ public:
 private:
     template <typename Ele>
     EleType fileElement(Ele &&ele, const QString *file = nullptr, qint64 line = 0,
-                        bool *replaced = nullptr);
+                        bool *replaced = nullptr, bool tellReplaced = true, bool tellUnknown = true);
 };
 
 inline NetData::EleType operator|(NetData::EleType a, NetData::EleType b)

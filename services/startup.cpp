@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -137,13 +138,31 @@ void createCrashMarker()
         ::close(fd);
 }
 
-// Set once by redirectStreamsToLog on the GUI thread before any other thread
-// exists; read afterwards.
+// Set by redirectStreamsToLog on the GUI thread before any other thread
+// exists, or by the first log write that fails (any thread); guarded by
+// logMutex() from then on.
 QString &logProblem()
 {
     static QString problem;
     return problem;
 }
+
+// Serialises the messages written while the log is watched, and the switch
+// away from a log that failed. Recursive: the switch writes messages itself.
+std::recursive_mutex &logMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+// What the log watch needs, fixed by redirectStreamsToLog: the handler that
+// writes a message to standard error, the log's path and the descriptors
+// standard output and standard error had before (-1: none kept).
+QtMessageHandler g_writeMessage = nullptr;
+QByteArray g_logPath;
+int g_outBefore = -1;
+int g_errBefore = -1;
+std::atomic<bool> g_logStopped{false};
 
 // Why the log file could not be opened with errno `err`: when its folder is
 // missing, the folder that could not be made and why.
@@ -169,6 +188,84 @@ QString logFailure(const QString &path, int err)
     }
     return QStringLiteral("The log file %1 cannot be written (%2).")
         .arg(QDir::toNativeSeparators(path), reason);
+}
+
+// Cuts a line that a failed write left torn at the end of the log, so that
+// the log ends with whole lines (the message is written again, whole, to
+// standard error).
+void cutTornLine()
+{
+    struct stat st;
+    if (::fstat(STDERR_FILENO, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return;
+    const int in = ::open(g_logPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return;
+    off_t end = st.st_size;
+    off_t keep = 0;
+    char buffer[4096];
+    while (end > 0) {
+        const off_t from = end > off_t(sizeof(buffer)) ? end - off_t(sizeof(buffer)) : 0;
+        const ssize_t n = ::pread(in, buffer, size_t(end - from), from);
+        if (n != ssize_t(end - from)) {
+            keep = st.st_size; // cannot tell: leave it
+            break;
+        }
+        const void *nl = ::memrchr(buffer, '\n', size_t(n));
+        if (nl) {
+            keep = from + (static_cast<const char *>(nl) - buffer) + 1;
+            break;
+        }
+        end = from;
+    }
+    ::close(in);
+    if (keep < st.st_size)
+        (void)!::ftruncate(STDERR_FILENO, keep);
+}
+
+// A write to the log failed with errno `err` (the disk is full, a size limit
+// is reached): the log keeps what it holds in whole lines, standard output
+// and standard error go back to where they pointed at start, and the user is
+// told once, as when the log cannot be opened at all. Under logMutex().
+void stopLogWriting(int err)
+{
+    g_logStopped.store(true);
+    cutTornLine();
+    std::fflush(stdout);
+    if (g_outBefore >= 0)
+        ::dup2(g_outBefore, STDOUT_FILENO);
+    if (g_errBefore >= 0)
+        ::dup2(g_errBefore, STDERR_FILENO);
+    std::clearerr(stdout);
+    std::clearerr(stderr);
+
+    const QString problem = QStringLiteral("The log file %1 could not be written further (%2).")
+                                .arg(QDir::toNativeSeparators(QFile::decodeName(g_logPath)), qt_error_string(err));
+    logProblem() = problem;
+    const QString notice =
+        problem + QStringLiteral("\nFrom here on this run's messages go to the standard error output only.");
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && TarvoMsg::guiAllowed()) {
+        // A box cannot be shown from inside a message (any thread, any
+        // state of the caller): the GUI thread shows it when it is free.
+        QMetaObject::invokeMethod(
+            app, [notice] { TarvoMsg::message(TarvoMsg::MsgWarning, notice); }, Qt::QueuedConnection);
+    } else {
+        g_writeMessage(QtWarningMsg, QMessageLogContext(), notice);
+    }
+}
+
+// Writes each message as Qt does by default, to standard error, which is the
+// log; when that write fails, switches away from the log and writes the
+// message again, whole, to the standard error output of the start.
+void watchedLogMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
+    g_writeMessage(type, context, text);
+    if (g_logStopped.load() || !std::ferror(stderr))
+        return;
+    stopLogWriting(errno);
+    g_writeMessage(type, context, text);
 }
 
 void prepareMarkerPath()
@@ -201,6 +298,10 @@ void redirectStreamsToLog(bool keepOld)
     if (fd < 0)
         logProblem() = logFailure(logFilePath(), errno);
     if (fd >= 0) {
+        // Kept for a log that cannot be written further.
+        g_outBefore = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        g_errBefore = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        g_logPath = path;
         // The duplicates do not inherit O_CLOEXEC.
         if (fd != STDOUT_FILENO)
             ::dup2(fd, STDOUT_FILENO);
@@ -213,6 +314,12 @@ void redirectStreamsToLog(bool keepOld)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 4096);
     std::setvbuf(stderr, nullptr, _IOLBF, 4096);
+    if (fd >= 0) {
+        // Qt's own output to standard error, watched for a failed write.
+        g_writeMessage = qInstallMessageHandler(watchedLogMessage);
+        if (!g_writeMessage)
+            qInstallMessageHandler(nullptr);
+    }
 }
 
 // Tells the user that the previous run crashed and names the file that
@@ -345,7 +452,13 @@ QString crashMarkerPath()
 
 QString logFileProblem()
 {
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
     return logProblem();
+}
+
+bool logWritingStopped()
+{
+    return g_logStopped.load();
 }
 
 void startupCrashCheck()

@@ -30,8 +30,16 @@ QString crashMarkerPath();
 
 // Why this run writes no log file, in words ("The log file ... cannot be
 // written (...)"); "" when the start-up opened it or has not tried (tools
-// and tests that keep their own standard error).
+// and tests that keep their own standard error). Also set when a write to
+// the log fails later ("... could not be written further (...)"): see
+// logWritingStopped(). Callable from any thread.
 QString logFileProblem();
+
+// True once a write to the log failed in this run (the disk is full, a file
+// size limit is reached): the log ends with the last line written whole,
+// standard output and standard error point again where they pointed at
+// start, and the user was told once. Callable from any thread.
+bool logWritingStopped();
 
 // Installed for SIGSEGV and SIGFPE: leaves the crash marker, writes the header
 // line and the stack trace to standard error and ends the process with the

@@ -518,6 +518,46 @@ private slots:
         }
     }
 
+    // Elements that the network check removes are counted in the same one
+    // warning after the opening, which points to the log.
+    void removedElementsAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("geomExtra");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("skipped");
+
+        QTest::newRow("edge to a missing node") << QByteArray("p, name=P9, node1=A, node2=Z\n")
+                                                << "1 element was removed by the network check." << false;
+        QTest::newRow("two edges and a skipped line")
+            << QByteArray("p, name=P8, node1=L, node2=L\njust text\np, name=P9, node1=A, node2=Z\n")
+            << "2 elements were removed by the network check." << true;
+    }
+
+    void removedElementsAreTold()
+    {
+        QFETCH(QByteArray, geomExtra);
+        QFETCH(QString, count);
+        QFETCH(bool, skipped);
+
+        QTemporaryDir dir;
+        const QString caseDir = dir.path() + QStringLiteral("/caseA");
+        QVERIFY(copyTree(kRoadRoot + QStringLiteral("/caseA"), caseDir));
+        const QString geom = caseDir + QStringLiteral("/caseA.geom");
+        QVERIFY(writeFile(geom, readFile(geom) + "\n" + geomExtra));
+
+        LogCapture log;
+        TarvoViewer window;
+        window.openFile(caseDir + QStringLiteral("/sA/sA.scen"));
+        QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+        QVERIFY(!window.netData.edges.count(QStringLiteral("P9")));
+        const QStringList warnings = log.texts(QtWarningMsg, QStringLiteral("The network was opened, but"));
+        QCOMPARE(warnings.size(), 1);
+        const QString warning = warnings.first();
+        QVERIFY2(warning.contains(count), qPrintable(warning));
+        QCOMPARE(warning.contains(caseDir + QStringLiteral("/caseA.geom: 1 line")), skipped);
+        QCOMPARE(warning.count(QStringLiteral("Each of them is in the log ") + logFilePath()), 1);
+    }
+
     // With a scenario the result file of the sub-networks is read in the
     // opened file's format; a geometry opens without it.
     void resultFileOfTheFormat_data()

@@ -5,6 +5,7 @@
 #include "model/netdata.h"
 #include "loading/netdatacontrol.h"
 #include "loading/openworkspace.h"
+#include "services/startup.h"
 #include "services/tarvoenv.h"
 #include "services/tarvogeneralprops.h"
 #include "loading/tarvoworkspace.h"
@@ -68,6 +69,8 @@ private slots:
     void tablesClearedBeforeReading();
     void unreadableGeometryKeepsTheNetwork();
     void checkAndRepairRun();
+    void removedElementsAreTold_data();
+    void removedElementsAreTold();
     void perUserSettings();
     void failedOpeningKeepsEveryGeneralSetting();
     void refusalSaysWhy_data();
@@ -206,6 +209,95 @@ void TestOpenRoad::checkAndRepairRun()
     QVERIFY(net.edges.find(QStringLiteral("P2")) == net.edges.end());
     QCOMPARE(log.consoleCount(QStringLiteral("ERROR for edge P2: Could not find node2 Z! Edge will be erased!")), 1);
     QCOMPARE(log.consoleCount(QStringLiteral("CRITICAL - 0 nodes and 1 edges had to be removed!")), 1);
+}
+
+// Elements the network check removes are counted in the one warning after
+// the opening, which points to the log for each of them; the log lines of
+// the check stay.  Both file forms; with and without skipped lines beside.
+void TestOpenRoad::removedElementsAreTold_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QByteArray>("lines");   // added to the topology of nodes A and B
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("logged");     // a console line of the check, "" for none
+    QTest::addColumn<qint64>("skipped");     // lines of the topology the reader could not use
+
+    QTest::newRow("text, nothing removed") << false << QByteArray("p, name=P1, node1=A, node2=B\n") << 0 << ""
+                                           << qint64(0);
+    QTest::newRow("text, edge to a missing node")
+        << false << QByteArray("p, name=P2, node1=A, node2=Z\n") << 1
+        << "ERROR for edge P2: Could not find node2 Z! Edge will be erased!" << qint64(0);
+    QTest::newRow("text, self-loop at a missing node")
+        << false << QByteArray("p, name=P3, node1=L, node2=L\n") << 1
+        << "ERROR for edge P3: Could not find node1 L! Edge will be erased!" << qint64(0);
+    QTest::newRow("text, NUL byte in an end's name")
+        << false << QByteArray("p, name=P4, node1=A\0, node2=B\n", 30) << 1 << "... edge was: P4" << qint64(0);
+    QTest::newRow("text, node without name, its edge and a drive nowhere")
+        << false << QByteArray("n, x=1, name=, y=1\np, name=P5, node1=, node2=A\nd, name=D1\n") << 3
+        << "... drive was: D1" << qint64(0);
+    QTest::newRow("text, removed edges and a skipped line")
+        << false << QByteArray("p, name=P2, node1=A, node2=Z\nzz, name=Q\np, name=P6, node1=Y, node2=B\n") << 2
+        << "... edge was: P6" << qint64(1);
+    QTest::newRow("JSON lines, nothing removed")
+        << true << QByteArray(",\"P1\": {\"obj_type\": \"p\", \"node1\": \"A\", \"node2\": \"B\"}\n") << 0 << ""
+        << qint64(0);
+    QTest::newRow("JSON lines, edge to a missing node")
+        << true << QByteArray(",\"P2\": {\"obj_type\": \"p\", \"node1\": \"A\", \"node2\": \"Z\"}\n") << 1
+        << "ERROR for edge P2: Could not find node2 Z! Edge will be erased!" << qint64(0);
+    QTest::newRow("JSON lines, removed edge and a skipped line")
+        << true
+        << QByteArray(",\"P2\": {\"obj_type\": \"p\", \"node1\": \"Z\", \"node2\": \"Z\"}\n,\"Q\": {oops}\n") << 1
+        << "... edge was: P2" << qint64(1);
+}
+
+void TestOpenRoad::removedElementsAreTold()
+{
+    QFETCH(bool, json);
+    QFETCH(QByteArray, lines);
+    QFETCH(int, removed);
+    QFETCH(QString, logged);
+    QFETCH(qint64, skipped);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString geom = dir.path() + (json ? QStringLiteral("/c/c.geom.jsn") : QStringLiteral("/c/c.geom"));
+    QVERIFY(writeFile(geom, json ? "{\n\"A\": {\"obj_type\": \"n\", \"x\": 0, \"y\": 0}\n"
+                                   ",\"B\": {\"obj_type\": \"n\", \"x\": 9, \"y\": 0}\n"
+                                       + lines + "}\n"
+                                 : "n, name=A, x=0, y=0\nn, name=B, x=9, y=0\n" + lines));
+
+    NetData net;
+    NetDataControl control(&net, QString());
+    TarvoWorkspace workspace;
+    LogCapture log;
+    OpenWorkspaceTimes times;
+    QVERIFY(openWorkspace(geom, workspace, control, &times));
+    QVERIFY(times.topologyRead);
+    QCOMPARE(times.removedByCheck, removed);
+    qint64 unusable = 0;
+    for (const TarvoReader::UnusableLines &u : times.unusable)
+        unusable += u.lines;
+    QCOMPARE(unusable, skipped);
+    if (!logged.isEmpty())
+        QCOMPARE(log.consoleCount(logged), 1);
+
+    const QString warning = unusableLinesWarning(times.unusable, times.unreadable, times.removedByCheck);
+    if (removed == 0 && skipped == 0) {
+        QCOMPARE(warning, QString());
+        return;
+    }
+    const QString count = removed == 1 ? QStringLiteral("1 element was removed by the network check.")
+                                       : QStringLiteral("%1 elements were removed by the network check.").arg(removed);
+    QCOMPARE(warning.contains(count), removed > 0);
+    QCOMPARE(warning.contains(QStringLiteral("could not be used and were skipped")), skipped > 0);
+    if (removed > 0 && skipped == 0)
+        QVERIFY2(warning.startsWith(QStringLiteral("The network was opened, but ") + count), qPrintable(warning));
+    if (removed > 0 && skipped > 0)
+        QVERIFY2(warning.contains(QStringLiteral("\n\nBesides, ") + count), qPrintable(warning));
+    // One pointer to the log, at the end.
+    const QString pointer = QStringLiteral("Each of them is in the log ") + QDir::toNativeSeparators(logFilePath());
+    QCOMPARE(warning.count(QStringLiteral("Each of them is")), 1);
+    QVERIFY2(warning.endsWith(QStringLiteral("\n\n") + pointer), qPrintable(warning));
 }
 
 void TestOpenRoad::perUserSettings()

@@ -303,6 +303,30 @@ void tst_element::exceptionMessages_data()
            })
         << m
         << QStringList({"Constructed an element_insert_exception with the following message:", m});
+    // A large element: the first entries, then one line for the rest.
+    element wide;
+    QString wideLines;
+    for (size_t i = 0; i < exceptionMessageEntries + 5; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0'));
+        wide.insertUnique(key, QString::number(i));
+        if (i < exceptionMessageEntries)
+            wideLines += QStringLiteral("    e[%1] = %2\n").arg(key).arg(i);
+    }
+    wideLines += "    ... and 5 more entries\n";
+    m = "element has no key \"x\". Contents are:\n" + wideLines;
+    QTest::addRow("element_out_of_range large element")
+        << Thrower([wide] { wide.at("x"); }) << m
+        << QStringList({"Constructed an element_out_of_range exception with the following message:",
+                        m});
+    m = "tried to insert already existing element n1 into nodes:\n" + wideLines + "Existing element contents:\n"
+        + wideLines;
+    QTest::addRow("elements_insert_exception, both elements large")
+        << Thrower([wide] {
+               elements c("nodes");
+               c.insertUnique("N1", wide);
+               c.insertUnique("n1", wide);
+           })
+        << m << QStringList({m});
     m = "map edges has no key \"N9\".\n";
     QTest::addRow("elements_out_of_range")
         << Thrower([] { elements("edges").at("N9"); }) << m << QStringList();

@@ -17,8 +17,19 @@
 //
 // The mode "wait" logs a long line, then waits for a line on its standard
 // input (the test starts a second viewer meanwhile) and logs two more.
+//
+// The mode "full-log LIMIT FILE" runs under a file size limit of LIMIT bytes
+// (SIGXFSZ ignored, so a write past it fails as on a full disk), opens the
+// workspace FILE without a window as the viewer does, lets the event loop run
+// once and reports, on the standard output it was started with, "WARNING:"
+// (the warning after the opening), "LOG-STOPPED:" (1 or 0) and
+// "LOG-PROBLEM:".
 
+#include "loading/netdatacontrol.h"
 #include "loading/openworkspace.h"
+#include "loading/tarvoworkspace.h"
+#include "model/netdata.h"
+#include "services/tarvogeneralprops.h"
 #include "services/platform/platformapi.h"
 #include "services/startup.h"
 
@@ -34,15 +45,43 @@
 #include <stdexcept>
 #include <thread>
 
+#include <csignal>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+// Where reports go: standard output as the driver was started (in the
+// mode "full-log" a copy of it kept before the start-up).
+int g_reportFd = -1;
 
 void report(const char *tag, QString text)
 {
     text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    if (g_reportFd >= 0) {
+        const QByteArray line = QByteArray(tag) + text.toUtf8() + '\n';
+        (void)!::write(g_reportFd, line.constData(), size_t(line.size()));
+        return;
+    }
     std::printf("%s%s\n", tag, text.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// Opens `file` as the viewer does, without a window, and reports the warning
+// after the opening and the state of the log.
+void openUnderFullLog(const QString &file)
+{
+    tarvoGeneralProps::load(QString(), QString());
+    NetData net;
+    NetDataControl control(&net, QString());
+    TarvoWorkspace workspace;
+    OpenWorkspaceTimes times;
+    openWorkspace(file, workspace, control, &times);
+    QCoreApplication::processEvents();
+    report("WARNING:", unusableLinesWarning(times.unusable, times.unreadable, times.removedByCheck));
+    report("LOG-STOPPED:", logWritingStopped() ? QStringLiteral("1") : QStringLiteral("0"));
+    report("LOG-PROBLEM:", logFileProblem());
 }
 
 class UrlCatcher : public QObject
@@ -121,6 +160,17 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("normal");
 
+    if (mode == QLatin1String("full-log")) {
+        if (argc < 4)
+            return 2;
+        g_reportFd = ::dup(STDOUT_FILENO);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = rlim_t(QByteArray(argv[2]).toLongLong());
+        struct rlimit fileSize = {limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            return 4;
+    }
+
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
 
@@ -153,6 +203,9 @@ int main(int argc, char *argv[])
         report("POINTER:", unusableLinesWarning({TarvoReader::UnusableLines{QStringLiteral("x.scen"), 1}}));
         report("LOG-PROBLEM:", logFileProblem());
     }
+
+    if (mode == QLatin1String("full-log"))
+        openUnderFullLog(QString::fromLocal8Bit(argv[3]));
 
     if (mode == QLatin1String("wait")) {
         std::printf("waiting %s\n", QByteArray(300, '.').constData());

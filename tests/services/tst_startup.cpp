@@ -222,6 +222,126 @@ private slots:
         QVERIFY(readFile(logPath(usable)).contains("LOG-PROBLEM:\n"));
     }
 
+    // A log that cannot be written further (a full disk; here a file size
+    // limit, SIGXFSZ ignored): the failed write is told once, the log keeps
+    // whole lines, every finding of the opening is either there or on
+    // standard error, whole and once, and the warning after the opening does
+    // not point to the log.  The result file names 150 absent elements, and
+    // the network check removes one pipe.
+    void fullLogGoesToStandardError_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QString>("full"); // "start": at the first lines; "findings": among them; "": never
+        for (const bool json : {false, true}) {
+            const char *form = json ? "JSON lines" : "text";
+            QTest::addRow("%s, full from the start", form) << json << "start";
+            QTest::addRow("%s, full among the findings", form) << json << "findings";
+            QTest::addRow("%s, room enough", form) << json << "";
+        }
+    }
+
+    void fullLogGoesToStandardError()
+    {
+        QFETCH(bool, json);
+        QFETCH(QString, full);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const int findings = 150;
+        const QString ext = json ? QStringLiteral(".jsn") : QString();
+        const QString ws = home.path() + QStringLiteral("/ws/c/");
+        QByteArray results;
+        if (json) {
+            QVERIFY(writeFile(ws + "c.geom.jsn", "{\n\"A\": {\"obj_type\": \"n\", \"x\": 0, \"y\": 0}\n"
+                                                 ",\"B\": {\"obj_type\": \"n\", \"x\": 9, \"y\": 0}\n"
+                                                 ",\"P\": {\"obj_type\": \"p\", \"node1\": \"A\", \"node2\": \"Z\"}\n}\n"));
+            QVERIFY(writeFile(ws + "s/s.scen.jsn", "{\n\"A\": {\"pset\": 60}\n}\n"));
+            results = "{\n";
+            for (int i = 0; i < findings; ++i)
+                results += (i ? "," : "") + QByteArray("\"Absent_") + QByteArray::number(i) + "\": {\"p\": 1}\n";
+            results += "}\n";
+        } else {
+            QVERIFY(writeFile(ws + "c.geom", "n, name=A, x=0, y=0\nn, name=B, x=9, y=0\np, name=P, node1=A, node2=Z\n"));
+            QVERIFY(writeFile(ws + "s/s.scen", "name=A, pset=60\n"));
+            for (int i = 0; i < findings; ++i)
+                results += "name=Absent_" + QByteArray::number(i) + ", p=1\n";
+        }
+        QVERIFY(writeFile(ws + "s/s.res" + ext, results));
+        const QString finding = QStringLiteral("name not found, is no valid node or element: Absent_%1 (");
+
+        struct Outcome
+        {
+            QString out, err, log;
+        };
+        const auto run = [&](qint64 limit, Outcome &o) {
+            QDir(dataDir(home)).removeRecursively();
+            QProcess p;
+            p.setProcessEnvironment(environment(home));
+            p.start(driver(), {QStringLiteral("full-log"), QString::number(limit), ws + "s/s.scen" + ext});
+            QVERIFY(p.waitForFinished(240000));
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), 0);
+            o.out = QString::fromUtf8(p.readAllStandardOutput());
+            o.err = QString::fromUtf8(p.readAllStandardError());
+            o.log = QString::fromUtf8(readFile(logPath(home)));
+        };
+
+        Outcome o;
+        qint64 limit = qint64(1) << 30;
+        if (full == QLatin1String("start")) {
+            limit = 20; // within the start-up's first lines
+        } else if (full == QLatin1String("findings")) {
+            // In the middle of a finding's line half-way through.
+            run(limit, o);
+            if (QTest::currentTestFailed())
+                return;
+            const int at = o.log.indexOf(finding.arg(findings / 2));
+            QVERIFY2(at > 0, qPrintable(o.log.right(3000)));
+            limit = o.log.left(at).toUtf8().size() + 10;
+        }
+        run(limit, o);
+        if (QTest::currentTestFailed())
+            return;
+        const auto field = [&o](const QString &tag) {
+            return o.out.section(QLatin1Char('\n') + tag, 1).section(QLatin1Char('\n'), 0, 0);
+        };
+        o.out.prepend(QLatin1Char('\n'));
+        const QString warning = field(QStringLiteral("WARNING:"));
+        QVERIFY2(warning.contains(QStringLiteral("%1 lines").arg(findings)), qPrintable(o.out));
+        // The pipe P to a missing node is removed by the network check.
+        QVERIFY2(warning.contains(QStringLiteral("1 element was removed by the network check.")), qPrintable(o.out));
+
+        // The log holds whole lines only, within the limit.
+        QVERIFY(o.log.toUtf8().size() <= limit);
+        QVERIFY2(o.log.isEmpty() || o.log.endsWith(QLatin1Char('\n')), qPrintable(o.log.right(300)));
+        // Each finding once, whole, in the log or on standard error.
+        const QStringList lines = o.log.split(QLatin1Char('\n')) + o.err.split(QLatin1Char('\n'));
+        for (int i = 0; i < findings; ++i) {
+            const QStringList found = lines.filter(finding.arg(i));
+            QVERIFY2(found.size() == 1, qPrintable(finding.arg(i) + QStringLiteral(" is there %1 times").arg(found.size())));
+            QVERIFY2(found.first().startsWith(finding.arg(i)) && found.first().endsWith(QLatin1Char(')')),
+                     qPrintable(found.first()));
+        }
+
+        const QString problem = QStringLiteral("The log file %1 could not be written further (File too large).")
+                                    .arg(logPath(home));
+        if (full.isEmpty()) {
+            QCOMPARE(field(QStringLiteral("LOG-STOPPED:")), QStringLiteral("0"));
+            QCOMPARE(o.err.count(problem), 0);
+            QVERIFY2(warning.contains(QStringLiteral("Each of them is in the log ") + logPath(home)), qPrintable(warning));
+            QVERIFY(o.log.contains(finding.arg(findings - 1)));
+        } else {
+            QCOMPARE(field(QStringLiteral("LOG-STOPPED:")), QStringLiteral("1"));
+            QCOMPARE(field(QStringLiteral("LOG-PROBLEM:")), problem);
+            // Told once, on standard error.
+            QCOMPARE(o.err.count(problem), 1);
+            QVERIFY2(!warning.contains(QStringLiteral("in the log")) && !warning.contains(QStringLiteral("TarvoViewer.log")),
+                     qPrintable(warning));
+            QVERIFY2(warning.contains(QStringLiteral("on the standard error output")), qPrintable(warning));
+            // The later findings are on standard error.
+            QVERIFY(!o.log.contains(finding.arg(findings - 1)));
+        }
+    }
+
     // A second viewer started while the first runs empties the shared log;
     // the first one's later lines then follow the second one's, and the log
     // holds no hole of NUL bytes (the first one's old write offset).

@@ -1,0 +1,55 @@
+#pragma once
+// Bounds the log lines of the findings in one file: of each kind of finding
+// the first `perKind` are written, the others only counted, and close()
+// writes one line per kind that went past the bound:
+//   "... and N more such lines in FILE: <what the lines say>"
+// so that a file of a million bad lines costs a few hundred lines of log.
+// The counts the readers keep for the warning after an opening are not
+// affected: they count every line.
+//
+// Used on the reader's calling thread only.
+
+#include <QString>
+#include <QtGlobal>
+
+class FindingBound
+{
+public:
+    enum Kind {
+        Unbounded = 0,   // always written
+        NoElement,       // topology line without type and properties
+        UnknownType,     // topology element of an unknown type (or without name)
+        Replaced,        // topology element that replaced one of the same name
+        TwoNames,        // topology line that named its element twice
+        Undecodable,     // line whose bytes do not decode
+        NotNameLine,     // scenario-like line not beginning with name=...
+        NameNotFound,    // scenario-like line naming no element
+        InvalidJson,     // JSON-lines line that is not valid JSON
+        SkippedJson,     // JSON-lines line without element or properties
+        ValueList,       // piece of a JSON-lines value list that holds no ":"
+        KindCount
+    };
+
+    // Lines written of each kind in one file.
+    static constexpr qint64 perKind = 200;
+
+    explicit FindingBound(const QString &file);
+    ~FindingBound();
+    FindingBound(const FindingBound &) = delete;
+    FindingBound &operator=(const FindingBound &) = delete;
+
+    // Counts one finding of `kind`, whose line would be written at `level`;
+    // true when its line is to be written.
+    bool admit(Kind kind, QtMsgType level);
+    // True when the next finding of `kind` is past the bound.
+    bool full(Kind kind) const;
+    // Writes the line for each kind past the bound, once (the destructor
+    // calls it too).
+    void close();
+
+private:
+    QString m_file;
+    qint64 m_count[KindCount] = {};
+    QtMsgType m_level[KindCount] = {};
+    bool m_closed = false;
+};
