@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace ParallelLines {
 
@@ -412,10 +411,13 @@ QByteArray LineBlockReader::readBytes(qint64 maxSize)
         return QByteArray();
     if (m_ahead.isEmpty())
         return m_decoder->device->read(maxSize);
-    if (m_ahead.size() <= maxSize)
-        return std::exchange(m_ahead, QByteArray());
-    const QByteArray piece = m_ahead.left(int(maxSize));
-    m_ahead.remove(0, int(maxSize));
+    const qsizetype n = std::min<qsizetype>(maxSize, m_ahead.size() - m_aheadAt);
+    const QByteArray piece(m_ahead.constData() + m_aheadAt, int(n));
+    m_aheadAt += n;
+    if (m_aheadAt == m_ahead.size()) {
+        m_ahead = QByteArray();
+        m_aheadAt = 0;
+    }
     return piece;
 }
 
@@ -427,7 +429,7 @@ bool LineBlockReader::utf8From(qsizetype offset)
     MultiByteFinder finder;
     if (finder.feed(m_bytes.constData() + offset, m_bytes.size() - offset)
         || finder.feed(m_byteCarry.constData(), m_byteCarry.size())
-        || finder.feed(m_ahead.constData(), m_ahead.size()))
+        || finder.feed(m_ahead.constData() + m_aheadAt, m_ahead.size() - m_aheadAt))
         return true;
     QIODevice *device = m_decoder->device;
     const bool seekable = !device->isSequential();

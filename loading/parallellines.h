@@ -108,8 +108,9 @@ private:
     bool m_started = false;
     bool m_utf8 = false;       // decoded here as UTF-8, line by line where needed
     bool m_latin1 = false;
-    bool m_nonAscii = false;   // UTF-8 text beyond ASCII seen (a byte-order mark counts)
-    QByteArray m_ahead;        // bytes looked through on a device that cannot seek, not yet read
+    bool m_nonAscii = false;   // the text is UTF-8: a multi-byte sequence seen or found ahead (a byte-order mark counts)
+    QByteArray m_ahead;        // bytes looked through on a device that cannot seek; read from m_aheadAt on
+    qsizetype m_aheadAt = 0;
     bool m_lost = false;       // the device could not return after looking ahead: nothing more is read
     bool m_checkLines = false; // some characters did not decode: look at every line
     qsizetype m_firstBad = 0;
