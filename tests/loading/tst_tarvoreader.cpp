@@ -916,10 +916,10 @@ void TestTarvoReader::findingsNameTheirPlace()
 }
 
 // A file that does not decode is told, and two different byte strings never
-// become one name: text that is not UTF-8 and holds nothing but ASCII before
-// its first bad line is Latin-1 and read as such; in a file that holds UTF-8
-// text before, the lines that do not decode are refused.  Valid files read as
-// they always did (byte-order marks, CR LF, UTF-16).
+// become one name: text that is not UTF-8 and holds no multi-byte UTF-8
+// sequence anywhere is Latin-1 and read as such; in a file that holds UTF-8
+// text, the lines that do not decode are refused.  Valid files read as they
+// always did (byte-order marks, CR LF, UTF-16).
 void TestTarvoReader::encodings_data()
 {
     QTest::addColumn<bool>("json");
