@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileDevice>
 #include <QHash>
 #include <QTextCodec>
 #include <QTextStream>
@@ -13,6 +14,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ParallelLines {
 
@@ -57,6 +59,73 @@ void recordFailure(QString &slot, const char *what) noexcept
 // the heap and reused, so that reading adds no fresh pages per block.
 constexpr int readPiece = 1 << 15;
 
+
+// Looks through bytes, piece after piece, for one well-formed multi-byte
+// UTF-8 sequence, as QTextCodec's UTF-8 decoder takes them (no overlong
+// forms, no surrogates, nothing above U+10FFFF).  A sequence may be cut
+// between two pieces.
+class MultiByteFinder
+{
+public:
+    // True once a sequence is found (in this piece or an earlier one).
+    bool feed(const char *data, qsizetype size)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(data);
+        const unsigned char *const end = p + size;
+        while (!m_found && p < end) {
+            if (m_need == 0) {
+                // Plain ASCII is passed over eight bytes at a time.
+                while (end - p >= 8) {
+                    quint64 word;
+                    memcpy(&word, p, 8);
+                    if (word & Q_UINT64_C(0x8080808080808080))
+                        break;
+                    p += 8;
+                }
+                if (p == end)
+                    break;
+            }
+            const unsigned char b = *p++;
+            if (m_need > 0) {
+                if (b >= m_low && b <= m_high) {
+                    m_low = 0x80;
+                    m_high = 0xbf;
+                    m_found = --m_need == 0;
+                    continue;
+                }
+                // Not a continuation: the sequence is broken, and this byte
+                // may begin one of its own.
+                m_need = 0;
+                m_low = 0x80;
+                m_high = 0xbf;
+            }
+            if (b < 0xc2 || b > 0xf4)
+                continue;
+            if (b <= 0xdf) {
+                m_need = 1;
+            } else if (b <= 0xef) {
+                m_need = 2;
+                if (b == 0xe0)
+                    m_low = 0xa0;
+                else if (b == 0xed)
+                    m_high = 0x9f;
+            } else {
+                m_need = 3;
+                if (b == 0xf0)
+                    m_low = 0x90;
+                else if (b == 0xf4)
+                    m_high = 0x8f;
+            }
+        }
+        return m_found;
+    }
+
+private:
+    int m_need = 0;            // continuation bytes still wanted
+    unsigned char m_low = 0x80; // range of the next continuation byte
+    unsigned char m_high = 0xbf;
+    bool m_found = false;
+};
 
 // The workers a team of `threads` has (0: the OpenMP default team).
 int teamSize(int threads)
@@ -245,7 +314,7 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
     qsizetype searchFrom = m_bytes.size(); // the carry holds no line end
     for (;;) {
         while (m_bytes.size() < m_blockChars) {
-            const QByteArray piece = m_decoder->device->read(readPiece);
+            const QByteArray piece = readBytes(readPiece);
             if (piece.isEmpty()) {
                 atEnd = true;
                 break;
@@ -311,13 +380,15 @@ void LineBlockReader::decodeUtf8Lines(qsizetype firstLine)
         if (state.invalidChars > 0 || state.remainingChars > 0) {
             if (m_firstBad == 0) {
                 m_firstBad = line;
-                if (!m_nonAscii) {
-                    // Nothing but ASCII before: the text is Latin-1, from
-                    // its start (the lines before read the same either way).
+                if (!m_nonAscii && !utf8From(start)) {
+                    // Nothing but ASCII before and no UTF-8 sequence in the
+                    // whole file: the text is Latin-1, from its start (the
+                    // lines before read the same either way).
                     m_latin1 = true;
                     m_block = QString::fromLatin1(m_bytes.constData(), m_bytes.size());
                     return;
                 }
+                m_nonAscii = true;
             }
             m_refused.push_back(line);
             text.clear();
@@ -331,6 +402,58 @@ void LineBlockReader::decodeUtf8Lines(qsizetype firstLine)
         ++line;
     }
     m_block = rebuilt;
+}
+
+// The device's next bytes; those looked through ahead come first.
+QByteArray LineBlockReader::readBytes(qint64 maxSize)
+{
+    if (m_lost)
+        return QByteArray();
+    if (m_ahead.isEmpty())
+        return m_decoder->device->read(maxSize);
+    const qsizetype n = std::min<qsizetype>(maxSize, m_ahead.size() - m_aheadAt);
+    const QByteArray piece(m_ahead.constData() + m_aheadAt, int(n));
+    m_aheadAt += n;
+    if (m_aheadAt == m_ahead.size()) {
+        m_ahead = QByteArray();
+        m_aheadAt = 0;
+    }
+    return piece;
+}
+
+// Whether the bytes of the block from `offset` on, or any byte the file
+// holds after the block, form a multi-byte UTF-8 sequence.  Stops at the
+// first one; the device is left where it stood.
+bool LineBlockReader::utf8From(qsizetype offset)
+{
+    MultiByteFinder finder;
+    if (finder.feed(m_bytes.constData() + offset, m_bytes.size() - offset)
+        || finder.feed(m_byteCarry.constData(), m_byteCarry.size())
+        || finder.feed(m_ahead.constData() + m_aheadAt, m_ahead.size() - m_aheadAt))
+        return true;
+    QIODevice *device = m_decoder->device;
+    const bool seekable = !device->isSequential();
+    const qint64 pos = seekable ? device->pos() : 0;
+    bool found = false;
+    for (;;) {
+        const QByteArray piece = device->read(readPiece);
+        if (piece.isEmpty())
+            break;
+        if (!seekable)
+            m_ahead.append(piece);
+        if (finder.feed(piece.constData(), piece.size())) {
+            found = true;
+            break;
+        }
+    }
+    if (seekable && !device->seek(pos)) {
+        const auto *file = qobject_cast<QFileDevice *>(device);
+        qWarning().noquote() << QStringLiteral("WARNING: Cannot return to byte %1 of %2; the rest of it is not read")
+                                    .arg(pos)
+                                    .arg(file ? file->fileName() : QStringLiteral("the text"));
+        m_lost = true;
+    }
+    return found;
 }
 
 void readAllLines(QTextStream *stream, QString &text, std::vector<QStringView> &lines)

@@ -48,11 +48,18 @@ namespace ParallelLines {
 // encoding) is used; a valid text reads exactly as through the stream.  Bytes
 // that are not valid in that encoding never silently become U+FFFD, which
 // would make two different names one:
-//  - UTF-8 text (no byte-order mark) whose lines before the first invalid one
-//    are plain ASCII is taken for Latin-1 and read as Latin-1 from its start
-//    (every byte one character, so different bytes stay different names);
-//  - otherwise a line holding bytes that do not decode is handed out empty
-//    (so the line numbers stay) and listed in refusedLines().
+//  - UTF-8 text that holds no well-formed multi-byte UTF-8 sequence anywhere
+//    (none before its first invalid line, none after it) is taken for
+//    Latin-1 and read as Latin-1 from its start (every byte one character,
+//    so different bytes stay different names);
+//  - otherwise the text is UTF-8: a line holding bytes that do not decode is
+//    handed out empty (so the line numbers stay) and listed in
+//    refusedLines(); every other line reads as UTF-8.
+// The choice holds for the whole file and is made once, when the first
+// invalid line is met: only then are the bytes after it looked through (up
+// to the first multi-byte sequence), and a device that can seek is read on
+// from where it stood; the bytes of one that cannot are kept for the blocks
+// that follow.
 // A stream without a device (on a string) holds text already; it is taken as
 // it is.
 class LineBlockReader
@@ -88,6 +95,8 @@ private:
     void start();
     bool readText(int chars, QString &text);
     void decodeUtf8Lines(qsizetype firstLine);
+    QByteArray readBytes(qint64 maxSize);
+    bool utf8From(qsizetype offset);
     void refuseUndecodedLines(qsizetype firstLine);
 
     QTextStream *m_stream;
@@ -100,7 +109,10 @@ private:
     bool m_started = false;
     bool m_utf8 = false;       // decoded here as UTF-8, line by line where needed
     bool m_latin1 = false;
-    bool m_nonAscii = false;   // UTF-8 text beyond ASCII seen (a byte-order mark counts)
+    bool m_nonAscii = false;   // the text is UTF-8: a multi-byte sequence seen or found ahead (a byte-order mark counts)
+    QByteArray m_ahead;        // bytes looked through on a device that cannot seek; read from m_aheadAt on
+    qsizetype m_aheadAt = 0;
+    bool m_lost = false;       // the device could not return after looking ahead: nothing more is read
     bool m_checkLines = false; // some characters did not decode: look at every line
     qsizetype m_firstBad = 0;
     qsizetype m_linesOut = 0;  // lines handed out so far

@@ -5,9 +5,11 @@
 #include "model/keys.h"
 #include "loading/parallellines.h"
 
+#include <QBuffer>
 #include <QTextStream>
 #include <QtTest>
 
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -49,6 +51,8 @@ private slots:
     void applyInFileOrder_data();
     void applyInFileOrder();
     void emptyValues();
+    void encodingFromTheWholeFile_data();
+    void encodingFromTheWholeFile();
 };
 
 void TestParallelLines::blocks_data()
@@ -290,6 +294,133 @@ void TestParallelLines::emptyValues()
     QCOMPARE(targets[0].at(QStringLiteral("new")), QString());
     QCOMPARE(targets[1].at(QStringLiteral("keep")), QString());
     QCOMPARE(countedProperties(batches), qint64(0));
+}
+
+// The encoding of a file is chosen from all of its bytes, once: a file in
+// which any bytes form a multi-byte UTF-8 sequence is UTF-8 and only its
+// lines that do not decode are handed out empty; a file without one is read
+// as Latin-1.  The first invalid line may stand in the first block and the
+// UTF-8 far behind it, or the other way round; the device may seek or not.
+void TestParallelLines::encodingFromTheWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("latin1");
+    QTest::addColumn<QList<qsizetype>>("refused"); // lines handed out empty
+
+    // ASCII lines over some blocks of 1024 characters and two device reads
+    // of 32 KiB.
+    QByteArray filler;
+    for (int i = 0; filler.size() < 80000; ++i)
+        filler += "filler line " + QByteArray::number(i) + '\n';
+    const qsizetype fillerLines = filler.count('\n');
+    const QByteArray oe("\xc3\xb6"); // one multi-byte sequence
+
+    QTest::newRow("byte on line 1, UTF-8 blocks later")
+        << "it\x92s\n" + filler + "K" + oe + "ln\n" << false << QList<qsizetype>{1};
+    QTest::newRow("byte in a late block, UTF-8 after it")
+        << filler + "it\x92s\n" + oe + "\n" << false << QList<qsizetype>{fillerLines + 1};
+    QTest::newRow("UTF-8 first, byte blocks later")
+        << oe + "\n" + filler + "it\x92s\n" << false << QList<qsizetype>{fillerLines + 2};
+    QTest::newRow("UTF-8 on the invalid line itself") << "\x92" + oe + "\n" + filler << false
+                                                      << QList<qsizetype>{1};
+    QTest::newRow("last line without a line end") << "a\n" + filler + "K" + oe + "ln\nit\x92s" << false
+                                                  << QList<qsizetype>{fillerLines + 3};
+    // A sequence cut by the end of the first 32 KiB piece read ahead (the
+    // first block read takes the first 32 KiB).
+    QByteArray cut = "it\x92s\n" + filler;
+    cut.insert(65535 - 1, '\n');
+    cut.insert(65535, oe);
+    QTest::newRow("sequence cut between two reads") << cut << false << QList<qsizetype>{1};
+    QTest::newRow("four-byte sequence") << "\x92\n" + filler + "\xf0\x9f\x98\x80\n" << false << QList<qsizetype>{1};
+    QTest::newRow("shortest three-byte sequence") << "\x92\n" + filler + "\xe0\xa0\x80\n" << false
+                                                  << QList<qsizetype>{1};
+    QTest::newRow("broken sequence, then a whole one")
+        << "\x92\n" + filler + "\xe4" + oe + "\n" << false << QList<qsizetype>{1, fillerLines + 2};
+
+    QTest::newRow("Latin-1 from line 1") << "it\x92s\n" + filler + "K\xf6ln\n" << true << QList<qsizetype>();
+    QTest::newRow("Latin-1 in a late block") << filler + "K\xf6ln\n\xe4" << true << QList<qsizetype>();
+    // Byte strings that are no UTF-8 character: overlong forms, surrogates,
+    // beyond U+10FFFF, lone continuation bytes, a sequence cut by the end.
+    QTest::newRow("nothing that decodes")
+        << "\xc0\xaf \xc1\xbf \xe0\x80\xaf\n" + filler + "\xed\xa0\x80 \xf4\x90\x80\x80 \xf5\x80\x80\x80 \x80\xbf\n\xe2\x82"
+        << true << QList<qsizetype>();
+}
+
+namespace {
+
+// A device that cannot seek, over bytes.
+class PipeDevice : public QIODevice
+{
+public:
+    explicit PipeDevice(const QByteArray &data) : m_data(data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_at);
+        memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+void TestParallelLines::encodingFromTheWholeFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, latin1);
+    QFETCH(QList<qsizetype>, refused);
+
+    // What the lines should read.
+    QStringList expected;
+    const QList<QByteArray> raw = content.split('\n');
+    for (int i = 0; i < raw.size(); ++i) {
+        if (latin1)
+            expected << QString::fromLatin1(raw[i]);
+        else
+            expected << (refused.contains(i + 1) ? QString() : QString::fromUtf8(raw[i]));
+    }
+
+    for (const bool seekable : {true, false}) {
+        QBuffer buffer(&content);
+        PipeDevice pipe(content);
+        QIODevice *device = &buffer;
+        if (seekable)
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+        else
+            device = &pipe;
+        QTextStream stream(device);
+        LineBlockReader reader(&stream, 1024);
+        QStringList got;
+        QList<qsizetype> gotRefused;
+        std::vector<QStringView> lines;
+        int blocks = 0;
+        while (reader.next(lines)) {
+            ++blocks;
+            for (const QStringView l : lines)
+                got << l.toString();
+            gotRefused.append(QList<qsizetype>(reader.refusedLines().begin(), reader.refusedLines().end()));
+        }
+        const QByteArray what = seekable ? "seekable" : "sequential";
+        QVERIFY2(blocks > 2, what);
+        QVERIFY2(reader.readAsLatin1() == latin1,
+                 what + (latin1 ? ": read as UTF-8, not as Latin-1" : ": read as Latin-1, not as UTF-8"));
+        QVERIFY2(got == expected, what + ": lines differ");
+        QVERIFY2(gotRefused == refused, what + ": other lines refused");
+        QVERIFY2(reader.encodingName() == (latin1 ? QStringLiteral("Latin-1") : QStringLiteral("UTF-8")), what);
+        // The first line that is not UTF-8 is told in both encodings.
+        QVERIFY2(reader.firstUndecodableLine() > 0, what);
+        if (!latin1)
+            QVERIFY2(reader.firstUndecodableLine() == refused.first(), what);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestParallelLines)

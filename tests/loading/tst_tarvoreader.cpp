@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -119,6 +120,8 @@ private slots:
     void findingsNameTheirPlace();
     void encodings_data();
     void encodings();
+    void strayBytesCostTheirLines_data();
+    void strayBytesCostTheirLines();
     void duplicateNamesTold_data();
     void duplicateNamesTold();
     void longLinesQuotedBounded_data();
@@ -913,10 +916,10 @@ void TestTarvoReader::findingsNameTheirPlace()
 }
 
 // A file that does not decode is told, and two different byte strings never
-// become one name: text that is not UTF-8 and holds nothing but ASCII before
-// its first bad line is Latin-1 and read as such; in a file that holds UTF-8
-// text before, the lines that do not decode are refused.  Valid files read as
-// they always did (byte-order marks, CR LF, UTF-16).
+// become one name: text that is not UTF-8 and holds no multi-byte UTF-8
+// sequence anywhere is Latin-1 and read as such; in a file that holds UTF-8
+// text, the lines that do not decode are refused.  Valid files read as they
+// always did (byte-order marks, CR LF, UTF-16).
 void TestTarvoReader::encodings_data()
 {
     QTest::addColumn<bool>("json");
@@ -1018,6 +1021,201 @@ void TestTarvoReader::encodings()
         QCOMPARE(pipe->value(QStringLiteral("node1")), QStringLiteral("Stra\u00dfe_\u00e4"));
         QCOMPARE(pipe->value(QStringLiteral("node2")), QStringLiteral("Stra\u00dfe_\u00f6"));
     }
+}
+
+// A byte that is not UTF-8 in a UTF-8 workspace costs its own line and no
+// other: the file is UTF-8 when any of its bytes form a multi-byte UTF-8
+// sequence, wherever they stand, so the names before and after the byte
+// keep their letters, and the scenario and result values find them.  A
+// workspace without any such sequence is Latin-1 and opens whole.
+//
+// The workspace: topology c.geom (nodes Plain, Ölhafen, Straße_Süd, Last and
+// a pipe between the two UTF-8 names), scenario s.scen with a qset and
+// results s.res with a p for each node; both file forms.  Line 2 of the
+// topology is a stretch of `filler` blank lines (comments in the text form),
+// so that the lines after it lie in a later block.  A row puts the byte 0x92
+// into one line of one file: appended, or in place of `from`.
+void TestTarvoReader::strayBytesCostTheirLines_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("latin1");
+    QTest::addColumn<int>("filler");
+    QTest::addColumn<QString>("file");  // "geom", "scen" or "res"
+    QTest::addColumn<int>("line");      // line of that file, the filler counted as one line
+    QTest::addColumn<QString>("from");  // replaced by itself with the byte inside; empty: appended
+    QTest::addColumn<QStringList>("lost"); // "Name" (no element), "Name.qset", "Name.p" (no value)
+    QTest::addColumn<QStringList>("refused"); // "file:line" of the lines refused
+
+    const QStringList none;
+    QString geomFile = QStringLiteral("c.geom");
+    const auto geomAt = [&geomFile](int line) { return QStringLiteral("%1:%2").arg(geomFile).arg(line); };
+    // Text form.
+    QTest::newRow("text, comment on line 2") << false << false << 1 << "geom" << 2 << "" << none
+                                             << QStringList{geomAt(2)};
+    QTest::newRow("text, first line") << false << false << 1 << "geom" << 1 << "" << none << QStringList{geomAt(1)};
+    QTest::newRow("text, ASCII name, UTF-8 names after it")
+        << false << false << 1 << "geom" << 3 << "Plain" << QStringList{"Plain", "Plain.qset", "Plain.p"}
+        << QStringList{geomAt(3)};
+    QTest::newRow("text, UTF-8 name, UTF-8 names before and after it")
+        << false << false << 1 << "geom" << 5 << "Stra\u00dfe"
+        << QStringList{"Stra\u00dfe_S\u00fcd", "Stra\u00dfe_S\u00fcd.qset", "Stra\u00dfe_S\u00fcd.p"}
+        << QStringList{geomAt(5)};
+    QTest::newRow("text, last line") << false << false << 1 << "geom" << 7 << "Last"
+                                     << QStringList{"Last", "Last.qset", "Last.p"} << QStringList{geomAt(7)};
+    QTest::newRow("text, line 2, UTF-8 names 40000 lines later")
+        << false << false << 40000 << "geom" << 2 << "" << none << QStringList{geomAt(2)};
+    QTest::newRow("text, after 40000 lines, in a name")
+        << false << false << 40000 << "geom" << 3 << "Plain" << QStringList{"Plain", "Plain.qset", "Plain.p"}
+        << QStringList{geomAt(40002)};
+    QTest::newRow("text, first line of the scenario") << false << false << 1 << "scen" << 1 << "" << none
+                                                      << QStringList{"s.scen:1"};
+    QTest::newRow("text, value in the scenario") << false << false << 1 << "scen" << 2 << "qset=1"
+                                                 << QStringList{"Plain.qset"} << QStringList{"s.scen:2"};
+    QTest::newRow("text, last line of the results") << false << false << 1 << "res" << 4 << ""
+                                                    << QStringList{"Last.p"} << QStringList{"s.res:4"};
+    // JSON lines.
+    geomFile = QStringLiteral("c.geom.jsn");
+    QTest::newRow("JSON, opening brace") << true << false << 1 << "geom" << 1 << "" << none << QStringList{geomAt(1)};
+    QTest::newRow("JSON, line 2") << true << false << 1 << "geom" << 2 << "" << none << QStringList{geomAt(2)};
+    QTest::newRow("JSON, inside a string, UTF-8 names after it")
+        << true << false << 1 << "geom" << 3 << "plain" << QStringList{"Plain", "Plain.qset", "Plain.p"}
+        << QStringList{geomAt(3)};
+    QTest::newRow("JSON, inside a UTF-8 name") << true << false << 1 << "geom" << 5 << "Stra\u00dfe"
+        << QStringList{"Stra\u00dfe_S\u00fcd", "Stra\u00dfe_S\u00fcd.qset", "Stra\u00dfe_S\u00fcd.p"}
+        << QStringList{geomAt(5)};
+    QTest::newRow("JSON, last element") << true << false << 1 << "geom" << 7 << "Last"
+                                        << QStringList{"Last", "Last.qset", "Last.p"} << QStringList{geomAt(7)};
+    QTest::newRow("JSON, after 40000 lines, in a name")
+        << true << false << 40000 << "geom" << 3 << "Plain" << QStringList{"Plain", "Plain.qset", "Plain.p"}
+        << QStringList{geomAt(40002)};
+    QTest::newRow("JSON, line 2, UTF-8 names 40000 lines later")
+        << true << false << 40000 << "geom" << 2 << "" << none << QStringList{geomAt(2)};
+    QTest::newRow("JSON, string in the scenario") << true << false << 1 << "scen" << 2 << "plain"
+                                                  << QStringList{"Plain.qset"} << QStringList{"s.scen.jsn:2"};
+    QTest::newRow("JSON, opening brace of the results") << true << false << 1 << "res" << 1 << "" << none
+                                                        << QStringList{"s.res.jsn:1"};
+    // A Latin-1 workspace (0x92 being one more Latin-1 byte) reads whole.
+    QTest::newRow("Latin-1, text") << false << true << 1 << "geom" << 2 << "" << none << none;
+    QTest::newRow("Latin-1, text, 40000 lines") << false << true << 40000 << "res" << 4 << "" << none << none;
+    QTest::newRow("Latin-1, JSON") << true << true << 1 << "geom" << 3 << "plain" << none << none;
+}
+
+void TestTarvoReader::strayBytesCostTheirLines()
+{
+    QFETCH(bool, json);
+    QFETCH(bool, latin1);
+    QFETCH(int, filler);
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    QFETCH(QString, from);
+    QFETCH(QStringList, lost);
+    QFETCH(QStringList, refused);
+
+    const QString plain = QStringLiteral("Plain");
+    const QString oil = QStringLiteral("\u00d6lhafen");
+    const QString street = QStringLiteral("Stra\u00dfe_S\u00fcd");
+    const QString last = QStringLiteral("Last");
+    std::map<QString, QStringList> lines;
+    if (json) {
+        lines["geom"] = QStringList{
+            "{", QString(),
+            "\"Plain\": {\"obj_type\": \"n\", \"x\": 1, \"y\": 0, \"note\": \"plain\"}",
+            ",\"" + oil + "\": {\"obj_type\": \"n\", \"x\": 0, \"y\": 0}",
+            ",\"" + street + "\": {\"obj_type\": \"n\", \"x\": 2, \"y\": 0}",
+            ",\"P1\": {\"obj_type\": \"p\", \"node1\": \"" + oil + "\", \"node2\": \"" + street + "\"}",
+            ",\"Last\": {\"obj_type\": \"n\", \"x\": 3, \"y\": 0}", "}"};
+        lines["scen"] = QStringList{"{", "\"Plain\": {\"qset\": 1, \"note\": \"plain\"}",
+                                    ",\"" + oil + "\": {\"qset\": -3}", ",\"" + street + "\": {\"qset\": 12.5}",
+                                    ",\"Last\": {\"qset\": 4}", "}"};
+        lines["res"] = QStringList{"{", "\"Plain\": {\"p\": 63}", ",\"" + oil + "\": {\"p\": 62}",
+                                   ",\"" + street + "\": {\"p\": 61.5}", ",\"Last\": {\"p\": 64}", "}"};
+    } else {
+        lines["geom"] = QStringList{"# test network", "# with names beyond ASCII",
+                                    "n, name=Plain, x=1, y=0",
+                                    "n, name=" + oil + ", x=0, y=0",
+                                    "n, name=" + street + ", x=2, y=0",
+                                    "p, name=P1, node1=" + oil + ", node2=" + street,
+                                    "n, name=Last, x=3, y=0"};
+        lines["scen"] = QStringList{"# scenario", "name=Plain, qset=1", "name=" + oil + ", qset=-3",
+                                    "name=" + street + ", qset=12.5", "name=Last, qset=4"};
+        lines["res"] = QStringList{"name=Plain, p=63", "name=" + oil + ", p=62", "name=" + street + ", p=61.5",
+                                   "name=Last, p=64"};
+    }
+    // The byte stands as U+0001 until the text is encoded.
+    QString &spoilt = lines[file][line - 1];
+    if (from.isEmpty())
+        spoilt += QStringLiteral(", note=it\u0001s");
+    else
+        spoilt.replace(from, from.left(2) + QChar(1) + from.mid(2));
+    const QString fillLine = (json ? QString() : QStringLiteral("#")) + QString(63, QLatin1Char(' '));
+    for (int i = 1; i < filler; ++i)
+        lines["geom"][1] += QLatin1Char('\n') + fillLine;
+
+    QTemporaryDir dir;
+    const QString suffix = json ? QStringLiteral(".jsn") : QString();
+    const std::map<QString, QString> names{{"geom", "c.geom"}, {"scen", "s.scen"}, {"res", "s.res"}};
+    for (const auto &f : lines) {
+        const QString text = f.second.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        QByteArray content = latin1 ? text.toLatin1() : text.toUtf8();
+        content.replace('\x01', '\x92');
+        QVERIFY(writeFile(dir.path() + QLatin1Char('/') + names.at(f.first) + suffix, content));
+    }
+
+    NetData model;
+    LogCapture log;
+    TarvoReader reader(&model, nullptr, nullptr, true, false, json, true);
+    QCOMPARE(reader.readTopoAndScen(dir.path() + QStringLiteral("/c.geom"), dir.path() + QStringLiteral("/s.scen"),
+                                    QString()),
+             1);
+
+    // Every node by its name, with its values.
+    QStringList expected;
+    for (const QString &name : {plain, oil, street, last}) {
+        if (lost.contains(name))
+            continue;
+        expected << name;
+        const std::map<QString, QString> values{{"qset", name == plain ? "1" : name == oil ? "-3" : name == street ? "12.5" : "4"},
+                                                {"p", name == plain ? "63" : name == oil ? "62" : name == street ? "61.5" : "64"}};
+        for (const auto &v : values)
+            if (!lost.contains(name + QLatin1Char('.') + v.first))
+                expected << name + QLatin1Char('.') + v.first + QLatin1Char('=') + v.second;
+    }
+    QStringList got;
+    for (const auto &n : model.nodes) {
+        got << n.first;
+        for (const char *key : {"qset", "p"})
+            if (const QString *value = findPtr(n.second, QString::fromLatin1(key)))
+                got << n.first + QLatin1Char('.') + QLatin1String(key) + QLatin1Char('=') + *value;
+    }
+    expected.sort();
+    got.sort();
+    QCOMPARE(got.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")));
+    if (!lost.contains(street)) {
+        const element *pipe = findPtr(model.edges, QStringLiteral("P1"));
+        QVERIFY(pipe);
+        QCOMPARE(pipe->value(QStringLiteral("node2")), street);
+    }
+
+    // The refused lines, each with its place; a file read as Latin-1 refuses none.
+    QStringList places;
+    const QString refusal = QStringLiteral("ERROR: Line is not valid UTF-8! Line will be ignored (");
+    for (const QString &t : log.texts(QtWarningMsg, refusal))
+        places << t.mid(refusal.size() + dir.path().size() + 1).chopped(1);
+    QCOMPARE(places, refused);
+    QStringList readAsLatin1;
+    QStringList firstUndecodable;
+    for (const TarvoReader::UnusableLines &u : reader.unusableLines()) {
+        const QString name = QFileInfo(u.file).fileName();
+        if (u.latin1)
+            readAsLatin1 << name;
+        if (u.firstUndecodable > 0 && !u.latin1)
+            firstUndecodable << name + QLatin1Char(':') + QString::number(u.firstUndecodable);
+    }
+    readAsLatin1.sort();
+    const QStringList allFiles{"c.geom" + suffix, "s.res" + suffix, "s.scen" + suffix};
+    QCOMPARE(readAsLatin1, latin1 ? allFiles : QStringList());
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("the file is read as Latin-1")), int(readAsLatin1.size()));
+    QCOMPARE(firstUndecodable, refused.mid(0, 1));
 }
 
 // A topology line that replaces an element of the same name, or names its
