@@ -369,8 +369,10 @@ private slots:
             for (const QString &line : log.consoleTexts())
                 named += line.contains(QStringLiteral(" (") + topologyPath + QLatin1Char(':'))
                          && line.contains(QStringLiteral("ERROR"));
+            // Lines that do not decode are named by the reader's own warning.
             for (const QString &line : log.texts(QtWarningMsg, QStringLiteral(" (") + topologyPath + QLatin1Char(':')))
-                named += line.startsWith(QStringLiteral("!!!!"));
+                named += line.startsWith(QStringLiteral("!!!!"))
+                         || line.startsWith(QStringLiteral("ERROR: Line is not valid"));
             QCOMPARE(unusable, named);
             QVERIFY2(message.contains(logFilePath()), qPrintable(message));
         }
