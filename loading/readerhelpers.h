@@ -43,7 +43,8 @@ void reportFailures(const QString &what, const std::vector<ParallelLines::RangeE
 void reportFailures(const QString &what, const QStringList &failures);
 
 // Tells, one log line each, the lines of the block just read that were
-// ignored because their bytes do not decode; returns their number.
+// ignored because their bytes do not decode or they were too long to be
+// held (with their length); returns their number.
 qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader);
 
 // Tells that a topology line named its element twice, first `earlier`, then
