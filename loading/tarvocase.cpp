@@ -105,7 +105,7 @@ int TarvoCase::readCaseConfigFile(const QString &path)
 {
     const QString dirName = QFileInfo(path).absoluteDir().dirName();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         // "does not exist", or why a file that is there cannot be read.
         const FileCheck check = unopenedFile(path);
         const QString text = QStringLiteral("Case config file %1: %2").arg(check.words, path);

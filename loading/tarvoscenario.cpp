@@ -183,7 +183,7 @@ int TarvoScenario::readScenConfig(const QString &configPath, TarvoGasParams &gas
         return 0;
 
     QFile file(configPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         // "does not exist", or why a file that is there cannot be read.
         const FileCheck check = unopenedFile(configPath);
         const QString text = QStringLiteral("Scenario config file %1: %2").arg(check.words, configPath);
@@ -271,7 +271,7 @@ bool TarvoScenario::readUnifiedScenConfig(const QString &configPath, TarvoGasPar
 
     const QString path = dir + QStringLiteral("/scenconfig.jsn");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly)) {
         qWarning().noquote() << "readUnifiedScenConfig: cannot open file" << path + QStringLiteral(":")
                              << unopenedFile(path).words;
         return false;

@@ -69,6 +69,30 @@ FileCheck checkFile(const QString &path)
     return FileCheck();
 }
 
+bool openRegularFile(QFile &file, QIODevice::OpenMode mode)
+{
+    // The built-in resources (":/user/...", the defaults of the user files)
+    // are no pipes.
+    if (file.fileName().startsWith(QLatin1Char(':')))
+        return file.open(mode);
+    const QByteArray native = QFile::encodeName(file.fileName());
+    if (native.isEmpty())
+        return false;
+    // Looked at before the opening, so that nothing but a regular file is
+    // opened at all; and again on the opened file, in case the name was
+    // given to something else in between.
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (!file.open(mode))
+        return false;
+    if (::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        file.close();
+        return false;
+    }
+    return true;
+}
+
 UnreadableFilesRecorder::UnreadableFilesRecorder()
 {
     std::lock_guard<std::mutex> lock(recorderMutex());

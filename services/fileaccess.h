@@ -6,9 +6,12 @@
 // there but could not be read; and a recorder collects the files of the
 // second kind while a workspace is read, for the one warning after it.
 
+#include <QIODevice>
 #include <QString>
 
 #include <vector>
+
+class QFile;
 
 struct FileCheck
 {
@@ -31,6 +34,13 @@ struct FileCheck
 
 // Examines `path` without reading from it.  Never blocks: a pipe is not opened.
 FileCheck checkFile(const QString &path);
+
+// Opens `file` (named already) as QFile::open(mode) does, but only when it is
+// a regular file: a pipe, device or socket is never opened for reading, since
+// it could block the opening or never end.  False when the file is no regular
+// file or cannot be opened; the caller's unopenedFile() then tells why.  A
+// built-in resource (":/...") opens as with QFile::open.
+bool openRegularFile(QFile &file, QIODevice::OpenMode mode);
 
 // A file that is there but could not be read, and why (FileCheck::words).
 struct UnreadableFile

@@ -1,0 +1,266 @@
+// Openings of hostile workspaces: pipes and devices standing as the files the
+// opening reads, and a line of more than a gibibyte.  The openings
+// that could block run in a child process (opendriver), so that a fault makes
+// a row fail instead of hanging the test.
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString demoRoot = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
+
+// Copies a tree; every folder is open to everyone, so that the driver can
+// read it as another user.
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to) || ::chmod(QFile::encodeName(to).constData(), 0777) != 0)
+        return false;
+    for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
+            return false;
+        if (!fi.isDir() && !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                              | QFile::ReadOther))
+            return false;
+    }
+    return true;
+}
+
+// What the driver said about one opening.
+struct Opening
+{
+    bool finished = false;
+    bool noUser = false;
+    QString out;
+    QString err;
+
+    QString field(const char *tag) const
+    {
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String(tag)))
+                return line.mid(int(qstrlen(tag))).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        return QStringLiteral("<none>");
+    }
+    QStringList boxes() const
+    {
+        QStringList texts;
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("BOX:")))
+                texts << line.mid(4);
+        return texts;
+    }
+};
+
+// Opens `file` in the driver, as a user that file permissions apply to.  A
+// driver that has not ended after two minutes is stopped: the opening hung.
+Opening openInDriver(const QString &home, const QString &file)
+{
+    QProcess driver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
+    driver.setProcessEnvironment(env);
+    driver.start(QStringLiteral(OPENDRIVER_PATH), {file});
+    Opening o;
+    o.finished = driver.waitForFinished(120000);
+    if (!o.finished) {
+        driver.kill();
+        driver.waitForFinished();
+    }
+    o.out = QString::fromUtf8(driver.readAllStandardOutput());
+    o.err = QString::fromUtf8(driver.readAllStandardError());
+    o.noUser = o.out.startsWith(QStringLiteral("NO-USER"));
+    return o;
+}
+
+// A line of `length` zero bytes after `line` lines of `path` (at its end when
+// the file has fewer), in a sparse file: it costs neither disk nor memory.
+bool insertLongLine(const QString &path, int line, qint64 length)
+{
+    QByteArray text = readFile(path);
+    int at = 0;
+    for (int i = 0; i < line && at >= 0; ++i) {
+        at = text.indexOf('\n', at);
+        if (at >= 0)
+            ++at;
+    }
+    const bool atEnd = at < 0 || at >= text.size();
+    const QByteArray head = atEnd ? text : text.left(at);
+    const QByteArray tail = atEnd ? QByteArray() : "\n" + text.mid(at);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (atEnd && !head.isEmpty() && !head.endsWith('\n'))
+        return false;
+    return f.write(head) == head.size() && f.resize(head.size() + length) && f.seek(head.size() + length)
+           && f.write(tail) == tail.size();
+}
+
+} // namespace
+
+class TestHostileInputs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void specialFilesAreNotOpened_data();
+    void specialFilesAreNotOpened();
+    void lineOfMoreThanAGibibyte_data();
+    void lineOfMoreThanAGibibyte();
+};
+
+void TestHostileInputs::specialFilesAreNotOpened_data()
+{
+    // A pipe without a writer (opening it for reading would wait for one) or
+    // a link to /dev/zero (endless) in the place of each file the opening of
+    // the demo reads.  Paths below the demo's case1 folder.
+    QTest::addColumn<QString>("opened"); // the file opened
+    QTest::addColumn<QString>("file");   // the file replaced
+    QTest::addColumn<QString>("kind");   // "pipe" or "zero"
+    QTest::addColumn<int>("outcome");    // 0 listed in the warning, 1 topology refused, 2 no case
+
+    const QString text = QStringLiteral("scen1/scen1.scen");
+    const QString json = QStringLiteral("scen1/scen1.scen.jsn");
+    // The case configuration is the ".cfg" file that the listing of the case
+    // folder finds, which lists no pipes: without demo.geom.cfg it is the
+    // case folder's name + ".geom.cfg".
+    const QStringList both = {"scen1/scenconfig.jsn", "scen1/solverconfig.jsn", "case1.geom.cfg",
+                              "../workspace.formulas", "demo.formulas", "scen1/new_constraints.csv"};
+    for (const QString &file : both) {
+        QTest::addRow("text: %s", qPrintable(file)) << text << file << "pipe" << 0;
+        QTest::addRow("JSON lines: %s", qPrintable(file)) << json << file << "pipe" << 0;
+    }
+    for (const char *file : {"scen1/scen1.res", "scen1/scen1.fix", "scen1/scen1.gaspar", "scen1/scen1.res.sub"}) {
+        QTest::addRow("text: %s", file) << text << file << "pipe" << 0;
+        QTest::addRow("JSON lines: %s.jsn", file) << json << QString::fromLatin1(file) + ".jsn" << "pipe" << 0;
+    }
+    QTest::newRow("text: results link to /dev/zero") << text << "scen1/scen1.res" << "zero" << 0;
+    QTest::newRow("JSON lines: results link to /dev/zero") << json << "scen1/scen1.res.jsn" << "zero" << 0;
+    QTest::newRow("text: scenario file") << text << "scen1/scen1.scen" << "pipe" << 2;
+    QTest::newRow("JSON lines: scenario file") << json << "scen1/scen1.scen.jsn" << "pipe" << 2;
+    QTest::newRow("text: topology") << text << "demo.geom" << "pipe" << 1;
+    QTest::newRow("JSON lines: topology") << json << "demo.geom.jsn" << "pipe" << 1;
+    QTest::newRow("JSON lines: topology links to /dev/zero") << json << "demo.geom.jsn" << "zero" << 1;
+}
+
+void TestHostileInputs::specialFilesAreNotOpened()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(int, outcome);
+
+    QTemporaryDir dir(QStringLiteral("/tmp/tarvo-hostile-XXXXXX"));
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString ws = dir.path() + QStringLiteral("/demo");
+    QVERIFY(copyTree(demoRoot, ws));
+    const QString caseDir = ws + QStringLiteral("/case1/");
+    const QString target = QDir::cleanPath(caseDir + file);
+    QVERIFY(!QFile::exists(target) || QFile::remove(target));
+    if (file == QLatin1String("case1.geom.cfg"))
+        QVERIFY(QFile::remove(caseDir + QStringLiteral("demo.geom.cfg")));
+    if (kind == QLatin1String("pipe"))
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0644) == 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
+
+    const Opening o = openInDriver(dir.path(), caseDir + opened);
+    QVERIFY2(o.finished, "the opening did not end");
+    if (o.noUser)
+        QSKIP("the driver cannot become a user that file permissions apply to");
+    const QString why = QDir::toNativeSeparators(target) + QStringLiteral(" is not a regular file");
+    switch (outcome) {
+    case 0:
+        QCOMPARE(o.field("OPENED:"), QStringLiteral("1"));
+        QCOMPARE(o.field("USABLE:"), QStringLiteral("1"));
+        QVERIFY2(o.field("WARNING:").contains(why), qPrintable(o.field("WARNING:")));
+        QVERIFY(o.field("ELEMENTS:").toInt() > 100);
+        break;
+    case 1:
+        QCOMPARE(o.field("OPENED:"), QStringLiteral("1"));
+        QCOMPARE(o.field("USABLE:"), QStringLiteral("0"));
+        QVERIFY2(o.field("FAILURE:").contains(why), qPrintable(o.field("FAILURE:")));
+        break;
+    default:
+        QCOMPARE(o.field("OPENED:"), QStringLiteral("0"));
+        QVERIFY2(o.field("FAILURE:").contains(QStringLiteral("is not a regular file")),
+                 qPrintable(o.field("FAILURE:")));
+        break;
+    }
+}
+
+void TestHostileInputs::lineOfMoreThanAGibibyte_data()
+{
+    // A line of 1.125 GiB (sparse) after `line` lines of a file of the demo:
+    // refused with its place and length, the rest of the file read.
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line"); // lines before it
+
+    const QString text = QStringLiteral("scen1/scen1.scen");
+    const QString json = QStringLiteral("scen1/scen1.scen.jsn");
+    QTest::newRow("topology, first line") << text << "demo.geom" << 0;
+    QTest::newRow("topology, middle") << text << "demo.geom" << 40;
+    QTest::newRow("topology, last line") << text << "demo.geom" << 100000;
+    QTest::newRow("JSON-lines topology, middle") << json << "demo.geom.jsn" << 40;
+    QTest::newRow("JSON-lines topology, last line") << json << "demo.geom.jsn" << 100000;
+    QTest::newRow("results, middle") << text << "scen1/scen1.res" << 3;
+    QTest::newRow("JSON-lines results, middle") << json << "scen1/scen1.res.jsn" << 3;
+    QTest::newRow("scenario, middle") << text << "scen1/scen1.scen" << 3;
+}
+
+void TestHostileInputs::lineOfMoreThanAGibibyte()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, file);
+    QFETCH(int, line);
+
+    QTemporaryDir dir(QStringLiteral("/tmp/tarvo-hostile-XXXXXX"));
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString ws = dir.path() + QStringLiteral("/demo");
+    QVERIFY(copyTree(demoRoot, ws));
+    const QString caseDir = ws + QStringLiteral("/case1/");
+
+    const Opening whole = openInDriver(dir.path(), caseDir + opened);
+    QVERIFY(whole.finished);
+    if (whole.noUser)
+        QSKIP("the driver cannot become a user that file permissions apply to");
+    const int elements = whole.field("ELEMENTS:").toInt();
+    QVERIFY(elements > 100);
+
+    const qint64 length = qint64(1) << 30 | qint64(1) << 27;
+    const QString target = caseDir + file;
+    const int lines = readFile(target).count('\n');
+    QVERIFY(insertLongLine(target, line, length));
+
+    const Opening o = openInDriver(dir.path(), caseDir + opened);
+    QVERIFY2(o.finished, "the opening did not end");
+    QCOMPARE(o.field("OPENED:"), QStringLiteral("1"));
+    QCOMPARE(o.field("USABLE:"), QStringLiteral("1"));
+    QCOMPARE(o.field("ELEMENTS:").toInt(), elements);
+    QVERIFY2(o.field("WARNING:").contains(QDir::toNativeSeparators(target) + QStringLiteral(": 1 line")),
+             qPrintable(o.field("WARNING:")));
+    const int place = std::min(line, lines) + 1;
+    const QString told = QStringLiteral("ERROR: Line is too long to be read: %1 bytes, more than 536870912! "
+                                        "Line will be ignored (%2:%3)")
+                             .arg(length)
+                             .arg(target)
+                             .arg(place);
+    QVERIFY2(o.err.contains(told), qPrintable(o.err.right(3000)));
+}
+
+QTEST_GUILESS_MAIN(TestHostileInputs)
+#include "tst_hostileinputs.moc"
