@@ -113,6 +113,12 @@ std::vector<UnreadableFile> UnreadableFilesRecorder::files() const
     return m_files;
 }
 
+bool recordingUnreadable()
+{
+    std::lock_guard<std::mutex> lock(recorderMutex());
+    return activeRecorder() != nullptr;
+}
+
 void noteUnreadable(const QString &path, const FileCheck &check)
 {
     if (!check.present())

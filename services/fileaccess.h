@@ -69,6 +69,10 @@ private:
     UnreadableFilesRecorder *m_previous;
 };
 
+// Whether a recorder is collecting: a file noted now is listed in the one
+// warning after the opening, so a message of its own would tell it twice.
+bool recordingUnreadable();
+
 // After an opening of `path` failed: notes it with the active recorder when
 // the check says it is there; an absent file is not noted.
 void noteUnreadable(const QString &path, const FileCheck &check);

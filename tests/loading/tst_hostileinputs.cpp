@@ -1,5 +1,6 @@
 // Openings of hostile workspaces: pipes and devices standing as the files the
-// opening reads, and a line of more than a gibibyte.  The openings
+// opening reads, a line of more than a gibibyte, and unreadable configuration
+// files.  The openings
 // that could block run in a child process (opendriver), so that a fault makes
 // a row fail instead of hanging the test.
 
@@ -118,6 +119,8 @@ private slots:
     void specialFilesAreNotOpened();
     void lineOfMoreThanAGibibyte_data();
     void lineOfMoreThanAGibibyte();
+    void unreadableConfigurationIsToldOnce_data();
+    void unreadableConfigurationIsToldOnce();
 };
 
 void TestHostileInputs::specialFilesAreNotOpened_data()
@@ -199,6 +202,8 @@ void TestHostileInputs::specialFilesAreNotOpened()
                  qPrintable(o.field("FAILURE:")));
         break;
     }
+    // A file that is not there is not a box of its own either.
+    QCOMPARE(o.boxes(), QStringList());
 }
 
 void TestHostileInputs::lineOfMoreThanAGibibyte_data()
@@ -260,6 +265,75 @@ void TestHostileInputs::lineOfMoreThanAGibibyte()
                              .arg(target)
                              .arg(place);
     QVERIFY2(o.err.contains(told), qPrintable(o.err.right(3000)));
+}
+
+void TestHostileInputs::unreadableConfigurationIsToldOnce_data()
+{
+    // A configuration file that is there but cannot be read is listed in the
+    // one warning after the opening and gives no box of its own; without the
+    // unified pair and the older file, the missing configuration still gets
+    // its box.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("listed"); // below case1, "" for none
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("case configuration of mode 000") << "cfg000" << "demo.geom.cfg" << QStringList();
+    QTest::newRow("scenconfig.jsn of mode 000") << "scenconfig000" << "scen1/scenconfig.jsn" << QStringList();
+    QTest::newRow("solverconfig.jsn of mode 000") << "solverconfig000" << "scen1/solverconfig.jsn"
+                                                  << QStringList();
+    QTest::newRow("scenconfig.jsn a pipe") << "scenconfigfifo" << "scen1/scenconfig.jsn" << QStringList();
+    QTest::newRow("older scenario configuration of mode 000, no pair")
+        << "legacy000" << "scen1/scen1.scen.cfg" << QStringList();
+    QTest::newRow("no scenario configuration at all")
+        << "nopair" << ""
+        << QStringList{QStringLiteral("Scenario config file does not exist: %1/case1/scen1/scen1.scen.cfg")};
+}
+
+void TestHostileInputs::unreadableConfigurationIsToldOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, listed);
+    QFETCH(QStringList, boxes);
+
+    QTemporaryDir dir(QStringLiteral("/tmp/tarvo-hostile-XXXXXX"));
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString ws = dir.path() + QStringLiteral("/demo");
+    QVERIFY(copyTree(demoRoot, ws));
+    const QString caseDir = ws + QStringLiteral("/case1/");
+    const QString scen = caseDir + QStringLiteral("scen1/");
+    const auto noRead = [](const QString &path) { return ::chmod(QFile::encodeName(path).constData(), 0) == 0; };
+    if (change == QLatin1String("cfg000")) {
+        QVERIFY(noRead(caseDir + QStringLiteral("demo.geom.cfg")));
+    } else if (change == QLatin1String("scenconfig000")) {
+        QVERIFY(noRead(scen + QStringLiteral("scenconfig.jsn")));
+    } else if (change == QLatin1String("solverconfig000")) {
+        QVERIFY(noRead(scen + QStringLiteral("solverconfig.jsn")));
+    } else if (change == QLatin1String("scenconfigfifo")) {
+        QVERIFY(QFile::remove(scen + QStringLiteral("scenconfig.jsn")));
+        QVERIFY(::mkfifo(QFile::encodeName(scen + QStringLiteral("scenconfig.jsn")).constData(), 0644) == 0);
+    } else if (change == QLatin1String("legacy000")) {
+        QVERIFY(QFile::remove(scen + QStringLiteral("scenconfig.jsn")));
+        QVERIFY(writeFile(scen + QStringLiteral("scen1.scen.cfg"), "scen1\nscen1.scen\n"));
+        QVERIFY(noRead(scen + QStringLiteral("scen1.scen.cfg")));
+    } else if (change == QLatin1String("nopair")) {
+        QVERIFY(QFile::remove(scen + QStringLiteral("scenconfig.jsn")));
+    }
+
+    const Opening o = openInDriver(dir.path(), scen + QStringLiteral("scen1.scen"));
+    QVERIFY(o.finished);
+    if (o.noUser)
+        QSKIP("the driver cannot become a user that file permissions apply to");
+    QCOMPARE(o.field("USABLE:"), QStringLiteral("1"));
+    QStringList expected;
+    for (const QString &b : boxes)
+        expected << b.arg(ws);
+    QCOMPARE(o.boxes(), expected);
+    if (listed.isEmpty()) {
+        QVERIFY2(!o.field("WARNING:").contains(QStringLiteral("could not be read")), qPrintable(o.field("WARNING:")));
+    } else {
+        QVERIFY2(o.field("WARNING:").contains(QDir::toNativeSeparators(caseDir + listed) + QLatin1Char(' ')),
+                 qPrintable(o.field("WARNING:")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHostileInputs)
