@@ -1,11 +1,14 @@
 #include "fileaccess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +35,46 @@ FileCheck made(FileCheck::Kind kind, const QString &words)
     return c;
 }
 
+// Whether `path`, which the file system does not know, names an entry whose
+// name holds bytes that are not valid in the encoding of file names: such a
+// name is decoded with U+FFFD in their place, and that text leads nowhere.
+// True when a missing part of the path holds U+FFFD and its folder has an
+// entry whose bytes do not survive decoding and read as that part.
+bool unrepresentablePath(const QString &path)
+{
+    if (!path.contains(QChar(QChar::ReplacementCharacter)))
+        return false;
+    const QStringList parts = QDir::cleanPath(QDir(path).absolutePath()).split(QLatin1Char('/'));
+    QString folder = QStringLiteral("/");
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            continue;
+        const QString next = folder.endsWith(QLatin1Char('/')) ? folder + part : folder + QLatin1Char('/') + part;
+        struct stat st;
+        if (::lstat(QFile::encodeName(next).constData(), &st) == 0) {
+            folder = next;
+            continue;
+        }
+        if (!part.contains(QChar(QChar::ReplacementCharacter)))
+            return false;
+        DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
+            return false;
+        bool found = false;
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray raw(entry->d_name);
+            const QString name = QFile::decodeName(raw);
+            if (name == part && QFile::encodeName(name) != raw) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+        return found;
+    }
+    return false;
+}
+
 } // namespace
 
 FileCheck checkFile(const QString &path)
@@ -50,6 +93,10 @@ FileCheck checkFile(const QString &path)
                 return made(FileCheck::Absent,
                             QStringLiteral("does not exist (a symbolic link to %1)")
                                 .arg(QFile::symLinkTarget(path)));
+            if (unrepresentablePath(path))
+                return made(FileCheck::Unrepresentable,
+                            QStringLiteral("cannot be represented: a folder or file name on its path holds bytes "
+                                           "that are not valid in the encoding of file names (shown as \uFFFD)"));
             return made(FileCheck::Absent, QStringLiteral("does not exist"));
         }
         if (err == EACCES)

@@ -22,7 +22,8 @@ struct FileCheck
         Loop,        // a symbolic link that leads back to itself
         Unreachable, // a folder on its path may not be entered
         NotRegular,  // a device, pipe or socket
-        Unreadable   // there, but opening it for reading fails
+        Unreadable,  // there, but opening it for reading fails
+        Unrepresentable // a name on its path holds bytes the system's encoding cannot show
     };
     Kind kind = Readable;
     QString words; // why, to follow the file's name ("does not exist" ...); "" when readable

@@ -1,9 +1,14 @@
 // Openings of hostile workspaces: pipes and devices standing as the files the
-// opening reads, a line of more than a gibibyte, and unreadable configuration
-// files.  The openings
+// opening reads, a line of more than a gibibyte, unreadable configuration
+// files, and paths that the encoding of file names cannot show.  The openings
 // that could block run in a child process (opendriver), so that a fault makes
 // a row fail instead of hanging the test.
 
+#include "logcapture.h"
+#include "loading/netdatacontrol.h"
+#include "loading/openworkspace.h"
+#include "loading/tarvoworkspace.h"
+#include "model/netdata.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -18,6 +23,7 @@
 namespace {
 
 const QString demoRoot = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
+const QString fixtureCase = QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA");
 
 // Copies a tree; every folder is open to everyone, so that the driver can
 // read it as another user.
@@ -121,6 +127,8 @@ private slots:
     void lineOfMoreThanAGibibyte();
     void unreadableConfigurationIsToldOnce_data();
     void unreadableConfigurationIsToldOnce();
+    void pathThatCannotBeRepresented_data();
+    void pathThatCannotBeRepresented();
 };
 
 void TestHostileInputs::specialFilesAreNotOpened_data()
@@ -333,6 +341,71 @@ void TestHostileInputs::unreadableConfigurationIsToldOnce()
     } else {
         QVERIFY2(o.field("WARNING:").contains(QDir::toNativeSeparators(caseDir + listed) + QLatin1Char(' ')),
                  qPrintable(o.field("WARNING:")));
+    }
+}
+
+void TestHostileInputs::pathThatCannotBeRepresented_data()
+{
+    // The opened file's path, below a scratch folder that holds a copy of a
+    // small workspace as ws/caseA (sA its scenario); `rename` gives one of
+    // its parts a name as raw bytes first.
+    QTest::addColumn<QByteArray>("rename"); // "part=bytes", "" for none
+    QTest::addColumn<QByteArray>("file");   // raw bytes of the path opened, below the scratch folder
+    QTest::addColumn<QString>("words");     // what follows "the file ", "" when it opens
+
+    const QString cannot = QStringLiteral("cannot be represented: a folder or file name on its path holds bytes "
+                                          "that are not valid in the encoding of file names (shown as \uFFFD)");
+    QTest::newRow("workspace folder") << QByteArray("ws=Fall\xe4") << QByteArray("Fall\xe4/caseA/sA/sA.scen")
+                                      << cannot;
+    QTest::newRow("case folder") << QByteArray("ws/caseA=case\xe4") << QByteArray("ws/case\xe4/sA/sA.scen")
+                                 << cannot;
+    QTest::newRow("scenario folder") << QByteArray("ws/caseA/sA=s\xff") << QByteArray("ws/caseA/s\xff/sA.scen")
+                                     << cannot;
+    QTest::newRow("file name") << QByteArray("ws/caseA/sA/sA.scen=s\xe4.scen")
+                               << QByteArray("ws/caseA/sA/s\xe4.scen") << cannot;
+    QTest::newRow("topology opened") << QByteArray("ws=W\x80") << QByteArray("W\x80/caseA/caseA.geom") << cannot;
+    // Valid names are not affected.
+    QTest::newRow("folder with a blank") << QByteArray("ws=my ws") << QByteArray("my ws/caseA/sA/sA.scen")
+                                         << QString();
+    QTest::newRow("folder with a line end") << QByteArray("ws=my\nws") << QByteArray("my\nws/caseA/sA/sA.scen")
+                                            << QString();
+    QTest::newRow("folder in UTF-8") << QByteArray("ws=Fall\xc3\xa4") << QByteArray("Fall\xc3\xa4/caseA/sA/sA.scen")
+                                     << QString();
+    QTest::newRow("missing file whose name holds U+FFFD")
+        << QByteArray() << QByteArray("ws/caseA/sA/s\xef\xbf\xbd.scen") << QStringLiteral("does not exist");
+}
+
+void TestHostileInputs::pathThatCannotBeRepresented()
+{
+    QFETCH(QByteArray, rename);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, words);
+
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path()) + '/';
+    QVERIFY(copyTree(fixtureCase, dir.path() + QStringLiteral("/ws/caseA")));
+    if (!rename.isEmpty()) {
+        const int eq = rename.indexOf('=');
+        const QByteArray from = root + rename.left(eq);
+        const QByteArray to = from.left(from.lastIndexOf('/') + 1) + rename.mid(eq + 1);
+        QVERIFY(::rename(from.constData(), to.constData()) == 0);
+    }
+    // The path as the program gets it from the command line or a file dialog.
+    const QString path = QFile::decodeName(root + file);
+
+    NetData net;
+    NetDataControl control(&net, QString());
+    TarvoWorkspace workspace;
+    LogCapture log;
+    OpenWorkspaceTimes times;
+    const bool opened = openWorkspace(path, workspace, control, &times);
+    if (words.isEmpty()) {
+        QVERIFY2(opened && times.topologyRead, qPrintable(times.failure));
+        QVERIFY(!net.nodes.empty());
+    } else {
+        QVERIFY(!opened);
+        QCOMPARE(times.failure, QStringLiteral("Could not open %1:\nthe file %2.")
+                                    .arg(QDir::toNativeSeparators(path), words));
     }
 }
 
