@@ -22,6 +22,7 @@
 #include "plot/netplot.h"
 #include "plot/netupdate.h"
 #include "plot/selection.h"
+#include "services/fileaccess.h"
 #include "services/tarvoenv.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvogeneralprops.h"
@@ -59,11 +60,12 @@ namespace {
 // The beginning of the status line of a colour property without values.
 const char noColorValuesStart[] = "No element has a value of the colour property";
 
-// The text of a style-sheet file; "" when it cannot be read.
+// The text of a style-sheet file; "" when it cannot be read.  A pipe or device
+// is not read: it could block or never end.
 QString readStyleSheet(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text))
         return QString();
     return QString::fromUtf8(file.readAll());
 }
@@ -260,8 +262,14 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     // The range task of the previous opening is of no use any more.
     stopRangeTask();
     m_reading = std::move(reading);
-    loadWorkspaceData();
-    setupDocks();
+    {
+        // The case's plot settings, ranges and categories files that cannot
+        // be read join the list of the warning below.
+        UnreadableFilesRecorder unreadable;
+        loadWorkspaceData();
+        setupDocks();
+        addUnreadable(m_unreadable, unreadable.files());
+    }
     // The element the docks showed belongs to the model just discarded; the
     // new view starts without a current element.
     if (TarvoPropViewer *props = findWidget<TarvoPropViewer>())

@@ -10,6 +10,7 @@
 #include "ui_viewfuncdialog.h"
 
 #include "model/netmetadata.h"
+#include "services/fileaccess.h"
 #include "plot/guardedentry.h"
 #include "services/safewrite.h"
 #include "services/tarvodialogs.h"
@@ -77,7 +78,8 @@ void viewFuncDialog::readVfdFile(const QString &path)
         TarvoMsg::console(QStringLiteral("### Settings file ") + path + QStringLiteral(" not found!"));
         return;
     }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+        unopenedFile(path); // listed in the warning after an opening
         TarvoMsg::console(QStringLiteral("### Could not open settings file ") + path
                           + QStringLiteral("!"));
         return;

@@ -12,10 +12,12 @@
 // Prints one figure a line as "name: value": nodes, edges, tBoxes,
 // assembledSubnets, findings (lines of the network check's findings),
 // removed_nodes, removed_edges, formulas (file and template records),
-// constraints, read_ms, init_ms, formulas_ms, results_ms, total_ms,
-// model_mb (heap held after the load), peak_rss_mb.  Then, for each
-// --show, a line "element: NAME" and one "key=value" line per property.
-// Without --verbose only warnings and worse reach standard error.
+// constraints, unusable_lines, unreadable_files (files there but not
+// read), read_ms, init_ms, formulas_ms, results_ms, total_ms, model_mb
+// (heap held after the load), peak_rss_mb.  Then, for each --show, a line
+// "element: NAME" and one "key=value" line per property.
+// Without --verbose only warnings and worse reach standard error, and the
+// warning the window shows after the opening.
 // A file that gives no case ends with "Invalid Workspace" on standard error
 // and status 1; a topology file that cannot be read ends with a line naming
 // it on standard error and status 2 (nothing was loaded).
@@ -137,6 +139,11 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The warning the window shows after the opening.
+    const QString warning = unusableLinesWarning(times.unusable, times.unreadable);
+    if (!warning.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(warning));
+
     figure("nodes", (long long)model.nodes.size());
     figure("edges", (long long)model.edges.size());
     figure("tBoxes", (long long)model.tBoxes.size());
@@ -152,6 +159,7 @@ int main(int argc, char **argv)
     for (const TarvoReader::UnusableLines &u : times.unusable)
         unusable += u.lines;
     figure("unusable_lines", unusable);
+    figure("unreadable_files", (long long)times.unreadable.size());
     figure("read_ms", times.readMs);
     figure("init_ms", times.initMs);
     figure("formulas_ms", times.formulasMs);

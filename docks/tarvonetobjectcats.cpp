@@ -1,6 +1,7 @@
 #include "tarvonetobjectcats.h"
 #include "ui_tarvonetobjectcats.h"
 
+#include "services/fileaccess.h"
 #include "services/safewrite.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
@@ -179,7 +180,8 @@ void TarvoNetObjectCats::readCategoriesFile()
 
     if (QFile::exists(m_categoriesFile)) {
         QFile file(m_categoriesFile);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+            unopenedFile(m_categoriesFile); // listed in the warning after an opening
             TarvoMsg::console(QStringLiteral("### Categories file ") + m_categoriesFile
                               + QStringLiteral(" not found!"));
             table->setSortingEnabled(true);

@@ -9,6 +9,7 @@
 #include "formulaeval.h"
 #include "model/element.h"
 #include "model/netdata.h"
+#include "services/fileaccess.h"
 #include "services/safewrite.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
@@ -169,7 +170,8 @@ int Formulas::readFormulasFile(bool constraintMode, FormulaMap *target, const QS
                                const FormulaNameMap *nameMap)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+        unopenedFile(filePath); // listed in the warning after an opening when it is there
         TarvoMsg::console(QStringLiteral("### File containing formulas ") + filePath
                           + QStringLiteral(" not found!"));
         return 1;

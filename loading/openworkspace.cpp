@@ -78,6 +78,17 @@ void addUnusable(std::vector<TarvoReader::UnusableLines> &to,
     }
 }
 
+} // namespace
+
+void addUnreadable(std::vector<UnreadableFile> &to, const std::vector<UnreadableFile> &from)
+{
+    for (const UnreadableFile &f : from)
+        if (std::none_of(to.begin(), to.end(), [&f](const UnreadableFile &t) { return t.file == f.file; }))
+            to.push_back(f);
+}
+
+namespace {
+
 QString linesText(qint64 n)
 {
     return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n);
@@ -184,6 +195,9 @@ void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataC
 
     QElapsedTimer stage;
     stage.start();
+    // The templates, formula, constraint and result files read from here on
+    // are listed like those of the reading.
+    UnreadableFilesRecorder unreadable;
     workspace = std::move(reading.workspace);
     TarvoCase *currentCase = workspace.currentCase;
     const QString scenPath = currentCase->hasNoScenario() ? QString() : currentCase->scenarioFilePath();
@@ -210,14 +224,12 @@ void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataC
     t.formulasMs = stage.restart();
 
     if (!scenPath.isEmpty()) {
-        UnreadableFilesRecorder unreadable;
         TarvoReader reader(control.netData, nullptr, nullptr, true, false, !workspace.textFormat, true);
         reader.readScenariofileByPath(TarvoReader::resultSubPath(scenPath));
         addUnusable(t.unusable, reader.unusableLines());
-        for (const UnreadableFile &f : unreadable.files())
-            t.unreadable.push_back(f);
         control.formulas.applyFormulas(QStringLiteral("results"), true, false, QStringList());
     }
+    addUnreadable(t.unreadable, unreadable.files());
     t.resultsMs = stage.elapsed();
 }
 

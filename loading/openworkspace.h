@@ -84,6 +84,9 @@ bool readNetwork(const QString &fileName, NetworkReading &reading);
 void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataControl &control,
                     OpenWorkspaceTimes *times = nullptr);
 
+// Appends to `to` the files of `from` it does not list yet.
+void addUnreadable(std::vector<UnreadableFile> &to, const std::vector<UnreadableFile> &from);
+
 // The text of the one warning after an opening whose readers skipped lines
 // or found files they could not read, or whose network check removed
 // elements: each unreadable file with the reason, each file with its count

@@ -36,6 +36,49 @@ void splitLines(const QString &text, qsizetype end, bool withTail, std::vector<Q
         lines.emplace_back(data + start, end - start);
 }
 
+inline bool isLineEnd(char c) { return c == '\n'; }
+inline bool isLineEnd(QChar c) { return c.unicode() == '\n'; }
+inline void appendLineEnd(QByteArray &text) { text.append('\n'); }
+inline void appendLineEnd(QString &text) { text.append(QLatin1Char('\n')); }
+
+// Lines of a block longer than `maxLine` lose their text (so the line
+// numbers stay) and are listed in `out`; `firstLine` is the number of the
+// block's first line.  A block that grew to hold one long line may have
+// taken in a further one whole.
+template <class Text>
+void dropLongLines(Text &text, qint64 maxLine, qsizetype firstLine,
+                   std::vector<LineBlockReader::LongLine> &out)
+{
+    if (text.size() <= maxLine)
+        return;
+    const auto *data = text.constData();
+    const qsizetype n = text.size();
+    Text rebuilt;
+    bool any = false;
+    qsizetype start = 0;
+    qsizetype line = firstLine;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && !isLineEnd(data[i]))
+            continue;
+        const qsizetype length = i - start;
+        if (length > maxLine) {
+            if (!any) {
+                rebuilt = text.left(int(start));
+                any = true;
+            }
+            out.push_back(LineBlockReader::LongLine{line, qint64(length)});
+        } else if (any) {
+            rebuilt.append(data + start, int(length));
+        }
+        if (any && i < n)
+            appendLineEnd(rebuilt);
+        start = i + 1;
+        ++line;
+    }
+    if (any)
+        text = rebuilt;
+}
+
 // Worker that owns an element while updates are applied.
 inline int ownerOf(const element *e, int team)
 {
@@ -58,6 +101,17 @@ void recordFailure(QString &slot, const char *what) noexcept
 // Characters taken from the stream at a time: small enough to be served from
 // the heap and reused, so that reading adds no fresh pages per block.
 constexpr int readPiece = 1 << 15;
+
+// A block grows to hold one long line up to this size; a line that may be
+// held is shorter than half of it (LineBlockReader::maxLine).
+constexpr int largestBlock = 1 << 30;
+
+// A line gathered to this size on a file that can seek is measured before
+// more of it is held.
+constexpr qint64 measureFrom = qint64(1) << 26;
+
+// Bytes read at a time while a long line is measured or passed over.
+constexpr int skipPiece = 1 << 20;
 
 
 // Looks through bytes, piece after piece, for one well-formed multi-byte
@@ -144,8 +198,11 @@ struct LineBlockReader::Decoder
     QTextCodec::ConverterState state;
 };
 
-LineBlockReader::LineBlockReader(QTextStream *stream, int blockChars)
-    : m_stream(stream), m_blockChars(std::max(blockChars, 1024))
+LineBlockReader::LineBlockReader(QTextStream *stream, int blockChars, qint64 maxLine)
+    : m_stream(stream)
+    , m_blockChars(std::max(blockChars, 1024))
+    , m_initialBlockChars(m_blockChars)
+    , m_maxLine(std::clamp<qint64>(maxLine, 1, largestBlock / 2))
 {
 }
 
@@ -200,6 +257,7 @@ bool LineBlockReader::next(std::vector<QStringView> &lines)
 {
     lines.clear();
     m_refused.clear();
+    m_long.clear();
     if (m_done || !m_stream)
         return false;
     if (!m_started)
@@ -252,13 +310,18 @@ void LineBlockReader::refuseUndecodedLines(qsizetype firstLine)
 bool LineBlockReader::nextChars(std::vector<QStringView> &lines)
 {
     // resize(0) keeps the storage of the previous block: the pages of a block
-    // are touched once per file, not once per block.
+    // are touched once per file, not once per block.  A block grown for a
+    // long line starts small again, so that no later block holds a line
+    // longer than maxLine.
+    m_blockChars = m_initialBlockChars;
     m_block.resize(0);
     m_block.append(m_carry);
     m_carry.resize(0);
     const qsizetype firstLine = m_linesOut + 1;
+    bool searchAll = false; // the block begins with a line end to be found
     for (;;) {
-        const qsizetype searchFrom = m_block.size();
+        const qsizetype searchFrom = searchAll ? 0 : m_block.size();
+        searchAll = false;
         bool atEnd = false;
         while (m_block.size() < m_blockChars) {
             QString piece;
@@ -277,6 +340,7 @@ bool LineBlockReader::nextChars(std::vector<QStringView> &lines)
                 m_checkLines = true;
                 m_block.append(QChar(QChar::ReplacementCharacter));
             }
+            dropLongLines(m_block, m_maxLine, firstLine, m_long);
             refuseUndecodedLines(firstLine);
             splitLines(m_block, m_block.size(), true, lines);
             return true;
@@ -289,13 +353,36 @@ bool LineBlockReader::nextChars(std::vector<QStringView> &lines)
                 break;
             }
         }
+        if (lastNewline < 0 && m_block.size() > m_maxLine) {
+            // Too long to be held: the block's text is all of this line so far
+            // (it is the block's first line).  The rest of it is passed over;
+            // the line is handed out empty.
+            qint64 length = m_block.size();
+            m_block.resize(0);
+            QString piece;
+            while (readText(readPiece, piece)) {
+                const int end = piece.indexOf(QLatin1Char('\n'));
+                if (end >= 0) {
+                    length += end;
+                    m_block.append(QLatin1Char('\n'));
+                    m_block.append(QStringView(piece).mid(end + 1));
+                    searchAll = true;
+                    break;
+                }
+                length += piece.size();
+            }
+            m_long.push_back(LongLine{firstLine, length});
+            m_blockChars = m_initialBlockChars;
+            continue;
+        }
         if (lastNewline < 0) {
             // One line longer than a block: read on.
-            m_blockChars = int(std::min<qsizetype>(qsizetype(m_blockChars) * 2, 1 << 30));
+            growBlock();
             continue;
         }
         m_carry.append(data + lastNewline + 1, int(m_block.size() - lastNewline - 1));
         m_block.truncate(int(lastNewline + 1));
+        dropLongLines(m_block, m_maxLine, firstLine, m_long);
         refuseUndecodedLines(firstLine);
         splitLines(m_block, m_block.size(), false, lines);
         return true;
@@ -307,10 +394,12 @@ bool LineBlockReader::nextChars(std::vector<QStringView> &lines)
 // cleanly is decoded line by line.
 bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
 {
+    m_blockChars = m_initialBlockChars; // see nextChars
     m_bytes.resize(0);
     m_bytes.append(m_byteCarry);
     m_byteCarry.resize(0);
     bool atEnd = false;
+    bool measured = false; // the line being gathered is known to be short enough
     qsizetype searchFrom = m_bytes.size(); // the carry holds no line end
     for (;;) {
         while (m_bytes.size() < m_blockChars) {
@@ -336,13 +425,54 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
             m_bytes.truncate(int(lastNewline + 1));
             break;
         }
-        // One line longer than a block: read on.
+        // One line longer than a block: the block's bytes are all of this
+        // line so far (it is the block's first line).
+        const qint64 held = m_bytes.size();
+        const bool canMeasure = !measured && !m_decoder->device->isSequential();
+        if (held > m_maxLine || (canMeasure && held >= std::min(measureFrom, m_maxLine))) {
+            bool ended = false;
+            qint64 length = 0;
+            if (canMeasure) {
+                // Read on to its end without keeping what is read; a line
+                // short enough is then read again.
+                const qint64 at = m_decoder->device->pos();
+                length = skipLine(held, ended);
+                if (length <= m_maxLine && m_decoder->device->seek(at)) {
+                    m_rest.clear();
+                    measured = true;
+                    searchFrom = m_bytes.size();
+                    growBlock();
+                    continue;
+                }
+            } else {
+                length = skipLine(held, ended);
+            }
+            // Too long to be held: handed out empty, and reading goes on
+            // after its line end.
+            m_long.push_back(LongLine{m_linesOut + 1, length});
+            m_bytes.resize(0);
+            if (m_bytes.capacity() > 16 * readPiece * 64)
+                m_bytes = QByteArray();
+            m_blockChars = m_initialBlockChars;
+            measured = false;
+            if (!ended) {
+                atEnd = true;
+                break;
+            }
+            m_bytes.append('\n');
+            m_bytes.append(m_rest);
+            m_rest.clear();
+            searchFrom = 0;
+            continue;
+        }
+        // Read on.
         searchFrom = m_bytes.size();
-        m_blockChars = int(std::min<qsizetype>(qsizetype(m_blockChars) * 2, 1 << 30));
+        growBlock();
     }
     m_done = atEnd;
 
     const qsizetype firstLine = m_linesOut + 1;
+    dropLongLines(m_bytes, m_maxLine, firstLine, m_long);
     if (m_latin1) {
         m_block = QString::fromLatin1(m_bytes.constData(), m_bytes.size());
     } else {
@@ -360,6 +490,38 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
         m_bytes = QByteArray();
     splitLines(m_block, m_block.size(), atEnd, lines);
     return true;
+}
+
+void LineBlockReader::growBlock()
+{
+    m_blockChars = int(std::min<qint64>(qint64(m_blockChars) * 2, largestBlock));
+}
+
+// Reads on in the line whose first `held` bytes were gathered, without
+// keeping what it reads, up to and including its line end: returns the
+// line's length; `ended` tells whether a line end was found (else the file
+// ended), and m_rest holds the bytes read after it.
+qint64 LineBlockReader::skipLine(qint64 held, bool &ended)
+{
+    QIODevice *device = m_decoder->device;
+    QByteArray buffer(skipPiece, Qt::Uninitialized);
+    qint64 length = held;
+    ended = false;
+    m_rest.clear();
+    for (;;) {
+        const qint64 n = device->read(buffer.data(), buffer.size());
+        if (n <= 0)
+            return length;
+        const char *data = buffer.constData();
+        const void *end = std::memchr(data, '\n', size_t(n));
+        if (end) {
+            const qint64 k = static_cast<const char *>(end) - data;
+            m_rest = QByteArray(data + k + 1, int(n - k - 1));
+            ended = true;
+            return length + k;
+        }
+        length += n;
+    }
 }
 
 void LineBlockReader::decodeUtf8Lines(qsizetype firstLine)

@@ -62,10 +62,23 @@ namespace ParallelLines {
 // that follow.
 // A stream without a device (on a string) holds text already; it is taken as
 // it is.
+//
+// Long lines.  A line longer than `maxLine` (bytes of UTF-8 text, characters
+// otherwise) is never held whole: it is handed out empty (so the line numbers
+// stay) and listed in longLines() with its length.  On a file that can seek,
+// a line that grows past 64 MiB (or past `maxLine` when that is less) is
+// first measured by reading on without keeping what is read, then read again
+// when it is short enough; so a refused line costs at most about 64 MiB (two
+// blocks of that size) of memory, however long it is.  On other devices, and
+// for text that is not UTF-8, a refused line costs at most `maxLine` of text.
 class LineBlockReader
 {
 public:
-    explicit LineBlockReader(QTextStream *stream, int blockChars = 1 << 21);
+    // Longest line held by default: 512 MiB.
+    static constexpr qint64 defaultMaxLine = qint64(1) << 29;
+
+    explicit LineBlockReader(QTextStream *stream, int blockChars = 1 << 21,
+                             qint64 maxLine = defaultMaxLine);
     ~LineBlockReader();
     LineBlockReader(const LineBlockReader &) = delete;
     LineBlockReader &operator=(const LineBlockReader &) = delete;
@@ -89,11 +102,27 @@ public:
     // Name of the encoding the text was decoded in (after the first next()).
     QString encodingName() const;
 
+    // A line too long to be held, handed out empty.
+    struct LongLine
+    {
+        qsizetype line;  // line of the file, counted from 1
+        qint64 length;   // its length (bytes of UTF-8 text, characters otherwise)
+    };
+    // Lines of the last block handed out empty because they were too long.
+    const std::vector<LongLine> &longLines() const { return m_long; }
+    // The longest line held (the constructor's `maxLine`).
+    qint64 maxLine() const { return m_maxLine; }
+    // Whether lengths of lines count bytes (text read here as UTF-8 bytes)
+    // rather than characters.
+    bool countsBytes() const { return m_utf8; }
+
 private:
     bool nextChars(std::vector<QStringView> &lines);
     bool nextUtf8(std::vector<QStringView> &lines);
     void start();
     bool readText(int chars, QString &text);
+    qint64 skipLine(qint64 held, bool &ended);
+    void growBlock();
     void decodeUtf8Lines(qsizetype firstLine);
     QByteArray readBytes(qint64 maxSize);
     bool utf8From(qsizetype offset);
@@ -101,6 +130,10 @@ private:
 
     QTextStream *m_stream;
     int m_blockChars;
+    const int m_initialBlockChars;
+    const qint64 m_maxLine;
+    std::vector<LongLine> m_long;
+    QByteArray m_rest; // bytes after the line end that ended a refused line
     QString m_block;
     QString m_carry;
     QByteArray m_bytes;

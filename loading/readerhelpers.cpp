@@ -44,14 +44,23 @@ void reportFailures(const QString &what, const QStringList &failures)
 qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader,
                           FindingBound *bound)
 {
+    const std::vector<ParallelLines::LineBlockReader::LongLine> &tooLong = reader.longLines();
+    for (const ParallelLines::LineBlockReader::LongLine &l : tooLong)
+        qWarning().noquote() << QStringLiteral("ERROR: Line is too long to be read: %1 %2, more than %3! "
+                                               "Line will be ignored")
+                                    .arg(l.length)
+                                    .arg(reader.countsBytes() ? QStringLiteral("bytes")
+                                                              : QStringLiteral("characters"))
+                                    .arg(reader.maxLine())
+                                    + filePlace(file, l.line);
     const std::vector<qsizetype> &refused = reader.refusedLines();
     if (refused.empty())
-        return 0;
+        return qint64(tooLong.size());
     const QString text = QStringLiteral("ERROR: Line is not valid %1! Line will be ignored").arg(reader.encodingName());
     for (const qsizetype line : refused)
         if (!bound || bound->admit(FindingBound::Undecodable, QtWarningMsg))
             qWarning().noquote() << text + filePlace(file, line);
-    return qint64(refused.size());
+    return qint64(refused.size() + tooLong.size());
 }
 
 void tellTwoNames(const QString &earlier, const QString &last, const QString &file, qint64 line)
@@ -72,7 +81,7 @@ void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &l
 int readScenarioPath(const QString &path, const std::function<void(QTextStream *)> &read)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         // An optional file that is absent and one that is there but cannot
         // be read are told apart.
         TarvoMsg::console(QStringLiteral(" ==> reading scenario files: cannot read file ") + path

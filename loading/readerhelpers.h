@@ -44,7 +44,8 @@ void reportFailures(const QString &what, const QStringList &failures);
 
 // Tells, one log line each (as far as `bound`, when given, admits them), the
 // lines of the block just read that were ignored because their bytes do not
-// decode; returns their number.
+// decode or they were too long to be held (with their length); returns their
+// number.
 qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader,
                           FindingBound *bound = nullptr);
 

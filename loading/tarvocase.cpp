@@ -105,13 +105,16 @@ int TarvoCase::readCaseConfigFile(const QString &path)
 {
     const QString dirName = QFileInfo(path).absoluteDir().dirName();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         // "does not exist", or why a file that is there cannot be read.
         const FileCheck check = unopenedFile(path);
         const QString text = QStringLiteral("Case config file %1: %2").arg(check.words, path);
         const bool off = tarvoGeneralProps::get(QStringLiteral("BRESK mode"))
                              .compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
-        if (off)
+        // A file that is there but unreadable is listed, with why, in the
+        // one warning after the opening: no box of its own.
+        const bool listed = check.present() && recordingUnreadable();
+        if (off && !listed)
             TarvoMsg::message(1, text, nullptr);
         else
             TarvoMsg::console(text);

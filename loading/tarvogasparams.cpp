@@ -34,7 +34,8 @@ void SoilTempTable::readFile()
     };
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+        unopenedFile(path); // listed when it is there but cannot be read
         fault(false);
         return;
     }
@@ -228,7 +229,7 @@ bool TarvoGasParams::readFromFile(const QString &dir)
 {
     const QString path = dir + QStringLiteral("/solverconfig.jsn");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly)) {
         qCritical().noquote() << "TarvoGasParams::readFromFile: cannot open file" << path + QStringLiteral(":")
                               << unopenedFile(path).words;
         return false;

@@ -363,7 +363,7 @@ int TarvoReader::readTopoAndScen(const QString &geomPath, const QString &scenPat
         return readTopoAndScenJsn(geomPath, scenPath, gasPath);
     if (!geomPath.isEmpty()) {
         QFile file(geomPath);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
             TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + geomPath + QStringLiteral(" (")
                            + unopenedFile(geomPath).words + QStringLiteral(")"));
             return 0;
@@ -449,7 +449,7 @@ int TarvoReader::readScen(const QString &scenPath, const QString &gasPath)
 
     if (!gasPath.isEmpty()) {
         QFile gasFile(gasPath);
-        if (!gasFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!openRegularFile(gasFile, QIODevice::ReadOnly | QIODevice::Text)) {
             TarvoMsg::info(QStringLiteral("readScen: cannot read gas file ") + gasPath + QStringLiteral(" (")
                            + unopenedFile(gasPath).words + QStringLiteral(")"));
         } else {

@@ -457,7 +457,7 @@ int TarvoReader::readTopoAndScenJsn(const QString &geomPath, const QString &scen
     if (!geomPath.isEmpty()) {
         const QString path = geomPath + QStringLiteral(".jsn");
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
             TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + path + QStringLiteral(" (")
                            + unopenedFile(path).words + QStringLiteral(")"));
             return 0;
@@ -556,7 +556,7 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
     qDebug().nospace() << "starting readScenarioJsn with " << scenPath << " , " << gasPath;
     {
         QFile file(scenPath + QStringLiteral(".jsn"));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
             const QString path = scenPath + QStringLiteral(".jsn");
             TarvoMsg::info(QStringLiteral("readScen: cannot read scen file ") + path + QStringLiteral(" (")
                            + unopenedFile(path).words + QStringLiteral(")"));
@@ -569,11 +569,11 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
 
     if (!gasPath.isEmpty()) {
         QFile jsonGas(gasPath + QStringLiteral(".jsn"));
-        if (jsonGas.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (openRegularFile(jsonGas, QIODevice::ReadOnly | QIODevice::Text)) {
             readGasJsn(&jsonGas);
         } else {
             QFile plainGas(gasPath);
-            const bool opened = plainGas.open(QIODevice::ReadOnly | QIODevice::Text);
+            const bool opened = openRegularFile(plainGas, QIODevice::ReadOnly | QIODevice::Text);
             if (opened && readGas(&plainGas) == 0)
                 qDebug() << "readScen: cannot find or read JSON gas file, but could read via readGas-function";
             else
@@ -587,7 +587,7 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
     auto companion = [this](const QString &path, const QString &missing, const QString &unreadable,
                             const QString &loaded) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
             const FileCheck check = unopenedFile(path);
             if (check.present())
                 TarvoMsg::console(unreadable + path + QStringLiteral(": ") + check.words);
@@ -708,7 +708,7 @@ int TarvoReader::readGasParamsJsn(const QString &path)
 {
     TarvoMsg::debug(QStringLiteral("DEBUG: TarvoReader::readGasParamsJsn"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         unopenedFile(path);
         return 0;
     }

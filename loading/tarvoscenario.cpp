@@ -183,11 +183,22 @@ int TarvoScenario::readScenConfig(const QString &configPath, TarvoGasParams &gas
         return 0;
 
     QFile file(configPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         // "does not exist", or why a file that is there cannot be read.
         const FileCheck check = unopenedFile(configPath);
         const QString text = QStringLiteral("Scenario config file %1: %2").arg(check.words, configPath);
-        if (breskModeOff())
+        // The configuration is there but unreadable (this file, or one of the
+        // pair, which the reading above could not open): the one warning
+        // after the opening lists it with why, so no box of its own.
+        const QString dir = QFileInfo(configPath).absolutePath();
+        const auto unreadable = [](const QString &path) {
+            const FileCheck c = checkFile(path);
+            return c.present() && !c.readable();
+        };
+        const bool listed = recordingUnreadable()
+                            && (check.present() || unreadable(dir + QStringLiteral("/solverconfig.jsn"))
+                                || unreadable(dir + QStringLiteral("/scenconfig.jsn")));
+        if (breskModeOff() && !listed)
             TarvoMsg::message(1, text, nullptr);
         else
             TarvoMsg::console(text);
@@ -271,7 +282,7 @@ bool TarvoScenario::readUnifiedScenConfig(const QString &configPath, TarvoGasPar
 
     const QString path = dir + QStringLiteral("/scenconfig.jsn");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly)) {
         qWarning().noquote() << "readUnifiedScenConfig: cannot open file" << path + QStringLiteral(":")
                              << unopenedFile(path).words;
         return false;

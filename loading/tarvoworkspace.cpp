@@ -163,6 +163,8 @@ TarvoWorkspace TarvoWorkspace::fromScenFile(const QString &path, QString *refusa
         return TarvoWorkspace();
     case FileCheck::NotRegular:
         return refuse("TarvoWorkspace::fromFile(): File is not a regular file", check.words);
+    case FileCheck::Unrepresentable:
+        return refuse("TarvoWorkspace::fromFile(): File path cannot be represented", check.words);
     case FileCheck::Readable:
     case FileCheck::Unreadable:
         break;

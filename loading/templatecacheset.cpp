@@ -1,6 +1,7 @@
 #include "templatecacheset.h"
 
 #include "netlistreader.h"
+#include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
 
@@ -15,7 +16,8 @@ std::pair<NetData, bool> loadTemplateGeom(const QString &path)
         TarvoMsg::console(QStringLiteral("Error - could not find subassembly: ") + file.fileName());
         return std::pair<NetData, bool>(NetData(), false);
     }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+        unopenedFile(path); // listed in the warning after an opening
         TarvoMsg::info(QStringLiteral("Cannot read ") + file.fileName());
         return std::pair<NetData, bool>(NetData(), false);
     }
@@ -28,9 +30,10 @@ std::pair<NetData, bool> loadTemplateGeom(const QString &path)
 std::pair<QByteArray, bool> loadTemplateFile(const QString &path)
 {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text))
         return std::pair<QByteArray, bool>(file.readAll(), true);
     // The same wording serves constraint and formula files.
+    unopenedFile(path); // listed in the warning after an opening when it is there
     TarvoMsg::console(QStringLiteral("### File containing formulas ") + file.fileName()
                       + QStringLiteral(" not found!"));
     return std::pair<QByteArray, bool>(QByteArray(), false);

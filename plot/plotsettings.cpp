@@ -1,6 +1,7 @@
 #include "plotsettings.h"
 
 #include "services/safewrite.h"
+#include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 
 #include <QDataStream>
@@ -444,6 +445,13 @@ void PlotSettings::readIni(const QString &path)
     if (!QFileInfo::exists(path)) {
         TarvoMsg::debug(QStringLiteral("### Plot Settings file ") + path
                         + QStringLiteral(" not found!"));
+        return;
+    }
+    // A pipe or device of that name would block the reading or never end.
+    const FileCheck check = checkFile(path);
+    if (check.kind == FileCheck::NotRegular) {
+        noteUnreadable(path, check);
+        TarvoMsg::console(QStringLiteral("### Plot Settings file ") + path + QStringLiteral(" ") + check.words);
         return;
     }
     QSettings s(path, QSettings::IniFormat);

@@ -6,9 +6,12 @@
 // there but could not be read; and a recorder collects the files of the
 // second kind while a workspace is read, for the one warning after it.
 
+#include <QIODevice>
 #include <QString>
 
 #include <vector>
+
+class QFile;
 
 struct FileCheck
 {
@@ -19,7 +22,8 @@ struct FileCheck
         Loop,        // a symbolic link that leads back to itself
         Unreachable, // a folder on its path may not be entered
         NotRegular,  // a device, pipe or socket
-        Unreadable   // there, but opening it for reading fails
+        Unreadable,  // there, but opening it for reading fails
+        Unrepresentable // a name on its path holds bytes the system's encoding cannot show
     };
     Kind kind = Readable;
     QString words; // why, to follow the file's name ("does not exist" ...); "" when readable
@@ -31,6 +35,13 @@ struct FileCheck
 
 // Examines `path` without reading from it.  Never blocks: a pipe is not opened.
 FileCheck checkFile(const QString &path);
+
+// Opens `file` (named already) as QFile::open(mode) does, but only when it is
+// a regular file: a pipe, device or socket is never opened for reading, since
+// it could block the opening or never end.  False when the file is no regular
+// file or cannot be opened; the caller's unopenedFile() then tells why.  A
+// built-in resource (":/...") opens as with QFile::open.
+bool openRegularFile(QFile &file, QIODevice::OpenMode mode);
 
 // A file that is there but could not be read, and why (FileCheck::words).
 struct UnreadableFile
@@ -58,6 +69,10 @@ private:
     std::vector<UnreadableFile> m_files;
     UnreadableFilesRecorder *m_previous;
 };
+
+// Whether a recorder is collecting: a file noted now is listed in the one
+// warning after the opening, so a message of its own would tell it twice.
+bool recordingUnreadable();
 
 // After an opening of `path` failed: notes it with the active recorder when
 // the check says it is there; an absent file is not noted.

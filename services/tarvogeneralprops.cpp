@@ -115,7 +115,7 @@ void load(QString dir, QString file)
                           + QStringLiteral(" not found!"));
         return;
     }
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!openRegularFile(in, QIODevice::ReadOnly | QIODevice::Text)) {
         // Noted for the warning after an opening, which says why.
         unopenedFile(file);
         TarvoMsg::console(QStringLiteral("Cannot open General settings file ") + file

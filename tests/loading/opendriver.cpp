@@ -11,6 +11,9 @@
 //   "USABLE:<1|0>"        whether the topology gave a network
 //   "FAILURE:<text>"      why it was refused ("" when it was not)
 //   "WARNING:<text>"      the warning after a successful opening ("" for none)
+//   "ELEMENTS:<n>"        the elements of the opened network
+//   "BOXES:<n>"           the message boxes the opening asked for on its way
+//   "BOX:<text>"          one line for each of them, in their order
 // The log lines go to standard error as usual.
 
 #include "loading/netdatacontrol.h"
@@ -18,6 +21,7 @@
 #include "loading/tarvoworkspace.h"
 #include "model/netdata.h"
 #include "services/tarvogeneralprops.h"
+#include "services/tarvomsg.h"
 
 #include <QCoreApplication>
 
@@ -54,11 +58,18 @@ int main(int argc, char **argv)
     NetDataControl control(&net, QString());
     TarvoWorkspace workspace;
     OpenWorkspaceTimes times;
+    TarvoMsg::BoxHold boxes;
     const bool opened = openWorkspace(QString::fromLocal8Bit(argv[1]), workspace, control, &times);
+    const QStringList boxTexts = boxes.texts();
     report("OPENED:", opened ? QStringLiteral("1") : QStringLiteral("0"));
     report("USABLE:", times.topologyRead ? QStringLiteral("1") : QStringLiteral("0"));
     report("FAILURE:", times.failure);
     report("WARNING:", times.topologyRead ? unusableLinesWarning(times.unusable, times.unreadable) : QString());
+    report("ELEMENTS:", QString::number(net.nodes.size() + net.edges.size() + net.tBoxes.size()
+                                        + net.assembledSubnets.size()));
+    report("BOXES:", QString::number(boxTexts.size()));
+    for (const QString &text : boxTexts)
+        report("BOX:", text);
     std::fflush(stdout);
     return 0;
 }

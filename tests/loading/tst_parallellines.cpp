@@ -6,6 +6,9 @@
 #include "loading/parallellines.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTextStream>
 #include <QtTest>
 
@@ -35,6 +38,68 @@ void parseUpdate(QStringView line, PropertyBatch &batch, std::vector<element> &t
     batch.endLine(&targets[size_t(parts.at(0).toInt())], first);
 }
 
+// A device that can only be read on, as a pipe or a socket: no seeking back.
+class OneWayDevice : public QIODevice
+{
+public:
+    explicit OneWayDevice(const QByteArray &bytes) : m_bytes(bytes) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
+// The lines a reader hands out, and the long lines it refused.
+struct ReadLines
+{
+    QStringList lines;
+    QList<QPair<qint64, qint64>> refused; // line, length
+};
+
+ReadLines readAll(LineBlockReader &reader)
+{
+    ReadLines out;
+    std::vector<QStringView> lines;
+    while (reader.next(lines)) {
+        for (QStringView l : lines)
+            out.lines << l.toString();
+        for (const LineBlockReader::LongLine &l : reader.longLines())
+            out.refused << qMakePair(qint64(l.line), l.length);
+    }
+    return out;
+}
+
+// Peak resident memory of this process since the last resetPeakMemory(), in
+// MiB; -1 when the system does not tell.
+qint64 peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 } // namespace
 
 class TestParallelLines : public QObject
@@ -53,6 +118,10 @@ private slots:
     void emptyValues();
     void encodingFromTheWholeFile_data();
     void encodingFromTheWholeFile();
+    void longLinesRefused_data();
+    void longLinesRefused();
+    void lineOfMoreThanAGibibyte_data();
+    void lineOfMoreThanAGibibyte();
 };
 
 void TestParallelLines::blocks_data()
@@ -424,4 +493,126 @@ void TestParallelLines::encodingFromTheWholeFile()
 }
 
 QTEST_GUILESS_MAIN(TestParallelLines)
+void TestParallelLines::longLinesRefused_data()
+{
+    // A line longer than the reader's limit (40,000 here, so that the case
+    // stays small) is handed out empty, with its line number and length;
+    // a line of exactly the limit is held.  Every road: a file that can
+    // seek (UTF-8, measured first), a device that cannot (UTF-8, passed
+    // over), a file of "\r\n" line ends opened as text, and text in another
+    // encoding (characters, passed over).
+    QTest::addColumn<QString>("device"); // "file", "one-way", "crlf" or "latin1"
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<QPair<qint64, qint64>>>("refused");
+
+    const qint64 limit = 40000;
+    const QByteArray longLine(100000, 'x');
+    const QByteArray atLimit(int(limit), 'y');
+    const QByteArray overLimit(int(limit + 1), 'z');
+    using Refused = QList<QPair<qint64, qint64>>;
+    for (const QString &device : {QStringLiteral("file"), QStringLiteral("one-way"), QStringLiteral("crlf"),
+                                  QStringLiteral("latin1")}) {
+        const QByteArray name = device.toLatin1();
+        const char *d = name.constData();
+        QTest::addRow("%s: first line", d) << device << longLine + "\na\nb\n" << QStringList{"", "a", "b", ""}
+                                           << Refused{{1, 100000}};
+        QTest::addRow("%s: middle line", d) << device << "a\n" + longLine + "\nb\n"
+                                            << QStringList{"a", "", "b", ""} << Refused{{2, 100000}};
+        QTest::addRow("%s: last line, no line end", d) << device << "a\nb\n" + longLine
+                                                       << QStringList{"a", "b", ""} << Refused{{3, 100000}};
+        QTest::addRow("%s: two in a row", d) << device << "a\n" + longLine + "\n" + longLine + "\nb"
+                                             << QStringList{"a", "", "", "b"}
+                                             << Refused{{2, 100000}, {3, 100000}};
+        QTest::addRow("%s: the limit is held, one more is not", d)
+            << device << "a\n" + atLimit + "\n" + overLimit + "\nb\n"
+            << QStringList{"a", QString::fromLatin1(atLimit), "", "b", ""} << Refused{{3, limit + 1}};
+        QTest::addRow("%s: only a long line", d) << device << longLine << QStringList{""}
+                                                 << Refused{{1, 100000}};
+    }
+}
+
+void TestParallelLines::longLinesRefused()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, lines);
+    using Refused = QList<QPair<qint64, qint64>>;
+    QFETCH(Refused, refused);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("lines.txt")));
+    OneWayDevice oneWay(text);
+    QIODevice *source = &oneWay;
+    if (device != QLatin1String("one-way")) {
+        const bool crlf = device == QLatin1String("crlf");
+        const QByteArray bytes = crlf ? QByteArray(text).replace("\n", "\r\n") : text;
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        QVERIFY(file.open(crlf ? QIODevice::ReadOnly | QIODevice::Text : QIODevice::ReadOnly));
+        source = &file;
+    }
+    QTextStream stream(source);
+    stream.setCodec(device == QLatin1String("latin1") ? "ISO-8859-1" : "UTF-8");
+    LineBlockReader reader(&stream, 1024, 40000);
+    const ReadLines got = readAll(reader);
+    QCOMPARE(got.lines, lines);
+    QCOMPARE(got.refused, refused);
+}
+
+void TestParallelLines::lineOfMoreThanAGibibyte_data()
+{
+    // A line of 1.1 GiB in a sparse file (no disk and no memory spent on it):
+    // refused at the default limit without being held, in the encodings the
+    // readers meet.  (Text in another encoding holds up to the limit, 1 GiB
+    // as characters, before it passes over the rest: longLinesRefused shows
+    // that road with a small limit.)
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("line");
+    QTest::newRow("first line") << QByteArray("UTF-8") << QByteArray() << QByteArray("\nb\n")
+                                << QStringList{"", "b", ""} << qint64(1);
+    QTest::newRow("middle line") << QByteArray("UTF-8") << QByteArray("a\n") << QByteArray("\nb\n")
+                                 << QStringList{"a", "", "b", ""} << qint64(2);
+    QTest::newRow("last line") << QByteArray("UTF-8") << QByteArray("a\n") << QByteArray()
+                               << QStringList{"a", ""} << qint64(2);
+}
+
+void TestParallelLines::lineOfMoreThanAGibibyte()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, tail);
+    QFETCH(QStringList, lines);
+    QFETCH(qint64, line);
+
+    const qint64 length = qint64(1) << 30 | qint64(1) << 27; // 1.125 GiB
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("long.txt")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.write(head), qint64(head.size()));
+    QVERIFY(file.resize(head.size() + length));
+    QVERIFY(file.seek(head.size() + length));
+    QCOMPARE(file.write(tail), qint64(tail.size()));
+    QVERIFY(file.seek(0));
+
+    const bool measured = resetPeakMemory();
+    QTextStream stream(&file);
+    stream.setCodec(codec.constData());
+    LineBlockReader reader(&stream);
+    const ReadLines got = readAll(reader);
+    QCOMPARE(got.lines, lines);
+    QCOMPARE(got.refused, (QList<QPair<qint64, qint64>>{{line, length}}));
+
+    // UTF-8 on a file is measured before more than 64 MiB of it are held:
+    // the whole reading stays below 256 MiB.
+    if (measured) {
+        const qint64 peak = peakMemoryMiB();
+        QVERIFY2(peak < 256, qPrintable(QStringLiteral("peak memory %1 MiB").arg(peak)));
+    }
+}
+
 #include "tst_parallellines.moc"
