@@ -171,10 +171,10 @@ QVector<QRectF> LabelMarker::placeLineGroup(const QVector<const LabelMarker *> &
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return pointOf(a).y() < pointOf(b).y(); });
 
-    // Whether another line of the group runs through `r`, or nearer than
-    // `clearance` to its centre row, at any of its columns.
+    // Whether another line of the group runs through `r` at any of its
+    // columns, its pen's width included.
     auto crossedByOther = [&](int own, const QRectF &r) {
-        const qreal halfPen = 1.5; // the lines are drawn 2 px wide
+        const qreal halfPen = 1.5; // lines drawn up to 2 px wide, and a pixel of rounding
         for (int j = 0; j < lines.size(); ++j) {
             if (j == own || lines[j].isEmpty())
                 continue;
