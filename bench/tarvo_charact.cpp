@@ -13,6 +13,7 @@
 //               with their contour lines on, tabs with a Labels button once
 //               more with labels), named
 //               <element>_<tab index>_<tab text>.png with "|" as "__"
+//   --size WxH  size of the grabbed windows (default 1000x800)
 //
 // Prints, per element, "element: NAME", then "name: value" lines:
 // comp_available, drive_available, read_ms (the readers, in the
@@ -73,7 +74,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: tarvo_charact [--repeat N] <workspace file> ELEMENT...\n"
                          "       tarvo_charact [--repeat N] --large\n"
-                         "  either form also takes --grab DIR\n");
+                         "  either form also takes --grab DIR [--size WxH]\n");
     return 2;
 }
 
@@ -183,12 +184,12 @@ QString fileNamePart(QString text)
 
 // The element's window shown, one picture per enabled tab.
 void grabWindow(const QString &name, const element &ele, const QString &database, const NetData &net,
-                const QString &outDir, const QString &grabDir)
+                const QString &outDir, const QString &grabDir, const QSize &size)
 {
     auto d = std::make_unique<TarvoCharactData>(database, QStringLiteral("txtTARVO"), ele, net);
     d->outDir = outDir;
     TarvoCharact2D window(ele, database, QStringLiteral("txtTARVO"), std::move(d));
-    window.resize(1000, 800);
+    window.resize(size);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         std::fprintf(stderr, "tarvo_charact: the window of %s was not shown\n", qPrintable(name));
@@ -368,6 +369,7 @@ int main(int argc, char **argv)
     bool large = false;
     QString file;
     QString grabDir;
+    QSize grabSize(1000, 800);
     QStringList names;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -376,7 +378,12 @@ int main(int argc, char **argv)
             runs = std::max(1, args.at(++i).toInt());
         else if (a == QLatin1String("--grab") && i + 1 < args.size())
             grabDir = args.at(++i);
-        else if (a == QLatin1String("--large"))
+        else if (a == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList wh = args.at(++i).split(QLatin1Char('x'));
+            grabSize = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+            if (grabSize.width() <= 0 || grabSize.height() <= 0)
+                return usage();
+        } else if (a == QLatin1String("--large"))
             large = true;
         else if (a.startsWith(QLatin1Char('-')))
             return usage();
@@ -407,8 +414,8 @@ int main(int argc, char **argv)
         timeElement(QStringLiteral("C_LARGE"), compressor, net, database, runs);
         timeElement(QStringLiteral("D_LARGE"), drive, net, database, runs);
         if (grab) {
-            grabWindow(QStringLiteral("C_LARGE"), compressor, database, net, dir.path(), grabDir);
-            grabWindow(QStringLiteral("D_LARGE"), drive, database, net, dir.path(), grabDir);
+            grabWindow(QStringLiteral("C_LARGE"), compressor, database, net, dir.path(), grabDir, grabSize);
+            grabWindow(QStringLiteral("D_LARGE"), drive, database, net, dir.path(), grabDir, grabSize);
         }
         std::fflush(stdout);
         return 0;
@@ -433,7 +440,7 @@ int main(int argc, char **argv)
         }
         timeElement(name, *ele, model, database, runs);
         if (grab)
-            grabWindow(name, *ele, database, model, workspace.workDir(), grabDir);
+            grabWindow(name, *ele, database, model, workspace.workDir(), grabDir, grabSize);
     }
     std::fflush(stdout);
     std::_Exit(0);

@@ -38,16 +38,6 @@ bool overlapsAny(const QRectF &r, const QVector<QRectF> &taken)
     return false;
 }
 
-// Moves `r` inside `area` horizontally only.
-QRectF movedInsideHorizontally(QRectF r, const QRectF &area)
-{
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    return r;
-}
-
 // The pixel polyline of `line`, ordered by x.
 QVector<QPointF> pixelLine(const QVector<QPointF> &line, const QwtScaleMap &xMap, const QwtScaleMap &yMap)
 {
@@ -164,8 +154,13 @@ QRectF LabelMarker::placeAgainst(const QwtScaleMap &xMap, const QwtScaleMap &yMa
 
 QVector<QRectF> LabelMarker::placeLineGroup(const QVector<const LabelMarker *> &group, const QwtScaleMap &xMap,
                                             const QwtScaleMap &yMap, const QRectF &canvasRect, const QFont &font,
-                                            const QVector<QRectF> &taken)
+                                            const QVector<QRectF> &taken, const QVector<QRectF> &points)
 {
+    // The lines in pixels; a label without a drawable line is not placed.
+    QVector<QVector<QPointF>> lines(group.size());
+    for (int i = 0; i < group.size(); ++i)
+        lines[i] = pixelLine(group[i]->ownLine(), xMap, yMap);
+
     // Top to bottom by the points given (the line ends); equal ones keep
     // the order of the item list.
     QVector<int> order(group.size());
@@ -176,83 +171,101 @@ QVector<QRectF> LabelMarker::placeLineGroup(const QVector<const LabelMarker *> &
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return pointOf(a).y() < pointOf(b).y(); });
 
+    // Whether another line of the group runs through `r` at any of its
+    // columns, its pen's width included.
+    auto crossedByOther = [&](int own, const QRectF &r) {
+        const qreal halfPen = 1.5; // lines drawn up to 2 px wide, and a pixel of rounding
+        for (int j = 0; j < lines.size(); ++j) {
+            if (j == own || lines[j].isEmpty())
+                continue;
+            for (qreal x = std::floor(r.left()); x <= std::ceil(r.right()); x += 1) {
+                qreal y = 0;
+                if (lineYAt(lines[j], x, y) && y > r.top() - halfPen && y < r.bottom() + halfPen)
+                    return true;
+            }
+        }
+        return false;
+    };
+    // Whether another line passes the centre of `r` closer than its own
+    // line does by a clear margin, so that the label would not plainly name
+    // its own line.
+    auto ownIsNearest = [&](int own, const QRectF &r) {
+        const qreal minGap = 4;
+        const QPointF c = r.center();
+        for (int j = 0; j < lines.size(); ++j) {
+            qreal y = 0;
+            if (j != own && !lines[j].isEmpty() && lineYAt(lines[j], c.x(), y) && std::abs(y - c.y()) < minGap)
+                return false;
+        }
+        return true;
+    };
+
     // One pass over the labels, from the top or from the bottom: each
-    // label must stay beyond the one placed before it (below it from the
-    // top, above it from the bottom).  The cost is how far the labels moved
-    // along their lines, a label beside its point counting as the canvas'
-    // width.
+    // label's centre must stay beyond the one placed before it (below it
+    // from the top, above it from the bottom).  A label is centred on its
+    // own line at the place nearest to its given point that is inside the
+    // canvas and covers no label placed before and no marker's symbol:
+    // first where no other line of the group runs through it, else where
+    // other lines cross it but its own still runs through its middle.  When
+    // its line offers neither, the label is left out: anywhere else it
+    // would name another line.  The cost is how far the labels moved along
+    // their lines, a label crossed by other lines counting the canvas'
+    // width more and a label left out twice that.
     auto pass = [&](bool fromTop, qreal &cost) {
         QVector<QRectF> placed(group.size());
         QVector<QRectF> avoid = taken;
         cost = 0;
         const qreal inf = std::numeric_limits<qreal>::infinity();
         qreal previousCentre = fromTop ? -inf : inf;
-        qreal previousEdge = fromTop ? -inf : inf; // bottom, or top from below
         for (int k = 0; k < order.size(); ++k) {
             const int index = order[fromTop ? k : order.size() - 1 - k];
             const LabelMarker *m = group[index];
+            const QVector<QPointF> &pixels = lines[index];
             const QPointF end = pointOf(index);
-            if (!std::isfinite(end.x()) || !std::isfinite(end.y()) || !canvasRect.contains(end))
+            const QSizeF size = m->label().textSize(font);
+            if (pixels.isEmpty() || !std::isfinite(end.x()) || size.isEmpty()) {
+                cost += 2 * canvasRect.width();
                 continue;
-            // The label at a point of its line: on the side it was told, or
-            // on the other when that side leaves the canvas.
-            auto at = [&](const QPointF &anchor) {
-                Qt::Alignment align = m->labelAlignment();
-                QRectF r = m->nominalLabelRect(anchor, align, font);
-                if (r.top() < canvasRect.top() && (align & Qt::AlignTop))
-                    r = m->nominalLabelRect(anchor, (align & ~Qt::AlignTop) | Qt::AlignBottom, font);
-                else if (r.bottom() > canvasRect.bottom() && (align & Qt::AlignBottom))
-                    r = m->nominalLabelRect(anchor, (align & ~Qt::AlignBottom) | Qt::AlignTop, font);
-                return movedInsideHorizontally(r, canvasRect);
-            };
-            auto free = [&](const QRectF &r) {
+            }
+            auto centredAt = [&](qreal x, QRectF &r) {
+                qreal y = 0;
+                if (!lineYAt(pixels, x, y))
+                    return false;
+                r = QRectF(x - size.width() / 2, y - size.height() / 2, size.width(), size.height());
                 const bool inOrder = fromTop ? r.center().y() > previousCentre : r.center().y() < previousCentre;
-                return r.top() >= canvasRect.top() && r.bottom() <= canvasRect.bottom() && inOrder
-                       && !overlapsAny(r, avoid);
+                return inOrder && canvasRect.contains(r) && !overlapsAny(r, avoid) && !overlapsAny(r, points);
             };
 
+            // The columns of the line on the canvas, nearest to the given
+            // point first.
+            const qreal left = std::max(canvasRect.left(), pixels.front().x());
+            const qreal right = std::min(canvasRect.right(), pixels.back().x());
+            const qreal from = std::min(std::max(std::round(end.x()), std::ceil(left)), std::floor(right));
+            const qreal reach = std::max(from - left, right - from);
             QRectF chosen;
-            QRectF r = at(end);
-            if (free(r)) {
-                chosen = r;
-            } else {
-                // Along the line, away from the given point, a pixel at a
-                // time.
-                const QVector<QPointF> pixels = pixelLine(m->ownLine(), xMap, yMap);
-                const bool leftward =
-                    pixels.isEmpty() || end.x() - pixels.front().x() >= pixels.back().x() - end.x();
-                for (qreal step = 1; step < canvasRect.width(); step += 1) {
-                    const qreal x = leftward ? end.x() - step : end.x() + step;
-                    qreal y = 0;
-                    if (x < canvasRect.left() || x > canvasRect.right() || !lineYAt(pixels, x, y))
-                        break;
-                    if (!canvasRect.contains(QPointF(x, y)))
-                        continue;
-                    r = at(QPointF(x, y));
-                    if (free(r)) {
+            for (int tier = 0; tier < 2 && chosen.isEmpty(); ++tier) {
+                for (qreal step = 0; step <= reach && chosen.isEmpty(); step += 1) {
+                    for (const qreal x : {from - step, from + step}) {
+                        if (x < left || x > right)
+                            continue;
+                        QRectF r;
+                        if (!centredAt(x, r) || !ownIsNearest(index, r))
+                            continue;
+                        if (tier == 0 && crossedByOther(index, r))
+                            continue;
                         chosen = r;
-                        cost += step;
+                        cost += step + tier * canvasRect.width();
                         break;
                     }
                 }
             }
             if (chosen.isEmpty()) {
-                // Beside its point, just beyond the label before it.
-                chosen = at(end);
-                if (fromTop && chosen.top() < previousEdge)
-                    chosen.moveTop(previousEdge);
-                if (!fromTop && chosen.bottom() > previousEdge)
-                    chosen.moveBottom(previousEdge);
-                if (chosen.bottom() > canvasRect.bottom())
-                    chosen.moveBottom(canvasRect.bottom());
-                if (chosen.top() < canvasRect.top())
-                    chosen.moveTop(canvasRect.top());
-                cost += canvasRect.width();
+                cost += 2 * canvasRect.width();
+                continue;
             }
             placed[index] = chosen;
             avoid << chosen;
             previousCentre = chosen.center().y();
-            previousEdge = fromTop ? chosen.bottom() : chosen.top();
         }
         return placed;
     };
@@ -271,10 +284,20 @@ QRectF LabelMarker::placedLabelRect(const QwtScaleMap &xMap, const QwtScaleMap &
         return placeAgainst(xMap, yMap, canvasRect, font, QVector<QRectF>());
 
     QVector<const LabelMarker *> labelled;
+    QVector<QRectF> points; // the symbols of the markers on this marker's axes
     for (const QwtPlotItem *item : p->itemList()) {
         const auto *other = dynamic_cast<const LabelMarker *>(item);
         if (other && (other == this || (other->isVisible() && !other->label().isEmpty())))
             labelled << other;
+        const auto *marker = dynamic_cast<const QwtPlotMarker *>(item);
+        if (marker && marker->isVisible() && marker->xAxis() == xAxis() && marker->yAxis() == yAxis())
+            if (const QwtSymbol *s = marker->symbol())
+                if (s->style() != QwtSymbol::NoSymbol) {
+                    const QPointF at(xMap.transform(marker->xValue()), yMap.transform(marker->yValue()));
+                    const QSizeF size = QSizeF(s->size()) + QSizeF(s->pen().widthF(), s->pen().widthF());
+                    if (std::isfinite(at.x()) && std::isfinite(at.y()))
+                        points << QRectF(at - QPointF(size.width() / 2, size.height() / 2), size);
+                }
     }
     QVector<const LabelMarker *> lineGroup;
     for (const LabelMarker *m : labelled)
@@ -287,7 +310,7 @@ QRectF LabelMarker::placedLabelRect(const QwtScaleMap &xMap, const QwtScaleMap &
         if (!m->ownLine().isEmpty() && !m->label().isEmpty()) {
             if (groupPlaced)
                 continue;
-            const QVector<QRectF> rects = placeLineGroup(lineGroup, xMap, yMap, canvasRect, font, taken);
+            const QVector<QRectF> rects = placeLineGroup(lineGroup, xMap, yMap, canvasRect, font, taken, points);
             groupPlaced = true;
             for (int i = 0; i < lineGroup.size(); ++i) {
                 if (lineGroup[i] == this)
@@ -325,6 +348,8 @@ void LabelMarker::drawLabel(QPainter *painter, const QRectF &canvasRect, const Q
         return;
     }
     const QRectF r = placedLabelRect(*m_xMap, *m_yMap, canvasRect, painter->font());
+    if (r.isEmpty() && !m_ownLine.isEmpty())
+        return; // no place on its line names it: left out
     if (r.isEmpty()) {
         QwtPlotMarker::drawLabel(painter, canvasRect, pos);
         return;

@@ -11,12 +11,16 @@
 //
 // A label that names a line (setOwnLine) is placed with the other line
 // labels of its plot, as one group, where the first of them stands in the
-// item list: in the top-to-bottom order of the points they are given (the
-// ends of their lines), each where it was told to be when that is free;
-// otherwise it moves along its own line, away from that point, to the first
-// place clear of the labels placed before and below the one placed before
-// it.  Two line labels never swap their order.  When its line offers no such
-// place, the label stands beside its point, just below the one before it.
+// item list, in the top-to-bottom order of the points they are given (the
+// ends of their lines); two line labels never swap that order.  Each is
+// centred on its own line, so that the line through its middle is the one
+// it names: at the point of its line nearest to the given one where it
+// stays inside the canvas and covers no label placed before it and no
+// marker's symbol (the data points), and where no other line of the group
+// runs through it (where the lines fan out).  Only when its line offers no
+// such place may other lines cross it, as long as its own line is still
+// plainly the nearest to its middle.  A label whose line offers neither is
+// left out rather than drawn where it would name another line.
 //
 // GUI thread only, like the plot.
 
@@ -39,7 +43,8 @@ public:
 
     // Where the label is drawn: placed as told above against the labels of
     // the LabelMarkers before this one in the plot's item list.  Empty
-    // without a label or when the point is not on the canvas.
+    // without a label, when the point is not on the canvas, or for a line
+    // label left out.
     QRectF placedLabelRect(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
                            const QFont &font) const;
 
@@ -60,10 +65,11 @@ private:
                         const QFont &font, const QVector<QRectF> &taken) const;
 
     // The rectangles of the line labels among `group`, placed together
-    // against `taken`, in the order of `group`.
+    // against `taken` and clear of `points`, in the order of `group`; an
+    // empty one for a label left out.
     static QVector<QRectF> placeLineGroup(const QVector<const LabelMarker *> &group, const QwtScaleMap &xMap,
                                           const QwtScaleMap &yMap, const QRectF &canvasRect, const QFont &font,
-                                          const QVector<QRectF> &taken);
+                                          const QVector<QRectF> &taken, const QVector<QRectF> &points);
 
     QVector<QPointF> m_ownLine;
 

@@ -153,8 +153,9 @@ void TarvoCharact2D::plotDriveLines()
     }
 
     // 9. Data points, row by row in alternating colours.  Each "T = …"
-    // label names its own line: where labels crowd, they move along their
-    // lines in the order of the line ends, drawn over the data points.
+    // label is centred on its own line, moved along it off the data points
+    // and the other labels, in the order of the line ends, drawn over the
+    // data points.
     if (drive_OrigData) {
         QColor colour(Qt::magenta);
         for (const DataRow &row : dataRows(d)) {

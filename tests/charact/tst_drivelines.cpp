@@ -658,25 +658,35 @@ void TestDriveLines::temperatureLabelsNameTheirLines_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("props");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("clear"); // no other line runs through a label
     // The demo's working point: a power needed near 0 stretches the power
     // axis, so the lines end a label's height apart or closer.
     const QStringList demo{"rev=6329", "perf=0.9344", "powdrive=25.07", "Tamb=268.15", "cons=5.828"};
-    QTest::newRow("warmest lowest, 800 x 900") << "P7" << demo << QSize(800, 900);
-    QTest::newRow("warmest lowest, 1000 x 800") << "P7" << demo << QSize(1000, 800);
-    QTest::newRow("warmest lowest, 1400 x 1000") << "P7" << demo << QSize(1400, 1000);
-    QTest::newRow("warmest lowest, axis of the lines") << "P7" << QStringList() << QSize(1000, 800);
-    QTest::newRow("warmest highest, 1000 x 800") << "P7R" << demo << QSize(1000, 800);
-    QTest::newRow("three lines apart, 1000 x 800") << "P1" << QStringList() << QSize(1000, 800);
+    QTest::newRow("warmest lowest, 800 x 900") << "P7" << demo << QSize(800, 900) << true;
+    QTest::newRow("warmest lowest, 1000 x 800") << "P7" << demo << QSize(1000, 800) << false;
+    QTest::newRow("warmest lowest, 1400 x 1000") << "P7" << demo << QSize(1400, 1000) << true;
+    QTest::newRow("warmest lowest, 1600 x 1000") << "P7" << demo << QSize(1600, 1000) << true;
+    QTest::newRow("warmest lowest, axis of the lines") << "P7" << QStringList() << QSize(1000, 800) << true;
+    QTest::newRow("warmest highest, 1000 x 800") << "P7R" << demo << QSize(1000, 800) << false;
+    // Lines closer than half a label everywhere: other lines cross the
+    // labels, each still centred on its own.
+    QTest::newRow("warmest lowest, 1000 x 600") << "P7" << demo << QSize(1000, 600) << false;
+    QTest::newRow("warmest lowest, 600 x 400") << "P7" << demo << QSize(600, 400) << false;
+    QTest::newRow("warmest highest, 1600 x 1000") << "P7R" << demo << QSize(1600, 1000) << true;
+    QTest::newRow("three lines apart, 1000 x 800") << "P1" << QStringList() << QSize(1000, 800) << true;
+    QTest::newRow("three lines apart, 1600 x 1000") << "P1" << QStringList() << QSize(1600, 1000) << true;
 }
 
-// Seven "T = …" labels whose lines end close together: each label hangs
-// within a few pixels of its own line, the labels stand in the order of
-// the line ends from top to bottom, apart, and over the data points.
+// Seven "T = …" labels whose lines end close together: each label is
+// centred on its own line (the line nearest to its middle is the one it
+// names), covers no data point, and the labels stand in the order of the
+// line ends from top to bottom, apart, and over the data points.
 void TestDriveLines::temperatureLabelsNameTheirLines()
 {
     QFETCH(QString, key);
     QFETCH(QStringList, props);
     QFETCH(QSize, size);
+    QFETCH(bool, clear);
     auto w = open(key, props);
     QVERIFY(w);
     w->resize(size);
@@ -700,11 +710,15 @@ void TestDriveLines::temperatureLabelsNameTheirLines()
         QRectF rect;
     };
     std::vector<Label> labels;
+    QVector<QRectF> points; // the data crosses, pen included
     double highestPointZ = -1e300;
     double lowestLabelZ = 1e300;
     for (QwtPlotMarker *m : itemsOf<QwtPlotMarker>(plot, QwtPlotItem::Rtti_PlotMarker)) {
-        if (m->symbol() && m->symbol()->style() == QwtSymbol::Cross)
+        if (m->symbol() && m->symbol()->style() == QwtSymbol::Cross) {
             highestPointZ = std::max(highestPointZ, m->z());
+            const qreal half = (m->symbol()->size().width() + m->symbol()->pen().widthF()) / 2;
+            points << QRectF(x.transform(m->xValue()) - half, y.transform(m->yValue()) - half, 2 * half, 2 * half);
+        }
         const QString text = m->label().text();
         if (!text.startsWith(QLatin1String("T = ")))
             continue;
@@ -716,6 +730,7 @@ void TestDriveLines::temperatureLabelsNameTheirLines()
 
     std::sort(labels.begin(), labels.end(), [](const Label &a, const Label &b) { return a.endY < b.endY; });
     QStringList order;
+    QStringList problems;
     for (size_t i = 0; i < labels.size(); ++i) {
         const Label &l = labels[i];
         const QString what = QStringLiteral("T = %1 at %2,%3 %4x%5")
@@ -725,18 +740,47 @@ void TestDriveLines::temperatureLabelsNameTheirLines()
                                  .arg(l.rect.width())
                                  .arg(l.rect.height());
         order << what;
+        QVERIFY2(!l.rect.isEmpty(), qPrintable("left out: " + what));
         QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(l.rect), qPrintable("cut: " + what));
-        // Hanging above its line (or below it at the top edge), a few
-        // pixels off, where its middle stands.
-        const qreal line = lineAt(l.temperature, l.rect.center().x());
-        const qreal gap = std::min(std::abs(line - l.rect.bottom()), std::abs(l.rect.top() - line));
-        QVERIFY2(gap <= 6, qPrintable(QStringLiteral("%1 px from its line: %2").arg(gap).arg(what)));
+        // Its own line runs through its middle, every other line farther;
+        // no data point under it.  All such faults of all labels are told.
+        const QPointF c = l.rect.center();
+        const qreal own = std::abs(lineAt(l.temperature, c.x()) - c.y());
+        if (own > 2)
+            problems << QStringLiteral("its line %1 px from the middle of %2").arg(own).arg(what);
+        for (int t = 0; t < d.numOfTemp; ++t) {
+            const double other = d.tempValues[size_t(t)];
+            if (other == l.temperature)
+                continue;
+            const qreal distance = std::abs(lineAt(other, c.x()) - c.y());
+            if (distance <= own)
+                problems << QStringLiteral("the line of T = %1 %2 px from the middle of %3")
+                                .arg(other)
+                                .arg(distance)
+                                .arg(what);
+            // Where the lines fan out far enough, no other line runs
+            // through a label.
+            bool crossed = false;
+            for (qreal px = std::ceil(l.rect.left()); clear && px <= std::floor(l.rect.right()); px += 1) {
+                const qreal row = lineAt(other, px);
+                crossed = crossed || (row > l.rect.top() - 1 && row < l.rect.bottom() + 1);
+            }
+            if (crossed)
+                problems << QStringLiteral("the line of T = %1 runs through %2").arg(other).arg(what);
+        }
+        for (const QRectF &p : points)
+            if (l.rect.intersects(p))
+                problems << QStringLiteral("the data point at %1,%2 under %3")
+                                .arg(p.center().x())
+                                .arg(p.center().y())
+                                .arg(what);
         for (size_t j = 0; j < i; ++j) {
             QVERIFY2(!l.rect.intersects(labels[j].rect), qPrintable("overlaps: " + what));
             QVERIFY2(labels[j].rect.center().y() < l.rect.center().y(),
                      qPrintable("out of order: " + order.join(QLatin1String(" / "))));
         }
     }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1String("; "))));
     QVERIFY2(lowestLabelZ > highestPointZ, "a label is drawn under the data points");
 }
 
