@@ -42,6 +42,26 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// A copy of the demo workspace in a folder open to everyone, below /tmp
+// (a home of the test may not be open to the driver's user).
+class DemoCopy
+{
+public:
+    DemoCopy()
+        : m_dir(QStringLiteral("/tmp/tarvo-hostile-XXXXXX"))
+    {
+        m_valid = m_dir.isValid() && ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777) == 0
+                  && copyTree(demoRoot, m_dir.path() + QStringLiteral("/demo"));
+    }
+    bool isValid() const { return m_valid; }
+    QString path() const { return m_dir.path(); }
+    QString caseDir() const { return m_dir.path() + QStringLiteral("/demo/case1/"); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};
+
 // What the driver said about one opening.
 struct Opening
 {
@@ -172,12 +192,9 @@ void TestHostileInputs::specialFilesAreNotOpened()
     QFETCH(QString, kind);
     QFETCH(int, outcome);
 
-    QTemporaryDir dir(QStringLiteral("/tmp/tarvo-hostile-XXXXXX"));
+    DemoCopy dir;
     QVERIFY(dir.isValid());
-    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
-    const QString ws = dir.path() + QStringLiteral("/demo");
-    QVERIFY(copyTree(demoRoot, ws));
-    const QString caseDir = ws + QStringLiteral("/case1/");
+    const QString caseDir = dir.caseDir();
     const QString target = QDir::cleanPath(caseDir + file);
     QVERIFY(!QFile::exists(target) || QFile::remove(target));
     if (file == QLatin1String("case1.geom.cfg"))
@@ -240,12 +257,9 @@ void TestHostileInputs::lineOfMoreThanAGibibyte()
     QFETCH(QString, file);
     QFETCH(int, line);
 
-    QTemporaryDir dir(QStringLiteral("/tmp/tarvo-hostile-XXXXXX"));
+    DemoCopy dir;
     QVERIFY(dir.isValid());
-    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
-    const QString ws = dir.path() + QStringLiteral("/demo");
-    QVERIFY(copyTree(demoRoot, ws));
-    const QString caseDir = ws + QStringLiteral("/case1/");
+    const QString caseDir = dir.caseDir();
 
     const Opening whole = openInDriver(dir.path(), caseDir + opened);
     QVERIFY(whole.finished);
@@ -302,12 +316,9 @@ void TestHostileInputs::unreadableConfigurationIsToldOnce()
     QFETCH(QString, listed);
     QFETCH(QStringList, boxes);
 
-    QTemporaryDir dir(QStringLiteral("/tmp/tarvo-hostile-XXXXXX"));
+    DemoCopy dir;
     QVERIFY(dir.isValid());
-    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
-    const QString ws = dir.path() + QStringLiteral("/demo");
-    QVERIFY(copyTree(demoRoot, ws));
-    const QString caseDir = ws + QStringLiteral("/case1/");
+    const QString caseDir = dir.caseDir();
     const QString scen = caseDir + QStringLiteral("scen1/");
     const auto noRead = [](const QString &path) { return ::chmod(QFile::encodeName(path).constData(), 0) == 0; };
     if (change == QLatin1String("cfg000")) {
@@ -334,7 +345,7 @@ void TestHostileInputs::unreadableConfigurationIsToldOnce()
     QCOMPARE(o.field("USABLE:"), QStringLiteral("1"));
     QStringList expected;
     for (const QString &b : boxes)
-        expected << b.arg(ws);
+        expected << b.arg(dir.path() + QStringLiteral("/demo"));
     QCOMPARE(o.boxes(), expected);
     if (listed.isEmpty()) {
         QVERIFY2(!o.field("WARNING:").contains(QStringLiteral("could not be read")), qPrintable(o.field("WARNING:")));
