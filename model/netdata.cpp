@@ -1,7 +1,6 @@
 #include "netdata.h"
 
 #include "keys.h"
-#include "modeldisposal.h"
 #include "netmetadata.h"
 #include "services/utilities.h"
 
@@ -88,9 +87,10 @@ void NetData::swap(NetData &other) noexcept
 
 void NetData::clear()
 {
-    // Freeing a large network map node by map node takes a good part of a
-    // read; the disposal worker does it while the caller goes on.
-    ModelDisposal::discard({&nodes, &edges, &tBoxes, &assembledSubnets});
+    nodes.clear();
+    edges.clear();
+    tBoxes.clear();
+    assembledSubnets.clear();
 }
 
 NetData::EleType NetData::eleTypeOf(const QString &typeName) const
