@@ -94,8 +94,22 @@ qint64 peakMemoryMiB()
     return -1;
 }
 
+// A sanitizer's allocator keeps freed blocks in quarantine and adds its own
+// shadow memory: the peak then says nothing about what the reader holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TST_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TST_SANITIZED_HEAP 1
+#endif
+#endif
+
+// Whether the peak is reset and can be measured for the reader alone.
 bool resetPeakMemory()
 {
+#ifdef TST_SANITIZED_HEAP
+    return false;
+#endif
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
