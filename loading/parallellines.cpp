@@ -503,16 +503,16 @@ void LineBlockReader::growBlock()
 // ended), and m_rest holds the bytes read after it.
 qint64 LineBlockReader::skipLine(qint64 held, bool &ended)
 {
-    QIODevice *device = m_decoder->device;
-    QByteArray buffer(skipPiece, Qt::Uninitialized);
     qint64 length = held;
     ended = false;
     m_rest.clear();
     for (;;) {
-        const qint64 n = device->read(buffer.data(), buffer.size());
-        if (n <= 0)
+        // Through readBytes: bytes looked through ahead come first.
+        const QByteArray piece = readBytes(skipPiece);
+        const qint64 n = piece.size();
+        if (n == 0)
             return length;
-        const char *data = buffer.constData();
+        const char *data = piece.constData();
         const void *end = std::memchr(data, '\n', size_t(n));
         if (end) {
             const qint64 k = static_cast<const char *>(end) - data;

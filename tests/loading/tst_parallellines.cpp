@@ -543,6 +543,13 @@ void TestParallelLines::longLinesRefused_data()
             << QStringList{"a", QString::fromLatin1(atLimit), "", "b", ""} << Refused{{3, limit + 1}};
         QTest::addRow("%s: only a long line", d) << device << longLine << QStringList{""}
                                                  << Refused{{1, 100000}};
+        // A byte that does not decode before the long line, and the first
+        // UTF-8 character after it: the encoding is looked for past the long
+        // line, whose bytes a device that cannot seek has then handed over.
+        if (device != QLatin1String("latin1"))
+            QTest::addRow("%s: a stray byte before, UTF-8 after", d)
+                << device << "\x92\n" + longLine + "\nb\n\xc3\xb6\n"
+                << QStringList{"", "", "b", QStringLiteral("\u00f6"), ""} << Refused{{2, 100000}};
     }
 }
 
