@@ -68,7 +68,9 @@
 //                    drawing knows: its elements collected from the model,
 //                    drawn and shown, then closed and deleted; -1 without
 //                    sub-networks (gen_workspace --subnets K makes them)
-//   clear_ms         the graph's reset (model emptied, items deleted)
+//   clear_ms         the graph's reset (model emptied, items deleted); the
+//                    model's elements are freed by the disposal worker
+//                    after it, while the phases below run
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
 //   peak_rss_mb      peak resident set size of the run

@@ -3,11 +3,19 @@
 // leaves behind shows as growth: resident set, heap in use and the number
 // of characteristic-window lists the window holds.
 //
-//   tarvo_reopen [--runs N] FILE
+// With --alternate SMALL each run opens FILE and then SMALL, and the memory
+// is printed after every pair, once the given-up models are freed: resident
+// set, the resident set after the allocator has returned its free pages
+// (malloc_trim; without it the allocator may keep them for the next model)
+// and heap in use.  After a large and a small network the memory should come
+// back to the level of the first pair.
+//
+//   tarvo_reopen [--runs N] [--alternate SMALL] FILE
 
 #include "app/tarvoviewer.h"
 #include "benchsupport.h"
 #include "charact/tarvostackedwidget.h"
+#include "model/modeldisposal.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -30,13 +38,34 @@ int main(int argc, char **argv)
         runs = args.at(at + 1).toInt();
         args.erase(args.begin() + at, args.begin() + at + 2);
     }
+    QString small;
+    const int alt = args.indexOf(QStringLiteral("--alternate"));
+    if (alt >= 0 && alt + 1 < args.size()) {
+        small = args.at(alt + 1);
+        args.erase(args.begin() + alt, args.begin() + alt + 2);
+    }
     if (args.size() != 1 || runs < 1) {
-        std::fprintf(stderr, "usage: tarvo_reopen [--runs N] FILE\n");
+        std::fprintf(stderr, "usage: tarvo_reopen [--runs N] [--alternate SMALL] FILE\n");
         return 1;
     }
     const QString file = args.first();
 
     TarvoViewer window;
+    if (!small.isEmpty()) {
+        for (int i = 1; i <= runs; ++i) {
+            window.openFile(file);
+            QCoreApplication::processEvents();
+            window.openFile(small);
+            QCoreApplication::processEvents();
+            ModelDisposal::waitUntilFreed();
+            const double rss = bench::rssMb();
+            malloc_trim(0);
+            std::printf("pairs %d rss_mb %.1f trimmed_rss_mb %.1f heap_mb %.1f\n", i, rss, bench::rssMb(),
+                        bench::heapInUseMb());
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     for (int i = 1; i <= runs; ++i) {
         window.openFile(file);
         QCoreApplication::processEvents();
