@@ -10,7 +10,12 @@
 // and heap in use.  After a large and a small network the memory should come
 // back to the level of the first pair.
 //
-//   tarvo_reopen [--runs N] [--alternate SMALL] FILE
+// With --times every opening prints the time its openFile took
+// ("opening I open_ms T"): the openings after the first are the user's road
+// of opening a network while another is shown, whose discarding falls into
+// that opening.
+//
+//   tarvo_reopen [--runs N] [--times] [--alternate SMALL] FILE
 
 #include "app/tarvoviewer.h"
 #include "benchsupport.h"
@@ -18,6 +23,7 @@
 #include "model/modeldisposal.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <cstdio>
@@ -38,6 +44,7 @@ int main(int argc, char **argv)
         runs = args.at(at + 1).toInt();
         args.erase(args.begin() + at, args.begin() + at + 2);
     }
+    const bool times = args.removeAll(QStringLiteral("--times")) > 0;
     QString small;
     const int alt = args.indexOf(QStringLiteral("--alternate"));
     if (alt >= 0 && alt + 1 < args.size()) {
@@ -45,7 +52,7 @@ int main(int argc, char **argv)
         args.erase(args.begin() + alt, args.begin() + alt + 2);
     }
     if (args.size() != 1 || runs < 1) {
-        std::fprintf(stderr, "usage: tarvo_reopen [--runs N] [--alternate SMALL] FILE\n");
+        std::fprintf(stderr, "usage: tarvo_reopen [--runs N] [--times] [--alternate SMALL] FILE\n");
         return 1;
     }
     const QString file = args.first();
@@ -67,7 +74,11 @@ int main(int argc, char **argv)
         return 0;
     }
     for (int i = 1; i <= runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
         window.openFile(file);
+        if (times)
+            std::printf("opening %d open_ms %.1f rss_mb %.1f heap_mb %.1f\n", i, double(timer.nsecsElapsed()) / 1e6, bench::rssMb(), bench::heapInUseMb());
         QCoreApplication::processEvents();
         if (i == 1 || i % 10 == 0 || i == runs)
             std::printf("openings %d rss_mb %.1f heap_mb %.1f char_window_lists %d\n", i, bench::rssMb(),
