@@ -68,14 +68,17 @@
 //                    drawing knows: its elements collected from the model,
 //                    drawn and shown, then closed and deleted; -1 without
 //                    sub-networks (gen_workspace --subnets K makes them)
-//   clear_ms         the graph's reset (model emptied, items deleted)
+//   clear_ms         the graph's reset (model emptied, items deleted); the
+//                    model's elements are freed by the disposal worker
+//                    after it
 //   item_kb          memory the drawing adds, per element (KiB): the growth
 //                    of the heap in use over the first drawing
 //   peak_rss_mb      peak resident set size of the run
 //   open_ms          the main window's opening of the file (openFile), timed
 //                    around the call; a real TarvoViewer without file
 //                    argument, built after the phases above released their
-//                    model
+//                    model (the disposal worker has freed it): an opening
+//                    into a process whose heap holds what a network freed
 //   ranges_ms        the value ranges of all catalogued properties over the
 //                    window's model, computed from its snapshot (the
 //                    background task's work; the opening's own task is
@@ -99,6 +102,7 @@
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
 #include "model/keys.h"
+#include "model/modeldisposal.h"
 #include "model/netdata.h"
 #include "plot/netpicker.h"
 #include "plot/netplot.h"
@@ -877,6 +881,7 @@ int main(int argc, char **argv)
         stamp(phase.name, start);
     }
     bench.reset();
+    ModelDisposal::waitUntilFreed();
     const PhaseStart opening;
     std::printf("open_ms: %.1f\n", timeWindowOpening(options.file));
     stamp("window opening", opening);

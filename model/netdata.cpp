@@ -1,6 +1,7 @@
 #include "netdata.h"
 
 #include "keys.h"
+#include "modeldisposal.h"
 #include "netmetadata.h"
 #include "services/utilities.h"
 
@@ -87,10 +88,9 @@ void NetData::swap(NetData &other) noexcept
 
 void NetData::clear()
 {
-    nodes.clear();
-    edges.clear();
-    tBoxes.clear();
-    assembledSubnets.clear();
+    // Freeing a large network map node by map node takes a good part of a
+    // read; the disposal worker does it while the caller goes on.
+    ModelDisposal::discard({&nodes, &edges, &tBoxes, &assembledSubnets});
 }
 
 NetData::EleType NetData::eleTypeOf(const QString &typeName) const

@@ -12,7 +12,8 @@
 // the marker -1e30 ("no value"); callers treat a result > -1e20 as a value.
 //
 // Thread safety: the reading operations change nothing and may run on any
-// thread while no thread changes the model.  No operation takes a lock.
+// thread while no thread changes the model.  No operation takes a lock but
+// clear, which queues the old elements for the disposal worker.
 
 #include "element.h"
 
@@ -57,7 +58,9 @@ public:
     // catalogue pointer, table and key list stay with their model.
     void swap(NetData &other) noexcept;
 
-    // Empties the four containers.
+    // Empties the four containers.  Their elements are handed to the
+    // disposal worker (model/modeldisposal.h), which frees them after the
+    // call: nothing may keep using them.
     void clear();
 
     // Files the element by its "type" into the container of its kind and

@@ -5,6 +5,7 @@
 #include "plot/netviscontrol.h"
 
 #include "loading/subassembler.h"
+#include "model/modeldisposal.h"
 #include "model/netdata.h"
 #include "plot/guardedentry.h"
 #include "plot/netplot.h"
@@ -75,6 +76,10 @@ void NetVisControl::drawCheckedGraph()
 
 void NetVisControl::resetGraph()
 {
+    // The view's items go right after the model: the allocator would make
+    // their large frees pay for merging what the disposal worker frees
+    // meanwhile, so the worker starts on the model once the view is empty.
+    ModelDisposal::Hold viewFirst;
     NetDataControl::resetGraph();
     guardedEntry("NetVisControl::resetGraph", [&] {
         m_selection.mode = 0;

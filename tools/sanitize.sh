@@ -21,8 +21,9 @@ JOBS=${JOBS:-$(nproc)}
 
 # The parallel readers and their stress tests; the value-range task of the
 # Configure Draw dialog; the spectrograms rendered on the plot library's
-# worker tasks; calls handed to another thread and back (TarvoMsg).
-TSAN_TESTS='tst_parallellines|tst_readerstress|tst_tarvoreader|tst_tarvoreaderjsn|tst_badfiles|tst_valueranges|tst_spectrogramthreads|tst_tarvoplot2d|tst_tarvomsg'
+# worker tasks; calls handed to another thread and back (TarvoMsg); the
+# worker that frees given-up models.
+TSAN_TESTS='tst_parallellines|tst_readerstress|tst_tarvoreader|tst_tarvoreaderjsn|tst_badfiles|tst_valueranges|tst_spectrogramthreads|tst_tarvoplot2d|tst_tarvomsg|tst_modeldisposal'
 
 case "$mode" in
 asan)

@@ -9,6 +9,8 @@
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
 #include "logcapture.h"
+#include "model/modeldisposal.h"
+#include "plot/netpicker.h"
 #include "docks/tarvopropviewer.h"
 #include "plot/netplot.h"
 #include "plot/qwtfastplot.h"
@@ -731,6 +733,82 @@ private slots:
         window.openFile(kDemoScen);
         QCOMPARE(window.windowTitle(), titleOf(kDemoRoot, QStringLiteral("case1"), QStringLiteral("scen1")));
         QVERIFY_WIRED(check);
+    }
+
+    // An opening gives the shown network up as a whole: the window holds
+    // only the new one, the old elements are freed by the disposal worker
+    // and not on the way of the opening (which waits for nothing of it), and
+    // the view goes on without reading anything of the old network (under the
+    // address sanitizer).  A failed opening gives nothing up.
+    void reopeningGivesTheNetworkUp_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("opens");
+
+        const QString small = kRoadRoot + QStringLiteral("/caseA/caseA.geom");
+        QTest::newRow("text, then JSON lines") << kDemoScen << kDemoScen + ".jsn" << true;
+        QTest::newRow("JSON lines, then text") << kDemoScen + ".jsn" << kDemoScen << true;
+        QTest::newRow("larger, then smaller") << kDemoScen << small << true;
+        QTest::newRow("smaller, then larger") << small << kDemoScen + ".jsn" << true;
+        QTest::newRow("the same file again") << kDemoScen << kDemoScen << true;
+        QTest::newRow("a file that gives no network") << kDemoScen << kRoadRoot + "/caseA/sA/none.scen" << false;
+    }
+
+    void reopeningGivesTheNetworkUp()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, file);
+        QFETCH(bool, opens);
+
+        LogCapture log;
+        auto window = std::make_unique<TarvoViewer>();
+        window->openFile(first);
+        QVERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+        // A value text of the test's own in the first and the last element of
+        // every filled container; while an element lives, the copy here
+        // shares its text.
+        const QString probeKey = QStringLiteral("reopening probe");
+        QStringList probes;
+        for (elements *container : window->netData.containersOf(NetData::AllTypes)) {
+            if (container->empty())
+                continue;
+            for (element *ele : {&container->begin()->second, &container->rbegin()->second}) {
+                if (findPtr(*ele, probeKey))
+                    continue; // the only element of its container
+                probes << QString::number(probes.size()) + QStringLiteral(" of ") + container->name();
+                (*ele)[probeKey] = probes.last();
+            }
+        }
+        QVERIFY(probes.size() >= 3);
+        // The view holds every element: all selected, their outlines drawn.
+        window->netVis.netPicker().selectAll();
+
+        const QList<int> expected = opens ? headlessCounts(file) : countsOf(window->netData);
+        {
+            ModelDisposal::Hold worker; // takes up nothing meanwhile
+            window->openFile(file);
+            QCOMPARE(countsOf(window->netData), expected);
+            int kept = 0;
+            for (const elements *container : window->netData.containersOf(NetData::AllTypes))
+                for (const auto &entry : *container)
+                    kept += findPtr(entry.second, probeKey) ? 1 : 0;
+            QCOMPARE(kept, opens ? 0 : probes.size());
+            // Given up or kept, no element was freed on the opening's way.
+            for (const QString &probe : probes)
+                QVERIFY2(!probe.isDetached(), qPrintable(probe));
+        }
+        ModelDisposal::waitUntilFreed();
+        for (const QString &probe : probes)
+            QVERIFY2(probe.isDetached() == opens, qPrintable(probe));
+
+        // The view and its docks go on with what they hold now.
+        QwtFastPlot *plot = window->netVis.netPlot()->plot;
+        plot->replot();
+        QVERIFY(!plot->canvas()->grab().isNull());
+        window->netVis.netPicker().selectAll();
+        QTRY_VERIFY(!window->findChild<QWidget *>(QStringLiteral("initLabel")));
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::")), 0);
     }
 };
 
