@@ -10,10 +10,10 @@
 // and heap in use.  After a large and a small network the memory should come
 // back to the level of the first pair.
 //
-// With --times every opening prints the time its openFile took
-// ("opening I open_ms T"): the openings after the first are the user's road
-// of opening a network while another is shown, whose discarding falls into
-// that opening.
+// With --times every opening prints the time its openFile took, then the
+// resident set and heap in use ("opening I open_ms T rss_mb R heap_mb H"):
+// the openings after the first are the user's road of opening a network
+// while another is shown, whose discarding falls into that opening.
 //
 //   tarvo_reopen [--runs N] [--times] [--alternate SMALL] FILE
 
@@ -78,7 +78,8 @@ int main(int argc, char **argv)
         timer.start();
         window.openFile(file);
         if (times)
-            std::printf("opening %d open_ms %.1f rss_mb %.1f heap_mb %.1f\n", i, double(timer.nsecsElapsed()) / 1e6, bench::rssMb(), bench::heapInUseMb());
+            std::printf("opening %d open_ms %.1f rss_mb %.1f heap_mb %.1f\n", i,
+                        double(timer.nsecsElapsed()) / 1e6, bench::rssMb(), bench::heapInUseMb());
         QCoreApplication::processEvents();
         if (i == 1 || i % 10 == 0 || i == runs)
             std::printf("openings %d rss_mb %.1f heap_mb %.1f char_window_lists %d\n", i, bench::rssMb(),
