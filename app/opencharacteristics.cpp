@@ -118,6 +118,10 @@ void openCharacteristics(QString request, NetVisControl &view, const TarvoWorksp
         bool activityFilter = false;
         const QStringList names =
             characteristicsNameList(request, net, view.netUpdate().subnetRecords, activityFilter);
+        // Why the drives of the compressors opened so far could not be had:
+        // their drive elements, refused for the same reason, are not told
+        // again.
+        QStringList toldDrives;
 
         for (const QString &name : names) {
             // 1. An open window is brought to the front.
@@ -160,13 +164,17 @@ void openCharacteristics(QString request, NetVisControl &view, const TarvoWorksp
             // 8., 9. The data.
             auto data = std::make_unique<TarvoCharactData>(file, QStringLiteral("txtTARVO"), *e, net);
             data->outDir = workspace.workDir();
+            if (!data->driveReason.isEmpty())
+                toldDrives << data->driveReason;
             if (!data->compAvailable && !data->driveAvailable) {
+                // One refusal, one box: why (the section, the file and line,
+                // and what is wrong) is told here and nowhere else.
+                if (!data->reason.isEmpty() && toldDrives.contains(data->reason))
+                    return;
                 QString text = QStringLiteral("Could not open characteristics (availability: comp %1, drive %2)")
                                    .arg(int(data->compAvailable))
                                    .arg(int(data->driveAvailable));
-                // Why: the section, the file and line, and what is wrong;
-                // unless a message of the record has just said it.
-                if (!data->reason.isEmpty() && !data->reasonShown)
+                if (!data->reason.isEmpty())
                     text += QLatin1Char('\n') + data->reason;
                 TarvoMsg::message(TarvoMsg::MsgWarning, text);
                 return;

@@ -99,7 +99,7 @@ bool TarvoCharact2D::build()
     }
 
     // 9.
-    const QString notAvailable = d.reason.isEmpty() || d.reasonShown
+    const QString notAvailable = d.reason.isEmpty()
         ? QStringLiteral("Characteristic data are not available!")
         : QStringLiteral("Characteristic data are not available!\n") + d.reason;
     if (!d.compAvailable && !d.driveAvailable) {

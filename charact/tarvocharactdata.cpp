@@ -9,15 +9,19 @@
 #include "services/tarvomsg.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QStringList>
 #include <QThread>
 
 using CharactDetail::equalsNoCase;
+using CharactDetail::isKnownDriveLetter;
 
 TarvoCharactData::TarvoCharactData(const QString &dataFile_, const QString &sourceTag_,
                                    const element &ele, const NetData &net)
 {
+    m_building = true;
     build(dataFile_, sourceTag_, ele, net);
+    m_building = false;
     if (!notes.isEmpty()) {
         // One warning for the whole record; a long list is cut.
         constexpr int kShown = 12;
@@ -56,42 +60,50 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
     }
 
     // 3. A drive element is looked up through its drive characteristic.
+    bool driveElement = false;
     if (const QString *type = findPtr(ele, QStringLiteral("type")))
-        if (equalsNoCase(*type, "d"))
-            cchar = echar;
+        driveElement = equalsNoCase(*type, "d");
+    if (driveElement)
+        cchar = echar;
 
     // 4., 5.
     const QString genericFile = genericFilePath(dataFile_);
     dataFile = dataFile_;
     sourceTag = sourceTag_;
 
-    // 6.
-    if (cchar.isEmpty())
+    // 6. Nothing to read; said only to whoever asks why.
+    if (cchar.isEmpty()) {
+        reason = QStringLiteral("%1 names no %2 (no key \"%3\")")
+                     .arg(ele.value(QStringLiteral("name")),
+                          driveElement ? QStringLiteral("drive characteristic")
+                                       : QStringLiteral("compressor characteristic"),
+                          driveElement ? QStringLiteral("echar") : QStringLiteral("cchar"));
         return;
+    }
 
     // 7.
     compType = cchar.left(1);
     driveType = echar.left(1);
 
-    // 8.
+    // 8.  Every refusal is one reason, told by whoever reports that the
+    // record cannot be shown; the readers' messages go to the log.  A map
+    // refused for its table carries the first line that did not read as
+    // written, and the notes about its table and fits are dropped with it.
     const QChar letter = compType.at(0).toUpper();
+    const QString tableHead = QStringLiteral("%1, file %2, ");
     if (letter == QLatin1Char('T')) {
         if (readTurboCompressor(dataFile) != 0 && readTurboCompressor(genericFile) != 0) {
-            TarvoMsg::info(QStringLiteral("Could not find section: %1").arg(cchar));
-            setReason(QStringLiteral("Could not find section: %1").arg(cchar), true);
+            tell(QStringLiteral("Could not find section: %1").arg(cchar));
+            refuse(missingText("section", cchar, genericFile));
             return;
         }
-        // A refused map carries only the reason it was refused, with the
-        // first line that did not read as written: the notes about its table
-        // and fits are dropped with it.  The reason is told once, by whoever
-        // reports that the record cannot be shown.
-        auto refuse = [this](const QString &why) {
-            setReason(withFirstReadProblem(why));
-            notes.clear();
-        };
+        if (!m_badToken.isEmpty()) {
+            refuse(withFirstReadProblem(tableHead.arg(cchar, m_tablePath) + m_badToken));
+            return;
+        }
         const QString table = turboTableProblem();
         if (!table.isEmpty()) {
-            refuse(table);
+            refuse(withFirstReadProblem(table));
             return;
         }
         const int code = interpolateCompressor();
@@ -99,29 +111,39 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
             // Worded for what the table has: a map of two speeds is told so,
             // whichever step failed first.
             const QString speeds = turboSpeedProblem();
-            refuse(speeds.isEmpty() ? turboFitProblem(code) : speeds);
+            refuse(withFirstReadProblem(speeds.isEmpty() ? turboFitProblem(code) : speeds));
             return;
         }
         findHeadRange();
         findFlowRange();
         if (checkSurgeLine() != 0) {
             const QString speeds = turboSpeedProblem();
-            refuse(speeds.isEmpty() ? turboSurgeProblem() : speeds);
+            refuse(withFirstReadProblem(speeds.isEmpty() ? turboSurgeProblem() : speeds));
             return;
         }
         compAvailable = true;
     } else if (letter == QLatin1Char('K')) {
         if (readPistonCompressor(dataFile) != 0 && readPistonCompressor(genericFile) != 0) {
-            TarvoMsg::info(QStringLiteral("Could not find section: %1").arg(cchar));
-            setReason(QStringLiteral("Could not find section: %1").arg(cchar), true);
+            tell(QStringLiteral("Could not find section: %1").arg(cchar));
+            refuse(missingText("section", cchar, genericFile));
+            return;
+        }
+        if (!m_badToken.isEmpty()) {
+            refuse(withFirstReadProblem(tableHead.arg(cchar, m_tablePath) + m_badToken));
             return;
         }
         compAvailable = true;
     } else if (letter == QLatin1Char('P') || letter == QLatin1Char('M') || letter == QLatin1Char('E')
                || letter == QLatin1Char('S')) {
-        if (readDrive(dataFile) != 0 && readDrive(genericFile) != 0) {
-            TarvoMsg::info(QStringLiteral("Could not find drive: %1").arg(echar));
-            setReason(QStringLiteral("Could not find drive: %1").arg(echar), true);
+        // "Could not find drive" only when no file read holds the section:
+        // a section found and refused has said why.
+        if (!readDriveOrGeneric(genericFile)) {
+            if (reason.isEmpty()) {
+                tell(QStringLiteral("Could not find drive: %1").arg(echar));
+                refuse(missingText("drive", echar, genericFile));
+            } else {
+                refuse(reason);
+            }
             return;
         }
         const int code = interpolateDrive();
@@ -130,27 +152,55 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
             revmax = 15000;
             driveAvailable = true;
         } else {
-            setReason(driveFitProblem(code));
-            notes.clear();
+            refuse(driveFitProblem(code));
         }
         return;
     } else {
-        TarvoMsg::info(QStringLiteral("warning: element ") + cchar
-                       + QStringLiteral(" has wrong or unsupported type"));
-        setReason(QStringLiteral("warning: element ") + cchar + QStringLiteral(" has wrong or unsupported type"),
-                  true);
+        const QString text =
+            QStringLiteral("warning: element ") + cchar + QStringLiteral(" has wrong or unsupported type");
+        tell(text);
+        refuse(text);
         return;
     }
 
-    // 9. The drive of a compressor; the readers' messages stand alone.  The
-    // notes of a drive fit that fails go with it.
-    if (readDrive(dataFile) != 0 && readDrive(genericFile) != 0)
+    // 9. The drive of a compressor.  When it cannot be had, the compressor
+    // is shown without it and one note says why; the notes of the drive's
+    // own reading and fit go with it.  An empty `echar` fails silently.
+    if (echar.isEmpty())
         return;
     const int compressorNotes = int(notes.size());
-    if (interpolateDrive() == 0)
+    auto withoutDrive = [&](const QString &why) {
+        notes = notes.mid(0, compressorNotes);
+        driveReason = why;
+        notes << why + QStringLiteral("; %1 is shown without its drive").arg(cchar);
+    };
+    if (!readDriveOrGeneric(genericFile)) {
+        withoutDrive(reason.isEmpty() ? missingText("drive", echar, genericFile) : reason);
+        reason.clear();
+        return;
+    }
+    const int code = interpolateDrive();
+    if (code == 0)
         driveAvailable = true;
     else
-        notes = notes.mid(0, compressorNotes);
+        withoutDrive(driveFitProblem(code));
+}
+
+bool TarvoCharactData::readDriveOrGeneric(const QString &genericFile)
+{
+    if (readDrive(dataFile) == 0)
+        return true;
+    // An unknown type letter is not a matter of the file.
+    if (!isKnownDriveLetter(echar))
+        return false;
+    if (readDrive(genericFile) != 0)
+        return false;
+    // The data file's section was refused, the generic file's is drawn:
+    // worth a note, not a refusal.
+    if (!reason.isEmpty())
+        notes << reason + QStringLiteral("; the section of %1 is used instead").arg(genericFile);
+    reason.clear();
+    return true;
 }
 
 TarvoCharactData::~TarvoCharactData() = default;
@@ -162,6 +212,24 @@ QString TarvoCharactData::genericFilePath(const QString &dataFile)
     if (dir.endsWith(QLatin1String("..")))
         dir.chop(2);
     return dir + QStringLiteral("/generic_daten.txt");
+}
+
+void TarvoCharactData::tell(const QString &text) const
+{
+    if (m_building)
+        qInfo().noquote() << text;
+    else
+        TarvoMsg::info(text);
+}
+
+void TarvoCharactData::tellDoubt(const QString &text, const QString &note)
+{
+    if (!m_building) {
+        TarvoMsg::info(text);
+        return;
+    }
+    qInfo().noquote() << text;
+    notes << note;
 }
 
 void TarvoCharactData::warnOnce(const QString &text) const

@@ -92,16 +92,19 @@ public:
     QString outDir;
     QString infoText;
     // Why the part of the element's own kind is not available: the section,
-    // the file and line where known, and what is wrong.  Empty when it is
-    // available, or when nothing was asked (no characteristic name).
+    // the file and line where known, and what is wrong; for an element
+    // without a characteristic name, that it names none.  Empty when it is
+    // available.  The constructor shows no message for it: whoever reports
+    // that the record cannot be shown tells it, once.
     QString reason;
-    // The reason has been shown already, in a message of a reader or of the
-    // constructor: whoever reports the failed opening does not repeat it.
-    bool reasonShown = false;
+    // Why the drive of an available compressor is not available, in the
+    // words of `reason`; empty otherwise.  It is among the notes too.
+    QString driveReason;
     // Doubtful points of the tables that did not stop the fits (rows padded
     // with 0, rows beyond the 100th, tables that do not determine their
-    // fit), each naming its section.  Shown together as one warning at the
-    // end of construction.
+    // fit, a compressor's drive that could not be read), each naming its
+    // section.  Shown together as one warning at the end of construction.
+    // A refused record has none.
     QStringList notes;
     // How well each fit's points pin it: the condition number of its basis
     // over its points with every variable shifted to the middle of its range
@@ -166,6 +169,10 @@ public:
 
 private:
     void build(const QString &dataFile, const QString &sourceTag, const element &ele, const NetData &net);
+    // The drive section from the data file, else from the generic file;
+    // true when one of them gave it.  A section refused in the data file
+    // leaves its reason, or a note when the generic file's is used.
+    bool readDriveOrGeneric(const QString &genericFile);
     // Adds the note that a fit's table leaves `columns - rank` directions
     // open; `detail` says why when it is known.
     void noteUndetermined(const QString &section, const QString &fit, int rank, int columns,
@@ -182,8 +189,13 @@ private:
     // place; an empty text when there is none.
     QString turboDrawnProblem(bool efficiency) const;
     // The first reason wins: the data file's problem is not hidden by the
-    // generic file's.  `shown`: a message has just told the user.
-    void setReason(const QString &text, bool shown = false);
+    // generic file's.
+    void setReason(const QString &text);
+    // The record is refused for `why` (unless an earlier reason stands):
+    // its notes go with it.
+    void refuse(const QString &why);
+    // "Could not find <what>: <name>" and the files that were read for it.
+    QString missingText(const char *what, const QString &name, const QString &genericFile) const;
     // A refusal of the T map last read, given as "<section>, file <path>"
     // and the rest, with the first line of the map that did not read as
     // written named first when it comes no later than the refusal's line.
@@ -208,13 +220,24 @@ private:
     QString m_tablePath;
     long m_speedLine = 0;
     std::vector<long> m_rowLines;
-    // Per efficiency row, its efficiency as written when that is not a
-    // finite number (empty otherwise).
-    std::vector<QString> m_effWritten;
     // The first line of the T map last read that did not read as written
     // ("line 186: 3 values expected, 1 given"); empty when there is none.
     // A refusal of the map names it first: it is often the cause.
     QString m_firstReadProblem;
+    // The first token of the T or K section last read that is not a whole
+    // finite decimal number, with its line ("line 12: 6,61 is not a number
+    // (decimal comma?)"); empty when there is none.  It refuses the record.
+    QString m_badToken;
+
+    // While the constructor runs, the readers' messages go to the log only:
+    // the record's one refusal or its one warning tells the user what
+    // matters.  Called on their own, the readers show them.
+    bool m_building = false;
+    void tell(const QString &text) const;
+    // A doubtful point found by a reader: shown as `text` when called on
+    // its own; while the constructor runs, logged as `text` and kept as the
+    // note `note`.
+    void tellDoubt(const QString &text, const QString &note);
 
     // Shows `text` as an information message when called on the GUI thread
     // and this record has not shown it before; on any other thread, and

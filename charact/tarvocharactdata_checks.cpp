@@ -4,28 +4,13 @@
 #include "tarvocharactdata.h"
 #include "tarvocharactdata_p.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 
 using CharactDetail::isLetter;
-
-namespace {
-
-// True when the text does not begin with a decimal digit after an optional
-// sign and point: a token the readers take for 0 without spelling a number.
-bool spellsNoDigits(const QString &text)
-{
-    int i = 0;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        ++i;
-    if (i < text.size() && text.at(i) == QLatin1Char('.'))
-        ++i;
-    return !(i < text.size() && text.at(i).unicode() < 0x80 && text.at(i).isDigit());
-}
-
-} // namespace
 
 QString TarvoCharactData::turboAxesProblem() const
 {
@@ -45,32 +30,25 @@ QString TarvoCharactData::turboTableProblem() const
     const QString axes = turboAxesProblem();
     if (!axes.isEmpty())
         return axes;
-    // Efficiencies are fractions: above 0 and at most 1.  A value written
-    // as something else than a finite number is named as written.
+    // Efficiencies are fractions: above 0 and at most 1.  (A value that is
+    // not a whole finite number has refused the map before.)
     const size_t rows = effs.size();
-    auto written = [this](size_t j) { return j < m_effWritten.size() ? m_effWritten[j] : QString(); };
     auto lineOf = [this](size_t j) { return j < m_rowLines.size() ? m_rowLines[j] : 0L; };
-    auto what = [&](size_t j) {
-        return written(j).isEmpty() ? QString::number(effs[j]) : written(j);
-    };
+    auto what = [&](size_t j) { return QString::number(effs[j]); };
     std::vector<size_t> bad;
     bool percentages = rows > 0;
     for (size_t j = 0; j < rows; ++j) {
         const double e = effs[j];
-        const bool number = written(j).isEmpty();
-        if (!number || !(e > 0.0 && e <= 1.0))
+        if (!(e > 0.0 && e <= 1.0))
             bad.push_back(j);
-        if (!number || !(e > 1.0 && e <= 100.0))
+        if (!(e > 1.0 && e <= 100.0))
             percentages = false;
     }
     if (bad.empty())
         return QString();
     const size_t first = bad.front();
     QString text = QStringLiteral("%1, file %2, line %3: ").arg(cchar, m_tablePath).arg(lineOf(first));
-    text += written(first).isEmpty()
-        ? QStringLiteral("the efficiency %1 lies outside (0, 1]").arg(effs[first])
-        : QStringLiteral("the efficiency %1 is not a %2number")
-              .arg(written(first), spellsNoDigits(written(first)) ? QString() : QStringLiteral("finite "));
+    text += QStringLiteral("the efficiency %1 lies outside (0, 1]").arg(effs[first]);
     // Every efficiency above 1 and at most 100: a table written in percent.
     if (percentages) {
         text += rows == 1 ? QStringLiteral("; it looks like a percentage")
@@ -166,12 +144,34 @@ QString TarvoCharactData::driveFitProblem(int code) const
     return head + QStringLiteral("the drive table cannot be fitted (code %1)").arg(code);
 }
 
-void TarvoCharactData::setReason(const QString &text, bool shown)
+void TarvoCharactData::setReason(const QString &text)
 {
     if (!reason.isEmpty())
         return;
     reason = text;
-    reasonShown = shown;
+}
+
+void TarvoCharactData::refuse(const QString &why)
+{
+    setReason(why);
+    notes.clear();
+}
+
+QString TarvoCharactData::missingText(const char *what, const QString &name, const QString &genericFile) const
+{
+    QString text = QStringLiteral("Could not find %1: %2").arg(QLatin1String(what), name);
+    // The files that could be read; a generic file that is not there is not
+    // worth a word when the data file was read.
+    QStringList read;
+    for (const QString &file : {dataFile, genericFile}) {
+        const QFileInfo info(file);
+        if (info.isFile() && info.isReadable() && !read.contains(file))
+            read << file;
+    }
+    if (read.isEmpty())
+        return text + QStringLiteral("; the file %1 could not be read").arg(dataFile);
+    return text + (read.size() == 1 ? QStringLiteral(" in file %1").arg(read.front())
+                                    : QStringLiteral(" in files %1 and %2").arg(read.front(), read.back()));
 }
 
 QString TarvoCharactData::withFirstReadProblem(const QString &why) const

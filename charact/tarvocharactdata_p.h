@@ -19,4 +19,11 @@ inline bool isLetter(const QString &type, char letter)
     return !type.isEmpty() && type.at(0).toUpper() == QLatin1Char(letter);
 }
 
+// True when the name begins with a drive letter (P, M, E, S), without
+// regard to case.
+inline bool isKnownDriveLetter(const QString &name)
+{
+    return isLetter(name, 'P') || isLetter(name, 'M') || isLetter(name, 'E') || isLetter(name, 'S');
+}
+
 } // namespace CharactDetail

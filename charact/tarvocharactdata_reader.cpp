@@ -3,11 +3,10 @@
 #include "tarvocharactdata.h"
 #include "tarvocharactdata_p.h"
 
-#include "services/tarvomsg.h"
-
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -183,8 +182,7 @@ private:
     QString &m_info;
 };
 
-// A token that spells a number which is not finite ("nan", "inf", 1e999):
-// read as 0 like any token without a number, but worth a word.
+// A token that spells a number which is not finite ("nan", "inf", 1e999).
 bool notFiniteNumber(QStringView token)
 {
     QStringView t = token;
@@ -194,41 +192,62 @@ bool notFiniteNumber(QStringView token)
         || t.startsWith(QLatin1String("inf"), Qt::CaseInsensitive))
         return true;
     const int len = numberPrefixLength(token);
-    return len > 0 && !std::isfinite(numberValue(token.left(len)));
+    return len > 0 && len == token.size() && !std::isfinite(numberValue(token));
+}
+
+// What is wrong with a token that is not a whole finite decimal number, the
+// token as written: "6,61 is not a number (decimal comma?)".
+QString tokenProblem(const QString &token)
+{
+    static const QRegularExpression decimalComma(QStringLiteral("[0-9],[0-9]"));
+    QString text = token
+        + (notFiniteNumber(token) ? QStringLiteral(" is not a finite number") : QStringLiteral(" is not a number"));
+    if (decimalComma.match(token).hasMatch())
+        text += QStringLiteral(" (decimal comma?)");
+    return text;
 }
 
 // Where a compressor table line came from, for the notes about it.  When
 // `firstProblem` is given and still empty, the first problem of the line is
-// put there as well ("line 186: 3 values expected, 1 given"), except a
-// leading efficiency that is not a finite number: the check of the
-// efficiencies names that one itself.
+// put there as well ("line 186: 3 values expected, 1 given").  When
+// `badToken` is given and still empty, the first token that is not a whole
+// finite decimal number is put there ("line 12: 6,61 is not a number
+// (decimal comma?)"); such a token refuses the record, so that no value is
+// ever read as another.  `leadingEfficiency`: the line's first token is the
+// efficiency of a map row and is named so.
 struct TableLine
 {
     const QString &section;
     const QString &path;
     long number;
     QString *firstProblem = nullptr;
+    QString *badToken = nullptr;
     bool leadingEfficiency = false;
 };
 
 // The numbers of a compressor table line.  Missing ones read as 0, with a
-// log line and a note that name the file and the line; tokens spelling a
-// number that is not finite read as 0 with a note.
+// log line and a note that name the file and the line.
 std::vector<double> lineValues(const QString &stripped, int count, const TableLine &at, QStringList &notes)
 {
     const QStringList tokens = tokensOf(stripped);
     std::vector<double> values(size_t(count), 0.0);
     const int given = int(tokens.size());
+    // A line with a token that is not a number tells that first; its count
+    // of values adds nothing (a header written twice is such a line).
+    bool badHere = false;
     for (int i = 0; i < count && i < given; ++i) {
+        double v = 0;
+        if (completeNumber(tokens.at(i), v)) {
+            values[size_t(i)] = v;
+            continue;
+        }
         values[size_t(i)] = leadingNumber(tokens.at(i));
-        if (notFiniteNumber(tokens.at(i))) {
-            notes << QStringLiteral("%1, file %2, line %3: %4 is not a finite number; read as 0")
-                         .arg(at.section, at.path)
-                         .arg(at.number)
-                         .arg(tokens.at(i));
-            if (at.firstProblem && at.firstProblem->isEmpty() && !(i == 0 && at.leadingEfficiency))
-                *at.firstProblem =
-                    QStringLiteral("line %1: %2 is not a finite number").arg(at.number).arg(tokens.at(i));
+        if (at.badToken && at.badToken->isEmpty()) {
+            *at.badToken = QStringLiteral("line %1: %2%3")
+                               .arg(at.number)
+                               .arg(i == 0 && at.leadingEfficiency ? QStringLiteral("the efficiency ") : QString(),
+                                    tokenProblem(tokens.at(i)));
+            badHere = true;
         }
     }
     if (given < count) {
@@ -240,7 +259,7 @@ std::vector<double> lineValues(const QString &stripped, int count, const TableLi
                                  .arg(given);
         qWarning().noquote() << QStringLiteral("Characteristic ") + text;
         notes << at.section + QStringLiteral(", ") + text;
-        if (at.firstProblem && at.firstProblem->isEmpty())
+        if (at.firstProblem && at.firstProblem->isEmpty() && !badHere)
             *at.firstProblem =
                 QStringLiteral("line %1: %2 values expected, %3 given").arg(at.number).arg(count).arg(given);
     }
@@ -261,7 +280,7 @@ QString TarvoCharactData::stripComment(const QString &line)
 int TarvoCharactData::readTurboCompressor(const QString &path)
 {
     if (!QFileInfo::exists(path)) {
-        TarvoMsg::info(QStringLiteral("Could not open file: %1").arg(path));
+        tell(QStringLiteral("Could not open file: %1").arg(path));
         return 1;
     }
     QFile file(path);
@@ -292,8 +311,8 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     m_tablePath = path;
     m_speedLine = 0;
     m_rowLines.clear();
-    m_effWritten.clear();
     m_firstReadProblem.clear();
+    m_badToken.clear();
 
     SectionLines lines(source, infoText);
     QString data;
@@ -302,7 +321,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     // one.
     auto nextHeadLine = [&lines, &data]() { return lines.nextData(data) && !data.contains(QLatin1Char('/')); };
     auto at = [&](bool leadingEfficiency = false) {
-        return TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, leadingEfficiency};
+        return TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, &m_badToken, leadingEfficiency};
     };
 
     // Parameter line.
@@ -362,10 +381,6 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         }
         const std::vector<double> v = lineValues(data, 1 + 2 * numOfRev, at(true), notes);
         effs.push_back(v[0]);
-        // The efficiency as written when it does not read as the number it
-        // spells ("nan", "inf", "x"), for the check that names it.
-        const QString written = tokensOf(data).value(0);
-        m_effWritten.push_back(notFiniteNumber(written) || numberPrefixLength(written) == 0 ? written : QString());
         std::vector<double> h(static_cast<size_t>(numOfRev), 0.0);
         std::vector<double> q(static_cast<size_t>(numOfRev), 0.0);
         for (int i = 0; i < numOfRev; ++i) {
@@ -383,7 +398,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
 int TarvoCharactData::readPistonCompressor(const QString &path)
 {
     if (!QFileInfo::exists(path)) {
-        TarvoMsg::info(QStringLiteral("Could not open file: %1").arg(path));
+        tell(QStringLiteral("Could not open file: %1").arg(path));
         return 1;
     }
     QFile file(path);
@@ -399,17 +414,21 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
         }
     }
     if (!found) {
-        TarvoMsg::info(QStringLiteral("Could not find section: %1").arg(cchar));
+        tell(QStringLiteral("Could not find section: %1").arg(cchar));
         return 99;
     }
 
     infoText.clear();
     revmin = revmax = vol = rr = torque = ratmax = eff = 0;
+    m_tablePath = path;
+    m_firstReadProblem.clear();
+    m_badToken.clear();
     SectionLines lines(source, infoText);
     QString data;
     if (!lines.nextData(data) || data.contains(QLatin1Char('/')))
         return 0;
-    const std::vector<double> v = lineValues(data, 7, TableLine{cchar, path, lines.lineNumber()}, notes);
+    const std::vector<double> v =
+        lineValues(data, 7, TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, &m_badToken}, notes);
     revmin = v[0];
     revmax = v[1];
     vol = v[2];
@@ -435,13 +454,15 @@ int TarvoCharactData::readDrive(const QString &path)
     const QChar letter = letterText.at(0).toUpper();
     if (letter != QLatin1Char('P') && letter != QLatin1Char('M') && letter != QLatin1Char('E')
         && letter != QLatin1Char('S')) {
-        TarvoMsg::info(QStringLiteral("warning: drive ") + echar + QStringLiteral(" has unknown type"));
+        const QString text = QStringLiteral("warning: drive ") + echar + QStringLiteral(" has unknown type");
+        tell(text);
+        setReason(text);
         return 1;
     }
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        TarvoMsg::info(QStringLiteral("cannot open ") + path);
+        tell(QStringLiteral("cannot open ") + path);
         return 1;
     }
     LineSource source(file, true);
@@ -449,10 +470,12 @@ int TarvoCharactData::readDrive(const QString &path)
 
     // Header and its parameters.
     QStringList header;
+    long headerLine = 0;
     while (source.next(line)) {
         const QStringList tokens = tokensOf(stripComment(line));
         if (!tokens.isEmpty() && tokens.at(0).compare(echar, Qt::CaseInsensitive) == 0) {
             header = tokens;
+            headerLine = source.number();
             break;
         }
     }
@@ -477,7 +500,11 @@ int TarvoCharactData::readDrive(const QString &path)
         if (accepted)
             driveFlag = flag;
         else
-            TarvoMsg::info(QStringLiteral("unsupported parameters: ") + header.join(QLatin1Char(' ')));
+            tellDoubt(QStringLiteral("unsupported parameters: ") + header.join(QLatin1Char(' ')),
+                      QStringLiteral("%1, file %2, line %3: unsupported parameters: %4; read without them")
+                          .arg(echar, path)
+                          .arg(headerLine)
+                          .arg(header.mid(1).join(QLatin1Char(' '))));
     }
 
     // Rows up to "/" or the end of the file.
@@ -496,12 +523,9 @@ int TarvoCharactData::readDrive(const QString &path)
             if (!completeNumber(t, v)) {
                 const QString text = QStringLiteral("warning: wrong data in line ") + stripped
                     + QStringLiteral("\nin File ") + path;
-                TarvoMsg::info(text);
-                setReason(QStringLiteral("%1, file %2, line %3: %4 is not a finite number")
-                              .arg(echar, path)
-                              .arg(source.number())
-                              .arg(t),
-                          true);
+                tell(text);
+                setReason(QStringLiteral("%1, file %2, line %3: ").arg(echar, path).arg(source.number())
+                          + tokenProblem(t));
                 driveRows.clear();
                 return 1;
             }
@@ -520,11 +544,23 @@ int TarvoCharactData::readDrive(const QString &path)
     const QString structure = QStringLiteral("warning: wrong data structure in section ") + echar;
     const QString dimensions = QStringLiteral("warning: too small data dimensions in section ") + echar;
     QString problem;
+    // Why, for the user: what the section has against what it needs.
+    QString why;
     const size_t rows = driveRows.size();
     auto len = [this](size_t row) { return driveRows[row].size(); };
     if (type == QLatin1Char('P')) {
         if (rows < 6) {
             problem = QStringLiteral("warning: too short section ") + echar;
+            // Power over speed and temperature is quadratic in both: three
+            // temperature lines at least.
+            static const char *const counts[] = {"no temperature line", "one temperature line",
+                                                 "two temperature lines"};
+            why = rows >= 3 ? QStringLiteral("the section has %1; a drive of type P needs at least three")
+                                  .arg(QLatin1String(counts[rows - 3]))
+                            : QStringLiteral("the section has %1 rows; a drive of type P needs a row of power "
+                                             "values, one of consumption values, one of speeds and at least three "
+                                             "temperature lines")
+                                  .arg(rows);
         } else {
             const size_t m = len(2);
             for (size_t r = 3; r < rows && problem.isEmpty(); ++r)
@@ -550,8 +586,9 @@ int TarvoCharactData::readDrive(const QString &path)
             problem = structure;
     }
     if (!problem.isEmpty()) {
-        TarvoMsg::info(problem);
-        setReason(QStringLiteral("%1, file %2: ").arg(echar, path) + problem, true);
+        tell(problem);
+        setReason(QStringLiteral("%1, file %2, line %3: ").arg(echar, path).arg(headerLine)
+                  + (why.isEmpty() ? problem : why));
         driveRows.clear();
         return 1;
     }
@@ -586,8 +623,8 @@ int TarvoCharactData::readDrive(const QString &path)
                               .arg(driveRows[r - 1].front());
     }
     if (!problem.isEmpty()) {
-        TarvoMsg::info(problem);
-        setReason(problem, true);
+        tell(problem);
+        setReason(problem);
         driveRows.clear();
         return 1;
     }

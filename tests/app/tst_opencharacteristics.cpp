@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -46,6 +47,19 @@ element elementOf(const QStringList &props)
         e.insertUnique(p.left(eq), p.mid(eq + 1));
     }
     return e;
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList entries = QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : entries) {
+        const QString target = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
+            return false;
+    }
+    return true;
 }
 
 // The characteristic windows open now, by element name, in name order.
@@ -140,6 +154,8 @@ private slots:
     void refusalIsToldOnce_data();
     void refusalIsToldOnce();
     void mainWindowRoute();
+    void oneBoxPerRefusal_data();
+    void oneBoxPerRefusal();
     void windowsOutliveTheirModel();
 
 private:
@@ -330,10 +346,11 @@ void TestOpenCharacteristics::dataWithoutAvailabilityStops()
     Fixture f;
     LogCapture log;
     // CX's characteristic is not in the database: the request ends there,
-    // before C3, with a warning; the record's message has said why.
+    // before C3, with a warning that says why.
     openCharacteristics(QStringLiteral("ALL of BAD"), f.view, f.workspace, &f.list);
     QCOMPARE(log.texts(QtWarningMsg),
-             QStringList{"\"Could not open characteristics (availability: comp 0, drive 0)\""});
+             QStringList{"\"Could not open characteristics (availability: comp 0, drive 0)\\nCould not find section: "
+                         "T_NONE in file " + QFileInfo(kDemoDatabase).canonicalFilePath() + "\""});
     QCOMPARE(log.count(QtInfoMsg, "Could not find section: T_NONE"), 1);
     QCOMPARE(openWindows(), QStringList());
     QVERIFY(f.list.titles().isEmpty());
@@ -341,7 +358,7 @@ void TestOpenCharacteristics::dataWithoutAvailabilityStops()
 }
 
 // A refused record is told in one box: the warning of the opening names
-// the reason unless a message of the record has told it already.
+// the reason; the record's own and its readers' messages go to the log.
 void TestOpenCharacteristics::refusalIsToldOnce_data()
 {
     QTest::addColumn<QStringList>("props");
@@ -354,21 +371,22 @@ void TestOpenCharacteristics::refusalIsToldOnce_data()
                                    "the map's 4 efficiencies are not in (0, 1] (also line 93: -0.59)"};
     QTest::newRow("map header written twice")
         << QStringList{"name=CE", "type=c", "cchar=THEAD2"}
-        << QStringList{notOpened + "\nTHEAD2, file {db}, line 168: 3 values expected, 1 given; line 169: the speeds "
-                                   "must increase, but 0.86 follows 11999"};
+        << QStringList{notOpened + "\nTHEAD2, file {db}, line 168: THEAD2 is not a number"};
     QTest::newRow("map of two speeds")
         << QStringList{"name=CE", "type=c", "cchar=TTWO"}
         << QStringList{notOpened + "\nTTWO, file {db}, line 117: the map has two speeds; it needs at least three "
                                    "speeds, each with a surge point with head and flow"};
-    // The record's own messages (the readers' and "Could not find ...")
-    // have told it: the warning does not say it again.
+    // The generic file beside the database is not there: the log says so,
+    // the box names the file that was read.
     QTest::newRow("map section missing")
         << QStringList{"name=CE", "type=c", "cchar=T_NONE"}
-        << QStringList{"Could not open file: {generic}", "Could not find section: T_NONE", notOpened};
+        << QStringList{notOpened + "\nCould not find section: T_NONE in file {db}"};
+    QTest::newRow("compressor that names no characteristic")
+        << QStringList{"name=CE", "type=c"}
+        << QStringList{notOpened + "\nCE names no compressor characteristic (no key \"cchar\")"};
     QTest::newRow("drive value that is no number")
         << QStringList{"name=DE", "type=d", "echar=PNAN"}
-        << QStringList{"warning: wrong data in line -10 19605 nan 25648\nin File {db}", "cannot open {generic}",
-                       "Could not find drive: PNAN", notOpened};
+        << QStringList{notOpened + "\nPNAN, file {db}, line 52: nan is not a finite number"};
 }
 
 void TestOpenCharacteristics::refusalIsToldOnce()
@@ -433,6 +451,146 @@ void TestOpenCharacteristics::mainWindowRoute()
     closeAllWindows();
     emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_stor"), NetPicker::OpenCharacteristics);
     QCOMPARE(openWindows(), (QStringList{"C_stor", "D_stor"}));
+}
+
+// The main window's road with every box kept: records appended to the
+// demo's database, opened from the plot's element action.  Each refusal is
+// one box that names the record, the file and the line where known, and
+// what is wrong; a compressor whose drive cannot be had opens with one
+// box that says why; the demo's own records open without one.  {db} is
+// the database, {+n} its line n of the appended records.
+void TestOpenCharacteristics::oneBoxPerRefusal_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QString notOpened = QStringLiteral("Could not open characteristics (availability: comp 0, drive 0)\n");
+    const QString noDrive = QStringLiteral("; T_RB38 is shown without its drive");
+    const QStringList none;
+
+    // Compressors.
+    QTest::newRow("map with one row in decimal commas")
+        << "C_COMMA1" << none
+        << QStringList{notOpened + "T_COMMA1, file {db}, line {+13}: 6,61 is not a number (decimal comma?)"};
+    QTest::newRow("map in decimal commas throughout")
+        << "C_COMMAS" << none
+        << QStringList{notOpened + "T_COMMAS, file {db}, line {+22}: 0,82 is not a number (decimal comma?)"};
+    QTest::newRow("map with a head typed 12.5x")
+        << "C_TYPO" << none << QStringList{notOpened + "T_TYPO, file {db}, line {+40}: 12.5x is not a number"};
+    QTest::newRow("piston compressor in decimal commas")
+        << "C_KCOMMA" << none
+        << QStringList{notOpened + "K_COMMA, file {db}, line {+49}: 0,05 is not a number (decimal comma?)"};
+    QTest::newRow("map section missing")
+        << "C_NOPE" << none << QStringList{notOpened + "Could not find section: T_NOPE in file {db}"};
+
+    // Drives.
+    QTest::newRow("gas turbine with one temperature line")
+        << "D_ONE" << none
+        << QStringList{notOpened + "P_ONE, file {db}, line {+51}: the section has one temperature line; a drive of "
+                                   "type P needs at least three"};
+    QTest::newRow("gas turbine with two temperature lines")
+        << "D_TWO" << none
+        << QStringList{notOpened + "P_TWO, file {db}, line {+58}: the section has two temperature lines; a drive of "
+                                   "type P needs at least three"};
+    QTest::newRow("gas turbine in decimal commas")
+        << "D_COMMA" << none
+        << QStringList{notOpened + "P_COMMA, file {db}, line {+70}: 20816,5 is not a number (decimal comma?)"};
+    QTest::newRow("gas turbine with descending speeds")
+        << "D_DESC" << none
+        << QStringList{notOpened + "P_DESC, file {db}, line {+78}: the speeds must increase, but 7000 follows 7500"};
+    QTest::newRow("drive of an unknown type")
+        << "D_X" << none << QStringList{notOpened + "warning: element X_GT has wrong or unsupported type"};
+    QTest::newRow("drive section missing")
+        << "D_NOPE" << none << QStringList{notOpened + "Could not find drive: P_NOPE in file {db}"};
+
+    // A good map whose drive cannot be had: the map opens, one box says why.
+    QTest::newRow("good map, drive section missing")
+        << "C_GOOD_NOPE" << QStringList{"C_GOOD_NOPE"}
+        << QStringList{"Could not find drive: P_NOPE in file {db}" + noDrive};
+    QTest::newRow("good map, drive of an unknown type")
+        << "C_GOOD_Q" << QStringList{"C_GOOD_Q"} << QStringList{"warning: drive Q_GT has unknown type" + noDrive};
+    // With the drive element in the model as well: the drive's refusal is
+    // the one already told.
+    QTest::newRow("good map, drive element with one temperature line")
+        << "C_GOOD_ONE" << QStringList{"C_GOOD_ONE"}
+        << QStringList{"P_ONE, file {db}, line {+51}: the section has one temperature line; a drive of type P needs "
+                       "at least three" + noDrive};
+
+    // The demo's own records, beside the appended ones: no box.
+    QTest::newRow("demo: turbo compressor") << "C_main" << QStringList{"C_main", "D_main"} << none;
+    QTest::newRow("demo: gas turbine") << "D_main" << QStringList{"C_main", "D_main"} << none;
+    QTest::newRow("demo: piston compressor") << "C_stor" << QStringList{"C_stor", "D_stor"} << none;
+    QTest::newRow("demo: electric motor") << "D_stor" << QStringList{"C_stor", "D_stor"} << none;
+    QTest::newRow("demo: station unit A") << "CS2|C_A" << QStringList{"CS2|C_A", "CS2|DA"} << none;
+    QTest::newRow("demo: gas engine") << "CS2|DA" << QStringList{"CS2|C_A", "CS2|DA"} << none;
+    QTest::newRow("demo: station unit B") << "CS2|C_B" << QStringList{"CS2|C_B", "CS2|DB"} << none;
+    QTest::newRow("demo: steam turbine") << "CS2|DB" << QStringList{"CS2|C_B", "CS2|DB"} << none;
+}
+
+void TestOpenCharacteristics::oneBoxPerRefusal()
+{
+    QFETCH(QString, request);
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, boxes);
+
+    // The demo workspace with the records appended to its database.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(copyTree(QStringLiteral(TARVO_SOURCE_DIR "/examples/demo"), dir.path()));
+    const QString database = dir.filePath(QStringLiteral("case1/verdichter_daten.txt"));
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const int offset = int(file.readAll().count('\n'));
+    file.close();
+    QFile appended(QStringLiteral(TARVO_TEST_DATA "/charact/refusals.txt"));
+    QVERIFY(appended.open(QIODevice::ReadOnly));
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write(appended.readAll()) > 0);
+    file.close();
+
+    TarvoViewer viewer;
+    viewer.openFile(dir.filePath(QStringLiteral("case1/scen1/scen1.scen")));
+    const QStringList elements[] = {
+        {"name=C_COMMA1", "cchar=T_COMMA1"},
+        {"name=C_COMMAS", "cchar=T_COMMAS"},
+        {"name=C_TYPO", "cchar=T_TYPO"},
+        {"name=C_KCOMMA", "cchar=K_COMMA"},
+        {"name=C_NOPE", "cchar=T_NOPE", "echar=P_GT25"},
+        {"name=C_GOOD_NOPE", "cchar=T_RB38", "echar=P_NOPE"},
+        {"name=C_GOOD_Q", "cchar=T_RB38", "echar=Q_GT"},
+        {"name=C_GOOD_ONE", "cchar=T_RB38", "echar=P_ONE", "drive=D_GOOD_ONE"},
+        {"name=D_ONE", "echar=P_ONE"},
+        {"name=D_TWO", "echar=P_TWO"},
+        {"name=D_COMMA", "echar=P_COMMA"},
+        {"name=D_DESC", "echar=P_DESC"},
+        {"name=D_X", "echar=X_GT"},
+        {"name=D_NOPE", "echar=P_NOPE"},
+        {"name=D_GOOD_ONE", "echar=P_ONE", "driven=C_GOOD_ONE"},
+    };
+    for (const QStringList &e : elements) {
+        const bool drive = e.front().startsWith(QLatin1String("name=D"));
+        viewer.netData.addElement(elementOf(
+            e + (drive ? QStringList{"type=d", "gasnode=N_cs_suc"}
+                       : QStringList{"type=c", "node1=N_cs_suc", "node2=N_cs_dis", "mode=po"})));
+    }
+
+    const QString db = viewer.workspace.compressorDataFile(QString());
+    QCOMPARE(QFileInfo(db).canonicalFilePath(), QFileInfo(database).canonicalFilePath());
+    QStringList expected;
+    static const QRegularExpression line(QStringLiteral("\\{\\+(\\d+)\\}"));
+    for (QString box : boxes) {
+        box.replace(QStringLiteral("{db}"), db);
+        QRegularExpressionMatch m;
+        while ((m = line.match(box)).hasMatch())
+            box.replace(m.capturedStart(), m.capturedLength(), QString::number(offset + m.captured(1).toInt()));
+        expected << box;
+    }
+
+    TarvoMsg::BoxHold hold;
+    emit viewer.netVis.netPicker().elementAction(request, NetPicker::OpenCharacteristics);
+    QCOMPARE(hold.texts(), expected);
+    QCOMPARE(openWindows(), opened);
 }
 
 void TestOpenCharacteristics::windowsOutliveTheirModel()

@@ -87,6 +87,9 @@ inline QString field(const TarvoCharactData &d, const QString &name, bool &known
         {"rpmValues", [](const TarvoCharactData &x) { return list(x.rpmValues); }},
         {"numOfTemp", [](const TarvoCharactData &x) { return QString::number(x.numOfTemp); }},
         {"tempValues", [](const TarvoCharactData &x) { return list(x.tempValues); }},
+        {"reason", [](const TarvoCharactData &x) { return x.reason; }},
+        {"driveReason", [](const TarvoCharactData &x) { return x.driveReason; }},
+        {"notes", [](const TarvoCharactData &x) { return x.notes.join(QStringLiteral(" | ")); }},
     };
     const auto it = fields.find(name);
     known = it != fields.end();

@@ -89,6 +89,8 @@ void TestCharactData::construction_data()
     QTest::addColumn<QStringList>("messages");
 
     const QString db = QStringLiteral("{ctor}/verdichter_daten.txt");
+    const QString bothFiles =
+        QStringLiteral(" in files {ctor}/verdichter_daten.txt and {ctor}/generic_daten.txt");
     const QStringList none;
 
     QTest::newRow("compressor with its drive")
@@ -126,10 +128,13 @@ void TestCharactData::construction_data()
         << none;
     QTest::newRow("no cchar: nothing read")
         << db << QStringList{"name=C1", "type=c", "echar=P1"}
-        << QStringList{"cchar=", "compType=", "driveType=", "compAvailable=0", "driveAvailable=0", "driveRows="}
+        << QStringList{"cchar=", "compType=", "driveType=", "compAvailable=0", "driveAvailable=0", "driveRows=",
+                       "reason=C1 names no compressor characteristic (no key \"cchar\")"}
         << none;
     QTest::newRow("drive element without echar")
-        << db << QStringList{"name=D1", "type=d", "cchar=T1"} << QStringList{"cchar=", "driveAvailable=0"} << none;
+        << db << QStringList{"name=D1", "type=d", "cchar=T1"}
+        << QStringList{"cchar=", "driveAvailable=0", "reason=D1 names no drive characteristic (no key \"echar\")"}
+        << none;
     QTest::newRow("unsupported letter")
         << db << QStringList{"name=C1", "type=c", "cchar=X1", "echar=P1"}
         << QStringList{"compType=X", "compAvailable=0", "driveAvailable=0", "driveRows="}
@@ -138,7 +143,8 @@ void TestCharactData::construction_data()
         << db << QStringList{"name=C1", "type=c", "cchar=T2"} << QStringList{"compAvailable=1"} << none;
     QTest::newRow("T section missing in both files")
         << db << QStringList{"name=C1", "type=c", "cchar=T9", "echar=P1"}
-        << QStringList{"compAvailable=0", "driveAvailable=0"} << QStringList{"Could not find section: T9"};
+        << QStringList{"compAvailable=0", "driveAvailable=0", "reason=Could not find section: T9" + bothFiles}
+        << QStringList{"Could not find section: T9"};
     QTest::newRow("K section in the generic file only")
         << db << QStringList{"name=C1", "type=c", "cchar=K2"}
         << QStringList{"compAvailable=1", "driveAvailable=0", "revmin=400", "vol=0.05", "infoText=! only here\n"}
@@ -151,14 +157,30 @@ void TestCharactData::construction_data()
         << QStringList{"Could not find section: K9", "Could not find section: K9", "Could not find section: K9"};
     QTest::newRow("compressor whose drive has wrong data")
         << db << QStringList{"name=C1", "type=c", "cchar=T1", "echar=PW"}
-        << QStringList{"compAvailable=1", "driveAvailable=0"}
+        << QStringList{"compAvailable=1", "driveAvailable=0", "reason=",
+                       "driveReason=PW, file {ctor}/verdichter_daten.txt, line 34: x is not a number",
+                       "notes=PW, file {ctor}/verdichter_daten.txt, line 34: x is not a number; T1 is shown without "
+                       "its drive"}
         << QStringList{"warning: wrong data in line 1000 2000 3000 x\nin File {ctor}/verdichter_daten.txt"};
     QTest::newRow("compressor whose drive is missing")
         << db << QStringList{"name=C1", "type=c", "cchar=T1", "echar=P9"}
-        << QStringList{"compAvailable=1", "driveAvailable=0"} << none;
+        << QStringList{"compAvailable=1", "driveAvailable=0", "reason=",
+                       "driveReason=Could not find drive: P9" + bothFiles,
+                       "notes=Could not find drive: P9" + bothFiles + "; T1 is shown without its drive"}
+        << none;
     QTest::newRow("drive missing in both files")
-        << db << QStringList{"name=D1", "type=d", "echar=P9"} << QStringList{"driveAvailable=0"}
+        << db << QStringList{"name=D1", "type=d", "echar=P9"}
+        << QStringList{"driveAvailable=0", "reason=Could not find drive: P9" + bothFiles, "notes="}
         << QStringList{"Could not find drive: P9"};
+    // The data file's section is refused, the generic file's is drawn: said
+    // in a note, not a refusal.
+    QTest::newRow("drive refused in the data file, whole in the generic file")
+        << db << QStringList{"name=D1", "type=d", "echar=PG"}
+        << QStringList{"driveAvailable=1", "numOfTemp=3", "reason=",
+                       "notes=PG, file {ctor}/verdichter_daten.txt, line 37: the section has two temperature lines; "
+                       "a drive of type P needs at least three; the section of {ctor}/generic_daten.txt is used "
+                       "instead"}
+        << QStringList{"warning: too short section PG"};
     QTest::newRow("data file missing, generic file beside it")
         << "{tmp}/x/scen/../verdichter_daten.txt" << QStringList{"name=C12_c", "type=c", "model=generic"}
         << QStringList{"cchar=T-GEN-C12", "compAvailable=1", "driveAvailable=1"}
@@ -190,7 +212,10 @@ void TestCharactData::construction()
     QCOMPARE(data.dataFile, path);
     QCOMPARE(data.sourceTag, QStringLiteral("txtTARVO"));
     QCOMPARE(data.outDir, QString());
-    checkFields(data, fields);
+    QStringList expandedFields;
+    for (const QString &f : fields)
+        expandedFields << expand(f);
+    checkFields(data, expandedFields);
     QStringList expected;
     for (const QString &m : messages)
         expected << expand(m);
@@ -252,9 +277,10 @@ void TestCharactData::refusedAndDoubtfulTables_data()
     QTest::newRow("map values too large to fit")
         << comp + QStringList{"cchar=THUGE"} << false
         << "THUGE, file {file}: the map cannot be fitted: its values are too large (1e+200 on line 62)" << "";
-    QTest::newRow("map value not finite, read as 0")
-        << comp + QStringList{"cchar=TNAN"} << true << ""
-        << "TNAN, file {file}, line 73: inf is not a finite number; read as 0";
+    // A value that is not a whole finite number is never read as another.
+    QTest::newRow("map value not finite")
+        << comp + QStringList{"cchar=TNAN"} << false << "TNAN, file {file}, line 73: inf is not a finite number"
+        << "";
     // Efficiencies out of range: the first named, how many there are, and
     // "percentages" only for a table that reads as one throughout.
     QTest::newRow("map efficiency above 1, another below 0")
@@ -283,19 +309,16 @@ void TestCharactData::refusedAndDoubtfulTables_data()
     // An efficiency that is no finite number is named as the file writes it.
     QTest::newRow("map efficiency written nan")
         << comp + QStringList{"cchar=TEFFNAN"} << false
-        << "TEFFNAN, file {file}, line 131: the efficiency nan is not a number" << "";
+        << "TEFFNAN, file {file}, line 131: the efficiency nan is not a finite number" << "";
     QTest::newRow("map efficiencies written 1e999 and x")
         << comp + QStringList{"cchar=TEFFHUGE"} << false
-        << "TEFFHUGE, file {file}, line 139: the efficiency 1e999 is not a finite number; 2 of the map's 3 "
-           "efficiencies are not in (0, 1] (also line 141: x)"
-        << "";
+        << "TEFFHUGE, file {file}, line 139: the efficiency 1e999 is not a finite number" << "";
     // The first line that did not read as written is kept as the cause of
     // the refusal it leads to; a later one is not.
+    // A header written twice is read as the parameter line: its name is
+    // the value that is no number.
     QTest::newRow("map header written twice")
-        << comp + QStringList{"cchar=THEAD2"} << false
-        << "THEAD2, file {file}, line 168: 3 values expected, 1 given; line 169: the speeds must increase, but 0.86 "
-           "follows 11999"
-        << "";
+        << comp + QStringList{"cchar=THEAD2"} << false << "THEAD2, file {file}, line 168: THEAD2 is not a number" << "";
     QTest::newRow("map surge line one value short")
         << comp + QStringList{"cchar=TSURGE5"} << false
         << "TSURGE5, file {file}, line 180: 6 values expected, 5 given; the surge point of speed 9000 has no head "
@@ -326,6 +349,7 @@ void TestCharactData::refusedAndDoubtfulTables()
     warning.replace(QStringLiteral("{file}"), file);
 
     LogCapture log;
+    TarvoMsg::BoxHold hold;
     const element ele = elementOf(props);
     TarvoCharactData d(file, QStringLiteral("txtTARVO"), ele, m_net);
     QCOMPARE(d.compAvailable || d.driveAvailable, available);
@@ -342,16 +366,14 @@ void TestCharactData::refusedAndDoubtfulTables()
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.front().contains(warning), qPrintable(told.front()));
     }
-    // A refused record's reason was either shown by the record (as the
-    // readers show theirs) or is carried to the message that the opener and
-    // the window show: never both.
-    if (!available) {
+    // A refused record shows nothing itself: its reason goes to the one
+    // message of the opener or the window.  A kept one shows its warning
+    // and nothing else.
+    if (available) {
+        QCOMPARE(hold.texts().size(), warning.isEmpty() ? 0 : 1);
+    } else {
         QVERIFY(!d.reason.isEmpty());
-        const QStringList shown = infoMessages(log);
-        bool reasonInABox = false;
-        for (const QString &text : shown)
-            reasonInABox = reasonInABox || text.contains(d.reason);
-        QVERIFY2(!reasonInABox || d.reasonShown, qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(hold.texts(), QStringList());
     }
 }
 

@@ -401,22 +401,20 @@ void TestTarvoCharact2D::failedConstructions()
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Not implemented yet!"));
 }
 
-// A window given a refused record tells the reason unless the record's own
-// message has told it: one refusal, one message.
+// A window given a refused record tells the reason: one refusal, one
+// message, with every box kept; what the readers found goes to the log.
 void TestTarvoCharact2D::refusedRecordIsToldOnce_data()
 {
     QTest::addColumn<QStringList>("props");
     QTest::addColumn<QStringList>("messages");
     const QString file = fixture(QStringLiteral("axes.txt"));
-    const QString generic = fixture(QStringLiteral("generic_daten.txt"));
     QTest::newRow("map efficiency out of range")
         << QStringList{"name=C1", "type=c", "cchar=TEFFNEG"}
-        << QStringList{"critical: Characteristic data are not available!\nTEFFNEG, file " + file
+        << QStringList{"Characteristic data are not available!\nTEFFNEG, file " + file
                        + ", line 102: the efficiency -0.59 lies outside (0, 1]"};
     QTest::newRow("map section missing")
         << QStringList{"name=C1", "type=c", "cchar=T_NONE"}
-        << QStringList{"info: Could not open file: " + generic, "info: Could not find section: T_NONE",
-                       "critical: Characteristic data are not available!"};
+        << QStringList{"Characteristic data are not available!\nCould not find section: T_NONE in file " + file};
 }
 
 void TestTarvoCharact2D::refusedRecordIsToldOnce()
@@ -425,17 +423,12 @@ void TestTarvoCharact2D::refusedRecordIsToldOnce()
     QFETCH(QStringList, messages);
     m_elements.push_back(elementOf(props));
     LogCapture log;
+    TarvoMsg::BoxHold hold;
     auto d = std::make_unique<TarvoCharactData>(fixture(QStringLiteral("axes.txt")), QStringLiteral("txtTARVO"),
                                                 m_elements.back(), NetData());
     auto w = windowOf(std::move(d));
-    QStringList reported;
-    for (const LogCapture::Line &l : log.lines) {
-        if (l.type == QtInfoMsg)
-            reported << QStringLiteral("info: ") + CharactFields::unquoted(l.text);
-        else if (l.type == QtCriticalMsg)
-            reported << QStringLiteral("critical: ") + CharactFields::unquoted(l.text);
-    }
-    QCOMPARE(reported, messages);
+    QCOMPARE(hold.texts(), messages);
+    QCOMPARE(log.texts(QtCriticalMsg).size(), 1);
 }
 
 void TestTarvoCharact2D::workingPointOfTheElement_data()
