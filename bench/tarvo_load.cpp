@@ -6,12 +6,15 @@
 //   <workspace file>  a *.geom, *.geom.jsn, *.scen or *.scen.jsn file
 //   --verbose         print every log line (debug and information too) on
 //                     standard error: the readers' findings, each element the
-//                     network check removes with its reason, the console lines
+//                     network check removes with its reason (the first 200 of
+//                     each kind, then a line with the number of the others),
+//                     the console lines
 //   --show NAME       after the load, print every property of element NAME
 //
 // Prints one figure a line as "name: value": nodes, edges, tBoxes,
 // assembledSubnets, findings (lines of the network check's findings),
-// removed_nodes, removed_edges, formulas (file and template records),
+// removed_nodes, removed_edges (all of them, from the repair's closing
+// line), formulas (file and template records),
 // constraints, unusable_lines, unreadable_files (files there but not
 // read), read_ms, init_ms, formulas_ms, results_ms, total_ms, model_mb
 // (heap held after the load), peak_rss_mb.  Then, for each --show, a line
@@ -59,12 +62,15 @@ struct CheckLines
             QStringLiteral("value of type-property not OK: "),
             QStringLiteral("A property name is empty for element "),
             QStringLiteral("Cannot find element: ")};
+        // The repair names only the first few hundred removed elements of
+        // each kind; its closing line counts them all.
+        static const QRegularExpression removed(
+            QStringLiteral("^CRITICAL - (\\d+) nodes and (\\d+) edges had to be removed!$"));
         line.remove(stamp);
-        if (line.startsWith(QLatin1String("... edge was: "))) {
-            ++removedEdges;
-        } else if (line.startsWith(QLatin1String("... node was: "))
-                   || line.startsWith(QLatin1String("... drive was: "))) {
-            ++removedNodes;
+        const QRegularExpressionMatch m = removed.match(line);
+        if (m.hasMatch()) {
+            removedNodes += m.captured(1).toLongLong();
+            removedEdges += m.captured(2).toLongLong();
         } else {
             for (const QString &start : findingStarts) {
                 if (line.startsWith(start)) {

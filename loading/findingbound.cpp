@@ -6,19 +6,32 @@
 
 namespace {
 
-// What the lines of each kind say, for the closing line.
-const char *const kindText[FindingBound::KindCount] = {
-    "",
-    "ERROR: Line holds no element! Line will be ignored",
-    "ERROR: Type of element not known! Element will be ignored",
-    "Overwriting existing element",
-    "Line names its element twice: the last name holds",
-    "ERROR: Line does not decode! Line will be ignored",
-    "line does not begin with name=..., ignored",
-    "name not found, is no valid node or element",
-    "Problem with JSON",
-    "JSON line without element or properties skipped",
-    "PROBLEM with valList",
+// What a finding of each kind is counted as and what its lines say, for the
+// closing line; `stamped`: its console lines carry the time in the window.
+struct KindText
+{
+    const char *counted;
+    const char *text;
+    bool stamped;
+};
+
+const KindText kindText[FindingBound::KindCount] = {
+    {"", "", false},
+    {"lines", "ERROR: Line holds no element! Line will be ignored", false},
+    {"lines", "ERROR: Type of element not known! Element will be ignored", false},
+    {"lines", "Overwriting existing element", false},
+    {"lines", "Line names its element twice: the last name holds", false},
+    {"lines", "ERROR: Line does not decode! Line will be ignored", false},
+    {"lines", "line does not begin with name=..., ignored", false},
+    {"lines", "name not found, is no valid node or element", false},
+    {"lines", "Problem with JSON", false},
+    {"lines", "JSON line without element or properties skipped", false},
+    {"lines", "PROBLEM with valList", false},
+    {"edges", "ERROR for edge ... Edge will be erased!", true},
+    {"nodes", "ERROR for current node: Could not find property name! Node will be erased!", true},
+    {"nodes", "Node ... did not possess x- or y-value. Set to 0.", true},
+    {"drives", "Drive ... Drive is excluded!", true},
+    {"drives", "Drive ... did not possess x- or y-value. Set to (...).", true},
 };
 
 } // namespace
@@ -52,16 +65,20 @@ void FindingBound::close()
     for (int kind = Unbounded + 1; kind < KindCount; ++kind) {
         if (m_count[kind] <= perKind)
             continue;
-        const QString text = QStringLiteral("... and %1 more such lines in %2: %3")
+        const KindText &what = kindText[kind];
+        const QString text = QStringLiteral("... and %1 more such %2 in %3: %4")
                                  .arg(m_count[kind] - perKind)
-                                 .arg(m_file, QLatin1String(kindText[kind]));
+                                 .arg(QLatin1String(what.counted), m_file, QLatin1String(what.text));
         switch (m_level[kind]) {
         case QtDebugMsg:
             qDebug().noquote() << text;
             break;
         case QtInfoMsg:
             // The lines of this kind were console lines.
-            TarvoMsg::consoleRaw(text);
+            if (what.stamped)
+                TarvoMsg::console(text);
+            else
+                TarvoMsg::consoleRaw(text);
             break;
         default:
             qWarning().noquote() << text;

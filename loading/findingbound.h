@@ -1,13 +1,16 @@
 #pragma once
-// Bounds the log lines of the findings in one file: of each kind of finding
-// the first `perKind` are written, the others only counted, and close()
-// writes one line per kind that went past the bound:
+// Bounds the log lines of the findings in one file (or one pass over the
+// model, such as the network check): of each kind of finding the first
+// `perKind` are written, the others only counted, and close() writes one
+// line per kind that went past the bound:
 //   "... and N more such lines in FILE: <what the lines say>"
 // so that a file of a million bad lines costs a few hundred lines of log.
-// The counts the readers keep for the warning after an opening are not
-// affected: they count every line.
+// A finding of the network check is one element, with all the lines it
+// writes; its closing line counts elements ("... and N more such edges in
+// the network check: ...").  The counts the readers and the repair keep for
+// the warning after an opening are not affected: they count every finding.
 //
-// Used on the reader's calling thread only.
+// Used on the calling thread only.
 
 #include <QString>
 #include <QtGlobal>
@@ -27,12 +30,19 @@ public:
         InvalidJson,     // JSON-lines line that is not valid JSON
         SkippedJson,     // JSON-lines line without element or properties
         ValueList,       // piece of a JSON-lines value list that holds no ":"
+        // Network check and repair, one finding per element:
+        EdgeRemoved,     // edge removed: its reasons and "... edge was: "
+        NodeRemoved,     // node without name removed: its lines and "... node was: "
+        NodeCompleted,   // node given x and/or y "0"
+        DriveRemoved,    // drive excluded: its reason and "... drive was: "
+        DrivePlaced,     // drive given coordinates, with its reason
         KindCount
     };
 
     // Lines written of each kind in one file.
     static constexpr qint64 perKind = 200;
 
+    // `file`: where the findings are, as the closing lines name it.
     explicit FindingBound(const QString &file);
     ~FindingBound();
     FindingBound(const FindingBound &) = delete;

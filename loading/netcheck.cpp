@@ -1,5 +1,6 @@
 #include "netcheck.h"
 
+#include "findingbound.h"
 #include "model/keys.h"
 #include "model/netdata.h"
 #include "services/tarvomsg.h"
@@ -94,14 +95,29 @@ QString beginningOf(const QString &findings, int lines)
     return findings.left(pos);
 }
 
-void placeDrive(element &drive, double x, double y)
+void placeDrive(element &drive, double x, double y, bool say)
 {
     const QString xs = coordinate(x);
     const QString ys = coordinate(y);
     insertingValue(drive, keyX) = xs;
     insertingValue(drive, keyY) = ys;
-    TarvoMsg::console(QStringLiteral("Drive %1 did not possess x- or y-value. Set to (%2,%3).")
-                          .arg(drive.value(keyName), xs, ys));
+    if (say)
+        TarvoMsg::console(QStringLiteral("Drive %1 did not possess x- or y-value. Set to (%2,%3).")
+                              .arg(drive.value(keyName), xs, ys));
+}
+
+// Whether the lines of a finding of `kind` are written: always without a
+// bound; with one, while the kind is within it.  For a finding counted by
+// admit() once its outcome is known (a removal), whose reasons come first.
+bool within(const FindingBound *bound, FindingBound::Kind kind)
+{
+    return !bound || !bound->full(kind);
+}
+
+// Counts one finding of `kind`; true when its lines are written.
+bool admit(FindingBound *bound, FindingBound::Kind kind)
+{
+    return !bound || bound->admit(kind, QtInfoMsg);
 }
 
 } // namespace
@@ -171,63 +187,79 @@ namespace {
 // at a node and for the node pass.
 using PassedNodes = std::unordered_map<const element *, bool>;
 
-// checkNode; on success also tells whether the node is a drive.
-bool checkNodeImpl(element &node, bool &isDrive)
+// checkNode; on success also tells whether the node is a drive.  The lines
+// of a failure are written when `sayFailure`; a completion is a finding of
+// its own under `bound` (null: every line is written).
+bool checkNodeImpl(element &node, bool &isDrive, FindingBound *bound, bool sayFailure)
 {
     isDrive = false;
     const QString name = insertingValue(node, keyName);
     if (name.isEmpty()) {
-        TarvoMsg::console(QStringLiteral("Error for node: ") + propertyList(node));
-        TarvoMsg::console(QStringLiteral(
-            "ERROR for current node: Could not find property name! Node will be erased!"));
+        if (sayFailure) {
+            TarvoMsg::console(QStringLiteral("Error for node: ") + propertyList(node));
+            TarvoMsg::console(QStringLiteral(
+                "ERROR for current node: Could not find property name! Node will be erased!"));
+        }
         return false;
     }
     if (isDriveType(insertingValue(node, keyType))) {
         isDrive = true;
         return true;
     }
-    if (!findPtr(node, keyX)) {
+    const bool needX = !findPtr(node, keyX);
+    const bool needY = !findPtr(node, keyY);
+    if (!needX && !needY)
+        return true;
+    const bool say = admit(bound, FindingBound::NodeCompleted);
+    if (needX) {
         node.try_emplace(keyX, QStringLiteral("0"));
-        TarvoMsg::console(QStringLiteral("Node %1 did not possess x-value. Set to 0.").arg(name));
+        if (say)
+            TarvoMsg::console(QStringLiteral("Node %1 did not possess x-value. Set to 0.").arg(name));
     }
-    if (!findPtr(node, keyY)) {
+    if (needY) {
         node.try_emplace(keyY, QStringLiteral("0"));
-        TarvoMsg::console(QStringLiteral("Node %1 did not possess y-value. Set to 0.").arg(name));
+        if (say)
+            TarvoMsg::console(QStringLiteral("Node %1 did not possess y-value. Set to 0.").arg(name));
     }
     return true;
 }
 
 // The node check, skipped for a node in `passed` (null: no record kept).
-bool checkNodeOnce(element &node, PassedNodes *passed)
+bool checkNodeOnce(element &node, PassedNodes *passed, FindingBound *bound, bool sayFailure)
 {
     if (passed && passed->find(&node) != passed->end())
         return true;
     bool isDrive = false;
-    if (!checkNodeImpl(node, isDrive))
+    if (!checkNodeImpl(node, isDrive, bound, sayFailure))
         return false;
     if (passed)
         passed->emplace(&node, isDrive);
     return true;
 }
 
-// checkEdge, with the record of passed end nodes (may be null).
-bool checkEdgeImpl(element &edge, NetData &netData, PassedNodes *passed)
+// checkEdge, with the record of passed end nodes (may be null).  The
+// reasons for a removal are written while `bound` (null: no bound) has room
+// for one more removed edge; the caller counts the removal.
+bool checkEdgeImpl(element &edge, NetData &netData, PassedNodes *passed, FindingBound *bound)
 {
+    const bool say = within(bound, FindingBound::EdgeRemoved);
     const QString name = insertingValue(edge, keyName);
     if (name.isEmpty()) {
-        TarvoMsg::console(QStringLiteral("Error for edge: ") + propertyList(edge));
-        TarvoMsg::console(QStringLiteral(
-            "ERROR for current edge: Could not find property name! Edge will be erased!"));
+        if (say) {
+            TarvoMsg::console(QStringLiteral("Error for edge: ") + propertyList(edge));
+            TarvoMsg::console(QStringLiteral(
+                "ERROR for current edge: Could not find property name! Edge will be erased!"));
+        }
         return false;
     }
 
     const QString *node1 = findPtr(edge, keyNode1);
     const QString *node2 = findPtr(edge, keyNode2);
     if (!node1 || !node2) {
-        if (!node1)
+        if (say && !node1)
             TarvoMsg::console(QStringLiteral(
                 "ERROR for edge %1: Could not find property node1! Edge will be erased!").arg(name));
-        if (!node2)
+        if (say && !node2)
             TarvoMsg::console(QStringLiteral(
                 "ERROR for edge %1: Could not find property node2! Edge will be erased!").arg(name));
         return false;
@@ -236,53 +268,46 @@ bool checkEdgeImpl(element &edge, NetData &netData, PassedNodes *passed)
     const auto it1 = netData.nodes.find(*node1);
     const auto it2 = netData.nodes.find(*node2);
     if (it1 == netData.nodes.end() || it2 == netData.nodes.end()) {
-        if (it1 == netData.nodes.end())
+        if (say && it1 == netData.nodes.end())
             TarvoMsg::console(QStringLiteral(
                 "ERROR for edge %1: Could not find node1 %2! Edge will be erased!").arg(name, *node1));
-        if (it2 == netData.nodes.end())
+        if (say && it2 == netData.nodes.end())
             TarvoMsg::console(QStringLiteral(
                 "ERROR for edge %1: Could not find node2 %2! Edge will be erased!").arg(name, *node2));
         return false;
     }
 
-    const bool ok1 = checkNodeOnce(it1->second, passed);
-    const bool ok2 = checkNodeOnce(it2->second, passed);
-    if (!ok1)
+    // A failing end node's lines belong to this edge's removal.
+    const bool ok1 = checkNodeOnce(it1->second, passed, bound, say);
+    const bool ok2 = checkNodeOnce(it2->second, passed, bound, say);
+    if (say && !ok1)
         TarvoMsg::console(QStringLiteral("ERROR for edge %1: Node1 %2 not ok! Edge will be erased!")
                               .arg(name, *node1));
-    if (!ok2)
+    if (say && !ok2)
         TarvoMsg::console(QStringLiteral("ERROR for edge %1: Node2 %2 not ok! Edge will be erased!")
                               .arg(name, *node2));
     return ok1 && ok2;
 }
 
-} // namespace
-
-bool checkNode(element &node)
-{
-    bool isDrive = false;
-    return checkNodeImpl(node, isDrive);
-}
-
-bool checkEdge(element &edge, NetData &netData)
-{
-    return checkEdgeImpl(edge, netData, nullptr);
-}
-
-bool checkDrive(element &drive, NetData &netData)
+// checkDrive under `bound` (null: every line is written): the reason for an
+// exclusion is written while the bound has room for one more excluded drive
+// (the caller counts it); a placement is a finding of its own.
+bool checkDriveImpl(element &drive, NetData &netData, FindingBound *bound)
 {
     const QString *x = findPtr(drive, keyX);
     const QString *y = findPtr(drive, keyY);
     if (x && y && !x->isEmpty() && !y->isEmpty())
         return true;
 
+    const bool sayExclusion = within(bound, FindingBound::DriveRemoved);
     const QString name = drive.value(keyName);
     const QString *gasnode = findPtr(drive, keyGasnode);
     const QString *driven = findPtr(drive, keyDriven);
     if (!gasnode || !driven) {
-        TarvoMsg::console(
-            QStringLiteral("Drive %1: Could not find properties GASNODE and/or DRIVEN. Drive is excluded!")
-                .arg(name));
+        if (sayExclusion)
+            TarvoMsg::console(
+                QStringLiteral("Drive %1: Could not find properties GASNODE and/or DRIVEN. Drive is excluded!")
+                    .arg(name));
         return false;
     }
     const QString gasnodeName = *gasnode;
@@ -293,7 +318,8 @@ bool checkDrive(element &drive, NetData &netData)
     const auto edge = netData.edges.find(drivenName);
 
     if (edge != netData.edges.end()) {
-        if (!nodeFound)
+        const bool say = admit(bound, FindingBound::DrivePlaced);
+        if (say && !nodeFound)
             TarvoMsg::console(
                 QStringLiteral("Drive %1: Could not find GASNODE %2. Check!").arg(name, gasnodeName));
         const QString *n1 = findPtr(edge->second, keyNode1);
@@ -302,21 +328,42 @@ bool checkDrive(element &drive, NetData &netData)
         const double y1 = coordinateOf(netData, n1, keyY);
         const double x2 = coordinateOf(netData, n2, keyX);
         const double y2 = coordinateOf(netData, n2, keyY);
-        placeDrive(drive, x2 * 0.7 + x1 * 0.3, y2 * 0.7 + y1 * 0.3);
+        placeDrive(drive, x2 * 0.7 + x1 * 0.3, y2 * 0.7 + y1 * 0.3, say);
         return true;
     }
     if (nodeFound) {
-        TarvoMsg::console(
-            QStringLiteral("Drive %1: Could not find DRIVEN %2. Check!").arg(name, drivenName));
+        const bool say = admit(bound, FindingBound::DrivePlaced);
+        if (say)
+            TarvoMsg::console(
+                QStringLiteral("Drive %1: Could not find DRIVEN %2. Check!").arg(name, drivenName));
         const QString nodeKey = node->first;
         placeDrive(drive, coordinateOf(netData, &nodeKey, keyX) + 50.0,
-                   coordinateOf(netData, &nodeKey, keyY) + 50.0);
+                   coordinateOf(netData, &nodeKey, keyY) + 50.0, say);
         return true;
     }
-    TarvoMsg::console(
-        QStringLiteral("Drive %1: Neither GASNODE %2 nor DRIVEN %3 could be found. Drive is excluded!")
-            .arg(name, gasnodeName, drivenName));
+    if (sayExclusion)
+        TarvoMsg::console(
+            QStringLiteral("Drive %1: Neither GASNODE %2 nor DRIVEN %3 could be found. Drive is excluded!")
+                .arg(name, gasnodeName, drivenName));
     return false;
+}
+
+} // namespace
+
+bool checkNode(element &node)
+{
+    bool isDrive = false;
+    return checkNodeImpl(node, isDrive, nullptr, true);
+}
+
+bool checkEdge(element &edge, NetData &netData)
+{
+    return checkEdgeImpl(edge, netData, nullptr, nullptr);
+}
+
+bool checkDrive(element &drive, NetData &netData)
+{
+    return checkDriveImpl(drive, netData, nullptr);
 }
 
 void repairNetData(NetData &netData, int *removed)
@@ -324,15 +371,21 @@ void repairNetData(NetData &netData, int *removed)
     int removedNodes = 0;
     int removedEdges = 0;
 
+    // A network with a million broken edges writes the lines of the first
+    // few hundred of each kind of finding and one line for the rest; the
+    // counts below stay exact.
+    FindingBound bound(QStringLiteral("the network check"));
+
     PassedNodes passed;
     passed.reserve(netData.nodes.size());
 
     for (auto it = netData.edges.begin(); it != netData.edges.end();) {
-        if (checkEdgeImpl(it->second, netData, &passed)) {
+        if (checkEdgeImpl(it->second, netData, &passed, &bound)) {
             ++it;
             continue;
         }
-        TarvoMsg::console(QStringLiteral("... edge was: ") + it->first);
+        if (admit(&bound, FindingBound::EdgeRemoved))
+            TarvoMsg::console(QStringLiteral("... edge was: ") + it->first);
         it = netData.edges.erase(it);
         ++removedEdges;
     }
@@ -347,14 +400,15 @@ void repairNetData(NetData &netData, int *removed)
         if (known != passed.end())
             isDrive = known->second;
         else
-            ok = checkNodeImpl(it->second, isDrive);
+            ok = checkNodeImpl(it->second, isDrive, &bound, within(&bound, FindingBound::NodeRemoved));
         if (ok) {
             if (isDrive)
                 drives.push_back(it);
             ++it;
             continue;
         }
-        TarvoMsg::console(QStringLiteral("... node was: ") + it->first);
+        if (admit(&bound, FindingBound::NodeRemoved))
+            TarvoMsg::console(QStringLiteral("... node was: ") + it->first);
         it = netData.nodes.erase(it);
         ++removedNodes;
     }
@@ -363,9 +417,10 @@ void repairNetData(NetData &netData, int *removed)
     // Removed drives, by key without regard to case (as the node lookup).
     elements removedDrives;
     for (const auto &it : drives) {
-        if (checkDrive(it->second, netData))
+        if (checkDriveImpl(it->second, netData, &bound))
             continue;
-        TarvoMsg::console(QStringLiteral("... drive was: ") + it->first);
+        if (admit(&bound, FindingBound::DriveRemoved))
+            TarvoMsg::console(QStringLiteral("... drive was: ") + it->first);
         removedDrives.try_emplace(it->first);
         netData.nodes.erase(it);
         ++removedNodes;
@@ -380,16 +435,18 @@ void repairNetData(NetData &netData, int *removed)
             const QString *n2 = findPtr(it->second, keyNode2);
             const bool atRemovedDrive = (n1 && removedDrives.count(*n1))
                                         || (n2 && removedDrives.count(*n2));
-            if (!atRemovedDrive || checkEdge(it->second, netData)) {
+            if (!atRemovedDrive || checkEdgeImpl(it->second, netData, nullptr, &bound)) {
                 ++it;
                 continue;
             }
-            TarvoMsg::console(QStringLiteral("... edge was: ") + it->first);
+            if (admit(&bound, FindingBound::EdgeRemoved))
+                TarvoMsg::console(QStringLiteral("... edge was: ") + it->first);
             it = netData.edges.erase(it);
             ++removedEdges;
         }
     }
 
+    bound.close();
     if (removedNodes > 0 || removedEdges > 0)
         TarvoMsg::console(QStringLiteral("CRITICAL - %1 nodes and %2 edges had to be removed!")
                               .arg(removedNodes)

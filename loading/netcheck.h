@@ -4,7 +4,10 @@
 // Both passes look at "nodes" and "edges" only; text boxes and assembled
 // sub-networks are neither examined nor changed.  Findings go to console
 // lines; checkNetData adds one warning box that shows the beginning of its
-// findings.  GUI thread only; nothing throws.
+// findings.  The repair writes the lines of the first FindingBound::perKind
+// elements of each kind of finding and one line with the number of the
+// others; its counts of removed elements count them all.  GUI thread only;
+// nothing throws.
 
 class NetData;
 class element;

@@ -1,7 +1,8 @@
 // Emptying a model hands its elements to the disposal worker: the caller gets
 // empty containers at once and never frees (or waits for) the old elements;
 // the worker frees every one of them, also across many large and small
-// models, and the process ends cleanly with a model still being freed.
+// models, and the process's exit waits until the worker has freed every
+// model given up before it (seen from a child process of this test).
 //
 // Whether an element is freed shows in a value text of it that the test
 // keeps a copy of: while the element lives the copy shares its text; once it
@@ -11,12 +12,15 @@
 #include "model/modeldisposal.h"
 #include "model/netdata.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -77,6 +81,60 @@ double trimmedRss()
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// The argument that makes this program the child of exitWhileFreeing.
+const char *const exitChildArgument = "--exit-while-freeing";
+// Elements of each of the two models the child gives up.
+constexpr int exitChildElements = 40000;
+
+// Copies of a value text of every element the child gives up.  Made before
+// the disposal worker, so it is destroyed after the worker at the exit: its
+// destructor then tells how many of the elements were freed.
+class FreedAtExit
+{
+public:
+    std::vector<QString> probes;
+
+    qsizetype freed() const
+    {
+        qsizetype n = 0;
+        for (const QString &p : probes)
+            n += p.isDetached() ? 1 : 0;
+        return n;
+    }
+    ~FreedAtExit()
+    {
+        std::printf("freed after the exit: %lld of %lld\n", (long long)freed(), (long long)probes.size());
+        std::fflush(stdout);
+    }
+};
+
+// The child: gives up two large models while the worker is held, so that
+// nothing of them is freed before the exit, and ends the process.
+int exitWhileFreeingChild()
+{
+    static FreedAtExit probes;
+    NetData first;
+    NetData second;
+    fillGrid(first, exitChildElements, 4);
+    fillGrid(second, exitChildElements, 4);
+    for (NetData *net : {&first, &second}) {
+        for (elements *container : {&net->nodes, &net->edges}) {
+            for (auto &entry : *container) {
+                probes.probes.push_back(heapText("probe") + entry.first);
+                entry.second[QStringLiteral("probe")] = probes.probes.back();
+            }
+        }
+    }
+    // Never released: at the exit a hold no longer counts.
+    ModelDisposal::Hold hold;
+    first.clear();
+    second.clear();
+    std::printf("freed before the exit: %lld of %lld\n", (long long)probes.freed(),
+                (long long)probes.probes.size());
+    std::fflush(stdout);
+    std::exit(0);
 }
 
 } // namespace
@@ -296,17 +354,37 @@ void TestModelDisposal::memoryReturnsAfterAlternatingModels()
 
 void TestModelDisposal::exitWhileFreeing()
 {
-    // Two large models are given up and the test ends at once: the process's
-    // exit waits for the worker, which frees both (under the address
-    // sanitizer no leak and no use after free is reported).
-    NetData first;
-    NetData second;
-    fillGrid(first, 30000, 4);
-    fillGrid(second, 30000, 4);
-    first.clear();
-    second.clear();
-    QVERIFY(first.nodes.empty() && second.nodes.empty());
+    // A child process gives up two large models with the worker held, and
+    // exits: the exit waits for the worker, which frees every element before
+    // the process ends (under the address sanitizer the child also reports
+    // no leak and no use after free).
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(exitChildArgument)});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QVERIFY2(child.waitForFinished(240000), "the child did not end");
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    // The catalogue's start-up lines, and what a sanitizer reports.
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1\n%2%3").arg(child.exitCode()).arg(out, err.right(4000))));
+
+    const QString total = QString::number(2 * exitChildElements);
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    // Nothing was freed while the worker was held, so all of it was left to
+    // the exit.
+    QVERIFY2(lines.contains(QStringLiteral("freed before the exit: 0 of ") + total), qPrintable(out));
+    QVERIFY2(lines.contains(QStringLiteral("freed after the exit: %1 of %1").arg(total)), qPrintable(out));
 }
 
-QTEST_GUILESS_MAIN(TestModelDisposal)
+// The test, or with exitChildArgument the child of exitWhileFreeing.
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], exitChildArgument) == 0)
+        return exitWhileFreeingChild();
+    QCoreApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestModelDisposal test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_modeldisposal.moc"
