@@ -309,7 +309,11 @@ void TarvoViewer::loadWorkspaceData()
     m_unusable = times.unusable;
     m_unreadable = times.unreadable;
     m_removedByCheck = times.removedByCheck;
-    netVis.netPlot()->settings.readIni(workspace.fileInCaseDir(QStringLiteral("plotsettings.ini")));
+    NetPlot *plot = netVis.netPlot();
+    plot->settings.readIni(workspace.fileInCaseDir(QStringLiteral("plotsettings.ini")));
+    // The case's background shows from the opening on, also when the
+    // opening's apply draws nothing.
+    plot->applyCanvasBackground();
 }
 
 void TarvoViewer::setupDocks()

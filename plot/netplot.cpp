@@ -191,7 +191,7 @@ NetPlot::NetPlot(QWidget *parent)
     plot->enableAxis(QwtPlot::yLeft, settings.showXYaxes);
     plot->setAxisAutoScale(QwtPlot::xTop, false);
     plot->setAxisAutoScale(QwtPlot::yRight, false);
-    plot->setCanvasBackground(QBrush(settings.bgrColor));
+    applyCanvasBackground();
     // The canvas maps span the whole canvas, so that a canvas side in
     // pixels is the pixel length of its axis (aspect, pixel scale and the
     // legend's distance from the edges rest on it).
@@ -474,6 +474,11 @@ void NetPlot::applyAxesVisibility()
 {
     plot->enableAxis(QwtPlot::xBottom, settings.showXYaxes);
     plot->enableAxis(QwtPlot::yLeft, settings.showXYaxes);
+}
+
+void NetPlot::applyCanvasBackground()
+{
+    plot->setCanvasBackground(QBrush(settings.bgrColor));
 }
 
 void NetPlot::setAxesLimits(double xmin, double xmax, double ymin, double ymax,

@@ -67,6 +67,9 @@ public:
     void applyPanningPattern();
     // Bottom and left axes shown exactly when showXYaxes is set.
     void applyAxesVisibility();
+    // The canvas background: a solid brush of bgrColor, whatever the canvas
+    // showed before.
+    void applyCanvasBackground();
     // Shows the data rectangle with a margin of 5 % on each side: a zoom
     // stack entry (origin at the lower limits), the axes (widened to the
     // canvas aspect with fixAxesRatio) and the zoom limits.

@@ -256,6 +256,9 @@ void NetUpdate::updatePlot(bool rebuild, int which, int relabel)
         plot->updateColorScale();
         plot->updateColorScaleTitle();
         plot->applyAxesVisibility();
+        // The background of the settings, also where the canvas shows
+        // another one (that of the settings the plot had before).
+        plot->applyCanvasBackground();
 
         const NetMetaData *meta = NetMetaData::instance();
         const bool nodesColored =

@@ -61,7 +61,8 @@ QString secondsText(const QElapsedTimer &timer)
 }
 
 // While a pixel test draws on a white canvas: the background of the
-// settings comes back on every way out.
+// settings comes back on every way out.  After a placement of labels the
+// canvas takes that background whatever it showed (restore(true)).
 class WhiteCanvas
 {
 public:
@@ -77,9 +78,9 @@ public:
     WhiteCanvas &operator=(const WhiteCanvas &) = delete;
     ~WhiteCanvas() { restore(); }
 
-    void restore()
+    void restore(bool always = false)
     {
-        if (!m_changed)
+        if (!m_changed && !always)
             return;
         m_changed = false;
         m_plot->setCanvasBackground(QBrush(m_background));
@@ -467,10 +468,13 @@ void NetUpdate::pixtest_labels()
     determineVisibleSymbols();
     items->hideExtraItems();
 
-    // With "build labels" "off" the labels stay hidden.
-    if (tarvoGeneralProps::get(QStringLiteral("build labels")) != QLatin1String("off"))
+    // With "build labels" "off" the labels stay hidden, and only the test's
+    // own white goes again.
+    const bool buildLabels =
+        tarvoGeneralProps::get(QStringLiteral("build labels")) != QLatin1String("off");
+    if (buildLabels)
         placeLabels(*this, axes);
-    white.restore();
+    white.restore(buildLabels);
     updateSelectionMarkers(false, false);
     TarvoMsg::debug(
         QStringLiteral("Pixtest (incl. last update_subnets): %1 sec.").arg(secondsText(timer)));

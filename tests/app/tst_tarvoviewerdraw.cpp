@@ -4,7 +4,8 @@
 // with the report of an inverted colour range and both flags cleared; the
 // colour bar rebuilt on the dialog's request; a double click on the colour
 // bar bringing the dialog up; a colour property without values said so by
-// the colour bar, the dialog and the status bar.
+// the colour bar, the dialog and the status bar; the canvas in the background
+// colour of the settings after every opening and every apply.
 
 #include "app/tarvoviewer.h"
 #include "app/viewfuncdialog.h"
@@ -16,9 +17,11 @@
 #include "model/keys.h"
 #include "model/netmetadata.h"
 #include "plot/netplot.h"
+#include "plot/netupdate.h"
 #include "plot/netpicker.h"
 #include "plot/netviscontrol.h"
 #include "plot/qwtfastplot.h"
+#include "services/tarvodialogs.h"
 #include "services/units.h"
 #include "testfiles.h"
 #include "wiringcheck.h"
@@ -35,11 +38,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTabBar>
+#include <QHash>
+#include <QImage>
 #include <QToolBox>
 
 #include <qwt_plot.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
+
+#include <memory>
 
 namespace {
 
@@ -91,6 +98,7 @@ private slots:
     void doubleClickOpens();
     void templatesOfTheDemo();
     void templatesOfTheLastCase();
+    void backgroundOfTheSettings();
 };
 
 void tst_tarvoviewerdraw::dialogMadeOnce()
@@ -483,6 +491,124 @@ void tst_tarvoviewerdraw::templatesOfTheLastCase()
     }
     QCOMPARE(dialog->vfdFile, second + QStringLiteral("/vfd.csv"));
     QCOMPARE(dialog->plotSettingsFile, second + QStringLiteral("/plotsettings.ini"));
+    QVERIFY_WIRED(check);
+}
+
+namespace {
+
+// The colour that fills most of the canvas as grabbed: its background,
+// whatever the network covers.
+QColor canvasShows(QwtPlot *plot)
+{
+    const QImage image = plot->canvas()->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int count = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > count) {
+            most = it.key();
+            count = it.value();
+        }
+    }
+    return QColor::fromRgb(most);
+}
+
+// A copy of the demo whose case names `color` as its background, as a
+// person writes it into "plotsettings.ini".
+bool demoWithBackground(const QString &root, const QByteArray &color)
+{
+    if (!copyTree(QStringLiteral(TARVO_SOURCE_DIR "/examples/demo"), root))
+        return false;
+    const QString ini = root + QStringLiteral("/case1/plotsettings.ini");
+    QList<QByteArray> lines = readFile(ini).split('\n');
+    int replaced = 0;
+    for (QByteArray &line : lines) {
+        if (line.startsWith("bgrColor=")) {
+            line = "bgrColor=" + color;
+            ++replaced;
+        }
+    }
+    return replaced == 1 && writeFile(ini, lines.join('\n'));
+}
+
+} // namespace
+
+void tst_tarvoviewerdraw::backgroundOfTheSettings()
+{
+    // A case with a tinted background, one with white, the tinted one
+    // again, then the dialog's "Background" and "Apply": the canvas shows
+    // the colour of the settings each time, also after a label placement
+    // (which draws on white for its own use), and so does a sub-network
+    // window that copies the settings.
+    QTemporaryDir dir;
+    const QString tinted = dir.path() + QStringLiteral("/tinted");
+    const QString white = dir.path() + QStringLiteral("/white");
+    QVERIFY(demoWithBackground(tinted, "#fffacd"));
+    QVERIFY(demoWithBackground(white, "#ffffff"));
+    const QString scen = QStringLiteral("/case1/scen1/scen1.scen");
+    const QColor lemon(0xff, 0xfa, 0xcd);
+    const QColor blue(0xad, 0xd8, 0xe6);
+
+    WiringCheck check;
+    TarvoViewer window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    NetPlot *plot = window.netVis.netPlot();
+    NetUpdate &update = window.netVis.netUpdate();
+    auto shows = [&](const QColor &expected, const char *step) -> QString {
+        const QString what = QLatin1String(step);
+        const QColor inSettings = plot->settings.bgrColor;
+        if (inSettings != expected)
+            return what + QStringLiteral(": settings hold ") + inSettings.name();
+        const QColor before = canvasShows(plot->plot);
+        update.pixtest_labels();
+        const QColor after = canvasShows(plot->plot);
+        if (before != expected || after != expected)
+            return what + QStringLiteral(": canvas %1, after a label placement %2, settings %3")
+                              .arg(before.name(), after.name(), expected.name());
+        return QString();
+    };
+
+    window.openFile(tinted + scen);
+    QString failure = shows(lemon, "tinted case");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    {
+        emit window.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        const QList<NetData_viewSub *> subnets = plot->findChildren<NetData_viewSub *>();
+        QCOMPARE(subnets.size(), 1);
+        std::unique_ptr<NetData_viewSub> subnet(subnets.first());
+        QCOMPARE(canvasShows(subnet->findChild<NetPlot *>()->plot), lemon);
+    }
+    window.openFile(white + scen);
+    failure = shows(Qt::white, "white case after the tinted one");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    window.openFile(tinted + scen);
+    failure = shows(lemon, "tinted case again");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    viewFuncDialog *dialog = window.findWidget<viewFuncDialog>();
+    QVERIFY(dialog);
+    QColor chosen;
+    TarvoDialogs::ChooserGuard guard([&](const TarvoDialogs::Request &) {
+        TarvoDialogs::Answer a;
+        a.accepted = true;
+        a.color = chosen;
+        return a;
+    });
+    auto *background = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_setBgrColor"));
+    auto *apply = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_apply"));
+    QVERIFY(background && apply);
+    for (const QColor &next : {blue, QColor(Qt::white), lemon}) {
+        chosen = next;
+        background->click();
+        apply->click();
+        failure = shows(next, qPrintable(QStringLiteral("\"Apply\" with ") + next.name()));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
     QVERIFY_WIRED(check);
 }
 

@@ -345,35 +345,53 @@ void TestNetUpdatePixtest::pickRule()
 }
 
 // The test with labels looks at the drawing on white; the background of the
-// settings comes back also when the test fails on a broken model.
+// settings comes back also when the test fails on a broken model.  After a
+// placement the canvas shows the background of the settings whatever it
+// showed before (the settings changed since); with "build labels" "off" the
+// test only takes its own white away again.
 void TestNetUpdatePixtest::backgroundComesBack_data()
 {
     QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("shown"); // the canvas before the test
     QTest::addColumn<bool>("broken");
+    QTest::addColumn<QString>("buildLabels");
+    QTest::addColumn<QColor>("expected");
 
-    QTest::newRow("grey") << QColor(Qt::darkGray) << false;
-    QTest::newRow("grey, end node erased") << QColor(Qt::darkGray) << true;
-    QTest::newRow("white") << QColor(Qt::white) << false;
-    QTest::newRow("white, end node erased") << QColor(Qt::white) << true;
+    const QColor grey(Qt::darkGray);
+    const QColor white(Qt::white);
+    const QColor tinted(255, 250, 205);
+    QTest::newRow("grey") << grey << grey << false << "on" << grey;
+    QTest::newRow("grey, end node erased") << grey << grey << true << "on" << grey;
+    QTest::newRow("white") << white << white << false << "on" << white;
+    QTest::newRow("white, end node erased") << white << white << true << "on" << white;
+    QTest::newRow("grey, labels not built") << grey << grey << false << "off" << grey;
+    QTest::newRow("white on a tinted canvas") << white << tinted << false << "on" << white;
+    QTest::newRow("white on a tinted canvas, labels not built")
+        << white << tinted << false << "off" << tinted;
 }
 
 void TestNetUpdatePixtest::backgroundComesBack()
 {
     QFETCH(QColor, background);
+    QFETCH(QColor, shown);
     QFETCH(bool, broken);
+    QFETCH(QString, buildLabels);
+    QFETCH(QColor, expected);
 
     ViewFixture f;
     NetUpdate &e = f.engine();
     setting("perform label placement", QStringLiteral("always"));
+    setting("build labels", buildLabels);
     f.settings().bgrColor = background;
     QwtPlot *plot = f.control->netPlot()->plot;
-    plot->setCanvasBackground(QBrush(background));
+    plot->setCanvasBackground(QBrush(shown));
     if (broken)
         f.data.nodes.erase(QStringLiteral("N2"));
 
     LogCapture log;
     e.pixtest();
-    QCOMPARE(plot->canvasBackground(), QBrush(background));
+    setting("build labels", QStringLiteral("on"));
+    QCOMPARE(plot->canvasBackground(), QBrush(expected));
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("NetUpdate::pixtest")), broken ? 1 : 0);
     QCOMPARE(log.count(QtDebugMsg, labelsRun), broken ? 0 : 1);
 }
