@@ -3,6 +3,7 @@
 #include "tarvocharactdata.h"
 #include "tarvocharactdata_p.h"
 
+#include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 
 #include <QDebug>
@@ -264,8 +265,8 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         TarvoMsg::info(QStringLiteral("Could not open file: %1").arg(path));
         return 1;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    RegularFile file(path);
+    if (!openRegularFile(file, QIODevice::ReadOnly))
         return 99;
     LineSource source(file);
     QString line;
@@ -386,10 +387,10 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
         TarvoMsg::info(QStringLiteral("Could not open file: %1").arg(path));
         return 1;
     }
-    QFile file(path);
+    RegularFile file(path);
     bool found = false;
     LineSource source(file);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (openRegularFile(file, QIODevice::ReadOnly)) {
         QString line;
         for (long n = 0; n < kLineLimit && source.next(line); ++n) {
             if (isPistonHeader(line, cchar)) {
@@ -439,8 +440,8 @@ int TarvoCharactData::readDrive(const QString &path)
         return 1;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    RegularFile file(path);
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         TarvoMsg::info(QStringLiteral("cannot open ") + path);
         return 1;
     }

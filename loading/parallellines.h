@@ -115,6 +115,9 @@ public:
     // Whether lengths of lines count bytes (text read here as UTF-8 bytes)
     // rather than characters.
     bool countsBytes() const { return m_utf8; }
+    // Whether the last block has been handed out: it ends with the part
+    // after the last "\n" (empty when the text ends with "\n").
+    bool lastBlockOut() const { return m_done; }
 
 private:
     bool nextChars(std::vector<QStringView> &lines);
