@@ -231,7 +231,7 @@ void viewFuncDialog::readVfdFile(const QString &path)
                 if (icon != templateIcons.end()) {
                     if (!table->verticalHeaderItem(row))
                         table->setVerticalHeaderItem(row, new QTableWidgetItem);
-                    table->verticalHeaderItem(row)->setIcon(QIcon(icon->second));
+                    table->verticalHeaderItem(row)->setIcon(iconOfFile(icon->second));
                 }
             }
         }

@@ -158,9 +158,6 @@ private:
     qint64 m_readNs = 0;
 };
 
-// Reads the whole stream into lines; for small files read in one piece
-// (gas files).  `text` keeps the storage the views point into.
-void readAllLines(QTextStream *stream, QString &text, std::vector<QStringView> &lines);
 
 // ---------------------------------------------------------------------------
 // Parallel parse
