@@ -61,13 +61,16 @@ namespace {
 const char noColorValuesStart[] = "No element has a value of the colour property";
 
 // The text of a style-sheet file; "" when it cannot be read.  A pipe or device
-// is not read: it could block or never end.
+// is not read: it could block or never end; nor is a file too large for one.
 QString readStyleSheet(const QString &path)
 {
-    QFile file(path);
-    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    FileCheck why;
+    if (!readWholeFile(path, bytes, &why)) {
+        qWarning().noquote() << QStringLiteral("Style sheet %1 %2").arg(path, why.words);
         return QString();
-    return QString::fromUtf8(file.readAll());
+    }
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace

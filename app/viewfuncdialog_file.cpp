@@ -25,6 +25,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
+#include <QPixmap>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTextStream>
@@ -46,6 +47,21 @@ QTableWidgetItem *cellItem(QTableWidget *table, int row, int column)
         table->setItem(row, column, item);
     }
     return item;
+}
+
+// The icon of a file the settings name.  Built-in icons (":/...") load as
+// usual; any other file is read through the door first, so that a pipe of
+// that name blocks nothing when the icon is painted.
+QIcon iconOfFile(const QString &path)
+{
+    if (path.startsWith(QLatin1Char(':')))
+        return QIcon(path);
+    QByteArray bytes;
+    QPixmap pixmap;
+    if (!readWholeFile(path, bytes)
+        || (!pixmap.loadFromData(bytes) && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData())))
+        return QIcon();
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -73,20 +89,16 @@ QString viewFuncDialog::encodeLabelContents(const QString &contents)
 
 void viewFuncDialog::readVfdFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists()) {
-        TarvoMsg::console(QStringLiteral("### Settings file ") + path + QStringLiteral(" not found!"));
-        return;
-    }
-    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
-        unopenedFile(path); // listed in the warning after an opening
-        TarvoMsg::console(QStringLiteral("### Could not open settings file ") + path
-                          + QStringLiteral("!"));
+    TextFileReader in(path, "UTF-8"); // listed in the warning after an opening when it is there
+    if (!in.isOpen()) {
+        if (!in.check().present())
+            TarvoMsg::console(QStringLiteral("### Settings file ") + path + QStringLiteral(" not found!"));
+        else
+            TarvoMsg::console(QStringLiteral("### Could not open settings file ") + path
+                              + QStringLiteral("!"));
         return;
     }
     TarvoMsg::console(QStringLiteral("... loading settings file ") + path);
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
     qint64 lineNumber = 0;
     auto nextLine = [&in, &lineNumber] {
         ++lineNumber;
@@ -219,7 +231,7 @@ void viewFuncDialog::readVfdFile(const QString &path)
                 if (icon != templateIcons.end()) {
                     if (!table->verticalHeaderItem(row))
                         table->setVerticalHeaderItem(row, new QTableWidgetItem);
-                    table->verticalHeaderItem(row)->setIcon(QIcon(icon->second));
+                    table->verticalHeaderItem(row)->setIcon(iconOfFile(icon->second));
                 }
             }
         }
@@ -251,7 +263,7 @@ void viewFuncDialog::readVfdFile(const QString &path)
         const QString icon = nextLine().trimmed();
         templateIcons[table->item(row, PlotSettings::ColShort)->text()] = icon;
         if (!icon.isEmpty())
-            table->verticalHeaderItem(row)->setIcon(QIcon(icon));
+            table->verticalHeaderItem(row)->setIcon(iconOfFile(icon));
         ++templates;
     }
     TarvoMsg::console(QStringLiteral("Number of eleSymLabel-templates: %1").arg(templates));

@@ -3,6 +3,9 @@
 #include "tarvocharactdata.h"
 #include "tarvocharactdata_p.h"
 
+#include "services/fileaccess.h"
+#include "services/utilities.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -86,7 +89,9 @@ bool completeNumber(QStringView token, double &value)
     return std::isfinite(value);
 }
 
-// One line after another, of any length, without its line end (LF or CR LF).
+// One line after another without its line end (LF or CR LF).  A line longer
+// than the readers' bound (TextFileReader::defaultMaxLine) is never held: it
+// reads as an empty line, and the log names it with its length.
 class LineSource
 {
 public:
@@ -99,15 +104,41 @@ public:
     {
         if (m_file.atEnd())
             return false;
-        QByteArray bytes = m_file.readLine();
-        if (bytes.isEmpty() && m_file.atEnd())
+        QByteArray bytes;
+        qint64 length = 0;
+        bool read = false;
+        // In pieces, so that a line too long is passed over, not held.
+        char piece[1 << 16];
+        for (;;) {
+            const qint64 n = m_file.readLine(piece, sizeof piece);
+            if (n <= 0)
+                break;
+            read = true;
+            length += n;
+            if (length <= TextFileReader::defaultMaxLine + 2)
+                bytes.append(piece, int(n));
+            else
+                bytes.clear();
+            if (piece[n - 1] == '\n')
+                break;
+        }
+        if (!read)
             return false;
+        ++m_number;
         if (bytes.endsWith('\n'))
             bytes.chop(1);
         if (bytes.endsWith('\r'))
             bytes.chop(1);
+        if (length > TextFileReader::defaultMaxLine + 2) {
+            qWarning().noquote() << QStringLiteral("ERROR: Line is too long to be read: %1 bytes, more than %2! "
+                                                   "Line will be ignored")
+                                        .arg(length)
+                                        .arg(TextFileReader::defaultMaxLine)
+                                    + filePlace(m_file.fileName(), m_number);
+            line.clear();
+            return true;
+        }
         line = m_local ? QString::fromLocal8Bit(bytes) : QString::fromUtf8(bytes);
-        ++m_number;
         return true;
     }
 
@@ -283,8 +314,8 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         tell(QStringLiteral("Could not open file: %1").arg(path));
         return 1;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    RegularFile file(path);
+    if (!openRegularFile(file, QIODevice::ReadOnly))
         return 99;
     LineSource source(file);
     QString line;
@@ -401,10 +432,10 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
         tell(QStringLiteral("Could not open file: %1").arg(path));
         return 1;
     }
-    QFile file(path);
+    RegularFile file(path);
     bool found = false;
     LineSource source(file);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (openRegularFile(file, QIODevice::ReadOnly)) {
         QString line;
         for (long n = 0; n < kLineLimit && source.next(line); ++n) {
             if (isPistonHeader(line, cchar)) {
@@ -460,8 +491,8 @@ int TarvoCharactData::readDrive(const QString &path)
         return 1;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    RegularFile file(path);
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         tell(QStringLiteral("cannot open ") + path);
         return 1;
     }

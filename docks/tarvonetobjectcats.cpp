@@ -179,21 +179,17 @@ void TarvoNetObjectCats::readCategoriesFile()
     insertFromSearchRow(0);
 
     if (QFile::exists(m_categoriesFile)) {
-        QFile file(m_categoriesFile);
-        if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
-            unopenedFile(m_categoriesFile); // listed in the warning after an opening
+        TextFileReader in(m_categoriesFile, "UTF-8"); // listed in the warning after an opening
+        if (!in.isOpen()) {
             TarvoMsg::console(QStringLiteral("### Categories file ") + m_categoriesFile
                               + QStringLiteral(" not found!"));
             table->setSortingEnabled(true);
             m_editGuard = false;
             return;
         }
-        QTextStream in(&file);
-        in.setCodec("UTF-8");
-        qint64 lineNumber = 0;
-        while (!in.atEnd()) {
-            const QString line = in.readLine();
-            ++lineNumber;
+        QString line;
+        while (in.readLine(line)) {
+            const qint64 lineNumber = in.lineNumber();
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
             const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts);
@@ -215,7 +211,6 @@ void TarvoNetObjectCats::readCategoriesFile()
             for (int c = 1; c < columnCount; ++c)
                 table->setItem(row, c, new QTableWidgetItem(fields.at(c).trimmed()));
         }
-        file.close();
     }
 
     table->setSortingEnabled(true);

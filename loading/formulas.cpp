@@ -169,21 +169,31 @@ int Formulas::readFormulasFile(bool constraintMode, FormulaMap *target, const QS
                                const QString &namePrefixToReplace, const QString &replacingPrefix,
                                const FormulaNameMap *nameMap)
 {
-    QFile file(filePath);
-    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
-        unopenedFile(filePath); // listed in the warning after an opening when it is there
-        TarvoMsg::console(QStringLiteral("### File containing formulas ") + filePath
-                          + QStringLiteral(" not found!"));
-        return 1;
+    QString text;
+    {
+        TextFileReader in(filePath); // listed in the warning after an opening when it is there
+        if (!in.isOpen()) {
+            TarvoMsg::console(QStringLiteral("### File containing formulas ") + filePath
+                              + QStringLiteral(" not found!"));
+            return 1;
+        }
+        text = in.readAll();
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    return parseFormulas(constraintMode, target, filePath, bytes, namePrefixToReplace,
+    return parseFormulas(constraintMode, target, filePath, text, namePrefixToReplace,
                          replacingPrefix, nameMap);
 }
 
 int Formulas::parseFormulas(bool constraintMode, FormulaMap *target, const QString &fileName,
                             const QByteArray &bytes, const QString &namePrefixToReplace,
+                            const QString &replacingPrefix, const FormulaNameMap *nameMap)
+{
+    QTextStream stream(bytes, QIODevice::ReadOnly);
+    return parseFormulas(constraintMode, target, fileName, stream.readAll(), namePrefixToReplace,
+                         replacingPrefix, nameMap);
+}
+
+int Formulas::parseFormulas(bool constraintMode, FormulaMap *target, const QString &fileName,
+                            const QString &text, const QString &namePrefixToReplace,
                             const QString &replacingPrefix, const FormulaNameMap *nameMap)
 {
     if (!target)
@@ -220,9 +230,18 @@ int Formulas::parseFormulas(bool constraintMode, FormulaMap *target, const QStri
 
     qint32 counter = 0;
     qsizetype lineNumber = 0;
-    QTextStream stream(bytes, QIODevice::ReadOnly);
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine();
+    // Lines as a text stream reads them: "\n", "\r\n" or "\r" ends a line;
+    // a line end at the very end starts no further line.
+    const qsizetype size = text.size();
+    qsizetype from = 0;
+    while (from < size) {
+        qsizetype end = from;
+        while (end < size && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
+            ++end;
+        const QString line = text.mid(from, end - from);
+        from = end + 1;
+        if (end + 1 < size && text.at(end) == QLatin1Char('\r') && text.at(end + 1) == QLatin1Char('\n'))
+            ++from;
         ++lineNumber;
 
         if (line.isEmpty())

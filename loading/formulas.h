@@ -71,8 +71,12 @@ public:
                                 const QString &namePrefixToReplace, const QString &replacingPrefix,
                                 const FormulaNameMap *nameMap);
 
-    // The work of readFormulasFile on a file's bytes; `fileName` only names
+    // The work of readFormulasFile on a file's text; `fileName` only names
     // the file in messages.  0 at the end of the text, 2 after a faulty line.
+    static int parseFormulas(bool constraintMode, FormulaMap *target, const QString &fileName,
+                             const QString &text, const QString &namePrefixToReplace,
+                             const QString &replacingPrefix, const FormulaNameMap *nameMap);
+    // The same on bytes, decoded as a text stream decodes them.
     static int parseFormulas(bool constraintMode, FormulaMap *target, const QString &fileName,
                              const QByteArray &bytes, const QString &namePrefixToReplace,
                              const QString &replacingPrefix, const FormulaNameMap *nameMap);

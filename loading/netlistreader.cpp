@@ -4,6 +4,7 @@
 #include "model/keys.h"
 #include "model/netdata.h"
 #include "readerhelpers.h"
+#include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
 
@@ -28,57 +29,73 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
         return;
 
     const QString file = ReaderHelpers::deviceName(device);
+    // Read as the network files are: decoded by the same rule, and a line too
+    // long to hold, or one that does not decode, passed over and told.
     QTextStream stream(device);
+    ParallelLines::LineBlockReader reader(&stream);
+    FindingBound bound(file);
+    UnusableFileLines unusable;
+    unusable.file = file;
+    std::vector<QStringView> block;
     qsizetype lineNumber = 0;
     const QRegExp typePattern(incTypes, Qt::CaseInsensitive, QRegExp::RegExp);
     const QRegExp propPattern(incProps, Qt::CaseInsensitive, QRegExp::RegExp);
 
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine();
-        ++lineNumber;
-        // The marker must be the very first character; leading blanks make
-        // an ordinary line.
-        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('*')))
-            continue;
-
-        const QStringList fields = line.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (fields.size() < 2)
-            continue;
-
-        QString rawType = fields.at(0);
-        cleanCsvField(rawType);
-        const QString type = rawType.trimmed();
-        if (!accepts(typePattern, type))
-            continue;
-
-        element ele;
-        ele[keyType] = type;
-        ele[keyVis] = valueAuto;
-
-        for (int i = 1; i < fields.size(); ++i) {
-            QString field = fields.at(i);
-            replaceInParentheses(field, QLatin1Char('='), QLatin1Char(','));
-            const QStringList parts = field.split(QLatin1Char('='), Qt::KeepEmptyParts);
-            if (parts.size() != 2)
+    while (reader.next(block)) {
+        unusable.lines += ReaderHelpers::reportRefusedLines(file, reader, &bound);
+        for (QStringView view : block) {
+            ++lineNumber;
+            if (view.endsWith(QLatin1Char('\r')))
+                view.chop(1);
+            const QString line = view.toString();
+            // The marker must be the very first character; leading blanks make
+            // an ordinary line.
+            if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('*')))
                 continue;
-            QString key = parts.at(0);
-            QString value = parts.at(1);
-            cleanCsvField(key);
-            cleanCsvField(value);
-            replaceInParentheses(value, QLatin1Char(','), QLatin1Char('='));
-            if (key.compare(QLatin1String("compressor"), Qt::CaseInsensitive) == 0)
-                key = keyDriven;
-            key = key.trimmed();
-            if (accepts(propPattern, key))
-                ele[key] = value.trimmed();
-        }
 
-        const QString name = ele.value(QStringLiteral("name"));
-        bool replaced = false;
-        if (net.addElement(std::move(ele), file, lineNumber, replaced) == NetData::NoType)
-            TarvoMsg::console(QStringLiteral("ERROR: Type %1 of element %2 not known! "
-                                             "Element will be erased!")
-                                  .arg(quotedInput(rawType), quotedInput(name))
-                              + filePlace(file, lineNumber));
+            const QStringList fields = line.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (fields.size() < 2)
+                continue;
+
+            QString rawType = fields.at(0);
+            cleanCsvField(rawType);
+            const QString type = rawType.trimmed();
+            if (!accepts(typePattern, type))
+                continue;
+
+            element ele;
+            ele[keyType] = type;
+            ele[keyVis] = valueAuto;
+
+            for (int i = 1; i < fields.size(); ++i) {
+                QString field = fields.at(i);
+                replaceInParentheses(field, QLatin1Char('='), QLatin1Char(','));
+                const QStringList parts = field.split(QLatin1Char('='), Qt::KeepEmptyParts);
+                if (parts.size() != 2)
+                    continue;
+                QString key = parts.at(0);
+                QString value = parts.at(1);
+                cleanCsvField(key);
+                cleanCsvField(value);
+                replaceInParentheses(value, QLatin1Char(','), QLatin1Char('='));
+                if (key.compare(QLatin1String("compressor"), Qt::CaseInsensitive) == 0)
+                    key = keyDriven;
+                key = key.trimmed();
+                if (accepts(propPattern, key))
+                    ele[key] = value.trimmed();
+            }
+
+            const QString name = ele.value(QStringLiteral("name"));
+            bool replaced = false;
+            if (net.addElement(std::move(ele), file, lineNumber, replaced) == NetData::NoType)
+                TarvoMsg::console(QStringLiteral("ERROR: Type %1 of element %2 not known! "
+                                                 "Element will be erased!")
+                                      .arg(quotedInput(rawType), quotedInput(name))
+                                  + filePlace(file, lineNumber));
+        }
     }
+    unusable.firstUndecodable = reader.firstUndecodableLine();
+    unusable.latin1 = reader.readAsLatin1();
+    if (!file.isEmpty() && (unusable.lines > 0 || unusable.firstUndecodable > 0))
+        noteUnusableLines(unusable);
 }

@@ -78,6 +78,22 @@ void addUnusable(std::vector<TarvoReader::UnusableLines> &to,
     }
 }
 
+// The lines of files read through the door that could not be used, as the
+// readers count theirs.
+void addUnusable(std::vector<TarvoReader::UnusableLines> &to, const std::vector<UnusableFileLines> &from)
+{
+    std::vector<TarvoReader::UnusableLines> lines;
+    for (const UnusableFileLines &f : from) {
+        TarvoReader::UnusableLines u;
+        u.file = f.file;
+        u.lines = f.lines;
+        u.firstUndecodable = f.firstUndecodable;
+        u.latin1 = f.latin1;
+        lines.push_back(u);
+    }
+    addUnusable(to, lines);
+}
+
 } // namespace
 
 void addUnreadable(std::vector<UnreadableFile> &to, const std::vector<UnreadableFile> &from)
@@ -177,6 +193,7 @@ bool readNetwork(const QString &fileName, NetworkReading &reading)
         }
         reading.unusable = reader.unusableLines();
     }
+    addUnusable(reading.unusable, unreadable.unusableLines());
     reading.usable = reason.isEmpty();
     reading.unreadable = unreadable.files();
     if (!reading.usable) {
@@ -230,6 +247,7 @@ void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataC
         control.formulas.applyFormulas(QStringLiteral("results"), true, false, QStringList());
     }
     addUnreadable(t.unreadable, unreadable.files());
+    addUnusable(t.unusable, unreadable.unusableLines());
     t.resultsMs = stage.elapsed();
 }
 

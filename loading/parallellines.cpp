@@ -618,13 +618,6 @@ bool LineBlockReader::utf8From(qsizetype offset)
     return found;
 }
 
-void readAllLines(QTextStream *stream, QString &text, std::vector<QStringView> &lines)
-{
-    lines.clear();
-    text = stream->readAll();
-    splitLines(text, text.size(), true, lines);
-}
-
 // ---------------------------------------------------------------------------
 
 qsizetype rangeCount(qsizetype lines, int threads)

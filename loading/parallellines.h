@@ -115,6 +115,9 @@ public:
     // Whether lengths of lines count bytes (text read here as UTF-8 bytes)
     // rather than characters.
     bool countsBytes() const { return m_utf8; }
+    // Whether the last block has been handed out: it ends with the part
+    // after the last "\n" (empty when the text ends with "\n").
+    bool lastBlockOut() const { return m_done; }
 
 private:
     bool nextChars(std::vector<QStringView> &lines);
@@ -155,9 +158,6 @@ private:
     qint64 m_readNs = 0;
 };
 
-// Reads the whole stream into lines; for small files read in one piece
-// (gas files).  `text` keeps the storage the views point into.
-void readAllLines(QTextStream *stream, QString &text, std::vector<QStringView> &lines);
 
 // ---------------------------------------------------------------------------
 // Parallel parse

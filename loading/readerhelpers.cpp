@@ -72,15 +72,48 @@ void tellTwoNames(const QString &earlier, const QString &last, const QString &fi
 
 void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &lines)
 {
-    qDebug() << "started reading gasfile" << deviceName(device);
+    const QString file = deviceName(device);
+    qDebug() << "started reading gasfile" << file;
+    // Through the line reader, as every network file: a line too long to
+    // hold is passed over, never read whole, and told with the others that
+    // could not be used.
     QTextStream stream(device);
-    ParallelLines::readAllLines(&stream, text, lines);
+    ParallelLines::LineBlockReader reader(&stream);
+    FindingBound bound(file);
+    UnusableFileLines unusable;
+    unusable.file = file;
+    std::vector<QStringView> block;
+    text.clear();
+    bool first = true;
+    while (reader.next(block)) {
+        unusable.lines += reportRefusedLines(file, reader, &bound);
+        for (const QStringView line : block) {
+            if (!first)
+                text += QLatin1Char('\n');
+            text += line;
+            first = false;
+        }
+    }
+    unusable.firstUndecodable = reader.firstUndecodableLine();
+    unusable.latin1 = reader.readAsLatin1();
+    if (!file.isEmpty() && (unusable.lines > 0 || unusable.firstUndecodable > 0))
+        noteUnusableLines(unusable);
+    lines.clear();
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == QLatin1Char('\n')) {
+            lines.push_back(all.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    lines.push_back(all.mid(start));
     device->close();
 }
 
 int readScenarioPath(const QString &path, const std::function<void(QTextStream *)> &read)
 {
-    QFile file(path);
+    RegularFile file(path);
     if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         // An optional file that is absent and one that is there but cannot
         // be read are told apart.

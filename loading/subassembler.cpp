@@ -253,7 +253,7 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
     // Nothing below fails, so the template constraints are taken only now:
     // a failed attempt leaves none behind.
     const QString constraintFile = base + QStringLiteral(".geom.csv");
-    const QByteArray &constraintText = cacheSet->constrCache.get(constraintFile);
+    const QString &constraintText = cacheSet->constrCache.get(constraintFile);
     if (!cacheSet->constrCache.lastLoadFailed) {
         instance[QStringLiteral("constraints")] = constraintFile;
         if (constraints)
@@ -373,7 +373,7 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
 
     // Formulas.
     const QString formulaFile = base + QStringLiteral(".formulas");
-    const QByteArray &formulaText = cacheSet->formulaCache.get(formulaFile);
+    const QString &formulaText = cacheSet->formulaCache.get(formulaFile);
     if (formulas)
         Formulas::parseFormulas(false, &formulas->templateFormulas, formulaFile, formulaText,
                                 templateSelf + QLatin1Char('|'), prefix, &pinMap);

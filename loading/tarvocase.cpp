@@ -104,10 +104,10 @@ int TarvoCase::readCaseConfig()
 int TarvoCase::readCaseConfigFile(const QString &path)
 {
     const QString dirName = QFileInfo(path).absoluteDir().dirName();
-    QFile file(path);
-    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+    TextFileReader in(path);
+    if (!in.isOpen()) {
         // "does not exist", or why a file that is there cannot be read.
-        const FileCheck check = unopenedFile(path);
+        const FileCheck check = in.check();
         const QString text = QStringLiteral("Case config file %1: %2").arg(check.words, path);
         const bool off = tarvoGeneralProps::get(QStringLiteral("BRESK mode"))
                              .compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
@@ -123,7 +123,6 @@ int TarvoCase::readCaseConfigFile(const QString &path)
         return -1;
     }
 
-    QTextStream in(&file);
     qsizetype lineNumber = 0; // lines read so far, for the place of a finding
     // Line 1 holds an integer that nothing uses; like a number read from the
     // stream it may follow blank lines. A first line that does not begin with

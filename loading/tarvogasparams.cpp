@@ -33,13 +33,11 @@ void SoilTempTable::readFile()
                        + (atLine ? filePlace(path, lineNumber) : QString()));
     };
 
-    QFile file(path);
-    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
-        unopenedFile(path); // listed when it is there but cannot be read
+    TextFileReader in(path); // listed when it is there but cannot be read
+    if (!in.isOpen()) {
         fault(false);
         return;
     }
-    QTextStream in(&file);
     auto nextLine = [&]() {
         ++lineNumber;
         return in.readLine();
@@ -228,13 +226,15 @@ void TarvoGasParams::fromJson(const QJsonObject &obj)
 bool TarvoGasParams::readFromFile(const QString &dir)
 {
     const QString path = dir + QStringLiteral("/solverconfig.jsn");
-    QFile file(path);
-    if (!openRegularFile(file, QIODevice::ReadOnly)) {
+    // A file that is not valid JSON is not taken for one of defaults: it is
+    // listed, with where the parser stopped, in the warning after an opening.
+    QJsonDocument doc;
+    FileCheck why;
+    if (!readJsonFile(path, doc, &why)) {
         qCritical().noquote() << "TarvoGasParams::readFromFile: cannot open file" << path + QStringLiteral(":")
-                              << unopenedFile(path).words;
+                              << why.words;
         return false;
     }
-    const QJsonObject obj = QJsonDocument::fromJson(file.readAll()).object();
-    fromJson(obj);
+    fromJson(doc.object());
     return true;
 }

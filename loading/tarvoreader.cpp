@@ -362,7 +362,7 @@ int TarvoReader::readTopoAndScen(const QString &geomPath, const QString &scenPat
     if (m_jsonMode)
         return readTopoAndScenJsn(geomPath, scenPath, gasPath);
     if (!geomPath.isEmpty()) {
-        QFile file(geomPath);
+        RegularFile file(geomPath);
         if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
             TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + geomPath + QStringLiteral(" (")
                            + unopenedFile(geomPath).words + QStringLiteral(")"));
@@ -448,7 +448,7 @@ int TarvoReader::readScen(const QString &scenPath, const QString &gasPath)
     emit readGlobalParameters(companionPath(scenPath, QStringLiteral(".scen.cfg.jsn")));
 
     if (!gasPath.isEmpty()) {
-        QFile gasFile(gasPath);
+        RegularFile gasFile(gasPath);
         if (!openRegularFile(gasFile, QIODevice::ReadOnly | QIODevice::Text)) {
             TarvoMsg::info(QStringLiteral("readScen: cannot read gas file ") + gasPath + QStringLiteral(" (")
                            + unopenedFile(gasPath).words + QStringLiteral(")"));

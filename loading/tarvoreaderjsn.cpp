@@ -456,7 +456,7 @@ int TarvoReader::readTopoAndScenJsn(const QString &geomPath, const QString &scen
                        << ", " << gasPath;
     if (!geomPath.isEmpty()) {
         const QString path = geomPath + QStringLiteral(".jsn");
-        QFile file(path);
+        RegularFile file(path);
         if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
             TarvoMsg::info(QStringLiteral("readTopoAndScen: cannot read ") + path + QStringLiteral(" (")
                            + unopenedFile(path).words + QStringLiteral(")"));
@@ -555,7 +555,7 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
 {
     qDebug().nospace() << "starting readScenarioJsn with " << scenPath << " , " << gasPath;
     {
-        QFile file(scenPath + QStringLiteral(".jsn"));
+        RegularFile file(scenPath + QStringLiteral(".jsn"));
         if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
             const QString path = scenPath + QStringLiteral(".jsn");
             TarvoMsg::info(QStringLiteral("readScen: cannot read scen file ") + path + QStringLiteral(" (")
@@ -568,11 +568,11 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
     }
 
     if (!gasPath.isEmpty()) {
-        QFile jsonGas(gasPath + QStringLiteral(".jsn"));
+        RegularFile jsonGas(gasPath + QStringLiteral(".jsn"));
         if (openRegularFile(jsonGas, QIODevice::ReadOnly | QIODevice::Text)) {
             readGasJsn(&jsonGas);
         } else {
-            QFile plainGas(gasPath);
+            RegularFile plainGas(gasPath);
             const bool opened = openRegularFile(plainGas, QIODevice::ReadOnly | QIODevice::Text);
             if (opened && readGas(&plainGas) == 0)
                 qDebug() << "readScen: cannot find or read JSON gas file, but could read via readGas-function";
@@ -586,7 +586,7 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
     // and read.
     auto companion = [this](const QString &path, const QString &missing, const QString &unreadable,
                             const QString &loaded) {
-        QFile file(path);
+        RegularFile file(path);
         if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
             const FileCheck check = unopenedFile(path);
             if (check.present())
@@ -707,7 +707,7 @@ int TarvoReader::readGasJsn(QIODevice *device)
 int TarvoReader::readGasParamsJsn(const QString &path)
 {
     TarvoMsg::debug(QStringLiteral("DEBUG: TarvoReader::readGasParamsJsn"));
-    QFile file(path);
+    RegularFile file(path);
     if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         unopenedFile(path);
         return 0;

@@ -182,10 +182,10 @@ int TarvoScenario::readScenConfig(const QString &configPath, TarvoGasParams &gas
     if (readUnifiedScenConfig(configPath, gasParams))
         return 0;
 
-    QFile file(configPath);
-    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+    TextFileReader in(configPath);
+    if (!in.isOpen()) {
         // "does not exist", or why a file that is there cannot be read.
-        const FileCheck check = unopenedFile(configPath);
+        const FileCheck check = in.check();
         const QString text = QStringLiteral("Scenario config file %1: %2").arg(check.words, configPath);
         // The configuration is there but unreadable (this file, or one of the
         // pair, which the reading above could not open): the one warning
@@ -193,7 +193,7 @@ int TarvoScenario::readScenConfig(const QString &configPath, TarvoGasParams &gas
         const QString dir = QFileInfo(configPath).absolutePath();
         const auto unreadable = [](const QString &path) {
             const FileCheck c = checkFile(path);
-            return c.present() && !c.readable();
+            return (c.present() && !c.readable()) || notedUnreadable(path);
         };
         const bool listed = recordingUnreadable()
                             && (check.present() || unreadable(dir + QStringLiteral("/solverconfig.jsn"))
@@ -208,7 +208,6 @@ int TarvoScenario::readScenConfig(const QString &configPath, TarvoGasParams &gas
     }
 
     qDebug() << "Reading scenario config file: " << configPath;
-    QTextStream in(&file);
     const QString line0 = in.readLine();   // null, read as empty, when the file is empty
 
     if (line0.contains(QLatin1String("TarvoVersion_used")))
@@ -281,13 +280,15 @@ bool TarvoScenario::readUnifiedScenConfig(const QString &configPath, TarvoGasPar
         return false;
 
     const QString path = dir + QStringLiteral("/scenconfig.jsn");
-    QFile file(path);
-    if (!openRegularFile(file, QIODevice::ReadOnly)) {
-        qWarning().noquote() << "readUnifiedScenConfig: cannot open file" << path + QStringLiteral(":")
-                             << unopenedFile(path).words;
+    // Not valid JSON: listed with where the parser stopped, never read as a
+    // file without keys.
+    QJsonDocument doc;
+    FileCheck why;
+    if (!readJsonFile(path, doc, &why)) {
+        qWarning().noquote() << "readUnifiedScenConfig: cannot open file" << path + QStringLiteral(":") << why.words;
         return false;
     }
-    fromJson(QJsonDocument::fromJson(file.readAll()).object());
+    fromJson(doc.object());
     checkScenarioDir(configPath);
     return true;
 }

@@ -179,8 +179,11 @@ TarvoWorkspace TarvoWorkspace::fromScenFile(const QString &path, QString *refusa
     TarvoCase *c = ws.addCase(caseDir.dirName());
 
     // Listed by name, so that of several matching files the same one wins on
-    // every machine.
-    const QStringList files = caseDir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    // every machine.  Pipes, sockets and devices are listed too: the reading
+    // then names the file the user has and says what is wrong with it,
+    // rather than a name made up in its place.
+    const QStringList files =
+        caseDir.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : files) {
         if (name.endsWith(QLatin1String(".cfg"))) {
             c->configFile = name;

@@ -11,7 +11,7 @@
 
 std::pair<NetData, bool> loadTemplateGeom(const QString &path)
 {
-    QFile file(path);
+    RegularFile file(path);
     if (!file.exists()) {
         TarvoMsg::console(QStringLiteral("Error - could not find subassembly: ") + file.fileName());
         return std::pair<NetData, bool>(NetData(), false);
@@ -27,16 +27,14 @@ std::pair<NetData, bool> loadTemplateGeom(const QString &path)
     return std::pair<NetData, bool>(std::move(net), true);
 }
 
-std::pair<QByteArray, bool> loadTemplateFile(const QString &path)
+std::pair<QString, bool> loadTemplateFile(const QString &path)
 {
-    QFile file(path);
-    if (openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text))
-        return std::pair<QByteArray, bool>(file.readAll(), true);
+    TextFileReader in(path); // listed in the warning after an opening when it is there
+    if (in.isOpen())
+        return std::pair<QString, bool>(in.readAll(), true);
     // The same wording serves constraint and formula files.
-    unopenedFile(path); // listed in the warning after an opening when it is there
-    TarvoMsg::console(QStringLiteral("### File containing formulas ") + file.fileName()
-                      + QStringLiteral(" not found!"));
-    return std::pair<QByteArray, bool>(QByteArray(), false);
+    TarvoMsg::console(QStringLiteral("### File containing formulas ") + path + QStringLiteral(" not found!"));
+    return std::pair<QString, bool>(QString(), false);
 }
 
 // The names are 20 characters each, trailing blanks included, so that the

@@ -24,9 +24,10 @@
 // return an empty model with false.
 std::pair<NetData, bool> loadTemplateGeom(const QString &path);
 
-// The whole contents of a constraint or formula template file, or an empty
-// array with false (and a console line) when it cannot be opened.
-std::pair<QByteArray, bool> loadTemplateFile(const QString &path);
+// The text of a constraint or formula template file (its lines joined by
+// "\n", read through TextFileReader), or an empty text with false (and a
+// console line) when it cannot be opened.
+std::pair<QString, bool> loadTemplateFile(const QString &path);
 
 // The caches of one sub-assembly directory; keys are full file paths.
 class TemplateCacheSet
@@ -41,8 +42,8 @@ public:
     // How often SubAssemblyCache found this set again.
     quint64 useCount = 0;
     TemplateCache<NetData> geomCache;
-    TemplateCache<QByteArray> constrCache;
-    TemplateCache<QByteArray> formulaCache;
+    TemplateCache<QString> constrCache;
+    TemplateCache<QString> formulaCache;
 };
 
 // A table of cache sets by sub-assembly directory (case-sensitive order)

@@ -1,4 +1,5 @@
 #include "csvproperties.h"
+#include "services/fileaccess.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -55,22 +56,18 @@ CSVProperties::CSVProperties(const QString &path)
 
 void CSVProperties::readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    TextFileReader in(path, QTextCodec::codecForName("Windows-1252") ? "Windows-1252" : nullptr);
+    if (!in.isOpen()) {
         qCritical() << QStringLiteral("CSVProperties: ") + path + QStringLiteral(" cannot be opened!");
         return;
     }
-    source = file.fileName();
+    source = path;
     qInfo().noquote() << QStringLiteral("CSVProperties: using ") + source + QStringLiteral(" as source");
-
-    QTextStream in(&file);
-    if (QTextCodec *codec = QTextCodec::codecForName("Windows-1252"))
-        in.setCodec(codec);
 
     const QString marker = QLatin1String(headerMarker);
     bool inHeader = true;
     QString line;
-    while (in.readLineInto(&line)) {
+    while (in.readLine(line)) {
         if (inHeader) {
             if (line.contains(marker, Qt::CaseSensitive))
                 inHeader = false;

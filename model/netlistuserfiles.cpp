@@ -1,4 +1,5 @@
 #include "netlistuserfiles.h"
+#include "services/fileaccess.h"
 
 #include "netlistproperties.h"
 #include "services/utilities.h"
@@ -34,43 +35,37 @@ QString templateValueText(const QJsonValue &value)
 
 void readTemplates(const QString &path, NetListProperties &props)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    TextFileReader in(path); // the platform's local code page
+    if (!in.isOpen())
         throw QStringLiteral("File with element templates ") + path + QStringLiteral(" not found!");
 
-    QTextStream in(&file); // the platform's local code page
     QString line;
-    qint64 lineNumber = 0;
-    while (in.readLineInto(&line)) {
-        ++lineNumber;
+    while (in.readLine(line)) {
+        const qint64 lineNumber = in.lineNumber();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts);
         if (fields.size() != 3) {
-            file.close();
             throw QStringLiteral("File with element templates ") + path
                 + QStringLiteral(" contains at least one invalid line! Stopped!") + filePlace(path, lineNumber);
         }
         element &tpl = props.templates[fields.at(0).trimmed()];
         tpl[fields.at(1).trimmed()] = fields.at(2);
     }
-    file.close();
 }
 
 void readCustomTypes(const QString &path, NetListProperties &props)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw QStringLiteral("File with Custom element Types '") + path + QStringLiteral("' not found!");
-
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
-    if (error.error != QJsonParseError::NoError) {
+    QJsonDocument doc;
+    FileCheck why;
+    if (!readJsonFile(path, doc, &why)) {
+        if (why.kind != FileCheck::Malformed)
+            throw QStringLiteral("File with Custom element Types '") + path
+                + (why.present() ? QStringLiteral("' ") + why.words + QLatin1Char('!')
+                                 : QStringLiteral("' not found!"));
         qWarning().noquote() << QStringLiteral("NetListProperties: File with Custom element Types '%1' "
-                                               "cannot be parsed: %2 at offset %3; file ignored")
-                                    .arg(path, error.errorString())
-                                    .arg(error.offset);
+                                               "cannot be parsed: it %2; file ignored")
+                                    .arg(path, why.words);
         return;
     }
 

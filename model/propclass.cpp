@@ -1,4 +1,5 @@
 #include "propclass.h"
+#include "services/fileaccess.h"
 
 #include "keys.h"
 #include "netmetadata.h"
@@ -97,20 +98,14 @@ void readTypeKeyFile(const QString &fileName, std::map<QString, QStringList> &ma
 {
     map.clear();
     const QString path = userFile(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    TextFileReader in(path);
+    if (!in.isOpen()) {
         qWarning() << QString(messagePrefix + path + QStringLiteral(" not found!"));
         return;
     }
-    qint64 lineNumber = 0;
-    while (!file.atEnd()) {
-        const QByteArray raw = file.readLine();
-        ++lineNumber;
-        QString line = QString::fromLocal8Bit(raw);
-        if (line.endsWith(QLatin1Char('\n')))
-            line.chop(1);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    QString line;
+    while (in.readLine(line)) {
+        const qint64 lineNumber = in.lineNumber();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList parts = line.split(QLatin1Char(';'));
@@ -119,12 +114,10 @@ void readTypeKeyFile(const QString &fileName, std::map<QString, QStringList> &ma
                                    + QStringLiteral(" contains at least one invalid line! Data not used!")
                                    + filePlace(path, lineNumber));
             map.clear();
-            file.close();
             return;
         }
         map[parts.at(0).trimmed()].append(internKey(parts.at(1).trimmed()));
     }
-    file.close();
 }
 
 QString internalPropsPattern()

@@ -12,6 +12,7 @@
 #include "plot/plotitems.h"
 #include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
+#include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 #include "services/unitconversion.h"
 #include "services/units.h"
@@ -654,8 +655,13 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
             if (!path.startsWith(QLatin1Char(':')) && QFileInfo(path).isRelative() && workPath
                 && !workPath->isEmpty())
                 path = QDir(*workPath).filePath(path);
-            if (QFileInfo::exists(path) && !pixmap.load(path)
-                && !pixmap.load(path, QFileInfo(path).suffix().toLatin1().constData()))
+            // Read through the door: a pipe of that name never blocks the
+            // drawing, and a file too large for a figure is not read.
+            QByteArray bytes;
+            if (QFileInfo::exists(path)
+                && (!readWholeFile(path, bytes)
+                    || (!pixmap.loadFromData(bytes)
+                        && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData()))))
                 TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path);
         }
 

@@ -442,19 +442,19 @@ void PlotSettings::clearTemplates()
 
 void PlotSettings::readIni(const QString &path)
 {
-    if (!QFileInfo::exists(path)) {
-        TarvoMsg::debug(QStringLiteral("### Plot Settings file ") + path
-                        + QStringLiteral(" not found!"));
+    // Read through the door: a pipe or device of that name is not read (it
+    // would block the reading or never end), and is listed after an opening.
+    IniFileReader ini(path);
+    if (!ini.isOpen()) {
+        if (!ini.check().present())
+            TarvoMsg::debug(QStringLiteral("### Plot Settings file ") + path
+                            + QStringLiteral(" not found!"));
+        else
+            TarvoMsg::console(QStringLiteral("### Plot Settings file ") + path + QStringLiteral(" ")
+                              + ini.check().words);
         return;
     }
-    // A pipe or device of that name would block the reading or never end.
-    const FileCheck check = checkFile(path);
-    if (check.kind == FileCheck::NotRegular) {
-        noteUnreadable(path, check);
-        TarvoMsg::console(QStringLiteral("### Plot Settings file ") + path + QStringLiteral(" ") + check.words);
-        return;
-    }
-    QSettings s(path, QSettings::IniFormat);
+    QSettings &s = ini.settings();
 
     // Top level: a missing key gives the default, not the current value.
     colorFunc = readText(s, QStringLiteral("colorFunc"), QStringLiteral("x"));
@@ -592,13 +592,15 @@ void PlotSettings::writeIni(const QString &path) const
     IniEntries s;
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isDir()) {
-        const QSettings stored(path, QSettings::IniFormat);
-        if (stored.status() == QSettings::AccessError) {
-            warn(QStringLiteral("the file could not be read, and its other keys would be lost"));
+        // Read through the door: a pipe of that name would block the saving.
+        IniFileReader stored(path);
+        if (!stored.isOpen()) {
+            warn(QStringLiteral("the file %1, and its other keys would be lost").arg(stored.check().words));
             return;
         }
-        for (const QString &key : stored.allKeys())
-            s.insert(key, stored.value(key));
+        const QSettings &keys = stored.settings();
+        for (const QString &key : keys.allKeys())
+            s.insert(key, keys.value(key));
     }
     QString group;
     const auto set = [&s, &group](const QString &key, const QVariant &value) {

@@ -12,6 +12,7 @@
 #include "model/netdata.h"
 #include "plot/huescale.h"
 #include "plot/plotsettings.h"
+#include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
 
@@ -142,16 +143,17 @@ void SubnetUpdateImpl::readSvgSymbols()
 {
     svgSymbols.clear();
     const QString fileName = (path ? *path : QString()) + QStringLiteral("/svg_symbols.csv");
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    TextFileReader in(fileName, "UTF-8");
+    if (!in.isOpen()) {
+        // One that is there but no regular file, or unreadable, says why.
+        const QString why = in.check().present() ? QStringLiteral(" (") + in.check().words + QLatin1Char(')')
+                                                 : QString();
         TarvoMsg::console(QStringLiteral("SVG symbols file ") + fileName
-                          + QStringLiteral(" not found! Using built-in defaults!"));
+                          + QStringLiteral(" not found! Using built-in defaults!") + why);
         return;
     }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
     QString line;
-    while (in.readLineInto(&line)) {
+    while (in.readLine(line)) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList parts = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);

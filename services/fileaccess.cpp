@@ -1,8 +1,19 @@
 #include "fileaccess.h"
 
+#include "services/utilities.h"
+
+#include "loading/findingbound.h"
+#include "loading/parallellines.h"
+#include "loading/readerhelpers.h"
+
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSettings>
+#include <QTemporaryFile>
 #include <QStringList>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +44,31 @@ FileCheck made(FileCheck::Kind kind, const QString &words)
     c.kind = kind;
     c.words = words;
     return c;
+}
+
+std::function<void(const QString &)> &beforeOpenHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// Why an opened descriptor is refused: what fstat tells of it.
+FileCheck notRegular(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return made(FileCheck::Directory, QStringLiteral("is a directory, not a file"));
+    return made(FileCheck::NotRegular, QStringLiteral("is not a regular file (a device, pipe or socket)"));
+}
+
+QString bytesText(qint64 n)
+{
+    return n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(n);
+}
+
+FileCheck tooLarge(qint64 size, qint64 maxBytes)
+{
+    return made(FileCheck::TooLarge, QStringLiteral("is too large to be read: %1, more than %2")
+                                         .arg(bytesText(size), bytesText(maxBytes)));
 }
 
 // Whether `path`, which the file system does not know, names an entry whose
@@ -116,28 +152,279 @@ FileCheck checkFile(const QString &path)
     return FileCheck();
 }
 
-bool openRegularFile(QFile &file, QIODevice::OpenMode mode)
+bool openRegularFile(RegularFile &file, QIODevice::OpenMode mode, FileCheck *why)
 {
+    const QString name = file.fileName();
+    const auto refuse = [why](const FileCheck &check) {
+        if (why)
+            *why = check;
+        return false;
+    };
+    // Files are written through a save file, never opened here.
+    Q_ASSERT(!(mode & QIODevice::WriteOnly));
+    if (mode & QIODevice::WriteOnly)
+        return refuse(made(FileCheck::Unreadable, QStringLiteral("cannot be opened for writing here")));
     // The built-in resources (":/user/...", the defaults of the user files)
     // are no pipes.
-    if (file.fileName().startsWith(QLatin1Char(':')))
-        return file.open(mode);
-    const QByteArray native = QFile::encodeName(file.fileName());
+    if (name.startsWith(QLatin1Char(':'))) {
+        if (file.open(mode))
+            return true;
+        return refuse(made(FileCheck::Absent, QStringLiteral("does not exist")));
+    }
+    const QByteArray native = QFile::encodeName(name);
     if (native.isEmpty())
-        return false;
-    // Looked at before the opening, so that nothing but a regular file is
-    // opened at all; and again on the opened file, in case the name was
-    // given to something else in between.
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (!file.open(mode))
-        return false;
-    if (::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        file.close();
-        return false;
+        return refuse(checkFile(name));
+    if (const auto &hook = beforeOpenHook())
+        hook(name);
+    // Opened without blocking, whatever the name stands for now: opening a
+    // pipe for reading would wait for a writer.  What was opened is examined
+    // on the descriptor itself, so no other file can take the name's place
+    // between the look and the reading.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        FileCheck check = checkFile(name);
+        if (check.readable())
+            check = made(FileCheck::Unreadable, QStringLiteral("cannot be read (%1)").arg(qt_error_string(err)));
+        return refuse(check);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const FileCheck check = notRegular(st);
+        ::close(fd);
+        return refuse(check);
+    }
+    // A regular file never blocks; the reading that follows is the usual one.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(made(FileCheck::Unreadable, QStringLiteral("could not be read")));
     }
     return true;
+}
+
+void setBeforeOpenHook(std::function<void(const QString &)> hook)
+{
+    beforeOpenHook() = std::move(hook);
+}
+
+namespace {
+
+// Reads an opened file whole, up to `maxBytes`: piece by piece, since it may
+// have grown since its size was taken.
+bool readOpened(RegularFile &file, QByteArray &bytes, FileCheck &check, qint64 maxBytes)
+{
+    bytes.clear();
+    const qint64 size = file.size();
+    if (size > maxBytes) {
+        check = tooLarge(size, maxBytes);
+        return false;
+    }
+    bytes.reserve(int(size));
+    constexpr qint64 piece = qint64(1) << 20;
+    for (;;) {
+        const qint64 room = maxBytes + 1 - bytes.size();
+        const QByteArray part = file.read(std::min(piece, room));
+        if (part.isEmpty())
+            break;
+        bytes.append(part);
+        if (bytes.size() > maxBytes) {
+            bytes.clear();
+            check = tooLarge(file.size(), maxBytes);
+            return false;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        check = made(FileCheck::Unreadable, QStringLiteral("could not be read (%1)").arg(file.errorString()));
+        return false;
+    }
+    check = FileCheck();
+    return true;
+}
+
+} // namespace
+
+bool readWholeFile(const QString &path, QByteArray &bytes, FileCheck *why, qint64 maxBytes)
+{
+    bytes.clear();
+    FileCheck check;
+    RegularFile file(path);
+    const bool read = openRegularFile(file, QIODevice::ReadOnly, &check) && readOpened(file, bytes, check, maxBytes);
+    if (!read)
+        noteUnreadable(path, check);
+    if (why)
+        *why = check;
+    return read;
+}
+
+bool readJsonFile(const QString &path, QJsonDocument &doc, FileCheck *why, qint64 maxBytes)
+{
+    doc = QJsonDocument();
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes, why, maxBytes))
+        return false;
+    QJsonParseError error;
+    doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError)
+        return true;
+    const FileCheck check = made(FileCheck::Malformed, QStringLiteral("is not valid JSON (at byte %1: %2)")
+                                                           .arg(error.offset)
+                                                           .arg(error.errorString()));
+    noteUnreadable(path, check);
+    if (why)
+        *why = check;
+    doc = QJsonDocument();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+IniFileReader::IniFileReader(const QString &path, qint64 maxBytes)
+{
+    RegularFile file(path);
+    QByteArray bytes;
+    if (!openRegularFile(file, QIODevice::ReadOnly, &m_check) || !readOpened(file, bytes, m_check, maxBytes)) {
+        noteUnreadable(path, m_check);
+        return;
+    }
+    // QSettings reads a private copy under a name of its own (it keeps what
+    // it read of a name for the next reader of that name).  Where no copy can
+    // be written (a full disk), it reads the opened file itself through the
+    // descriptor's name, which stands for the regular file examined, whatever
+    // the user's name stands for by now.
+    m_copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tarvo-ini-XXXXXX.ini"));
+    if (m_copy->open() && m_copy->write(bytes) == bytes.size() && m_copy->flush()) {
+        m_copy->close();
+        m_settings = std::make_unique<QSettings>(m_copy->fileName(), QSettings::IniFormat);
+        return;
+    }
+    m_copy.reset();
+    file.seek(0);
+    m_settings = std::make_unique<QSettings>(QStringLiteral("/proc/self/fd/%1").arg(file.handle()),
+                                             QSettings::IniFormat);
+}
+
+IniFileReader::~IniFileReader() = default;
+
+// ---------------------------------------------------------------------------
+
+struct TextFileReader::Lines
+{
+    RegularFile file;
+    QTextStream stream;
+    ParallelLines::LineBlockReader reader;
+    FindingBound bound;
+    std::vector<QStringView> block;
+    size_t next = 0;
+    UnusableFileLines unusable;
+
+    Lines(const QString &path, qint64 maxLine)
+        : file(path), reader(&stream, 1 << 16, maxLine), bound(path)
+    {
+        unusable.file = path;
+    }
+};
+
+TextFileReader::TextFileReader(const QString &path, const char *codec, qint64 maxLine)
+    : m_path(path), m_lines(std::make_unique<Lines>(path, maxLine))
+{
+    if (!openRegularFile(m_lines->file, QIODevice::ReadOnly | QIODevice::Text, &m_check)) {
+        noteUnreadable(path, m_check);
+        m_lines.reset();
+        return;
+    }
+    m_lines->stream.setDevice(&m_lines->file);
+    if (codec)
+        m_lines->stream.setCodec(codec);
+}
+
+TextFileReader::~TextFileReader()
+{
+    if (!m_lines)
+        return;
+    UnusableFileLines &u = m_lines->unusable;
+    u.firstUndecodable = m_lines->reader.firstUndecodableLine();
+    u.latin1 = m_lines->reader.readAsLatin1();
+    if (u.lines > 0 || u.firstUndecodable > 0)
+        noteUnusableLines(u);
+}
+
+bool TextFileReader::isOpen() const
+{
+    return m_lines != nullptr;
+}
+
+void TextFileReader::tellRefused()
+{
+    const qint64 refused = ReaderHelpers::reportRefusedLines(m_path, m_lines->reader, &m_lines->bound);
+    m_refused += refused;
+    m_lines->unusable.lines += refused;
+}
+
+bool TextFileReader::fill()
+{
+    if (!m_lines)
+        return false;
+    Lines &l = *m_lines;
+    while (l.next >= l.block.size()) {
+        if (l.reader.lastBlockOut() || !l.reader.next(l.block)) {
+            l.block.clear();
+            l.next = 0;
+            return false;
+        }
+        l.next = 0;
+        tellRefused();
+        // The part after the last line end is no line of its own.
+        if (l.reader.lastBlockOut() && !l.block.empty() && l.block.back().isEmpty())
+            l.block.pop_back();
+    }
+    return true;
+}
+
+bool TextFileReader::atEnd()
+{
+    return !fill();
+}
+
+bool TextFileReader::readLine(QString &line)
+{
+    if (!fill()) {
+        line.clear();
+        return false;
+    }
+    QStringView view = m_lines->block[m_lines->next++];
+    if (view.endsWith(QLatin1Char('\r')))
+        view.chop(1);
+    line = view.toString();
+    ++m_lineNo;
+    return true;
+}
+
+QString TextFileReader::readLine()
+{
+    QString line;
+    if (!readLine(line))
+        return QString();
+    if (line.isNull())
+        line = QLatin1String("");
+    return line;
+}
+
+QString TextFileReader::readAll()
+{
+    QString text;
+    QString line;
+    bool first = true;
+    while (readLine(line)) {
+        if (!first)
+            text += QLatin1Char('\n');
+        text += line;
+        first = false;
+    }
+    return text;
 }
 
 UnreadableFilesRecorder::UnreadableFilesRecorder()
@@ -158,6 +445,39 @@ std::vector<UnreadableFile> UnreadableFilesRecorder::files() const
 {
     std::lock_guard<std::mutex> lock(recorderMutex());
     return m_files;
+}
+
+std::vector<UnusableFileLines> UnreadableFilesRecorder::unusableLines() const
+{
+    std::lock_guard<std::mutex> lock(recorderMutex());
+    return m_lines;
+}
+
+bool notedUnreadable(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(recorderMutex());
+    const UnreadableFilesRecorder *recorder = activeRecorder();
+    return recorder && std::any_of(recorder->m_files.begin(), recorder->m_files.end(),
+                                   [&path](const UnreadableFile &f) { return f.file == path; });
+}
+
+void noteUnusableLines(const UnusableFileLines &lines)
+{
+    std::lock_guard<std::mutex> lock(recorderMutex());
+    UnreadableFilesRecorder *recorder = activeRecorder();
+    if (!recorder)
+        return;
+    auto same = std::find_if(recorder->m_lines.begin(), recorder->m_lines.end(),
+                             [&lines](const UnusableFileLines &u) { return u.file == lines.file; });
+    if (same == recorder->m_lines.end()) {
+        recorder->m_lines.push_back(lines);
+        return;
+    }
+    same->lines += lines.lines;
+    if (same->firstUndecodable == 0) {
+        same->firstUndecodable = lines.firstUndecodable;
+        same->latin1 = lines.latin1;
+    }
 }
 
 bool recordingUnreadable()

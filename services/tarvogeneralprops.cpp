@@ -109,28 +109,23 @@ void load(QString dir, QString file)
     TarvoMsg::console(QStringLiteral("Trying to (re)load general settings file ") + file
                       + QStringLiteral(" ..."));
 
-    QFile in(file);
-    if (!in.exists()) {
-        TarvoMsg::console(QStringLiteral("General settings file ") + file
-                          + QStringLiteral(" not found!"));
-        return;
-    }
-    if (!openRegularFile(in, QIODevice::ReadOnly | QIODevice::Text)) {
-        // Noted for the warning after an opening, which says why.
-        unopenedFile(file);
-        TarvoMsg::console(QStringLiteral("Cannot open General settings file ") + file
-                          + QStringLiteral("!"));
+    TextFileReader stream(file); // noted for the warning after an opening, which says why
+    if (!stream.isOpen()) {
+        if (!stream.check().present())
+            TarvoMsg::console(QStringLiteral("General settings file ") + file
+                              + QStringLiteral(" not found!"));
+        else
+            TarvoMsg::console(QStringLiteral("Cannot open General settings file ") + file
+                              + QStringLiteral("!"));
         return;
     }
 
     static const QString semi = QStringLiteral("$SEMI$");
     Store &s = store();
     int stored = 0;
-    QTextStream stream(&in);
-    qint64 lineNumber = 0;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine();
-        ++lineNumber;
+    QString line;
+    while (stream.readLine(line)) {
+        const qint64 lineNumber = stream.lineNumber();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
 
@@ -169,7 +164,6 @@ void load(QString dir, QString file)
         put(s.value, name, value);
         ++stored;
     }
-    in.close();
 
     TarvoMsg::console(QStringLiteral("Loaded %1 settings from general settings file.").arg(stored));
 }

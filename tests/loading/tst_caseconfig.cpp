@@ -421,14 +421,20 @@ void TestCaseConfig::scenconfigMembers()
         QCOMPARE(log.count(QtWarningMsg, QString("TarvoScenario::fromJson: key \"%1\" does not exist").arg(key)), 1);
     QCOMPARE(log.count(QtWarningMsg, "does not exist"), 5);
 
-    // Malformed text gives an empty object: every field keeps its value.
+    // Malformed text is refused, saying where it stops, and never read as an
+    // object without keys: every field keeps its value, and the reading goes
+    // on to the configuration file of the scenario.
     QVERIFY(writeFile(dir + "/scenconfig.jsn", "{\"workDir\": "));
     TarvoScenario t;
     t.workDir = "S1";
     LogCapture log2;
-    QCOMPARE(t.readScenConfig(dir + "/x.scen.cfg", gas), 0);
+    QCOMPARE(t.readScenConfig(dir + "/x.scen.cfg", gas), -1);
     QCOMPARE(t.scenFile, QString("test.scen"));
-    QCOMPARE(log2.count(QtWarningMsg, "does not exist"), 9);
+    QCOMPARE(log2.count(QtWarningMsg, "readUnifiedScenConfig: cannot open file " + dir
+                                          + "/scenconfig.jsn: is not valid JSON (at byte 12: "),
+             1);
+    QCOMPARE(log2.count(QtWarningMsg, "TarvoScenario::fromJson: key"), 0);
+    QCOMPARE(log2.count(QtWarningMsg, "Scenario config file does not exist: " + dir + "/x.scen.cfg"), 1);
 }
 
 void TestCaseConfig::legacyMultiLine_data()

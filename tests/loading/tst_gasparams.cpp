@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "services/tarvoenv.h"
 #include "loading/tarvogasparams.h"
+#include "services/fileaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,8 @@ private slots:
     void soilTable();
     void solverConfig_data();
     void solverConfig();
+    void solverConfigNotJson_data();
+    void solverConfigNotJson();
     void solverConfigMissing();
 
 private:
@@ -212,9 +215,41 @@ void TestGasParams::solverConfig_data()
     QTest::newRow("integer with a fraction keeps the value")
         << QByteArray("{\"ntype_gasMix\": 2.5, \"ntype_linsolver\": 1e12}")
         << QStringList{"ntype_gasMix=1", "ntype_linsolver=0"};
-    QTest::newRow("malformed JSON: defaults") << QByteArray("{\"tsoil\": 280,") << QStringList{"tsoil=283.15"};
     QTest::newRow("array: defaults") << QByteArray("[{\"tsoil\": 280}]") << QStringList{"tsoil=283.15"};
-    QTest::newRow("empty file") << QByteArray() << QStringList{"tamb=285.15"};
+}
+
+// A file that is not valid JSON is refused, saying where the parser stopped,
+// and is never taken for a file of defaults.
+void TestGasParams::solverConfigNotJson_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("cut short") << QByteArray("{\"tsoil\": 280,") << 14;
+    QTest::newRow("stray byte") << QByteArray("{\"tsoil\": 280}x") << 14;
+    QTest::newRow("empty file") << QByteArray() << 0;
+}
+
+void TestGasParams::solverConfigNotJson()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, offset);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/solverconfig.jsn";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(json);
+    f.close();
+
+    UnreadableFilesRecorder recorder;
+    LogCapture log;
+    TarvoGasParams g;
+    QVERIFY(!g.readFromFile(dir.path()));
+    const QString words = QStringLiteral("is not valid JSON (at byte %1: ").arg(offset);
+    QCOMPARE(log.count(QtCriticalMsg, "TarvoGasParams::readFromFile: cannot open file " + path + ": " + words), 1);
+    QCOMPARE(recorder.files().size(), size_t(1));
+    QCOMPARE(recorder.files().front().file, path);
+    QVERIFY2(recorder.files().front().reason.startsWith(words), qPrintable(recorder.files().front().reason));
+    QCOMPARE(g.tsoil, 283.15);
 }
 
 void TestGasParams::solverConfig()

@@ -276,11 +276,11 @@ void TestTemplateCache::textTemplates()
     const QString missing = tmp.filePath("other" + ending);
 
     TemplateCacheSet set;
-    TemplateCache<QByteArray> &cache = formulas ? set.formulaCache : set.constrCache;
+    TemplateCache<QString> &cache = formulas ? set.formulaCache : set.constrCache;
     LogCapture log;
 
     // Whole contents, read in text mode.
-    QCOMPARE(cache.get(file), QByteArray("all;SUB|V1;state;\"on\"\nresults;SUB|V1;q;1\n"));
+    QCOMPARE(cache.get(file), QStringLiteral("all;SUB|V1;state;\"on\"\nresults;SUB|V1;q;1"));
     QVERIFY(!cache.lastLoadFailed);
     QCOMPARE(log.texts(QtDebugMsg, "adding new entry"),
              QStringList{cache.name + " [0 hits]: adding new entry [1] " + file});
