@@ -112,8 +112,10 @@ QString TarvoWorkspace::fileInCaseDir(const QString &fileName) const
 
 QString TarvoWorkspace::compressorDataFile(const QString &defaultPath) const
 {
+    // A pipe or device of that name is the case's database too: its reader
+    // says that it cannot be read, instead of the default standing in.
     const QFileInfo info(currentCase->compressorDataPath());
-    if (info.isFile())
+    if (info.exists() && !info.isDir())
         return info.canonicalFilePath();
     return defaultPath;
 }

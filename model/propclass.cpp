@@ -100,7 +100,10 @@ void readTypeKeyFile(const QString &fileName, std::map<QString, QStringList> &ma
     const QString path = userFile(fileName);
     TextFileReader in(path);
     if (!in.isOpen()) {
-        qWarning() << QString(messagePrefix + path + QStringLiteral(" not found!"));
+        // A file that is there but cannot be read (a pipe ...) says why:
+        // "not found" would be false.
+        const QString why = in.check().present() ? QLatin1Char(' ') + in.check().words : QStringLiteral(" not found!");
+        qWarning() << QString(messagePrefix + path + why);
         return;
     }
     QString line;

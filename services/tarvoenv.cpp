@@ -66,7 +66,11 @@ QString userDir()
 QString userFile(const QString& name)
 {
     const QString path = userDir() + QLatin1Char('/') + name;
-    if (QFileInfo(path).isFile())
+    // Whatever is there and is no folder is the user's file, a pipe or device
+    // too: its reader says that it cannot be read, where a silent fallback to
+    // the embedded default would hide it.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
         return path;
     return QStringLiteral(":/user/") + name;
 }

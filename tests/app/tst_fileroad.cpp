@@ -1,0 +1,419 @@
+// The window's whole road with a pipe in the place of one file at a time:
+// the opening of the demo workspace through TarvoViewer::openFile, the
+// characteristic windows of a compressor and of a drive, "Apply and Save" of
+// the drawing settings and the save of the categories.  Each file of the
+// demo workspace and of the user folder, found by walking the folders when
+// the test runs, and each file the road looks for that the demo does not
+// hold, is in turn a pipe without a writer: opening it for reading would
+// wait forever.  Each road runs in a child process (this executable started
+// again, without arguments, with TARVO_ROAD_SCENARIO naming the file to open)
+// under a watchdog, so a road that blocks fails its row
+// and names the step it hung at, instead of hanging the test.
+//
+// The child tells each step before it starts it ("STEP:<name>"), each file
+// the door opens ("READ:<path>", through the door's seam), the windows it
+// opened and the boxes the road asked for.  A file that the road without
+// pipes reads must, as a pipe, be named in the log or in a box as a file
+// that could not be read, in the words of its reader ("... is not a regular
+// file", "cannot open ..."): it may not be passed over in silence, nor
+// silently replaced by a default.
+
+#include "app/tarvoviewer.h"
+#include "app/viewfuncdialog.h"
+#include "charact/tarvocharact2d.h"
+#include "docks/tarvonetobjectcats.h"
+#include "plot/netpicker.h"
+#include "plot/netviscontrol.h"
+#include "services/fileaccess.h"
+#include "services/tarvomsg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kDemo = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
+// The user name of the child (USERNAME): it names the workspace's own
+// general settings file.
+const QString kUser = QStringLiteral("roadtester");
+// Below a row's folder: the workspace, the home (TARVOHOME) with its user
+// folder, and the scenario file the road opens.
+const QString kWorkspace = QStringLiteral("demo");
+const QString kUserDir = QStringLiteral("home/user");
+const QString kScenario = QStringLiteral("demo/case1/scen1/scen1.scen");
+
+// The files the road looks for that neither the demo nor the embedded user
+// files hold, relative to a row's folder.  This is the one list typed by
+// hand; every other row comes from the folders.
+QStringList lookedForButAbsent()
+{
+    return {
+        // The workspace's general settings of the user (tarvoGeneralProps::load).
+        kWorkspace + QStringLiteral("/generalsettings_") + kUser + QStringLiteral(".csv"),
+        // The generic characteristics beside the case's database
+        // (TarvoCharactData::genericFilePath).
+        kWorkspace + QStringLiteral("/case1/generic_daten.txt"),
+        // The user folder's database and its generic characteristics
+        // (openCharacteristics when the case has none).
+        kUserDir + QStringLiteral("/verdichter_daten.txt"),
+        kUserDir + QStringLiteral("/generic_daten.txt"),
+        // The user's element templates and custom element types
+        // (NetListProperties::readUserFiles; the second only after the first).
+        kUserDir + QStringLiteral("/netlist_templates.csv"),
+        kUserDir + QStringLiteral("/TestNewTarvoTypes.json"),
+    };
+}
+
+// Where the embedded defaults of the user folder are: userFile() falls back
+// to them, so they name every file of the user folder.
+const QString kEmbeddedUser = QStringLiteral(":/user");
+
+// The longest a road may take; a road still running then hangs.
+constexpr int kWatchdogMs = 60000;
+
+const QDateTime kLongAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target))
+            return false;
+        if (it.fileInfo().isDir())
+            continue;
+        // Dated long ago, so that a file the road writes shows by its date.
+        QFile copy(target);
+        if (!copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
+            || !copy.open(QIODevice::ReadWrite) || !copy.setFileTime(kLongAgo, QFileDevice::FileModificationTime))
+            return false;
+    }
+    return true;
+}
+
+// The regular files below `dir`, relative to it and prefixed with `prefix`.
+QStringList regularFiles(const QString &dir, const QString &prefix)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files << prefix + QLatin1Char('/') + QDir(dir).relativeFilePath(it.filePath());
+    }
+    files.sort();
+    return files;
+}
+
+// A row's folder: the demo workspace and a user folder filled with the
+// embedded defaults, with `pipe` (relative to it; empty: none) a pipe.
+bool makeRowFolder(const QString &root, const QString &pipe)
+{
+    if (!copyTree(kDemo, root + QLatin1Char('/') + kWorkspace) || !copyTree(kEmbeddedUser, root + QLatin1Char('/') + kUserDir))
+        return false;
+    if (pipe.isEmpty())
+        return true;
+    const QString path = root + QLatin1Char('/') + pipe;
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        return false;
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
+// What the child told of one road.
+struct Road
+{
+    QString pipe;                     // the file that was a pipe ("" none)
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<QTimer> watchdog;
+    bool hung = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    QStringList tagged(const char *tag) const
+    {
+        QStringList values;
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String(tag)))
+                values << line.mid(int(qstrlen(tag)));
+        return values;
+    }
+    QString lastStep() const
+    {
+        const QStringList steps = tagged("STEP:");
+        return steps.isEmpty() ? QStringLiteral("<before the first step>") : steps.last();
+    }
+    QString tail() const
+    {
+        const QStringList lines = err.split(QLatin1Char('\n'));
+        return lines.mid(qMax(0, lines.size() - 12)).join(QLatin1Char('\n'));
+    }
+};
+
+// Runs every road at once, at most as many children as there are cores.
+void runRoads(std::vector<std::unique_ptr<Road>> &roads)
+{
+    const int bound = qMax(2, QThread::idealThreadCount());
+    QEventLoop loop;
+    size_t next = 0;
+    int running = 0;
+    std::function<void()> startMore = [&] {
+        while (running < bound && next < roads.size()) {
+            Road &r = *roads[next++];
+            r.process = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const QString home = r.dir->path() + QStringLiteral("/home");
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
+            env.insert(QStringLiteral("TARVOHOME"), home);
+            env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+            env.insert(QStringLiteral("USERNAME"), kUser);
+            r.watchdog = std::make_unique<QTimer>();
+            r.watchdog->setSingleShot(true);
+            QProcess *p = r.process.get();
+            QObject::connect(r.watchdog.get(), &QTimer::timeout, p, [&r, p] {
+                r.hung = true;
+                p->kill();
+            });
+            QObject::connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                             [&, p](int code, QProcess::ExitStatus status) {
+                                 r.watchdog->stop();
+                                 r.exitCode = code;
+                                 r.status = status;
+                                 r.out = QString::fromUtf8(p->readAllStandardOutput());
+                                 r.err = QString::fromUtf8(p->readAllStandardError());
+                                 --running;
+                                 startMore();
+                                 if (running == 0 && next == roads.size())
+                                     loop.quit();
+                             });
+            QObject::connect(p, &QProcess::errorOccurred, &loop, [&, p](QProcess::ProcessError e) {
+                if (e != QProcess::FailedToStart)
+                    return;
+                r.err = QStringLiteral("could not start: ") + p->errorString();
+                --running;
+                startMore();
+                if (running == 0 && next == roads.size())
+                    loop.quit();
+            });
+            ++running;
+            // Without arguments: the window would open its first argument.
+            env.insert(QStringLiteral("TARVO_ROAD_SCENARIO"), r.dir->path() + QLatin1Char('/') + kScenario);
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(), QStringList());
+            r.watchdog->start(kWatchdogMs);
+        }
+    };
+    startMore();
+    if (running > 0)
+        loop.exec();
+}
+
+// ---- the child ---------------------------------------------------------
+
+QMutex outMutex;
+
+void tell(const char *tag, QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    QMutexLocker lock(&outMutex);
+    std::printf("%s%s\n", tag, text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QStringList characteristicWindows()
+{
+    QStringList names;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<TarvoCharact2D *>(w))
+            names << c->elementName();
+    names.sort();
+    return names;
+}
+
+void clickButton(QWidget *parent, const char *name)
+{
+    if (auto *button = parent ? parent->findChild<QPushButton *>(QString::fromLatin1(name)) : nullptr)
+        button->click();
+    else
+        tell("MISSING:", QString::fromLatin1(name));
+}
+
+// The road, as a person takes it in the window.
+int runRoad(char *program)
+{
+    int argc = 1;
+    char *argv[] = {program, nullptr};
+    QApplication app(argc, argv);
+    const QString scenario = QString::fromUtf8(qgetenv("TARVO_ROAD_SCENARIO"));
+    setBeforeOpenHook([](const QString &path) { tell("READ:", path); });
+    TarvoMsg::BoxHold boxes;
+    {
+        tell("STEP:", QStringLiteral("window"));
+        TarvoViewer viewer;
+        tell("STEP:", QStringLiteral("opening"));
+        viewer.openFile(scenario);
+        tell("STEP:", QStringLiteral("characteristics of a compressor"));
+        emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::OpenCharacteristics);
+        tell("STEP:", QStringLiteral("characteristics of a drive"));
+        emit viewer.netVis.netPicker().elementAction(QStringLiteral("D_stor"), NetPicker::OpenCharacteristics);
+        tell("WINDOWS:", characteristicWindows().join(QLatin1Char(' ')));
+        tell("STEP:", QStringLiteral("Apply and Save"));
+        clickButton(viewer.findChild<viewFuncDialog *>(), "pushButton_applyAndSave");
+        tell("STEP:", QStringLiteral("categories save"));
+        clickButton(viewer.findChild<TarvoNetObjectCats *>(), "pushButtonOK");
+        tell("STEP:", QStringLiteral("closing"));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TarvoCharact2D *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (const QString &text : boxes.texts())
+        tell("BOX:", text);
+    tell("STEP:", QStringLiteral("end"));
+    setBeforeOpenHook(nullptr);
+    return 0;
+}
+
+} // namespace
+
+class TestFileRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roadWithoutPipes();
+    void pipeInPlaceOf_data();
+    void pipeInPlaceOf();
+
+private:
+    // The roads by the file that was a pipe ("" for none).
+    std::map<QString, const Road *> m_byPipe;
+    std::vector<std::unique_ptr<Road>> m_roads;
+    // The files (relative to a row's folder) the road without pipes read.
+    QSet<QString> m_read;
+};
+
+void TestFileRoad::initTestCase()
+{
+    QVERIFY(QFileInfo(kEmbeddedUser).isDir());
+    QStringList pipes{QString()};
+    pipes << regularFiles(kDemo, kWorkspace) << regularFiles(kEmbeddedUser, kUserDir);
+    for (const QString &absent : lookedForButAbsent()) {
+        QVERIFY2(!pipes.contains(absent), qPrintable(absent + " is there; it belongs to the walked files"));
+        pipes << absent;
+    }
+    // The roads of every row run at once, each in a child of its own.
+    for (const QString &pipe : pipes) {
+        auto road = std::make_unique<Road>();
+        road->pipe = pipe;
+        road->dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(road->dir->isValid());
+        QVERIFY2(makeRowFolder(road->dir->path(), pipe), qPrintable(pipe));
+        m_roads.push_back(std::move(road));
+    }
+    runRoads(m_roads);
+    for (const auto &road : m_roads)
+        m_byPipe[road->pipe] = road.get();
+
+    const Road &plain = *m_byPipe.at(QString());
+    const QString root = plain.dir->path() + QLatin1Char('/');
+    for (const QString &path : plain.tagged("READ:")) {
+        const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (clean.startsWith(root))
+            m_read.insert(clean.mid(root.size()));
+    }
+}
+
+// The road without pipes goes its whole way: the opening reads the demo,
+// both windows pairs open and both saves write their files.
+void TestFileRoad::roadWithoutPipes()
+{
+    const Road &r = *m_byPipe.at(QString());
+    QVERIFY2(!r.hung, qPrintable("hung at " + r.lastStep()));
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.lastStep(), QStringLiteral("end"));
+    QCOMPARE(r.tagged("WINDOWS:"), QStringList{"C_main C_stor D_main D_stor"});
+    QCOMPARE(r.tagged("MISSING:"), QStringList());
+    QVERIFY(r.tagged("BOX:").filter(QStringLiteral("not a regular file")).isEmpty());
+    for (const char *file : {"demo/case1/scen1/scen1.scen", "demo/case1/demo.geom", "demo/case1/scen1/svg_symbols.csv",
+                             "demo/case1/plotsettings.ini", "demo/case1/catdef.csv", "demo/case1/verdichter_daten.txt",
+                             "home/user/stylesheet.qss"})
+        QVERIFY2(m_read.contains(QString::fromLatin1(file)), file);
+    const QString caseDir = r.dir->path() + QStringLiteral("/demo/case1/");
+    for (const char *file : {"vfd.csv", "plotsettings.ini", "catdef.csv"})
+        QVERIFY2(QFileInfo(caseDir + QLatin1String(file)).lastModified() > kLongAgo, file);
+}
+
+void TestFileRoad::pipeInPlaceOf_data()
+{
+    QTest::addColumn<QString>("pipe");
+    for (const auto &road : m_roads)
+        if (!road->pipe.isEmpty())
+            QTest::newRow(qPrintable(road->pipe)) << road->pipe;
+}
+
+// No pipe blocks or ends the road, and a pipe in the place of a file the
+// road reads is named as what it is.
+void TestFileRoad::pipeInPlaceOf()
+{
+    QFETCH(QString, pipe);
+    const Road &r = *m_byPipe.at(pipe);
+    QVERIFY2(!r.hung, qPrintable("hung at " + r.lastStep()));
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0,
+             qPrintable(QStringLiteral("ended with %1 at %2:\n%3").arg(r.exitCode).arg(r.lastStep(), r.tail())));
+    QCOMPARE(r.lastStep(), QStringLiteral("end"));
+    if (!m_read.contains(pipe))
+        return;
+    // Read on the road without pipes: the log or a box names it by its path
+    // and says that it could not be read (in the words of its reader).
+    static const QRegularExpression refused(
+        QStringLiteral("not a regular file|cannot (be )?open|could not (be )?(open|read)|cannot be read"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString name = r.dir->path() + QLatin1Char('/') + pipe;
+    const QStringList lines = (r.out + QLatin1Char('\n') + r.err).split(QLatin1Char('\n'));
+    bool told = false;
+    for (const QString &line : lines)
+        told = told || (line.contains(name) && refused.match(line).hasMatch());
+    QVERIFY2(told, qPrintable(pipe + " passed over without a word; lines naming it:\n"
+                              + lines.filter(name).filter(QRegularExpression(QStringLiteral("^(?!READ:)"))).join('\n')));
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("TARVO_ROAD_SCENARIO"))
+        return runRoad(argv[0]);
+    QApplication app(argc, argv);
+    TestFileRoad test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fileroad.moc"
