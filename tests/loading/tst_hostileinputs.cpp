@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -308,11 +309,16 @@ void TestHostileInputs::lineTooLongToHold()
     QVERIFY(dir.isValid());
     const QString caseDir = dir.caseDir();
 
-    const Opening whole = openInDriver(dir.path(), caseDir + opened);
-    QVERIFY(whole.finished);
-    if (whole.noUser)
-        QSKIP("the driver cannot become a user that file permissions apply to");
-    const int elements = whole.field("ELEMENTS:").toInt();
+    // The elements of the demo as it stands, opened once for each file opened.
+    static QHash<QString, int> wholeElements;
+    if (!wholeElements.contains(opened)) {
+        const Opening whole = openInDriver(dir.path(), caseDir + opened);
+        QVERIFY(whole.finished);
+        if (whole.noUser)
+            QSKIP("the driver cannot become a user that file permissions apply to");
+        wholeElements.insert(opened, whole.field("ELEMENTS:").toInt());
+    }
+    const int elements = wholeElements.value(opened);
     QVERIFY(elements > 100);
 
     const QString target = QDir::cleanPath(caseDir + file);
