@@ -14,10 +14,15 @@
 //   "ELEMENTS:<n>"        the elements of the opened network
 //   "BOXES:<n>"           the message boxes the opening asked for on its way
 //   "BOX:<text>"          one line for each of them, in their order
+//   "SCENCONFIG:<text>"   the scenario configuration taken: its workDir and
+//                         version used, joined by "|" ("" without a scenario)
+//   "MAXRSS:<kB>"         the largest resident set the process had
 // The log lines go to standard error as usual.
 
 #include "loading/netdatacontrol.h"
 #include "loading/openworkspace.h"
+#include "loading/tarvocase.h"
+#include "loading/tarvoscenario.h"
 #include "loading/tarvoworkspace.h"
 #include "model/netdata.h"
 #include "services/tarvogeneralprops.h"
@@ -28,6 +33,7 @@
 #include <cstdio>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +76,11 @@ int main(int argc, char **argv)
     report("BOXES:", QString::number(boxTexts.size()));
     for (const QString &text : boxTexts)
         report("BOX:", text);
+    const TarvoScenario *scenario = workspace.currentCase ? workspace.currentCase->currentScenario : nullptr;
+    report("SCENCONFIG:", scenario ? scenario->workDir + QLatin1Char('|') + scenario->versionUsed : QString());
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    report("MAXRSS:", QString::number(qint64(usage.ru_maxrss)));
     std::fflush(stdout);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Openings of hostile workspaces: pipes and devices standing as the files the
-// opening reads, a line of more than a gibibyte, unreadable configuration
-// files, and paths that the encoding of file names cannot show.  The openings
+// opening reads, a line too long to hold in each kind of file it reads,
+// configuration files that cannot be read or are not valid JSON, and paths
+// that the encoding of file names cannot show.  The openings
 // that could block run in a child process (opendriver), so that a fault makes
 // a row fail instead of hanging the test.
 
@@ -9,11 +10,16 @@
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
 #include "model/netdata.h"
+#include "services/fileaccess.h"
 #include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -143,8 +149,8 @@ class TestHostileInputs : public QObject
 private slots:
     void specialFilesAreNotOpened_data();
     void specialFilesAreNotOpened();
-    void lineOfMoreThanAGibibyte_data();
-    void lineOfMoreThanAGibibyte();
+    void lineTooLongToHold_data();
+    void lineTooLongToHold();
     void unreadableConfigurationIsToldOnce_data();
     void unreadableConfigurationIsToldOnce();
     void pathThatCannotBeRepresented_data();
@@ -164,11 +170,20 @@ void TestHostileInputs::specialFilesAreNotOpened_data()
     const QString text = QStringLiteral("scen1/scen1.scen");
     const QString json = QStringLiteral("scen1/scen1.scen.jsn");
     // The case configuration is the ".cfg" file that the listing of the case
-    // folder finds, which lists no pipes: without demo.geom.cfg it is the
-    // case folder's name + ".geom.cfg".
+    // folder finds; without one (demo.geom.cfg removed) it is the case
+    // folder's name + ".geom.cfg".
     const QStringList both = {"scen1/scenconfig.jsn", "scen1/solverconfig.jsn", "case1.geom.cfg",
                               "../workspace.formulas", "demo.formulas", "scen1/new_constraints.csv"};
     for (const QString &file : both) {
+        QTest::addRow("text: %s", qPrintable(file)) << text << file << "pipe" << 0;
+        QTest::addRow("JSON lines: %s", qPrintable(file)) << json << file << "pipe" << 0;
+    }
+    // The case configuration by the name the user gave it, as the listing
+    // of the case folder finds it.
+    const QStringList configs = QDir(demoRoot + QStringLiteral("/case1"))
+                                    .entryList({QStringLiteral("*.geom.cfg")}, QDir::Files, QDir::Name);
+    QVERIFY(!configs.isEmpty());
+    for (const QString &file : configs) {
         QTest::addRow("text: %s", qPrintable(file)) << text << file << "pipe" << 0;
         QTest::addRow("JSON lines: %s", qPrintable(file)) << json << file << "pipe" << 0;
     }
@@ -227,57 +242,98 @@ void TestHostileInputs::specialFilesAreNotOpened()
                  qPrintable(o.field("FAILURE:")));
         break;
     }
-    // A file that is not there is not a box of its own either.
+    // A file that is not there is not a box of its own either, nor is a
+    // name made up in place of the file's own.
     QCOMPARE(o.boxes(), QStringList());
+    QVERIFY2(!o.err.contains(QStringLiteral("Case config file does not exist")), qPrintable(o.err.right(3000)));
 }
 
-void TestHostileInputs::lineOfMoreThanAGibibyte_data()
+void TestHostileInputs::lineTooLongToHold_data()
 {
-    // A line of 1.125 GiB (sparse) after `line` lines of a file of the demo:
-    // refused with its place and length, the rest of the file read.
+    // A line of `length` zero bytes (sparse) after `line` lines of a file of
+    // the demo (paths below its case1 folder): refused with its place and
+    // length, the rest of the file read, the memory of the opening bounded.
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("line"); // lines before it
+    QTest::addColumn<int>("line");      // lines before it
+    QTest::addColumn<qint64>("length");
 
     const QString text = QStringLiteral("scen1/scen1.scen");
     const QString json = QStringLiteral("scen1/scen1.scen.jsn");
-    QTest::newRow("topology, first line") << text << "demo.geom" << 0;
-    QTest::newRow("topology, middle") << text << "demo.geom" << 40;
-    QTest::newRow("topology, last line") << text << "demo.geom" << 100000;
-    QTest::newRow("JSON-lines topology, middle") << json << "demo.geom.jsn" << 40;
-    QTest::newRow("JSON-lines topology, last line") << json << "demo.geom.jsn" << 100000;
-    QTest::newRow("results, middle") << text << "scen1/scen1.res" << 3;
-    QTest::newRow("JSON-lines results, middle") << json << "scen1/scen1.res.jsn" << 3;
-    QTest::newRow("scenario, middle") << text << "scen1/scen1.scen" << 3;
+    // 1.125 GiB, more than a text can hold: the network files.
+    const qint64 overGibibyte = qint64(1) << 30 | qint64(1) << 27;
+    QTest::newRow("topology, first line") << text << "demo.geom" << 0 << overGibibyte;
+    QTest::newRow("topology, middle") << text << "demo.geom" << 40 << overGibibyte;
+    QTest::newRow("topology, last line") << text << "demo.geom" << 100000 << overGibibyte;
+    QTest::newRow("JSON-lines topology, middle") << json << "demo.geom.jsn" << 40 << overGibibyte;
+    QTest::newRow("JSON-lines topology, last line") << json << "demo.geom.jsn" << 100000 << overGibibyte;
+    QTest::newRow("results, middle") << text << "scen1/scen1.res" << 3 << overGibibyte;
+    QTest::newRow("JSON-lines results, middle") << json << "scen1/scen1.res.jsn" << 3 << overGibibyte;
+    QTest::newRow("scenario, middle") << text << "scen1/scen1.scen" << 3 << overGibibyte;
+
+    // 600 MiB, over the bound of a line, as the first line of each other
+    // kind of file the opening reads line by line: the formulas of the
+    // workspace, of the topology and of a sub-network template, the
+    // template's constraints and topology, the scenario's constraints, the
+    // case configuration and the gas file.  Taken from the demo's folders.
+    const qint64 mebibytes600 = qint64(600) << 20;
+    const QDir root(demoRoot);
+    const auto add = [&](const QString &folder, const QString &pattern, const QString &opened) {
+        const QDir dir(root.filePath(folder));
+        const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Name);
+        QVERIFY2(!names.isEmpty(), qPrintable(dir.filePath(pattern)));
+        for (const QString &name : names) {
+            const QString file = QDir(root.filePath(QStringLiteral("case1"))).relativeFilePath(dir.filePath(name));
+            QTest::addRow("600 MiB: %s", qPrintable(file)) << opened << file << 0 << mebibytes600;
+        }
+    };
+    add(QStringLiteral("."), QStringLiteral("*.formulas"), text);
+    add(QStringLiteral("case1"), QStringLiteral("*.formulas"), text);
+    add(QStringLiteral("case1"), QStringLiteral("*.geom.cfg"), text);
+    add(QStringLiteral("case1/scen1"), QStringLiteral("new_constraints.csv"), text);
+    add(QStringLiteral("case1/scen1"), QStringLiteral("*.gaspar"), text);
+    add(QStringLiteral("case1/scen1"), QStringLiteral("*.gaspar.jsn"), json);
+    add(QStringLiteral("net_subassemblies"), QStringLiteral("*.formulas"), text);
+    add(QStringLiteral("net_subassemblies"), QStringLiteral("*.geom.csv"), text);
+    add(QStringLiteral("net_subassemblies"), QStringLiteral("*.geom"), text);
 }
 
-void TestHostileInputs::lineOfMoreThanAGibibyte()
+void TestHostileInputs::lineTooLongToHold()
 {
     QFETCH(QString, opened);
     QFETCH(QString, file);
     QFETCH(int, line);
+    QFETCH(qint64, length);
 
     DemoCopy dir;
     QVERIFY(dir.isValid());
     const QString caseDir = dir.caseDir();
 
-    const Opening whole = openInDriver(dir.path(), caseDir + opened);
-    QVERIFY(whole.finished);
-    if (whole.noUser)
-        QSKIP("the driver cannot become a user that file permissions apply to");
-    const int elements = whole.field("ELEMENTS:").toInt();
+    // The elements of the demo as it stands, opened once for each file opened.
+    static QHash<QString, int> wholeElements;
+    if (!wholeElements.contains(opened)) {
+        const Opening whole = openInDriver(dir.path(), caseDir + opened);
+        QVERIFY(whole.finished);
+        if (whole.noUser)
+            QSKIP("the driver cannot become a user that file permissions apply to");
+        wholeElements.insert(opened, whole.field("ELEMENTS:").toInt());
+    }
+    const int elements = wholeElements.value(opened);
     QVERIFY(elements > 100);
 
-    const qint64 length = qint64(1) << 30 | qint64(1) << 27;
-    const QString target = caseDir + file;
+    const QString target = QDir::cleanPath(caseDir + file);
     const int lines = readFile(target).count('\n');
     QVERIFY(insertLongLine(target, line, length));
 
     const Opening o = openInDriver(dir.path(), caseDir + opened);
     QVERIFY2(o.finished, "the opening did not end");
-    QCOMPARE(o.field("OPENED:"), QStringLiteral("1"));
+    QVERIFY2(o.field("OPENED:") == QLatin1String("1"), qPrintable(o.err.right(3000)));
     QCOMPARE(o.field("USABLE:"), QStringLiteral("1"));
     QCOMPARE(o.field("ELEMENTS:").toInt(), elements);
+    // The line is never held whole: far less than its length, or a text of
+    // it, would take.
+    const qint64 peakKiB = o.field("MAXRSS:").toLongLong();
+    QVERIFY2(peakKiB > 0 && peakKiB < 1500 * 1024, qPrintable(o.field("MAXRSS:")));
     QVERIFY2(o.field("WARNING:").contains(QDir::toNativeSeparators(target) + QStringLiteral(": 1 line")),
              qPrintable(o.field("WARNING:")));
     const int place = std::min(line, lines) + 1;
@@ -291,29 +347,62 @@ void TestHostileInputs::lineOfMoreThanAGibibyte()
 
 void TestHostileInputs::unreadableConfigurationIsToldOnce_data()
 {
-    // A configuration file that is there but cannot be read is listed in the
-    // one warning after the opening and gives no box of its own; without the
-    // unified pair and the older file, the missing configuration still gets
-    // its box.
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("listed"); // below case1, "" for none
+    // A configuration file that is there but cannot be read (of mode 000, a
+    // pipe, not valid JSON, too large) is listed in the one warning after the
+    // opening and gives no box of its own; its settings are not taken for
+    // defaults: the scenario's older text configuration serves when there is
+    // one.  Without the unified pair and the older file, the missing
+    // configuration still gets its box.
+    QTest::addColumn<QString>("change");  // what is done to the copy, "<fault>:<file below scen1>" for a JSON fault
+    QTest::addColumn<QString>("listed");  // below case1, "" for none
+    QTest::addColumn<QString>("reason");  // a pattern of why it is listed, "" for any
+    QTest::addColumn<QString>("scenario"); // the scenario configuration taken: workDir|version used
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("case configuration of mode 000") << "cfg000" << "demo.geom.cfg" << QStringList();
-    QTest::newRow("scenconfig.jsn of mode 000") << "scenconfig000" << "scen1/scenconfig.jsn" << QStringList();
-    QTest::newRow("solverconfig.jsn of mode 000") << "solverconfig000" << "scen1/solverconfig.jsn"
+    // The demo's own, or a scenario's defaults when no configuration could be read.
+    const QJsonObject demoConfig =
+        QJsonDocument::fromJson(readFile(demoRoot + QStringLiteral("/case1/scen1/scenconfig.jsn"))).object();
+    const QString unified = QStringLiteral("scen1|") + demoConfig.value(QLatin1String("TarvoVersion_used")).toString();
+    QVERIFY(unified.size() > 6);
+    const QString none = QStringLiteral("scen1|not known");
+    QTest::newRow("case configuration of mode 000") << "cfg000" << "demo.geom.cfg" << "" << unified << QStringList();
+    QTest::newRow("scenconfig.jsn of mode 000") << "scenconfig000" << "scen1/scenconfig.jsn" << "" << none
+                                                << QStringList();
+    QTest::newRow("solverconfig.jsn of mode 000") << "solverconfig000" << "scen1/solverconfig.jsn" << "" << none
                                                   << QStringList();
-    QTest::newRow("scenconfig.jsn a pipe") << "scenconfigfifo" << "scen1/scenconfig.jsn" << QStringList();
+    QTest::newRow("scenconfig.jsn a pipe") << "scenconfigfifo" << "scen1/scenconfig.jsn" << "" << none
+                                           << QStringList();
     QTest::newRow("older scenario configuration of mode 000, no pair")
-        << "legacy000" << "scen1/scen1.scen.cfg" << QStringList();
+        << "legacy000" << "scen1/scen1.scen.cfg" << "" << none << QStringList();
     QTest::newRow("no scenario configuration at all")
-        << "nopair" << ""
+        << "nopair" << "" << "" << none
         << QStringList{QStringLiteral("Scenario config file does not exist: %1/case1/scen1/scen1.scen.cfg")};
+
+    // Each JSON configuration file of the scenario folder with a stray byte,
+    // cut short, or larger than a file read whole may be.
+    const QString invalid = QStringLiteral("is not valid JSON \\(at byte (\\d+): [^)]+\\)");
+    const QString large = QStringLiteral("is too large to be read: %1 bytes, more than %2 bytes")
+                              .arg(wholeFileLimit + 1)
+                              .arg(wholeFileLimit);
+    const QStringList files = QDir(demoRoot + QStringLiteral("/case1/scen1"))
+                                  .entryList({QStringLiteral("*config.jsn")}, QDir::Files, QDir::Name);
+    QVERIFY(files.contains(QStringLiteral("scenconfig.jsn")) && files.contains(QStringLiteral("solverconfig.jsn")));
+    for (const QString &file : files) {
+        const QString listed = QStringLiteral("scen1/") + file;
+        QTest::addRow("%s with a stray byte", qPrintable(file)) << "stray:" + file << listed << invalid << none
+                                                                << QStringList();
+        QTest::addRow("%s cut short", qPrintable(file)) << "cut:" + file << listed << invalid << none << QStringList();
+        QTest::addRow("%s too large", qPrintable(file)) << "large:" + file << listed << large << none << QStringList();
+        QTest::addRow("%s with a stray byte, older configuration there", qPrintable(file))
+            << "stray+text:" + file << listed << invalid << QStringLiteral("scen1|from text") << QStringList();
+    }
 }
 
 void TestHostileInputs::unreadableConfigurationIsToldOnce()
 {
     QFETCH(QString, change);
     QFETCH(QString, listed);
+    QFETCH(QString, reason);
+    QFETCH(QString, scenario);
     QFETCH(QStringList, boxes);
 
     DemoCopy dir;
@@ -321,6 +410,7 @@ void TestHostileInputs::unreadableConfigurationIsToldOnce()
     const QString caseDir = dir.caseDir();
     const QString scen = caseDir + QStringLiteral("scen1/");
     const auto noRead = [](const QString &path) { return ::chmod(QFile::encodeName(path).constData(), 0) == 0; };
+    qint64 strayAt = -1; // where the stray byte went
     if (change == QLatin1String("cfg000")) {
         QVERIFY(noRead(caseDir + QStringLiteral("demo.geom.cfg")));
     } else if (change == QLatin1String("scenconfig000")) {
@@ -336,6 +426,37 @@ void TestHostileInputs::unreadableConfigurationIsToldOnce()
         QVERIFY(noRead(scen + QStringLiteral("scen1.scen.cfg")));
     } else if (change == QLatin1String("nopair")) {
         QVERIFY(QFile::remove(scen + QStringLiteral("scenconfig.jsn")));
+    } else {
+        const int colon = change.indexOf(QLatin1Char(':'));
+        const QString fault = change.left(colon);
+        const QString path = scen + change.mid(colon + 1);
+        QByteArray bytes = readFile(path);
+        QVERIFY(bytes.size() > 100);
+        if (fault.startsWith(QLatin1String("stray"))) {
+            // A byte no JSON value begins with, in place of the blank after
+            // the first member's colon.
+            strayAt = bytes.indexOf(": ") + 1;
+            QVERIFY(strayAt > 0);
+            bytes[int(strayAt)] = '%';
+        } else if (fault == QLatin1String("cut")) {
+            bytes.truncate(bytes.size() / 2);
+        }
+        QVERIFY(writeFile(path, bytes));
+        if (fault == QLatin1String("large")) {
+            // Made larger than the bound, as a sparse file.
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(wholeFileLimit + 1));
+        }
+        if (fault.endsWith(QLatin1String("+text"))) {
+            // The older text configuration: workDir, scenFile, 26 lines of
+            // solver settings, pyFile, logFile, resRoot, comprDatabase,
+            // statusFile, tamb, then named settings.
+            QVERIFY(writeFile(scen + QStringLiteral("scen1.scen.cfg"),
+                              "scen1\nscen1.scen\n" + QByteArray(26, '\n')
+                                  + "run.py\nrun.log\nscen1\n../verdichter_daten.txt\nrun.stat\n268.15\n"
+                                    "TarvoVersion_used=from text\n"));
+        }
     }
 
     const Opening o = openInDriver(dir.path(), scen + QStringLiteral("scen1.scen"));
@@ -347,12 +468,24 @@ void TestHostileInputs::unreadableConfigurationIsToldOnce()
     for (const QString &b : boxes)
         expected << b.arg(dir.path() + QStringLiteral("/demo"));
     QCOMPARE(o.boxes(), expected);
+    const QString warning = o.field("WARNING:");
     if (listed.isEmpty()) {
-        QVERIFY2(!o.field("WARNING:").contains(QStringLiteral("could not be read")), qPrintable(o.field("WARNING:")));
+        QVERIFY2(!warning.contains(QStringLiteral("could not be read")), qPrintable(warning));
     } else {
-        QVERIFY2(o.field("WARNING:").contains(QDir::toNativeSeparators(caseDir + listed) + QLatin1Char(' ')),
-                 qPrintable(o.field("WARNING:")));
+        const QString name = QDir::toNativeSeparators(caseDir + listed) + QLatin1Char(' ');
+        QVERIFY2(warning.contains(name), qPrintable(warning));
+        if (!reason.isEmpty()) {
+            const QRegularExpression told(QRegularExpression::escape(name) + reason);
+            const QRegularExpressionMatch m = told.match(warning);
+            QVERIFY2(m.hasMatch(), qPrintable(warning));
+            // The offset names the stray byte.
+            if (strayAt >= 0)
+                QVERIFY2(qAbs(m.captured(1).toLongLong() - strayAt) <= 1, qPrintable(warning));
+        }
     }
+    // A file that could not be read is not taken for one without keys.
+    QVERIFY2(!o.err.contains(QStringLiteral("\"workDir\" does not exist")), qPrintable(o.err.right(3000)));
+    QCOMPARE(o.field("SCENCONFIG:"), scenario);
 }
 
 void TestHostileInputs::pathThatCannotBeRepresented_data()
