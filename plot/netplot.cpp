@@ -478,7 +478,7 @@ void NetPlot::applyAxesVisibility()
 
 void NetPlot::applyCanvasBackground()
 {
-    plot->setCanvasBackground(QBrush(settings.bgrColor));
+    plot->setCanvasBackground(QBrush(settings.canvasColor()));
 }
 
 void NetPlot::setAxesLimits(double xmin, double xmax, double ymin, double ymax,

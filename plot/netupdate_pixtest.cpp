@@ -464,7 +464,7 @@ void NetUpdate::pixtest_labels()
     else if (tarvoGeneralProps::get(QStringLiteral("perform pixtest on click")) == QLatin1String("1"))
         return;
 
-    WhiteCanvas white(plot->plot, settings->bgrColor);
+    WhiteCanvas white(plot->plot, settings->canvasColor());
     determineVisibleSymbols();
     items->hideExtraItems();
 

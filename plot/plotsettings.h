@@ -95,6 +95,9 @@ public:
     int lastColor;
     double logFactor;
     QColor bgrColor;
+    // The colour the canvas shows: bgrColor, or white when the settings hold
+    // no readable colour (an invalid colour would paint the canvas black).
+    QColor canvasColor() const { return bgrColor.isValid() ? bgrColor : QColor(Qt::white); }
     QColor edgeLabelsColor;
     QColor nodeLabelsColor;
     QColor edgeColorInactive;

@@ -368,6 +368,9 @@ void TestNetUpdatePixtest::backgroundComesBack_data()
     QTest::newRow("white on a tinted canvas") << white << tinted << false << "on" << white;
     QTest::newRow("white on a tinted canvas, labels not built")
         << white << tinted << false << "off" << tinted;
+    // A colour the settings file does not spell readably: the canvas is
+    // white, never the black of an invalid colour.
+    QTest::newRow("no readable colour on a tinted canvas") << QColor() << tinted << false << "on" << white;
 }
 
 void TestNetUpdatePixtest::backgroundComesBack()
@@ -384,6 +387,8 @@ void TestNetUpdatePixtest::backgroundComesBack()
     setting("build labels", buildLabels);
     f.settings().bgrColor = background;
     QwtPlot *plot = f.control->netPlot()->plot;
+    f.control->netPlot()->applyCanvasBackground();
+    QCOMPARE(plot->canvasBackground(), QBrush(background.isValid() ? background : QColor(Qt::white)));
     plot->setCanvasBackground(QBrush(shown));
     if (broken)
         f.data.nodes.erase(QStringLiteral("N2"));
