@@ -5,6 +5,7 @@
 // model.
 
 #include "app/opencharacteristics.h"
+#include "testfiles.h"
 #include "app/tarvoviewer.h"
 
 #include "charact/tarvocharact2d.h"
@@ -49,18 +50,6 @@ element elementOf(const QStringList &props)
     return e;
 }
 
-bool copyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    const QFileInfoList entries = QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &fi : entries) {
-        const QString target = to + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 // The characteristic windows open now, by element name, in name order.
 QStringList openWindows()

@@ -79,18 +79,6 @@ QString canonical(const QString &dir)
     return dir.isEmpty() ? QString() : QDir(dir).canonicalPath();
 }
 
-bool copyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    const QFileInfoList entries = QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &fi : entries) {
-        const QString target = to + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 // A drag of `data` entering the window at its centre and dropped there, as a
 // drag from a file manager arrives.

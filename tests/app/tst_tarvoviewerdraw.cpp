@@ -54,18 +54,6 @@ const QString kDemoCase = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1"
 const QString kDemoScen = kDemoCase + QStringLiteral("/scen1/scen1.scen");
 const QString kRoadCaseA = QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA");
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QFileInfoList entries =
-        QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &fi : entries) {
-        const QString target = to + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 // The receivers of the dialog's apply signal, through QObject's protected
 // receivers() named by a pointer to member of QObject: no cast to a class
