@@ -107,7 +107,10 @@ public:
         QByteArray bytes;
         qint64 length = 0;
         bool read = false;
-        // In pieces, so that a line too long is passed over, not held.
+        // In pieces, so that a line too long is passed over, not held: past
+        // 64 MiB a line is only measured, and read again when it may be held.
+        constexpr qint64 held = qint64(1) << 26;
+        const qint64 start = m_file.pos();
         char piece[1 << 16];
         for (;;) {
             const qint64 n = m_file.readLine(piece, sizeof piece);
@@ -115,15 +118,21 @@ public:
                 break;
             read = true;
             length += n;
-            if (length <= TextFileReader::defaultMaxLine + 2)
+            if (length <= held)
                 bytes.append(piece, int(n));
-            else
-                bytes.clear();
+            else if (!bytes.isEmpty())
+                bytes = QByteArray();
             if (piece[n - 1] == '\n')
                 break;
         }
         if (!read)
             return false;
+        if (length > held && length <= TextFileReader::defaultMaxLine + 2 && !m_file.isSequential()) {
+            const qint64 end = m_file.pos();
+            if (m_file.seek(start))
+                bytes = m_file.read(length);
+            m_file.seek(end);
+        }
         ++m_number;
         if (bytes.endsWith('\n'))
             bytes.chop(1);

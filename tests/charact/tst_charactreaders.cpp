@@ -68,6 +68,17 @@ void TestCharactReaders::initTestCase()
                            "0.84 18 3 29 3.6 42 4.3\n/\n";
     QVERIFY(writeFile(t + QStringLiteral("long.txt"), longLines));
 
+    // A line of 600 MiB (sparse) before the section: passed over, never
+    // held, and named in the log.
+    {
+        QFile f(t + QStringLiteral("toolong.txt"));
+        const qint64 length = qint64(600) << 20;
+        const QByteArray section = "\nTHUGE\n6000 9000 0.86\n6000 7500 9000\n";
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("! x\n") == 4 && f.resize(4 + length) && f.seek(4 + length));
+        QVERIFY(f.write(section) == section.size());
+    }
+
     // 105 efficiency rows: the first 100 are kept.
     QByteArray many = "TMANY\n6000 9000 0.86\n6000 7500 9000\n20 1.5 32 2.0 45 2.5\n";
     for (int i = 1; i <= 105; ++i)
@@ -216,6 +227,8 @@ void TestCharactReaders::turbo_data()
         << "gen:long.txt" << "TLONG" << 0
         << QStringList{"numOfRev=3", "numOfEff=3", "effs=0.8 0.82 0.84", "heads=22 34 48 | 20 31 44 | 18 29 42"}
         << 0 << none;
+    QTest::newRow("a line too long to hold before the section")
+        << "gen:toolong.txt" << "THUGE" << 0 << QStringList{"revs=6000 7500 9000", "revmax=9000"} << 1 << none;
     QTest::newRow("more than 100 rows")
         << "gen:many.txt" << "TMANY" << 0 << QStringList{"numOfEff=100", "heads=" + QVector<QString>(100, "1 3 5").toList().join(" | ")}
         << 1 << none;
