@@ -90,7 +90,7 @@ constexpr int kWatchdogMs = 60000;
 
 const QDateTime kLongAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
-bool copyTree(const QString &from, const QString &to)
+bool copyDatedTree(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to))
         return false;
@@ -129,7 +129,7 @@ QStringList regularFiles(const QString &dir, const QString &prefix)
 // embedded defaults, with `pipe` (relative to it; empty: none) a pipe.
 bool makeRowFolder(const QString &root, const QString &pipe)
 {
-    if (!copyTree(kDemo, root + QLatin1Char('/') + kWorkspace) || !copyTree(kEmbeddedUser, root + QLatin1Char('/') + kUserDir))
+    if (!copyDatedTree(kDemo, root + QLatin1Char('/') + kWorkspace) || !copyDatedTree(kEmbeddedUser, root + QLatin1Char('/') + kUserDir))
         return false;
     if (pipe.isEmpty())
         return true;

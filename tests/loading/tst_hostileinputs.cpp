@@ -33,13 +33,13 @@ const QString fixtureCase = QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA")
 
 // Copies a tree; every folder is open to everyone, so that the driver can
 // read it as another user.
-bool copyTree(const QString &from, const QString &to)
+bool copyTreeOpenToAll(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to) || ::chmod(QFile::encodeName(to).constData(), 0777) != 0)
         return false;
     for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString target = to + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
+        if (fi.isDir() ? !copyTreeOpenToAll(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
             return false;
         if (!fi.isDir() && !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                                               | QFile::ReadOther))
@@ -57,7 +57,7 @@ public:
         : m_dir(QStringLiteral("/tmp/tarvo-hostile-XXXXXX"))
     {
         m_valid = m_dir.isValid() && ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777) == 0
-                  && copyTree(demoRoot, m_dir.path() + QStringLiteral("/demo"));
+                  && copyTreeOpenToAll(demoRoot, m_dir.path() + QStringLiteral("/demo"));
     }
     bool isValid() const { return m_valid; }
     QString path() const { return m_dir.path(); }
@@ -527,7 +527,7 @@ void TestHostileInputs::pathThatCannotBeRepresented()
 
     QTemporaryDir dir;
     const QByteArray root = QFile::encodeName(dir.path()) + '/';
-    QVERIFY(copyTree(fixtureCase, dir.path() + QStringLiteral("/ws/caseA")));
+    QVERIFY(copyTreeOpenToAll(fixtureCase, dir.path() + QStringLiteral("/ws/caseA")));
     if (!rename.isEmpty()) {
         const int eq = rename.indexOf('=');
         const QByteArray from = root + rename.left(eq);
