@@ -4,7 +4,6 @@
 #include "model/keys.h"
 #include "model/netdata.h"
 #include "readerhelpers.h"
-#include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
 
@@ -29,20 +28,13 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
         return;
 
     const QString file = ReaderHelpers::deviceName(device);
-    // Read as the network files are: decoded by the same rule, and a line too
-    // long to hold, or one that does not decode, passed over and told.
-    QTextStream stream(device);
-    ParallelLines::LineBlockReader reader(&stream);
-    FindingBound bound(file);
-    UnusableFileLines unusable;
-    unusable.file = file;
-    std::vector<QStringView> block;
     qsizetype lineNumber = 0;
     const QRegExp typePattern(incTypes, Qt::CaseInsensitive, QRegExp::RegExp);
     const QRegExp propPattern(incProps, Qt::CaseInsensitive, QRegExp::RegExp);
 
-    while (reader.next(block)) {
-        unusable.lines += ReaderHelpers::reportRefusedLines(file, reader, &bound);
+    // Read as the network files are: decoded by the same rule, and a line too
+    // long to hold, or one that does not decode, passed over and told.
+    ReaderHelpers::readDeviceLines(device, [&](const std::vector<QStringView> &block) {
         for (QStringView view : block) {
             ++lineNumber;
             if (view.endsWith(QLatin1Char('\r')))
@@ -93,9 +85,5 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
                                       .arg(quotedInput(rawType), quotedInput(name))
                                   + filePlace(file, lineNumber));
         }
-    }
-    unusable.firstUndecodable = reader.firstUndecodableLine();
-    unusable.latin1 = reader.readAsLatin1();
-    if (!file.isEmpty() && (unusable.lines > 0 || unusable.firstUndecodable > 0))
-        noteUnusableLines(unusable);
+    });
 }

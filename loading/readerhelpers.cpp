@@ -70,34 +70,40 @@ void tellTwoNames(const QString &earlier, const QString &last, const QString &fi
                                 + filePlace(file, line);
 }
 
-void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &lines)
+void readDeviceLines(QIODevice *device, const std::function<void(const std::vector<QStringView> &)> &take)
 {
     const QString file = deviceName(device);
-    qDebug() << "started reading gasfile" << file;
-    // Through the line reader, as every network file: a line too long to
-    // hold is passed over, never read whole, and told with the others that
-    // could not be used.
     QTextStream stream(device);
     ParallelLines::LineBlockReader reader(&stream);
     FindingBound bound(file);
     UnusableFileLines unusable;
     unusable.file = file;
     std::vector<QStringView> block;
-    text.clear();
-    bool first = true;
     while (reader.next(block)) {
         unusable.lines += reportRefusedLines(file, reader, &bound);
+        take(block);
+    }
+    unusable.firstUndecodable = reader.firstUndecodableLine();
+    unusable.latin1 = reader.readAsLatin1();
+    if (!file.isEmpty() && (unusable.lines > 0 || unusable.firstUndecodable > 0))
+        noteUnusableLines(unusable);
+}
+
+void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &lines)
+{
+    qDebug() << "started reading gasfile" << deviceName(device);
+    // Through the line reader, as every network file: a line too long to
+    // hold is passed over, never read whole.
+    text.clear();
+    bool first = true;
+    readDeviceLines(device, [&](const std::vector<QStringView> &block) {
         for (const QStringView line : block) {
             if (!first)
                 text += QLatin1Char('\n');
             text += line;
             first = false;
         }
-    }
-    unusable.firstUndecodable = reader.firstUndecodableLine();
-    unusable.latin1 = reader.readAsLatin1();
-    if (!file.isEmpty() && (unusable.lines > 0 || unusable.firstUndecodable > 0))
-        noteUnusableLines(unusable);
+    });
     lines.clear();
     const QStringView all(text);
     qsizetype start = 0;

@@ -53,6 +53,12 @@ qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockRea
 // `last`, which holds.
 void tellTwoNames(const QString &earlier, const QString &last, const QString &file, qint64 line);
 
+// Reads the lines of a device through the network readers' line reader,
+// handing each block to `take`: a line too long to hold, or one that does
+// not decode, comes as an empty line, is told (within the bound of the
+// device's file) and noted for the warning after an opening.
+void readDeviceLines(QIODevice *device, const std::function<void(const std::vector<QStringView> &)> &take);
+
 // Reads a gas file whole: its text into `text`, the lines into `lines`
 // (views into `text`); closes the device.
 void readGasDevice(QIODevice *device, QString &text, std::vector<QStringView> &lines);
