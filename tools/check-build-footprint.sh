@@ -16,18 +16,12 @@ if [ ! -f "$lib" ]; then
   exit 1
 fi
 limit=$(( $(stat -c %s "$lib") / 2 ))
-bad=0
-count=0
-while IFS= read -r -d '' f; do
-  [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
-  count=$((count + 1))
-  size=$(stat -c %s "$f")
-  if [ "$size" -gt "$limit" ]; then
-    echo "check-build-footprint: ${f#./} has $size bytes, more than half of $lib ($limit): it holds a copy of the library"
-    bad=1
-  fi
-done < <(find . -path ./CMakeFiles -prune -o -type f -perm -u+x ! -name "$lib" -print0)
-if [ "$bad" -ne 0 ]; then
+count=$(find . -path ./CMakeFiles -prune -o -type f -perm -u+x ! -name "$lib" -print | wc -l)
+big=$(find . -path ./CMakeFiles -prune -o -type f -perm -u+x ! -name "$lib" -size +"$limit"c -printf '%P %s\n')
+if [ -n "$big" ]; then
+  while read -r f size; do
+    echo "check-build-footprint: $f has $size bytes, more than half of $lib ($limit): it holds a copy of the library"
+  done <<< "$big"
   exit 1
 fi
 echo "check-build-footprint: $count programs, none holds a copy of $lib ($(( limit * 2 )) bytes)"
