@@ -124,6 +124,9 @@ void SubAssembler::createElesOfAssembledSubnets(bool applyDefaults)
     FindingBound bound(QStringLiteral("the sub-network expansion"));
     runBound = &bound;
     inRun = true;
+    // A template file's text is parsed for each instance: its message box is
+    // shown once, after the run.
+    TarvoMsg::BoxHold boxes;
 
     // Nested expansions add and replace entries, and a failing instance is
     // removed: the instances are collected by name and looked up again.
@@ -172,6 +175,7 @@ void SubAssembler::createElesOfAssembledSubnets(bool applyDefaults)
     inRun = false;
     runBound = nullptr;
     bound.close();
+    boxes.release();
     if (pinsAdded)
         TarvoMsg::message(TarvoMsg::MsgWarning,
                           QStringLiteral("Pin nodes have been added to net! Save manually!"));

@@ -42,7 +42,7 @@ public:
     // and removed when that fails too.  A run reads each template file once
     // (a missing one is told once, however many instances name it), bounds
     // the console lines of its instances as the readers bound their findings
-    // and shows each of its warnings at most once, at its end.
+    // and shows each of its message boxes once, at its end.
     void createElesOfAssembledSubnets(bool applyDefaults);
 
     // Expands one instance with the given pins: 0 when expanded, 1 when

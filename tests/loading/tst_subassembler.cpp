@@ -508,6 +508,12 @@ void TestSubAssembler::manyInstances_data()
         << templateDir << "nosub" << true
         << QStringList{"has no element SUB! Skipped!"} + noDefaultFiles << QStringList() << QString()
         << QStringList{summary.arg(n).arg(0)};
+    QTest::newRow("formulas file with a bad line")
+        << "bad formulas" << "bad" << true
+        << QStringList{"/bad.geom.csv not found!"} << QStringList() << QString()
+        << QStringList{"### Format of line in formulas file\n" + QStringLiteral("%1")
+                       + "\nnot correct (<4 entries)! Stopped!\n\nLine was: all;SUB|V1"
+                       + " (%1:2)"};
     QTest::newRow("pins not in the network")
         << templateDir << "default" << false << noDefaultFiles
         << QStringList{"pinList contains non-net nodes: ", "This pin is new and needs saving: ",
@@ -532,6 +538,16 @@ void TestSubAssembler::manyInstances()
         dir = tmp.filePath(QStringLiteral("net_subassemblies"));
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe.geom")).constData(), 0644) == 0);
+    } else if (dir == QLatin1String("bad formulas")) {
+        dir = tmp.filePath(QStringLiteral("net_subassemblies"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::copy(plainDir + QStringLiteral("/solo.geom"), dir + QStringLiteral("/bad.geom")));
+        QFile formulas(dir + QStringLiteral("/bad.formulas"));
+        QVERIFY(formulas.open(QIODevice::WriteOnly));
+        formulas.write("all;SUB|V0;state;\"on\"\nall;SUB|V1\n");
+        formulas.close();
+        for (QString &box : boxes)
+            box = box.arg(formulas.fileName());
     }
     const int n = int(FindingBound::perKind) + 25;
     Bench b(dir);
