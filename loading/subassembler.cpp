@@ -122,6 +122,16 @@ void SubAssembler::createElesOfAssembledSubnets(bool applyDefaults)
     failedTemplateFiles.clear();
     pinsAdded = false;
     FindingBound bound(QStringLiteral("the sub-network expansion"));
+    // The run's state ends with the run, also when it ends by an exception.
+    struct RunScope
+    {
+        SubAssembler &assembler;
+        ~RunScope()
+        {
+            assembler.inRun = false;
+            assembler.runBound = nullptr;
+        }
+    } scope{*this};
     runBound = &bound;
     inRun = true;
     // A template file's text is parsed for each instance: its message box is
