@@ -32,6 +32,9 @@ const KindText kindText[FindingBound::KindCount] = {
     {"nodes", "Node ... did not possess x- or y-value. Set to 0.", true},
     {"drives", "Drive ... Drive is excluded!", true},
     {"drives", "Drive ... did not possess x- or y-value. Set to (...).", true},
+    {"lines", "Assembled subnet ...! Skipped!", true},
+    {"lines", "Problem with assembled subnet ...", true},
+    {"lines", "pinList sizes not consistent, pinList contains non-net nodes or This pin is new and needs saving", true},
 };
 
 } // namespace
@@ -50,6 +53,16 @@ bool FindingBound::admit(Kind kind, QtMsgType level)
     if (m_count[kind] == 0)
         m_level[kind] = level;
     return ++m_count[kind] <= perKind;
+}
+
+bool FindingBound::within(const FindingBound *bound, Kind kind)
+{
+    return !bound || !bound->full(kind);
+}
+
+bool FindingBound::admitConsole(FindingBound *bound, Kind kind)
+{
+    return !bound || bound->admit(kind, QtInfoMsg);
 }
 
 bool FindingBound::full(Kind kind) const

@@ -36,6 +36,10 @@ public:
         NodeCompleted,   // node given x and/or y "0"
         DriveRemoved,    // drive excluded: its reason and "... drive was: "
         DrivePlaced,     // drive given coordinates, with its reason
+        // Sub-network expansion, one finding per console line:
+        SubnetSkipped,   // an attempt to expand an instance given up
+        SubnetErased,    // an instance (or a nested one) not created
+        SubnetPins,      // an instance's pins reset, missing or new
         KindCount
     };
 
@@ -56,6 +60,13 @@ public:
     // Writes the line for each kind past the bound, once (the destructor
     // calls it too).
     void close();
+
+    // For code that runs with or without a bound (null): whether the lines
+    // of a finding of `kind` are written, without counting it (for a finding
+    // counted once its outcome is known, whose reasons come first) ...
+    static bool within(const FindingBound *bound, Kind kind);
+    // ... and counting one finding of `kind` whose lines are console lines.
+    static bool admitConsole(FindingBound *bound, Kind kind);
 
 private:
     QString m_file;

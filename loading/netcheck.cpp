@@ -106,20 +106,6 @@ void placeDrive(element &drive, double x, double y, bool say)
                               .arg(drive.value(keyName), xs, ys));
 }
 
-// Whether the lines of a finding of `kind` are written: always without a
-// bound; with one, while the kind is within it.  For a finding counted by
-// admit() once its outcome is known (a removal), whose reasons come first.
-bool within(const FindingBound *bound, FindingBound::Kind kind)
-{
-    return !bound || !bound->full(kind);
-}
-
-// Counts one finding of `kind`; true when its lines are written.
-bool admit(FindingBound *bound, FindingBound::Kind kind)
-{
-    return !bound || bound->admit(kind, QtInfoMsg);
-}
-
 } // namespace
 
 bool checkNetData(NetData &netData)
@@ -210,7 +196,7 @@ bool checkNodeImpl(element &node, bool &isDrive, FindingBound *bound, bool sayFa
     const bool needY = !findPtr(node, keyY);
     if (!needX && !needY)
         return true;
-    const bool say = admit(bound, FindingBound::NodeCompleted);
+    const bool say = FindingBound::admitConsole(bound, FindingBound::NodeCompleted);
     if (needX) {
         node.try_emplace(keyX, QStringLiteral("0"));
         if (say)
@@ -242,7 +228,7 @@ bool checkNodeOnce(element &node, PassedNodes *passed, FindingBound *bound, bool
 // for one more removed edge; the caller counts the removal.
 bool checkEdgeImpl(element &edge, NetData &netData, PassedNodes *passed, FindingBound *bound)
 {
-    const bool say = within(bound, FindingBound::EdgeRemoved);
+    const bool say = FindingBound::within(bound, FindingBound::EdgeRemoved);
     const QString name = insertingValue(edge, keyName);
     if (name.isEmpty()) {
         if (say) {
@@ -299,7 +285,7 @@ bool checkDriveImpl(element &drive, NetData &netData, FindingBound *bound)
     if (x && y && !x->isEmpty() && !y->isEmpty())
         return true;
 
-    const bool sayExclusion = within(bound, FindingBound::DriveRemoved);
+    const bool sayExclusion = FindingBound::within(bound, FindingBound::DriveRemoved);
     const QString name = drive.value(keyName);
     const QString *gasnode = findPtr(drive, keyGasnode);
     const QString *driven = findPtr(drive, keyDriven);
@@ -318,7 +304,7 @@ bool checkDriveImpl(element &drive, NetData &netData, FindingBound *bound)
     const auto edge = netData.edges.find(drivenName);
 
     if (edge != netData.edges.end()) {
-        const bool say = admit(bound, FindingBound::DrivePlaced);
+        const bool say = FindingBound::admitConsole(bound, FindingBound::DrivePlaced);
         if (say && !nodeFound)
             TarvoMsg::console(
                 QStringLiteral("Drive %1: Could not find GASNODE %2. Check!").arg(name, gasnodeName));
@@ -332,7 +318,7 @@ bool checkDriveImpl(element &drive, NetData &netData, FindingBound *bound)
         return true;
     }
     if (nodeFound) {
-        const bool say = admit(bound, FindingBound::DrivePlaced);
+        const bool say = FindingBound::admitConsole(bound, FindingBound::DrivePlaced);
         if (say)
             TarvoMsg::console(
                 QStringLiteral("Drive %1: Could not find DRIVEN %2. Check!").arg(name, drivenName));
@@ -384,7 +370,7 @@ void repairNetData(NetData &netData, int *removed)
             ++it;
             continue;
         }
-        if (admit(&bound, FindingBound::EdgeRemoved))
+        if (FindingBound::admitConsole(&bound, FindingBound::EdgeRemoved))
             TarvoMsg::console(QStringLiteral("... edge was: ") + it->first);
         it = netData.edges.erase(it);
         ++removedEdges;
@@ -400,14 +386,14 @@ void repairNetData(NetData &netData, int *removed)
         if (known != passed.end())
             isDrive = known->second;
         else
-            ok = checkNodeImpl(it->second, isDrive, &bound, within(&bound, FindingBound::NodeRemoved));
+            ok = checkNodeImpl(it->second, isDrive, &bound, FindingBound::within(&bound, FindingBound::NodeRemoved));
         if (ok) {
             if (isDrive)
                 drives.push_back(it);
             ++it;
             continue;
         }
-        if (admit(&bound, FindingBound::NodeRemoved))
+        if (FindingBound::admitConsole(&bound, FindingBound::NodeRemoved))
             TarvoMsg::console(QStringLiteral("... node was: ") + it->first);
         it = netData.nodes.erase(it);
         ++removedNodes;
@@ -419,7 +405,7 @@ void repairNetData(NetData &netData, int *removed)
     for (const auto &it : drives) {
         if (checkDriveImpl(it->second, netData, &bound))
             continue;
-        if (admit(&bound, FindingBound::DriveRemoved))
+        if (FindingBound::admitConsole(&bound, FindingBound::DriveRemoved))
             TarvoMsg::console(QStringLiteral("... drive was: ") + it->first);
         removedDrives.try_emplace(it->first);
         netData.nodes.erase(it);
@@ -439,7 +425,7 @@ void repairNetData(NetData &netData, int *removed)
                 ++it;
                 continue;
             }
-            if (admit(&bound, FindingBound::EdgeRemoved))
+            if (FindingBound::admitConsole(&bound, FindingBound::EdgeRemoved))
                 TarvoMsg::console(QStringLiteral("... edge was: ") + it->first);
             it = netData.edges.erase(it);
             ++removedEdges;

@@ -1,5 +1,6 @@
 #include "subassembler.h"
 
+#include "findingbound.h"
 #include "formulas.h"
 #include "model/keys.h"
 #include "model/netdata.h"
@@ -118,6 +119,24 @@ void SubAssembler::createElesOfAssembledSubnets(bool applyDefaults)
     timer.start();
     cacheSet = SubAssemblyCache(path ? *path : QString());
     expansionPath.clear();
+    failedTemplateFiles.clear();
+    pinsAdded = false;
+    FindingBound bound(QStringLiteral("the sub-network expansion"));
+    // The run's state ends with the run, also when it ends by an exception.
+    struct RunScope
+    {
+        SubAssembler &assembler;
+        ~RunScope()
+        {
+            assembler.inRun = false;
+            assembler.runBound = nullptr;
+        }
+    } scope{*this};
+    runBound = &bound;
+    inRun = true;
+    // A template file's text is parsed for each instance: its message box is
+    // shown once, after the run.
+    TarvoMsg::BoxHold boxes;
 
     // Nested expansions add and replace entries, and a failing instance is
     // removed: the instances are collected by name and looked up again.
@@ -155,13 +174,21 @@ void SubAssembler::createElesOfAssembledSubnets(bool applyDefaults)
         if (!instance)
             continue;
         const QString name = instance->value(keyName);
-        TarvoMsg::console(QStringLiteral("Problem with assembled subnet ") + name
-                          + QStringLiteral("! It will be erased!"));
+        if (FindingBound::admitConsole(runBound, FindingBound::SubnetErased))
+            TarvoMsg::console(QStringLiteral("Problem with assembled subnet ") + name
+                              + QStringLiteral("! It will be erased!"));
         if (assembledSubnets->erase(name) == 0)
             assembledSubnets->erase(names.at(i));
         ++erased;
     }
 
+    inRun = false;
+    runBound = nullptr;
+    bound.close();
+    boxes.release();
+    if (pinsAdded)
+        TarvoMsg::message(TarvoMsg::MsgWarning,
+                          QStringLiteral("Pin nodes have been added to net! Save manually!"));
     if (replaced > 0 || erased > 0)
         TarvoMsg::message(TarvoMsg::MsgWarning,
                           QStringLiteral("%1 assembled subnets had to be replaced with default,\n"
@@ -180,13 +207,15 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
     // Checks and template files.
     const QString name = instance.value(keyName);
     if (name.isEmpty()) {
-        TarvoMsg::console(QStringLiteral("Assembled subnet: name empty! Skipped!"));
+        if (FindingBound::admitConsole(runBound, FindingBound::SubnetSkipped))
+            TarvoMsg::console(QStringLiteral("Assembled subnet: name empty! Skipped!"));
         return 1;
     }
     const QString variant = instance.value(keyVariant);
     if (variant.isEmpty()) {
-        TarvoMsg::console(QStringLiteral("Assembled subnet: variant empty for ") + name
-                          + QStringLiteral("! Skipped!"));
+        if (FindingBound::admitConsole(runBound, FindingBound::SubnetSkipped))
+            TarvoMsg::console(QStringLiteral("Assembled subnet: variant empty for ") + name
+                              + QStringLiteral("! Skipped!"));
         return 1;
     }
 
@@ -194,8 +223,9 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
     if (!cacheSet)
         cacheSet = SubAssemblyCache(workDir);
     if (!cacheSet) {
-        TarvoMsg::console(QStringLiteral("Error - could not find subassembly: ") + variant
-                          + QStringLiteral(".geom"));
+        if (FindingBound::admitConsole(runBound, FindingBound::SubnetSkipped))
+            TarvoMsg::console(QStringLiteral("Error - could not find subassembly: ") + variant
+                              + QStringLiteral(".geom"));
         return 1;
     }
     const QString base = findSubassembliesDir(workDir) + QLatin1Char('/') + variant;
@@ -203,17 +233,20 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
     // A template that contains itself, directly or through others, would
     // expand without end.
     if (expansionPath.contains(base)) {
-        TarvoMsg::console(QStringLiteral("Assembled subnet ") + name + QStringLiteral(": template ")
-                          + variant + QStringLiteral(" contains itself! Skipped!"));
+        if (FindingBound::admitConsole(runBound, FindingBound::SubnetSkipped))
+            TarvoMsg::console(QStringLiteral("Assembled subnet ") + name + QStringLiteral(": template ")
+                              + variant + QStringLiteral(" contains itself! Skipped!"));
         return 1;
     }
     const PathEntry onPath(expansionPath, base);
 
     // The cache hands out a reference that stays valid while nested
     // expansions load further templates.
-    const NetData &tmpl = cacheSet->geomCache.get(base + QStringLiteral(".geom"));
-    if (cacheSet->geomCache.lastLoadFailed)
+    const QString geomFile = base + QStringLiteral(".geom");
+    const NetData *loaded = templateFile(cacheSet->geomCache, geomFile);
+    if (!loaded)
         return 1;
+    const NetData &tmpl = *loaded;
 
     if (QFile::exists(base + QStringLiteral(".svg")))
         instance[QStringLiteral("icon")] = variant + QStringLiteral(".svg");
@@ -223,8 +256,12 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
     // Properties from the template's own element.
     const element *self = findPtr(tmpl.assembledSubnets, templateSelf);
     if (!self) {
-        TarvoMsg::console(QStringLiteral("Assembled subnet ") + name + QStringLiteral(": template ")
-                          + variant + QStringLiteral(" has no element SUB! Skipped!"));
+        // Told once a run, as a template that cannot be read.
+        if (inRun)
+            failedTemplateFiles.insert(geomFile);
+        if (FindingBound::admitConsole(runBound, FindingBound::SubnetSkipped))
+            TarvoMsg::console(QStringLiteral("Assembled subnet ") + name + QStringLiteral(": template ")
+                              + variant + QStringLiteral(" has no element SUB! Skipped!"));
         return 1;
     }
     for (const auto &property : *self) {
@@ -245,25 +282,26 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
     const QStringList templatePins =
         templatePinsValue.isEmpty() ? QStringList() : templatePinsValue.split(QLatin1Char(';'));
     if (templatePins.isEmpty()) {
-        TarvoMsg::console(
-            QStringLiteral("Problem with creating assembledsubnet: loaded pins empty! Skipped!"));
+        if (FindingBound::admitConsole(runBound, FindingBound::SubnetSkipped))
+            TarvoMsg::console(
+                QStringLiteral("Problem with creating assembledsubnet: loaded pins empty! Skipped!"));
         return 1;
     }
 
     // Nothing below fails, so the template constraints are taken only now:
     // a failed attempt leaves none behind.
     const QString constraintFile = base + QStringLiteral(".geom.csv");
-    const QString &constraintText = cacheSet->constrCache.get(constraintFile);
-    if (!cacheSet->constrCache.lastLoadFailed) {
+    if (const QString *constraintText = templateFile(cacheSet->constrCache, constraintFile)) {
         instance[QStringLiteral("constraints")] = constraintFile;
         if (constraints)
             Formulas::parseFormulas(true, &constraints->templateConstraints, constraintFile,
-                                    constraintText, templateSelf + QLatin1Char('|'), prefix,
+                                    *constraintText, templateSelf + QLatin1Char('|'), prefix,
                                     nullptr);
     }
 
     if (pins.size() != templatePins.size()) {
-        if (!pins.isEmpty() && uniquePins)
+        if (!pins.isEmpty() && uniquePins
+            && FindingBound::admitConsole(runBound, FindingBound::SubnetPins))
             TarvoMsg::console(QStringLiteral("Assembled subnet ") + prefix
                               + QStringLiteral(": pinList sizes not consistent! reset tried!"));
         pins.clear();
@@ -349,8 +387,9 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
                 instance[keyY] = number16(sumY / found);
             }
         } else {
-            TarvoMsg::console(QStringLiteral("pinList contains non-net nodes: ")
-                              + pins.join(QLatin1Char(';')));
+            if (FindingBound::admitConsole(runBound, FindingBound::SubnetPins))
+                TarvoMsg::console(QStringLiteral("pinList contains non-net nodes: ")
+                                  + pins.join(QLatin1Char(';')));
             warnPins = true;
         }
     }
@@ -373,9 +412,9 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
 
     // Formulas.
     const QString formulaFile = base + QStringLiteral(".formulas");
-    const QString &formulaText = cacheSet->formulaCache.get(formulaFile);
-    if (formulas)
-        Formulas::parseFormulas(false, &formulas->templateFormulas, formulaFile, formulaText,
+    const QString *formulaText = templateFile(cacheSet->formulaCache, formulaFile);
+    if (formulas && formulaText)
+        Formulas::parseFormulas(false, &formulas->templateFormulas, formulaFile, *formulaText,
                                 templateSelf + QLatin1Char('|'), prefix, &pinMap);
 
     // Nodes of the template.
@@ -397,7 +436,8 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
         }
 
         if (containsText(pins, n)) {
-            TarvoMsg::console(QStringLiteral("This pin is new and needs saving: ") + n);
+            if (FindingBound::admitConsole(runBound, FindingBound::SubnetPins))
+                TarvoMsg::console(QStringLiteral("This pin is new and needs saving: ") + n);
             warnPins = true;
         } else {
             node[keyDoSave] = valueFalse;
@@ -505,9 +545,10 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
             if (createEleOfAssembledSubnet(nestedInstance, nestedPins, applyDefaults, false) == 0) {
                 (*assembledSubnets)[nestedName] = std::move(nestedInstance);
             } else {
-                TarvoMsg::console(
-                    QStringLiteral("### in createEleOfAssembledSubnet: Problem with assembled subnet ")
-                    + nestedName);
+                if (FindingBound::admitConsole(runBound, FindingBound::SubnetErased))
+                    TarvoMsg::console(
+                        QStringLiteral("### in createEleOfAssembledSubnet: Problem with assembled subnet ")
+                        + nestedName);
             }
         }
     }
@@ -545,10 +586,25 @@ int SubAssembler::createEleOfAssembledSubnet(element &instance, QStringList pins
         }
     }
 
-    if (warnPins)
+    if (warnPins && inRun)
+        pinsAdded = true; // the run warns once, at its end
+    else if (warnPins)
         TarvoMsg::message(TarvoMsg::MsgWarning,
                           QStringLiteral("Pin nodes have been added to net! Save manually!"));
     return 0;
+}
+
+template <typename T>
+const T *SubAssembler::templateFile(TemplateCache<T> &cache, const QString &file)
+{
+    if (inRun && failedTemplateFiles.contains(file))
+        return nullptr;
+    const T &value = cache.get(file);
+    if (!cache.lastLoadFailed)
+        return &value;
+    if (inRun)
+        failedTemplateFiles.insert(file);
+    return nullptr;
 }
 
 QString uniqueCopyName(const NetData &model, const QString &name)

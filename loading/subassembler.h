@@ -12,6 +12,7 @@
 #include "model/element.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ class NetData;
 class Formulas;
 class Constraints;
 class TemplateCacheSet;
+class FindingBound;
+template <typename T>
+class TemplateCache;
 
 class SubAssembler : public QObject
 {
@@ -35,7 +39,10 @@ public:
 
     // Expands all instances of the network (an element stored under "SUB"
     // excepted); failing instances are retried with the variant "default"
-    // and removed when that fails too.
+    // and removed when that fails too.  A run reads each template file once
+    // (a missing one is told once, however many instances name it), bounds
+    // the console lines of its instances as the readers bound their findings
+    // and shows each of its message boxes once, at its end.
     void createElesOfAssembledSubnets(bool applyDefaults);
 
     // Expands one instance with the given pins: 0 when expanded, 1 when
@@ -58,6 +65,19 @@ private:
     // outermost first: a template that contains itself is refused instead
     // of recursing without end.
     QStringList expansionPath;
+
+    // Set while createElesOfAssembledSubnets runs: the bound of its console
+    // lines, the template files that failed in it and whether an instance
+    // added pin nodes.
+    FindingBound *runBound = nullptr;
+    QSet<QString> failedTemplateFiles;
+    bool inRun = false;
+    bool pinsAdded = false;
+
+    // The value of a template file from `cache`, or null when it cannot be
+    // had; in a run a file that failed is not asked for again.
+    template <typename T>
+    const T *templateFile(TemplateCache<T> &cache, const QString &file);
 
 signals:
     // A node inserted into "nodes" or an edge inserted into or replaced in

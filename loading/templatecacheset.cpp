@@ -17,8 +17,10 @@ std::pair<NetData, bool> loadTemplateGeom(const QString &path)
         return std::pair<NetData, bool>(NetData(), false);
     }
     if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
-        unopenedFile(path); // listed in the warning after an opening
-        TarvoMsg::info(QStringLiteral("Cannot read ") + file.fileName());
+        // Listed in the warning after an opening; a box for each instance of
+        // the template would tell the same again and again.
+        unopenedFile(path);
+        TarvoMsg::console(QStringLiteral("Cannot read ") + file.fileName());
         return std::pair<NetData, bool>(NetData(), false);
     }
     NetData net;

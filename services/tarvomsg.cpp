@@ -205,6 +205,17 @@ struct BoxHold::Kept
 {
     QList<QPair<int, QString>> boxes; // kind, text
     QList<QPointer<QWidget>> parents;
+
+    // Keeps a box unless the same box (kind and text) is kept already: a
+    // step that meets one cause many times tells it once.
+    void keep(int kind, const QString& text, QWidget* parent)
+    {
+        const QPair<int, QString> box(kind, text);
+        if (boxes.contains(box))
+            return;
+        boxes.append(box);
+        parents.append(QPointer<QWidget>(parent));
+    }
 };
 
 BoxHold::BoxHold() : m_kept(new Kept)
@@ -240,6 +251,13 @@ void BoxHold::release()
     QList<QPointer<QWidget>> parents;
     boxes.swap(m_kept->boxes);
     parents.swap(m_kept->parents);
+    if (!holdStack().empty()) {
+        // An outer hold still keeps: the boxes are its now (they are logged).
+        Kept* outer = holdStack().back()->m_kept;
+        for (int i = 0; i < boxes.size(); ++i)
+            outer->keep(boxes[i].first, boxes[i].second, parents[i].data());
+        return;
+    }
     if (!guiAllowed())
         return; // already in the log
     for (int i = 0; i < boxes.size(); ++i) {
@@ -256,9 +274,7 @@ int message(int kind, const QString& text, QWidget* parent)
     int result = 0;
     if ((kind == MsgInformation || kind == MsgWarning || kind == MsgCritical) && onGuiThread()
         && !holdStack().empty()) {
-        BoxHold* hold = holdStack().back();
-        hold->m_kept->boxes.append(qMakePair(kind, text));
-        hold->m_kept->parents.append(QPointer<QWidget>(parent));
+        holdStack().back()->m_kept->keep(kind, text, parent);
         // Logged as the box or, without boxes, as message() would.
         if (!guiAllowed())
             logMessage(kind, text);

@@ -66,7 +66,10 @@ void runInThread(std::function<void()> f, QThread* thread);
 // stay in the log). Questions are asked as usual, and messages from other
 // threads are never kept (shown or logged as without a hold). Made on the
 // GUI thread around a step whose outcome decides whether its boxes are worth
-// showing (an opening that fails tells its one reason instead).
+// showing (an opening that fails tells its one reason instead).  A hold
+// keeps each box once: the same box (kind and text) asked for again is
+// logged again but not kept twice.  A hold released while an outer one is
+// active hands its boxes to that one.
 //
 // The holds form a stack owned by the GUI thread: the innermost hold that
 // is still active keeps. A hold released (or destroyed) out of order leaves
@@ -82,7 +85,8 @@ public:
 
     // The kept texts, in their order.
     QStringList texts() const;
-    // Ends the hold and shows the kept boxes (where boxes may be shown).
+    // Ends the hold and shows the kept boxes (where boxes may be shown), or
+    // hands them to the innermost hold still active.
     void release();
 
 private:

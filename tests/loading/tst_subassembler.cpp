@@ -6,6 +6,7 @@
 #include "logcapture.h"
 
 #include "model/element.h"
+#include "loading/findingbound.h"
 #include "loading/formulas.h"
 #include "model/netdata.h"
 #include "loading/netdatacontrol.h"
@@ -14,7 +15,10 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <initializer_list>
 
@@ -135,6 +139,8 @@ private slots:
     void failures();
     void retryLeavesNoConstraints();
     void erasedInstance();
+    void manyInstances_data();
+    void manyInstances();
     void noWorkingDirectory();
     void nested();
     void nestedInTemplateWithoutExtent();
@@ -466,6 +472,122 @@ void TestSubAssembler::erasedInstance()
     QCOMPARE(log.consoleCount(QStringLiteral("/missing.geom")), 1);
     QCOMPARE(log.consoleCount(QStringLiteral("/default.geom")), 1);
     QCOMPARE(summaryCount(log, 0, 1), 1);
+}
+
+// Many instances that fail alike, or add pins alike: a template file is
+// asked for and told of once, the instances' console lines are bounded as the
+// readers' findings are, and each warning is one box at the end of the run.
+void TestSubAssembler::manyInstances_data()
+{
+    QTest::addColumn<QString>("dir");      // "pipe": a folder whose template is a pipe
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<bool>("pinsInNet");
+    QTest::addColumn<QStringList>("once"); // console lines written once
+    QTest::addColumn<QStringList>("each"); // console lines of each instance
+    QTest::addColumn<QString>("closing");  // what the closing line names
+    QTest::addColumn<QStringList>("boxes");
+
+    const int n = int(FindingBound::perKind) + 25;
+    const QString summary = QStringLiteral(
+        "%1 assembled subnets had to be replaced with default,\n"
+        "%2 assembled subnets had to be erased! See log for details!");
+    QTest::newRow("missing template")
+        << plainDir << "missing" << true
+        << QStringList{"could not find subassembly: " + plainDir + "/missing.geom",
+                       "could not find subassembly: " + plainDir + "/default.geom"}
+        << QStringList{"! It will be erased!"} << "Problem with assembled subnet"
+        << QStringList{summary.arg(0).arg(n)};
+    QTest::newRow("template that is a pipe")
+        << "pipe" << "pipe" << true
+        << QStringList{"Cannot read ", "could not find subassembly: "}
+        << QStringList{"! It will be erased!"} << "Problem with assembled subnet"
+        << QStringList{summary.arg(0).arg(n)};
+    // The template "default" has neither formulas nor constraints.
+    const QStringList noDefaultFiles{"/default.geom.csv not found!", "/default.formulas not found!"};
+    QTest::newRow("template without element SUB")
+        << templateDir << "nosub" << true
+        << QStringList{"has no element SUB! Skipped!"} + noDefaultFiles << QStringList() << QString()
+        << QStringList{summary.arg(n).arg(0)};
+    QTest::newRow("formulas file with a bad line")
+        << "bad formulas" << "bad" << true
+        << QStringList{"/bad.geom.csv not found!"} << QStringList() << QString()
+        << QStringList{"### Format of line in formulas file\n" + QStringLiteral("%1")
+                       + "\nnot correct (<4 entries)! Stopped!\n\nLine was: all;SUB|V1"
+                       + " (%1:2)"};
+    QTest::newRow("pins not in the network")
+        << templateDir << "default" << false << noDefaultFiles
+        << QStringList{"pinList contains non-net nodes: ", "This pin is new and needs saving: ",
+                       "This pin is new and needs saving: "}
+        << "pinList sizes not consistent, pinList contains non-net nodes or This pin is new"
+        << QStringList{pinWarning};
+}
+
+void TestSubAssembler::manyInstances()
+{
+    QFETCH(QString, dir);
+    QFETCH(QString, variant);
+    QFETCH(bool, pinsInNet);
+    QFETCH(QStringList, once);
+    QFETCH(QStringList, each);
+    QFETCH(QString, closing);
+    QFETCH(QStringList, boxes);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    if (dir == QLatin1String("pipe")) {
+        dir = tmp.filePath(QStringLiteral("net_subassemblies"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe.geom")).constData(), 0644) == 0);
+    } else if (dir == QLatin1String("bad formulas")) {
+        dir = tmp.filePath(QStringLiteral("net_subassemblies"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::copy(plainDir + QStringLiteral("/solo.geom"), dir + QStringLiteral("/bad.geom")));
+        QFile formulas(dir + QStringLiteral("/bad.formulas"));
+        QVERIFY(formulas.open(QIODevice::WriteOnly));
+        formulas.write("all;SUB|V0;state;\"on\"\nall;SUB|V1\n");
+        formulas.close();
+        for (QString &box : boxes)
+            box = box.arg(formulas.fileName());
+    }
+    const int n = int(FindingBound::perKind) + 25;
+    Bench b(dir);
+    for (int i = 0; i < n; ++i) {
+        const QString a = QStringLiteral("A%1").arg(i);
+        const QString z = QStringLiteral("Z%1").arg(i);
+        if (pinsInNet) {
+            b.node(a, i, 0);
+            b.node(z, i, 10);
+        }
+        b.sub(QStringLiteral("S%1").arg(i), variant, a + QLatin1Char(';') + z);
+    }
+
+    LogCapture log;
+    TarvoMsg::BoxHold hold;
+    b.assembler.createElesOfAssembledSubnets(true);
+
+    QStringList told; // the console lines without their time
+    for (const QString &line : log.consoleTexts())
+        if (!line.startsWith(QLatin1String("### createElesOfAssembledSubnets")))
+            told << line;
+    for (const QString &line : once)
+        QVERIFY2(told.filter(line).size() == once.count(line), qPrintable(line));
+    int written = 0;
+    for (const QString &line : QSet<QString>(each.begin(), each.end()))
+        written += told.filter(line).size();
+    const int bound = int(FindingBound::perKind);
+    QCOMPARE(written, each.isEmpty() ? 0 : bound);
+    const QStringList closingLines = told.filter(QStringLiteral("more such lines"));
+    if (closing.isEmpty()) {
+        QVERIFY(closingLines.isEmpty());
+    } else {
+        QCOMPARE(closingLines,
+                 QStringList{QStringLiteral("... and %1 more such lines in the sub-network expansion: ")
+                                 .arg(n * each.size() - bound)
+                             + closingLines.value(0).section(QStringLiteral(": "), 1)});
+        QVERIFY2(closingLines.at(0).contains(closing), qPrintable(closingLines.at(0)));
+    }
+    QCOMPARE(told.size(), once.size() + written + closingLines.size());
+    QCOMPARE(hold.texts(), boxes);
 }
 
 // A view without a working directory has no template folder: its instances

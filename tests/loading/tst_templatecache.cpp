@@ -242,11 +242,16 @@ void TestTemplateCache::geometryTemplates()
     QCOMPARE(log.consoleTexts(),
              QStringList{"Error - could not find subassembly: " + missing});
 
-    // Cannot be opened: an information message (a log line in batch mode).
-    set.geomCache.get(unreadable);
+    // Cannot be opened: a console line, no box (the warning after an opening
+    // lists the file).
+    {
+        TarvoMsg::BoxHold boxes;
+        set.geomCache.get(unreadable);
+        QVERIFY(boxes.texts().isEmpty());
+    }
     QVERIFY(set.geomCache.lastLoadFailed);
-    QCOMPARE(log.count(QtInfoMsg, "Cannot read " + unreadable), 1);
-    QCOMPARE(log.console.size(), 1);
+    QCOMPARE(log.consoleCount("Cannot read " + unreadable), 1);
+    QCOMPARE(log.console.size(), 2);
     QCOMPARE(int(set.geomCache.entries.size()), 2);
 
     // A template added later is picked up at the next get.

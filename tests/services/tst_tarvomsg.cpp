@@ -95,6 +95,7 @@ private slots:
     void runInThreadOtherThread();
     void boxHoldsReleasedOutOfOrder();
     void boxHoldKeepsOnlyGuiThreadMessages();
+    void boxHoldKeepsEachBoxOnce();
 
     void noApplicationFallsBackToLog();
     void coreApplicationFallsBackToLog();
@@ -431,6 +432,29 @@ void tst_tarvomsg::boxHoldKeepsOnlyGuiThreadMessages()
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("under the worker's hold")), 1);
     message(MsgWarning, QStringLiteral("from the GUI thread"));
     QCOMPARE(hold.texts(), QStringList{QStringLiteral("from the GUI thread")});
+}
+
+// The same box asked for again under a hold is logged again but kept once;
+// an inner hold released hands its boxes to the outer one, which keeps them
+// once too.
+void tst_tarvomsg::boxHoldKeepsEachBoxOnce()
+{
+    LogCapture log;
+    BoxHold outer;
+    message(MsgWarning, QStringLiteral("first"));
+    {
+        BoxHold inner;
+        for (int i = 0; i < 3; ++i)
+            message(MsgWarning, QStringLiteral("same"));
+        message(MsgInformation, QStringLiteral("same"));
+        message(MsgWarning, QStringLiteral("first"));
+        QCOMPARE(inner.texts(), (QStringList{"same", "same", "first"}));
+        inner.release();
+    }
+    QCOMPARE(outer.texts(), (QStringList{"first", "same", "same"}));
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("same")), 3);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("same")), 1);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("first")), 2);
 }
 
 void tst_tarvomsg::noApplicationFallsBackToLog()
