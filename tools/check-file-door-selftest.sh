@@ -49,6 +49,8 @@ row "a call split over lines" services/utilities.cpp \
   $'QImage plantedSplitImage(\n    plantedPath);' "makes QImage"
 row "a construction split over lines" model/netdata.cpp \
   $'QSettings\n    plantedSplitSettings(plantedPath);' "makes QSettings"
+row "an open inside a macro" services/tarvomsg.cpp \
+  $'#define PLANTED_OPEN(p) ::open(p, O_RDONLY)' "opens a descriptor or stream"
 row "an allowed text in a trailing comment" services/fileaccess.cpp \
   $'QSettings plantedTrailing(plantedPath); // std::make_unique<QSettings>(QLatin1Char(\':\')+root+QLatin1Char(\'/\')+name,QSettings::IniFormat)' \
   "makes QSettings"

@@ -11,9 +11,10 @@
 #
 #   tools/check-file-door.sh [SOURCE_DIR]
 #
-# How the code is read: comments are dropped and preprocessor lines skipped,
-# then each file is one text in which white space is kept only between two
-# words (a call split over lines reads as one).  Every file of the program's
+# How the code is read: comments are dropped and preprocessor lines other
+# than macro definitions skipped, then each file is one text in which white
+# space is kept only between two words (a call split over lines reads as
+# one).  Every file of the program's
 # folders with a C or C++ suffix is read; a file of another kind there, or a
 # top-level folder with sources that is neither checked nor known as no part
 # of the program, fails the check.
@@ -28,6 +29,12 @@
 # in a comment is not allowed by it, and an allowance that covers nothing
 # fails the check (remove it with the code it allowed).  Make the text long
 # enough to name one place.
+#
+# Bytes or text from a file that may name other files (SVG, pictures, style
+# sheets, rich text) are allowed only where the code text of the allowance
+# holds the call that cleans, escapes or bounds them, e.g.
+#   ("plot/x.cpp", "QSvgRenderer>(svgWithoutOutsideReferences(contents))", "...")
+# so that the allowance fails when that call is dropped.
 #
 # A place that still needs a mend (a known way round the door, kept until the
 # mend is in) is listed in STILL_OPEN with the same shape; the check passes
@@ -102,7 +109,8 @@ for cls in MADE_WITH:
     WAYS.append(("makes " + cls, cls, made))
 
 # Never a file of a user: a built-in resource named by a literal.
-BUILT_IN = re.compile(r"(QIcon|QPixmap|QImage)(\(|\{)(QStringLiteral\()?\":/")
+BUILT_IN = re.compile(r"(QIcon|QPixmap|QImage)( \w+)?(\(|\{)"
+                      r"(QStringLiteral\(|QLatin1String\(|QString::fromLatin1\(|QString::fromUtf8\()?\":/")
 
 # Places that are no way round the door: file, the code text (found exactly
 # once in the file, white space only between two words), why it may stand.
@@ -189,6 +197,7 @@ TOKEN = re.compile(
     r"|(?P<raw>(?:u8|u|U|L)?R\"(?P<d>[^()\\ \n]{0,16})\(.*?(?:\)(?P=d)\"|\Z))"
     r"|(?P<str>\"(?:\\.|[^\"\\\n])*\"?)|(?P<chr>'(?:\\.|[^'\\\n])*'?)|(?P<word>\w+)|(?P<pun>[^\w\s\"'/]+|.)",
     re.S)
+DEFINE = re.compile(r"#[ \t]*define\b")
 DIRECTIVE = re.compile(r"#(?:[^\n\\/]|\\.|\\\n|/\*.*?\*/|//[^\n]*|/)*", re.S)
 
 
@@ -204,7 +213,8 @@ def normalize(src):
     last_word = False
     pos, n = 0, len(src)
     while pos < n:
-        if line_start and src[pos] == "#":
+        # Preprocessor lines name headers and conditions; a macro's body is code.
+        if line_start and src[pos] == "#" and not DEFINE.match(src, pos):
             m = DIRECTIVE.match(src, pos)
             line += m.group(0).count("\n")
             pos = m.end()
