@@ -70,7 +70,7 @@ row "a rich-text label" charact/tarvocharact2d_info.cpp $'plantedLabel->setTextF
   "makes rich text"
 row "a Qwt rich text" plot/netupdate_view.cpp $'QwtText plantedText(plantedValue, QwtText::AutoText);' \
   "makes rich text"
-row "QTextBrowser" docks/tarvopropviewer.cpp $'auto *plantedBrowser = new QTextBrowser();' "uses QTextBrowser"
+row "QTextBrowser" docks/tarvopropviewer.cpp $'auto *plantedBrowser = new QTextBrowser;' "uses QTextBrowser"
 row "a rich-text source" docks/tarvonetlayerseditor.cpp $'plantedView->setSource(plantedUrl);' "makes rich text"
 row "an SVG drawing of bytes" plot/netsvgmarker.cpp $'QSvgRenderer plantedRenderer(plantedBytes);' \
   "makes QSvgRenderer"

@@ -14,10 +14,9 @@
 # How the code is read: comments are dropped and preprocessor lines other
 # than macro definitions skipped, then each file is one text in which white
 # space is kept only between two words (a call split over lines reads as
-# one).  Every file of the program's
-# folders with a C or C++ suffix is read; a file of another kind there, or a
-# top-level folder with sources that is neither checked nor known as no part
-# of the program, fails the check.
+# one).  Every file of the program's folders with a C or C++ suffix is read;
+# a file of another kind there, or a top-level folder with sources that is
+# neither checked nor known as no part of the program, fails the check.
 #
 # How to add an allowance (ALLOWED below), when a place is truly no way round
 # the door:
@@ -98,7 +97,7 @@ WAYS = [
 ]
 for cls in ALWAYS:
     # Not a declaration of the class, nor one of its enum values.
-    WAYS.append(("uses " + cls, cls, r"\b" + cls + r"\b(?!\s?;)(?!::[A-Z])"))
+    WAYS.append(("uses " + cls, cls, r"(?<!class )(?<!struct )\b" + cls + r"\b(?!::[A-Z])"))
 for cls in MADE_WITH:
     made = (r"\b{c}(\{{|\()(?![)}}])"                           # a temporary: C(x)
             r"|\b{c} \w+(\(|\{{)(?![)}}])(?!const\b)"           # an object: C name(x), not a declaration
