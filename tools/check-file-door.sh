@@ -36,8 +36,10 @@
 # so that the allowance fails when that call is dropped.
 #
 # A place that still needs a mend (a known way round the door, kept until the
-# mend is in) is listed in STILL_OPEN with the same shape; the check passes
-# on it but names each such place on every run.
+# mend is in) is listed in STILL_OPEN with the same shape and the same rules;
+# the check passes on it but names each such place on every run.  When the
+# mend changes the code, its entry matches nothing and fails the check:
+# remove it, or turn it into an allowance whose text holds the mend.
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
