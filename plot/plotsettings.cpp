@@ -587,20 +587,24 @@ void PlotSettings::writeIni(const QString &path) const
     }
 
     // The file's other keys stay: they are read as QSettings reads them.  A
-    // file that is there but cannot be read is left alone, as its keys
-    // would be lost.
+    // file that is there but whose keys cannot be read (whatever the cause)
+    // is left alone, as its keys would be lost; only a file that is not
+    // there at all is written from the record alone.
     IniEntries s;
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isDir()) {
+    {
         // Read through the door: a pipe of that name would block the saving.
         IniFileReader stored(path);
-        if (!stored.isOpen()) {
-            warn(QStringLiteral("the file %1, and its other keys would be lost").arg(stored.check().words));
+        // A folder of that name is not replaced: the writing tells so.
+        const FileCheck &why = stored.check();
+        if (!stored.isOpen() && why.present() && why.kind != FileCheck::Directory) {
+            warn(QStringLiteral("the file %1, and its other keys would be lost").arg(why.words));
             return;
         }
-        const QSettings &keys = stored.settings();
-        for (const QString &key : keys.allKeys())
-            s.insert(key, keys.value(key));
+        if (stored.isOpen()) {
+            const QSettings &keys = stored.settings();
+            for (const QString &key : keys.allKeys())
+                s.insert(key, keys.value(key));
+        }
     }
     QString group;
     const auto set = [&s, &group](const QString &key, const QVariant &value) {

@@ -11,11 +11,14 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSettings>
-#include <QTemporaryFile>
+#include <QCoreApplication>
+#include <QResource>
+#include <QtEndian>
 #include <QStringList>
 #include <QTextStream>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -282,6 +285,74 @@ bool readJsonFile(const QString &path, QJsonDocument &doc, FileCheck *why, qint6
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+void appendBigEndian32(QByteArray &out, quint32 value)
+{
+    char b[4];
+    qToBigEndian<quint32>(value, b);
+    out.append(b, 4);
+}
+
+void appendBigEndian16(QByteArray &out, quint16 value)
+{
+    char b[2];
+    qToBigEndian<quint16>(value, b);
+    out.append(b, 2);
+}
+
+// `bytes` as a Qt resource bundle (the binary form the resource compiler
+// writes, its first version) holding one file `name` at the top: QFile and
+// QSettings read it from memory once it is registered.
+QByteArray resourceBundle(const QString &name, const QByteArray &bytes)
+{
+    constexpr quint16 directoryFlag = 0x02;
+    constexpr quint16 anyCountry = 0;
+    constexpr quint16 languageC = 1;
+    QByteArray tree;
+    // The root: a folder of one entry, the entry that follows it.
+    appendBigEndian32(tree, 0);
+    appendBigEndian16(tree, directoryFlag);
+    appendBigEndian32(tree, 1);
+    appendBigEndian32(tree, 1);
+    // The file: its name and its bytes at the start of their sections.
+    appendBigEndian32(tree, 0);
+    appendBigEndian16(tree, 0);
+    appendBigEndian16(tree, anyCountry);
+    appendBigEndian16(tree, languageC);
+    appendBigEndian32(tree, 0);
+
+    QByteArray names;
+    appendBigEndian16(names, quint16(name.size()));
+    appendBigEndian32(names, qt_hash(name));
+    for (const QChar c : name)
+        appendBigEndian16(names, c.unicode());
+
+    constexpr int headerSize = 20;
+    QByteArray out("qres");
+    out.reserve(headerSize + tree.size() + names.size() + 4 + bytes.size());
+    appendBigEndian32(out, 1); // the version
+    appendBigEndian32(out, quint32(headerSize));
+    appendBigEndian32(out, quint32(headerSize + tree.size() + names.size()));
+    appendBigEndian32(out, quint32(headerSize + tree.size()));
+    out += tree;
+    out += names;
+    appendBigEndian32(out, quint32(bytes.size()));
+    out += bytes;
+    return out;
+}
+
+// A resource folder of its own for every INI file read: QSettings keeps what
+// it read under a file's name and hands it out again while the size and the
+// time it sees are the same, so no two readings may share a name.
+QString nextIniRoot()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("/tarvo-ini-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+} // namespace
+
 IniFileReader::IniFileReader(const QString &path, qint64 maxBytes)
 {
     RegularFile file(path);
@@ -290,24 +361,41 @@ IniFileReader::IniFileReader(const QString &path, qint64 maxBytes)
         noteUnreadable(path, m_check);
         return;
     }
-    // QSettings reads a private copy under a name of its own (it keeps what
-    // it read of a name for the next reader of that name).  Where no copy can
-    // be written (a full disk), it reads the opened file itself through the
-    // descriptor's name, which stands for the regular file examined, whatever
-    // the user's name stands for by now.
-    m_copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tarvo-ini-XXXXXX.ini"));
-    if (m_copy->open() && m_copy->write(bytes) == bytes.size() && m_copy->flush()) {
-        m_copy->close();
-        m_settings = std::make_unique<QSettings>(m_copy->fileName(), QSettings::IniFormat);
+    file.close();
+    // QSettings reads the bytes read here, with its own INI rules, from a
+    // resource in memory under a name never used before: it never opens the
+    // user's path itself, needs no room on a disk nor any folder, and never
+    // takes another file's keys for these.
+    const auto refuse = [this, &path](const QString &words) {
+        m_settings.reset();
+        if (!m_root.isEmpty())
+            QResource::unregisterResource(reinterpret_cast<const uchar *>(m_bundle.constData()), m_root);
+        m_root.clear();
+        m_bundle.clear();
+        m_check = made(FileCheck::Unreadable, words);
+        noteUnreadable(path, m_check);
+    };
+    const QString name = QStringLiteral("settings.ini");
+    m_bundle = resourceBundle(name, bytes);
+    const QString root = nextIniRoot();
+    if (!QResource::registerResource(reinterpret_cast<const uchar *>(m_bundle.constData()), root)) {
+        refuse(QStringLiteral("could not be read (its keys could not be handed to the settings reader)"));
         return;
     }
-    m_copy.reset();
-    file.seek(0);
-    m_settings = std::make_unique<QSettings>(QStringLiteral("/proc/self/fd/%1").arg(file.handle()),
+    m_root = root;
+    m_settings = std::make_unique<QSettings>(QLatin1Char(':') + root + QLatin1Char('/') + name,
                                              QSettings::IniFormat);
+    if (m_settings->status() == QSettings::AccessError)
+        refuse(QStringLiteral("could not be read as settings"));
 }
 
-IniFileReader::~IniFileReader() = default;
+IniFileReader::~IniFileReader()
+{
+    // QSettings goes first: it reads from the resource.
+    m_settings.reset();
+    if (!m_root.isEmpty())
+        QResource::unregisterResource(reinterpret_cast<const uchar *>(m_bundle.constData()), m_root);
+}
 
 // ---------------------------------------------------------------------------
 

@@ -29,7 +29,6 @@
 
 class QJsonDocument;
 class QSettings;
-class QTemporaryFile;
 
 struct FileCheck
 {
@@ -146,8 +145,11 @@ private:
 };
 
 // An INI file read through the door: its keys as QSettings reads them.  The
-// file is read with readWholeFile into a private copy, which QSettings then
-// reads, so QSettings never opens the user's path itself.
+// file is read as readWholeFile reads it, and QSettings parses those bytes
+// from memory under a name of their own, so QSettings never opens the
+// user's path itself and never hands out the keys of another file it read.
+// isOpen() false when the keys could not be read; check() tells why, and the
+// file is noted as one that could not be read.
 class IniFileReader
 {
 public:
@@ -164,7 +166,8 @@ public:
 
 private:
     FileCheck m_check;
-    std::unique_ptr<QTemporaryFile> m_copy;
+    QByteArray m_bundle; // the bytes as QSettings reads them (a registered resource)
+    QString m_root;      // where they are registered; empty when they are not
     std::unique_ptr<QSettings> m_settings;
 };
 

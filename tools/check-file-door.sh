@@ -2,113 +2,366 @@
 # Every file the viewer reads goes through one door (services/fileaccess.*):
 # opened without blocking and checked on its descriptor, read whole only
 # within a bound, text lines decoded and bounded as the network readers do.
-# Files it writes go through services/safewrite.*.  This check lists every
-# place in the program's code that opens a path any other way and fails when
-# there is one.
+# Files it writes go through services/safewrite.*.  And no library is handed
+# a path, or text or bytes from a file, with which it would open a file on
+# its own (rich text naming pictures, SVG naming images, style sheets naming
+# url()s, lock files, picture readers).  This check lists every place in the
+# program's code that could open a file any other way and fails when there
+# is one that no allowance below covers.
 #
 #   tools/check-file-door.sh [SOURCE_DIR]
 #
-# A line is allowed only by an entry of ALLOWED below: file, a text the line
-# holds, and why it is no way round the door.
+# How the code is read: comments are dropped and preprocessor lines other
+# than macro definitions skipped, then each file is one text in which white
+# space is kept only between two words (a call split over lines reads as
+# one).  Every file of the program's folders with a C or C++ suffix is read;
+# a file of another kind there, or a top-level folder with sources that is
+# neither checked nor known as no part of the program, fails the check.
+#
+# How to add an allowance (ALLOWED below), when a place is truly no way round
+# the door:
+#   ("folder/file.cpp", "the code text", "why it may stand"),
+# The code text is written as the code reads with white space only between
+# two words (`file.open(fd,mode,QFileDevice::AutoCloseHandle)`); it must be
+# found exactly ONCE in that file and must cover a place the check finds.
+# So a second use of the same text, a copy of it in another file or the text
+# in a comment is not allowed by it, and an allowance that covers nothing
+# fails the check (remove it with the code it allowed).  Make the text long
+# enough to name one place.
+#
+# Bytes or text from a file that may name other files (SVG, pictures, style
+# sheets, rich text) are allowed only where the code text of the allowance
+# holds the call that cleans, escapes or bounds them, e.g.
+#   ("plot/x.cpp", "QSvgRenderer>(svgWithoutOutsideReferences(contents))", "...")
+# so that the allowance fails when that call is dropped.
+#
+# A place that still needs a mend (a known way round the door, kept until the
+# mend is in) is listed in STILL_OPEN with the same shape and the same rules;
+# the check passes on it but names each such place on every run.  When the
+# mend changes the code, its entry matches nothing and fails the check:
+# remove it, or turn it into an allowance whose text holds the mend.
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
+command -v python3 >/dev/null || { echo "check-file-door: python3 is needed"; exit 2; }
 
-folders=(services model loading plot app docks charact)
+exec python3 - "$root" <<'PYTHON'
+import bisect
+import os
+import re
+import sys
 
-# What opens a path, one extended regular expression a way.
-ways=(
-  # A Qt file or device opened by its name (QFile, QSaveFile, QTemporaryFile ...).
-  '(\.|->)open\('
-  # QSettings on a path.
-  'QSettings(\s+\w+)?\s*[({]\s*[^)}[:space:]]'
-  'make_(unique|shared)<QSettings>'
-  # Images, icons and drawings loaded from a path.
-  '(\.|->)load\(\s*[^)[:space:]]'
-  'QSvgRenderer(\s+\w+)?\s*[({]\s*[^)}[:space:]]'
-  'make_(unique|shared)<QSvgRenderer>'
-  '\b(QImage|QPixmap|QIcon|QMovie|QImageReader)(\s+\w+)?\s*[({]\s*[^)}[:space:]]'
-  # A file read whole, without a bound.
-  '(\.|->)readAll\(\)'
-  # C and C++ streams, POSIX descriptors.
-  '\b(std::)?(i|o)?fstream\b'
-  '\b(fopen|freopen|fdopen|opendir)\s*\('
-  '(^|[^[:alnum:]_.>])(::)?open(at)?\s*\('
-)
+root = sys.argv[1]
 
-# file|text on the line|why it may stand
-ALLOWED=(
-  "services/fileaccess.cpp|file.open(fd, mode, QFileDevice::AutoCloseHandle)|the door: hands on the descriptor it examined"
-  "services/fileaccess.cpp|if (file.open(mode))|the door: built-in resources (\":/...\") are no pipes"
-  "services/fileaccess.cpp|m_copy->open()|the door: the private copy of an INI file it writes itself"
-  "services/fileaccess.cpp|std::make_unique<QSettings>(|the door: QSettings reads the private copy or the examined descriptor"
-  "services/fileaccess.cpp|::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK|the door: the non-blocking open"
-  "services/fileaccess.cpp|::opendir(|the door: looks for a name the encoding of file names cannot show"
-  "services/fileaccess.cpp|::open(fd|the door"
-  "loading/formulas.cpp|text = in.readAll();|a text file read through the door (TextFileReader)"
-  "loading/formulas.cpp|stream.readAll(), namePrefixToReplace|bytes already in memory"
-  "loading/templatecacheset.cpp|in.readAll(), true|a text file read through the door (TextFileReader)"
-  "services/safewrite.cpp|file.open(QIODevice::WriteOnly|the writing door: a save file beside the target"
-  "services/safewrite.cpp|device.open(QIODevice::WriteOnly|the writing door: the checked writer on the save file"
-  "services/startup.cpp|::open(g_markerPath|the crash marker in the program's own data folder"
-  "services/startup.cpp|::open(g_logPath|the program's own log, examined as standard error"
-  "services/startup.cpp|const int fd = ::open(path.constData(),|the program's own log, opened for standard output and error"
-  "services/startup.cpp|::open(\"/dev/null\"|the null device for a closed standard stream"
-  "services/platform/linuxplatform.cpp|open(path, O_RDONLY | O_CLOEXEC)|the program's own executable, for the crash trace"
-  "services/platform/linuxplatform.cpp|open(name, O_RDONLY | O_CLOEXEC)|a loaded module, for the crash trace"
-  "services/platform/linuxplatform.cpp|open(\"/etc/passwd\"|the user's name from the system's table"
-  "services/tarvomsg.cpp|QIcon(QString::fromLatin1(kLogoIcon))|a built-in icon"
-  "plot/netupdate_pixtest.cpp|QImage grabCanvas(QWidget *canvas)|a function grabbing a widget"
-  "app/viewfuncdialog.cpp|QIcon colorIcon(const QColor &color)|a function drawing a swatch"
-  "app/viewfuncdialog_file.cpp|QIcon iconOfFile(const QString &path)|the icon of a file, read through the door"
-  "app/aboutinfo.cpp|QPixmap icon(QString::fromUtf8(kWindowIcon))|a built-in icon"
-  "app/viewfuncdialog.cpp|QIcon(icon), QString()|a built-in network symbol (netSymbolIconPath)"
-  "app/viewfuncdialog.cpp|QPixmap pixmap(10, 10)|a drawn swatch"
-  "app/viewfuncdialog.cpp|QIcon(pixmap)|a drawn swatch"
-  "app/viewfuncdialog_file.cpp|return QIcon(path);|iconOfFile: built-in icons only; other files through the door"
-  "app/viewfuncdialog_file.cpp|return QIcon(pixmap);|iconOfFile: a picture read through the door"
-  "docks/tarvonetobjectcats.cpp|QIcon(pendingIcon)|a built-in icon"
-  "docks/tarvonetobjectcats.cpp|QIcon(appliedIcon)|a built-in icon"
-  "plot/netsvgmarker.cpp|std::make_shared<QSvgRenderer>(contents)|a drawing of bytes read through the door"
-  "plot/netsvgmarker.cpp|QPixmap picture(side, side)|a drawn picture"
-)
+# The program's code.
+FOLDERS = ["services", "model", "loading", "plot", "app", "docks", "charact"]
+# Top-level folders that are no part of the program (tests and tools read
+# files as they like), or hold no code.
+NOT_PROGRAM = {"tests", "fuzz", "bench", "tools", "resources", "examples", "docs", ".git", ".ci"}
+SOURCE_SUFFIXES = {".c", ".cc", ".cp", ".cpp", ".cxx", ".c++", ".C", ".h", ".hh", ".hpp", ".hxx", ".h++",
+                   ".H", ".inl", ".ipp", ".tpp", ".tcc", ".txx", ".ixx", ".cppm", ".m", ".mm"}
+OTHER_SUFFIXES = {".txt", ".cmake", ".ui", ".qrc", ".md", ".json", ".svg", ".png", ".ico", ".qss", ".csv"}
 
-allowed() {
-  local file=$1 line=$2 entry
-  for entry in "${ALLOWED[@]}"; do
-    local f=${entry%%|*} rest=${entry#*|}
-    local text=${rest%%|*}
-    if [[ $file == "$f" && $line == *"$text"* ]]; then
-      return 0
-    fi
-  done
-  return 1
-}
+# Classes that open or read a file of their own whenever they are used: any
+# use is listed.
+ALWAYS = ["QLockFile", "QImageReader", "QMovie", "QTextDocument", "QTextBrowser", "QSvgWidget",
+          "QGraphicsSvgItem", "QLibrary", "QPluginLoader", "QPicture", "QTranslator", "QImageIOHandler",
+          "QQuickView", "QQmlEngine", "QUiLoader", "QSound", "QSoundEffect"]
+# Classes that open a path, or read bytes naming other files, when made
+# with an argument (QSettings also when made without: the user's own file).
+MADE_WITH = ["QSettings", "QSvgRenderer", "QImage", "QPixmap", "QIcon", "QBitmap", "QFileIconProvider"]
 
-found=0
-for way in "${ways[@]}"; do
-  while IFS= read -r hit; do
-    [[ -z $hit ]] && continue
-    file=${hit%%:*}
-    rest=${hit#*:}
-    number=${rest%%:*}
-    line=${rest#*:}
-    # Comments say how things are done; they open nothing.
-    trimmed=${line#"${line%%[![:space:]]*}"}
-    [[ $trimmed == //* || $trimmed == \** ]] && continue
-    # Built-in resources (":/...") are no pipes.
-    [[ $line =~ (QIcon|QPixmap|QImage)\(\ *(QStringLiteral\()?(\":/|$) ]] && continue
-    # An atomic's value.
-    [[ $line =~ load\(std::memory_order ]] && continue
-    allowed "$file" "$line" && continue
-    echo "$file:$number: opens or reads a path round the door (services/fileaccess.h): $trimmed"
-    found=$((found + 1))
-  done < <(grep -rnE --include='*.cpp' --include='*.h' -- "$way" "${folders[@]}")
-done
+# Each way: what it does, a word every match of it holds (None: no such
+# word), and the extended regular expression that finds it.
+WAYS = [
+    # A Qt file or device opened by its name (QFile, QSaveFile, QTemporaryFile ...).
+    ("opens a file", "open", r"(\.|->)open\("),
+    # C and C++ streams, POSIX descriptors and folders.
+    ("opens a C or C++ stream", "fstream", r"\b(std::)?(i|o)?fstream\b"),
+    ("opens a descriptor or stream", None, r"(?<![\w.>])(::)?(std::)?(open|open64|openat|openat2|creat|fopen|fopen64|"
+                                     r"freopen|fdopen|opendir|fdopendir|dlopen)\("),
+    # A file copied: both are opened by Qt.
+    ("copies a file", "copy", r"\bQFile::copy\(|(\.|->)copy\((?!\))"),
+    # A file read whole, without a bound.
+    ("reads without a bound", "readAll", r"(\.|->)readAll\(\)"),
+    # Pictures, icons, drawings and other things loaded from a path or from
+    # bytes (pictures unpack without a bound; SVG bytes name other files).
+    ("loads from a path or bytes", "load", r"(\.|->)load\((?!std::memory_order)(?!\))"),
+    ("loads from bytes", None, r"\bloadFromData\(|\bQImage::fromData\(|\bQPixmap::fromData\("),
+    ("adds an icon file", "addFile", r"(\.|->)addFile\("),
+    ("loads a font file", "addApplicationFont", r"\baddApplicationFont\("),
+    ("registers a resource file", "registerResource", r"\bregisterResource\("),
+    # Rich text resolves <img src> by path.
+    ("makes rich text", None, r"\b(setHtml|insertHtml|fromHtml|setSource)\(|\b(Qt|QwtText)::(RichText|AutoText)\b"),
+    # A style sheet's url() is loaded by path: only text written here may be one.
+    ("sets a style sheet", "setStyleSheet", r"\bsetStyleSheet\((?!\)|\"|(QStringLiteral|QLatin1String|QString::fromLatin1|"
+                           r"QString::fromUtf8)\(\")"),
+]
+for cls in ALWAYS:
+    # Not a declaration of the class, nor one of its enum values.
+    WAYS.append(("uses " + cls, cls, r"(?<!class )(?<!struct )\b" + cls + r"\b(?!::[A-Z])"))
+for cls in MADE_WITH:
+    made = (r"\b{c}(\{{|\()(?![)}}])"                           # a temporary: C(x)
+            r"|\b{c} \w+(\(|\{{)(?![)}}])(?!const\b)"           # an object: C name(x), not a declaration
+            r"|<{c}>\((?!\))"                                  # make_unique<C>(x) ...
+            ).format(c=cls)
+    if cls == "QSettings":
+        made += r"|\bQSettings \w+;|\bQSettings(\(\)|\{\})|new QSettings\b|<QSettings>\(\)"
+    WAYS.append(("makes " + cls, cls, made))
 
-if ((found > 0)); then
-  echo "check-file-door: $found place(s) open a path round the door"
-  exit 1
-fi
-echo "check-file-door: every file is opened through the door (${#ALLOWED[@]} allowed places)"
-exit 0
+# Never a file of a user: a built-in resource named by a literal.
+BUILT_IN = re.compile(r"(QIcon|QPixmap|QImage)( \w+)?(\(|\{)"
+                      r"(QStringLiteral\(|QLatin1String\(|QString::fromLatin1\(|QString::fromUtf8\()?\":/")
+
+# Places that are no way round the door: file, the code text (found exactly
+# once in the file, white space only between two words), why it may stand.
+ALLOWED = [
+    ("services/fileaccess.cpp", "if(file.open(mode))",
+     "the door: built-in resources (\":/...\") are no pipes"),
+    ("services/fileaccess.cpp", "::open(native.constData(),O_RDONLY|O_CLOEXEC|O_NONBLOCK|O_NOCTTY)",
+     "the door: the non-blocking open, examined on its descriptor"),
+    ("services/fileaccess.cpp", "::open(native.constData(),O_RDONLY|O_CLOEXEC|O_NONBLOCK)",
+     "the door's look (checkFile): a non-blocking open, closed at once, nothing read"),
+    ("services/fileaccess.cpp", "file.open(fd,mode,QFileDevice::AutoCloseHandle)",
+     "the door: hands on the descriptor it examined"),
+    ("services/fileaccess.cpp", "::opendir(QFile::encodeName(folder).constData())",
+     "the door: looks for a name the encoding of file names cannot show (entries only)"),
+    ("services/fileaccess.cpp",
+     "QResource::registerResource(reinterpret_cast<const uchar*>(m_bundle.constData()),root)",
+     "the door: the bytes it read, handed to QSettings from memory"),
+    ("services/fileaccess.cpp",
+     "std::make_unique<QSettings>(QLatin1Char(':')+root+QLatin1Char('/')+name,QSettings::IniFormat)",
+     "the door: QSettings reads the bytes the door read, registered in memory"),
+    ("loading/formulas.cpp", "text=in.readAll();", "a text file read through the door (TextFileReader)"),
+    ("loading/formulas.cpp", "stream.readAll(),namePrefixToReplace", "text already in memory"),
+    ("loading/templatecacheset.cpp", "in.readAll(),true", "a text file read through the door (TextFileReader)"),
+    ("services/safewrite.cpp", "file.open(QIODevice::WriteOnly",
+     "the writing door: a save file beside the target"),
+    ("services/safewrite.cpp", "device.open(QIODevice::WriteOnly",
+     "the writing door: the checked writer on the save file"),
+    ("services/startup.cpp", "::open(g_markerPath",
+     "the crash marker in the program's own data folder, written from the signal handler"),
+    ("services/startup.cpp", "::open(g_logPath", "the program's own log, examined as standard error"),
+    ("services/startup.cpp", "const int fd=::open(path.constData(),",
+     "the program's own log, opened for standard output and error"),
+    ("services/startup.cpp", "::open(\"/dev/null\"", "the null device for a closed standard stream"),
+    ("services/platform/linuxplatform.cpp", "open(name,O_RDONLY|O_CLOEXEC)",
+     "the crash trace: the process's list of loaded modules (/proc/PID/maps)"),
+    ("services/platform/linuxplatform.cpp", "open(path,O_RDONLY|O_CLOEXEC)",
+     "the crash trace: the file of a loaded module named in that list, for its symbol table"),
+    ("services/platform/linuxplatform.cpp", "open(\"/etc/passwd\"", "the user's name from the system's table"),
+    ("services/tarvomsg.cpp", "QIcon(QString::fromLatin1(kLogoIcon))", "a built-in icon"),
+    ("plot/netupdate_pixtest.cpp", "QImage grabCanvas(QWidget*canvas)",
+     "a function returning a grab of a widget, no construction"),
+    ("app/aboutinfo.cpp", "QPixmap icon(QString::fromUtf8(kWindowIcon))", "a built-in icon"),
+    ("app/viewfuncdialog.cpp", "QIcon(icon),QString()", "a built-in network symbol (netSymbolIconPath)"),
+    ("app/viewfuncdialog.cpp", "QPixmap pixmap(10,10)", "a drawn swatch of a size"),
+    ("app/viewfuncdialog.cpp", "QIcon(pixmap)", "a drawn swatch"),
+    ("app/viewfuncdialog_file.cpp", "return QIcon(path);",
+     "iconOfFile: built-in icons only; other files through the door"),
+    ("app/viewfuncdialog_file.cpp", "return QIcon(pixmap);", "iconOfFile: a picture read through the door"),
+    ("docks/tarvonetobjectcats.cpp", "QIcon(pendingIcon)", "a built-in icon"),
+    ("docks/tarvonetobjectcats.cpp", "QIcon(appliedIcon)", "a built-in icon"),
+    ("plot/netsvgmarker.cpp", "QPixmap picture(side,side)", "a drawn picture of a size"),
+    ("plot/netplot.cpp", "QwtText::setTextEngine(QwtText::RichText,new PaddedRichTextEngine)",
+     "installs the engine that draws rich text; no text is given to it here"),
+    ("app/aboutinfo.cpp", "box->setTextFormat(Qt::RichText)",
+     "the About box: its text is the program's build information, no file's text"),
+]
+
+# Known ways round the door that wait for their mend: listed on every run.
+STILL_OPEN = [
+    ("plot/netupdate_symbols.cpp", "out.setText(label,QwtText::RichText)",
+     "a label's text holds values of the topology: rich text opens what an <img src> names; the values "
+     "must be escaped where they enter it"),
+    ("plot/netupdate_symbols.cpp", "||(!pixmap.loadFromData(bytes)&&!pixmap.loadFromData(bytes,",
+     "a figure's bytes read through the door, but unpacked without a pixel bound and, for SVG, with its "
+     "outside references"),
+    ("app/viewfuncdialog_file.cpp", "(!pixmap.loadFromData(bytes)&&!pixmap.loadFromData(bytes,",
+     "an icon's bytes read through the door, but unpacked without a pixel bound and, for SVG, with its "
+     "outside references"),
+    ("plot/plotsettings.cpp", "QLockFile lock(path+QStringLiteral(\".lock\"));",
+     "the lock file of the settings file is read by QLockFile with a blocking open: it must be examined "
+     "through the door first"),
+    ("app/tarvoviewer.cpp", "qApp->setStyleSheet(readStyleSheet(userFile(",
+     "a style sheet read through the door, but Qt loads its url()s by path"),
+    ("app/tarvoviewer.cpp", "qApp->setStyleSheet(readStyleSheet(fileName))",
+     "a style sheet read through the door, but Qt loads its url()s by path"),
+    ("plot/netsvgmarker.cpp", "std::make_shared<QSvgRenderer>(contents)",
+     "SVG bytes read through the door, but not yet cleaned of outside references (<image href> is "
+     "opened by path): allowed only once they go through the SVG cleaning"),
+]
+
+IDENT = re.compile(r"\w")
+TOKEN = re.compile(
+    r"(?P<nl>\n)|(?P<ws>[ \t\r\f\v]+|\\\n)|(?P<lc>//(?:[^\n\\]|\\.|\\\n)*)|(?P<bc>/\*.*?(?:\*/|\Z))"
+    r"|(?P<raw>(?:u8|u|U|L)?R\"(?P<d>[^()\\ \n]{0,16})\(.*?(?:\)(?P=d)\"|\Z))"
+    r"|(?P<str>\"(?:\\.|[^\"\\\n])*\"?)|(?P<chr>'(?:\\.|[^'\\\n])*'?)|(?P<word>\w+)|(?P<pun>[^\w\s\"'/]+|.)",
+    re.S)
+DEFINE = re.compile(r"#[ \t]*define\b")
+DIRECTIVE = re.compile(r"#(?:[^\n\\/]|\\.|\\\n|/\*.*?\*/|//[^\n]*|/)*", re.S)
+
+
+def normalize(src):
+    """The code without comments and preprocessor lines, white space kept
+    only between two words; and where each line begins in it."""
+    out = []
+    size = 0
+    starts, numbers = [], []   # offsets in the result where a line begins, and the line
+    line = 1
+    space = False
+    line_start = True
+    last_word = False
+    pos, n = 0, len(src)
+    while pos < n:
+        # Preprocessor lines name headers and conditions; a macro's body is code.
+        if line_start and src[pos] == "#" and not DEFINE.match(src, pos):
+            m = DIRECTIVE.match(src, pos)
+            line += m.group(0).count("\n")
+            pos = m.end()
+            continue
+        m = TOKEN.match(src, pos)
+        kind = m.lastgroup if m.lastgroup != "d" else "raw"
+        text = m.group(0)
+        pos = m.end()
+        if kind == "nl":
+            line += 1
+            space = True
+            line_start = True
+            continue
+        if kind in ("ws", "lc", "bc"):
+            line += text.count("\n")
+            space = True
+            continue
+        line_start = False
+        if space and last_word and (kind == "word" or IDENT.match(text[0])):
+            out.append(" ")
+            size += 1
+        space = False
+        if not numbers or numbers[-1] != line:
+            starts.append(size)
+            numbers.append(line)
+        out.append(text)
+        size += len(text)
+        if kind == "raw":
+            line += text.count("\n")
+        last_word = kind == "word" or (kind != "pun" and IDENT.match(text[-1]) is not None)
+    return "".join(out), (starts, numbers)
+
+
+def line_at(where, offset):
+    starts, numbers = where
+    return numbers[bisect.bisect_right(starts, offset) - 1]
+
+
+def normalize_text(text):
+    return normalize(text)[0]
+
+
+def source_lines(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+failures = []
+hits = []          # (file, offset, line, way)
+texts = {}
+
+# Top-level folders with sources that are neither checked nor known.
+for entry in sorted(os.listdir(".")):
+    if not os.path.isdir(entry) or entry in FOLDERS or entry in NOT_PROGRAM or entry.startswith("build"):
+        continue
+    for folder, _, names in os.walk(entry):
+        if any(os.path.splitext(name)[1] in SOURCE_SUFFIXES for name in names):
+            failures.append("%s/: a folder with sources that this check does not read; add it to FOLDERS "
+                            "(or to NOT_PROGRAM when it is no part of the program)" % entry)
+            break
+
+files = []
+for top in FOLDERS:
+    for folder, dirs, names in os.walk(top):
+        dirs.sort()
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            suffix = os.path.splitext(name)[1]
+            if suffix in SOURCE_SUFFIXES:
+                files.append(path)
+            elif suffix not in OTHER_SUFFIXES:
+                failures.append("%s: a file of a kind this check does not know; add its suffix to "
+                                "SOURCE_SUFFIXES (code) or OTHER_SUFFIXES" % path)
+
+# A way is looked for only in a file that holds its word (a word every
+# match holds; None: always).
+compiled = [(label, re.compile(rx), word) for label, word, rx in WAYS]
+for path in files:
+    src = source_lines(path)
+    text, lines = normalize(src)
+    texts[path] = (text, lines, src.split("\n"))
+    seen = set()
+    for label, rx, word in compiled:
+        if word and word not in text:
+            continue
+        for m in rx.finditer(text):
+            start = m.start()
+            if BUILT_IN.match(text, start):
+                continue
+            key = (start, label)
+            if key in seen:
+                continue
+            seen.add(key)
+            hits.append((path, start, line_at(lines, start), label))
+
+
+def places(entries, kind):
+    """Where each entry stands: exactly one place in its file."""
+    spans = []
+    for file, code, why in entries:
+        want = normalize_text(code)
+        if file not in texts:
+            failures.append("%s: %s for a file that is not read (%s): %s" % (file, kind, code, why))
+            continue
+        text, lines, _ = texts[file]
+        found, at = [], text.find(want)
+        while at >= 0:
+            found.append(at)
+            at = text.find(want, at + 1)
+        if not found:
+            failures.append("%s: %s matches no code: %s (%s)" % (file, kind, code, why))
+        elif len(found) > 1:
+            failures.append("%s: %s matches %d places (lines %s), it must name one: %s" %
+                            (file, kind, len(found), ", ".join(str(line_at(lines, f)) for f in found), code))
+        else:
+            spans.append((file, found[0], found[0] + len(want), code, why))
+    return spans
+
+
+allowed = places(ALLOWED, "allowance")
+still_open = places(STILL_OPEN, "open place")
+used = set()
+open_hits = []
+for file, start, line, label in hits:
+    cover = [s for s in allowed + still_open if s[0] == file and s[1] <= start < s[2]]
+    if cover:
+        for s in cover:
+            used.add((s[0], s[1]))
+        if any(s in still_open for s in cover):
+            open_hits.append((file, line, label, cover[0][4]))
+        continue
+    code = texts[file][2][line - 1].strip()
+    failures.append("%s:%d: %s round the door (services/fileaccess.h): %s" % (file, line, label, code))
+for file, begin, _, code, why in allowed + still_open:
+    if (file, begin) not in used:
+        failures.append("%s:%d: allowance covers no place the check finds (remove it): %s (%s)" %
+                        (file, line_at(texts[file][1], begin), code, why))
+
+for file, line, label, why in open_hits:
+    print("check-file-door: still open: %s:%d: %s: %s" % (file, line, label, why))
+if failures:
+    for f in failures:
+        print(f)
+    print("check-file-door: %d finding(s)" % len(failures))
+    sys.exit(1)
+print("check-file-door: no way round the door but the allowed ones (%d files, %d allowed places); "
+      "%d known place(s) still open, listed above" % (len(files), len(allowed), len(still_open)))
+sys.exit(0)
+PYTHON

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <utime.h>
+
 // Writes `content` to `path` (replacing the file), making its folder first;
 // false when the file could not be written in full.
 inline bool writeFile(const QString &path, const QByteArray &content)
@@ -36,4 +38,14 @@ inline bool copyTree(const QString &from, const QString &to)
             return false;
     }
     return true;
+}
+
+// Sets the modification (and access) time of `path` to `seconds` since the
+// epoch, as files unpacked from one archive share one time.
+inline bool setModificationTime(const QString &path, long seconds)
+{
+    struct utimbuf times {};
+    times.actime = seconds;
+    times.modtime = seconds;
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }

@@ -4,9 +4,11 @@
 
 #include "plot/plotsettings.h"
 
+#include "envoverride.h"
 #include "filesizelimit.h"
 #include "logcapture.h"
 #include "testfiles.h"
+#include "withoutproc.h"
 
 #include <QDir>
 #include <QFile>
@@ -589,6 +591,77 @@ private slots:
         QCOMPARE(file.value("extra/foo").toString(), QString("1"));
         QCOMPARE(file.value("magnitudes/own").toString(), QString("2"));
         QCOMPARE(file.value("colorFunc").toString(), QString("new"));
+    }
+
+    // Two cases whose settings files have one size and one time (unpacked
+    // from one archive): where the settings reader can write no file of its
+    // own and where /proc is not there, each case shows its own colours and
+    // legend, and "Apply and Save" keeps the user's own keys of its file and
+    // takes none of the other's.
+    void twoCasesKeepTheirOwnSettings_data()
+    {
+        QTest::addColumn<QString>("tmpdir"); // "": as it is; else what TMPDIR names
+        QTest::addColumn<bool>("withoutProc");
+        for (const char *tmpdir : {"", "a missing folder", "a file"}) {
+            const QString name = *tmpdir ? QStringLiteral("TMPDIR %1").arg(tmpdir) : QStringLiteral("TMPDIR as it is");
+            QTest::newRow(qPrintable(name)) << QString::fromLatin1(tmpdir) << false;
+            QTest::newRow(qPrintable(name + ", without /proc")) << QString::fromLatin1(tmpdir) << true;
+        }
+    }
+
+    void twoCasesKeepTheirOwnSettings()
+    {
+        QFETCH(QString, tmpdir);
+        QFETCH(bool, withoutProc);
+        if (withoutProc)
+            TARVO_RUN_ROW_WITHOUT_PROC();
+
+        QTemporaryDir cases;
+        QVERIFY(cases.isValid());
+        const QString a = cases.filePath("caseA/plotsettings.ini");
+        const QString b = cases.filePath("caseB/plotsettings.ini");
+        QVERIFY(writeFile(a, "[General]\ncolorFunc=pa\nlegendPos=1\n[color_options]\nbgrColor=#ff0000\n"
+                             "[user]\nmine=a\n"));
+        QVERIFY(writeFile(b, "[General]\ncolorFunc=pb\nlegendPos=2\n[color_options]\nbgrColor=#00ff00\n"
+                             "[user]\nmine=b\n"));
+        QVERIFY(setModificationTime(a, 1600000000) && setModificationTime(b, 1600000000));
+        const QString aFile = cases.filePath("a file");
+        QVERIFY(writeFile(aFile, "x"));
+        std::unique_ptr<EnvOverride> env;
+        if (tmpdir == "a missing folder")
+            env.reset(new EnvOverride("TMPDIR", QFile::encodeName(cases.filePath("no such folder"))));
+        else if (tmpdir == "a file")
+            env.reset(new EnvOverride("TMPDIR", QFile::encodeName(aFile)));
+
+        PlotSettings caseA;
+        caseA.readIni(a);
+        PlotSettings caseB;
+        caseB.readIni(b);
+        const PlotSettings shownA = caseA;
+        const PlotSettings shownB = caseB;
+
+        // "Apply and Save" in case B.
+        caseB.nodeMag = 9;
+        caseB.writeIni(b);
+        env.reset();
+        const QVariantMap saved = iniValues(b);
+        QCOMPARE(saved.value("user/mine").toString(), QString("b"));
+        QCOMPARE(saved.value("colorFunc").toString(), QString("pb"));
+        QCOMPARE(saved.value("legendPos").toString(), QString("2"));
+        QCOMPARE(saved.value("magnitudes/nodeMag").toString(), QString("9"));
+        QCOMPARE(saved.value("color_options/bgrColor").value<QColor>(), QColor("#00ff00"));
+        // What each case showed.
+        QCOMPARE(shownA.colorFunc, QString("pa"));
+        QCOMPARE(shownA.legendPos, 1);
+        QCOMPARE(shownA.bgrColor, QColor("#ff0000"));
+        QCOMPARE(shownB.colorFunc, QString("pb"));
+        QCOMPARE(shownB.legendPos, 2);
+        QCOMPARE(shownB.bgrColor, QColor("#00ff00"));
+        // Case A's file is as it was.
+        PlotSettings again;
+        again.readIni(a);
+        QCOMPARE(again.colorFunc, QString("pa"));
+        QCOMPARE(again.bgrColor, QColor("#ff0000"));
     }
 
     void writeMatchesQSettings_data()

@@ -6,6 +6,8 @@
 
 #include "filesizelimit.h"
 #include "testfiles.h"
+#include "envoverride.h"
+#include "withoutproc.h"
 #include "services/fileaccess.h"
 
 #include <QJsonDocument>
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -126,6 +129,8 @@ private slots:
     void refusedLinesAreListed();
     void notJsonIsListedWithItsPlace();
     void iniReadOnAFullDisk();
+    void iniFilesKeepTheirOwnKeys_data();
+    void iniFilesKeepTheirOwnKeys();
 };
 
 void TestFileAccess::onlyRegularFilesAreRead_data()
@@ -347,6 +352,89 @@ void TestFileAccess::iniReadOnAFullDisk()
     QVERIFY(ini.isOpen());
     QCOMPARE(ini.settings().value(QStringLiteral("color_options/bgrColor")).toString(), QStringLiteral("#fffacd"));
     QCOMPARE(ini.settings().value(QStringLiteral("legendPos")).toInt(), 2);
+}
+
+// Where no file can be written for the settings reader (a full disk, a
+// temporary folder that is missing or is a file) and where /proc is not
+// there, two settings files of one size and one time each give their own
+// keys, however often and in whatever order they are read.
+void TestFileAccess::iniFilesKeepTheirOwnKeys_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<bool>("withoutProc");
+    for (const char *condition : {"a temporary folder", "a full disk", "TMPDIR a missing folder", "TMPDIR a file"}) {
+        QTest::addRow("%s", condition) << QString::fromLatin1(condition) << false;
+        QTest::addRow("%s, without /proc", condition) << QString::fromLatin1(condition) << true;
+    }
+}
+
+void TestFileAccess::iniFilesKeepTheirOwnKeys()
+{
+    QFETCH(QString, condition);
+    QFETCH(bool, withoutProc);
+    if (withoutProc)
+        TARVO_RUN_ROW_WITHOUT_PROC();
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString a = dir.filePath(QStringLiteral("caseA/plotsettings.ini"));
+    const QString b = dir.filePath(QStringLiteral("caseB/plotsettings.ini"));
+    // Of one size, with every way of the format: groups, %General, escapes,
+    // quotes, lists, a variant.
+    const auto text = [](char c) {
+        return QByteArray("[General]\nlegendPos=Q\nquoted=\"Q, =Q\"\nlist=Q1, Q2\nescaped=\\tQ\n"
+                          "[%General]\nown=Q\n[color_options]\nbgrColor=#QQQQQQ\n"
+                          "size=@Size(1 2)\n[user]\nmine=Q\n")
+            .replace('Q', c);
+    };
+    QVERIFY(writeFile(a, text('a')));
+    QVERIFY(writeFile(b, text('b')));
+    QVERIFY(setModificationTime(a, 1600000000) && setModificationTime(b, 1600000000));
+    const QString missing = dir.filePath(QStringLiteral("no such folder"));
+    const QString aFile = dir.filePath(QStringLiteral("a file"));
+    QVERIFY(writeFile(aFile, "x"));
+
+    std::unique_ptr<FileSizeLimit> fullDisk;
+    std::unique_ptr<EnvOverride> tmpdir;
+    if (condition == QLatin1String("a full disk")) {
+        fullDisk.reset(new FileSizeLimit(0));
+        QVERIFY(fullDisk->isSet());
+    } else if (condition == QLatin1String("TMPDIR a missing folder")) {
+        tmpdir.reset(new EnvOverride("TMPDIR", QFile::encodeName(missing)));
+    } else if (condition == QLatin1String("TMPDIR a file")) {
+        tmpdir.reset(new EnvOverride("TMPDIR", QFile::encodeName(aFile)));
+    }
+    const QStringList rootBefore = QDir(QStringLiteral("/")).entryList(QDir::Files);
+
+    for (const QString &path : {a, b, a, b, b, a}) {
+        const QString c = path == a ? QStringLiteral("a") : QStringLiteral("b");
+        IniFileReader ini(path);
+        QVERIFY2(ini.isOpen(), qPrintable(path + QLatin1Char(' ') + ini.check().words));
+        QSettings &s = ini.settings();
+        const QVariantMap expected{
+            {QStringLiteral("legendPos"), c},
+            {QStringLiteral("quoted"), QString(c + QStringLiteral(", =") + c)},
+            {QStringLiteral("list"), QStringList{c + QLatin1Char('1'), c + QLatin1Char('2')}},
+            {QStringLiteral("escaped"), QString(QLatin1Char('\t') + c)},
+            {QStringLiteral("General/own"), c},
+            {QStringLiteral("color_options/bgrColor"), QString(QLatin1Char('#') + c.repeated(6))},
+            {QStringLiteral("color_options/size"), QSize(1, 2)},
+            {QStringLiteral("user/mine"), c},
+        };
+        QVariantMap got;
+        for (const QString &key : s.allKeys())
+            got.insert(key, s.value(key));
+        QCOMPARE(got, expected);
+        // No copy of the file is put anywhere, not even at the root of the
+        // file system, where a missing temporary folder would lead.
+        const QStringList root = QDir(QStringLiteral("/")).entryList(QDir::Files);
+        for (const QString &name : root) {
+            if (!rootBefore.contains(name))
+                QVERIFY2(readFile(QLatin1Char('/') + name) != text(c.at(0).toLatin1()),
+                         qPrintable(QStringLiteral("a copy at /") + name));
+        }
+    }
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 QTEST_GUILESS_MAIN(TestFileAccess)

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Tries tools/check-file-door.sh as a reviewer would.  In a copy of the
+# program's sources it plants each way round the door (a call split over
+# lines, every source suffix, a second use of an allowed text, an allowed
+# text in a trailing comment, the classes and calls that open files of their
+# own, an allowance whose code is gone, a new folder of code, a file of an
+# unknown kind) and checks that the check fails and names each one at its
+# file and line.  The same texts inside comments must not fail it, and the
+# sources as they are must pass.
+#
+#   tools/check-file-door-selftest.sh [SOURCE_DIR]
+set -u
+src=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+check="$src/tools/check-file-door.sh"
+folders=(services model loading plot app docks charact)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree="$work/tree"
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+fresh() {
+  rm -rf "$tree"
+  mkdir -p "$tree"
+  local f
+  for f in "${folders[@]}"; do
+    cp -r "$src/$f" "$tree/"
+  done
+}
+
+run_check() {
+  bash "$check" "$tree" >"$work/said" 2>&1
+  status=$?
+  output=$(cat "$work/said")
+}
+
+# The rows: what is planted, the file, the code (its first line holds the
+# anchor), and what the check must say of it.  Built here, each in a file
+# of its own or at the end of one.
+names=() files=() codes=() expects=()
+row() {
+  names+=("$1") files+=("$2") codes+=("$3") expects+=("$4")
+}
+row "a call split over lines" services/utilities.cpp \
+  $'QImage plantedSplitImage(\n    plantedPath);' "makes QImage"
+row "a construction split over lines" model/netdata.cpp \
+  $'QSettings\n    plantedSplitSettings(plantedPath);' "makes QSettings"
+row "an open inside a macro" services/tarvomsg.cpp \
+  $'#define PLANTED_OPEN(p) ::open(p, O_RDONLY)' "opens a descriptor or stream"
+row "an allowed text in a trailing comment" services/fileaccess.cpp \
+  $'QSettings plantedTrailing(plantedPath); // std::make_unique<QSettings>(QLatin1Char(\':\')+root+QLatin1Char(\'/\')+name,QSettings::IniFormat)' \
+  "makes QSettings"
+row "an open behind an allowed text in a comment" services/safewrite.cpp \
+  $'plantedFile.open(QIODevice::ReadOnly); /* file.open(QIODevice::WriteOnly */' "opens a file"
+row "QLockFile" plot/netplot.cpp $'QLockFile plantedLock(plantedPath);' "uses QLockFile"
+row "QImageReader" plot/netupdate.cpp $'QImageReader plantedReader(plantedDevice);' "uses QImageReader"
+row "QImageReader's own look at a path" plot/selection.cpp \
+  $'auto plantedFormat = QImageReader::imageFormat(plantedPath);' "uses QImageReader"
+row "QIcon::addFile" app/viewfuncdialog.cpp $'plantedIcon.addFile(plantedPath);' "adds an icon file"
+row "QFile::copy" docks/tarvosearch.cpp $'QFile::copy(plantedPath, plantedTarget);' "copies a file"
+row "a file copied by its object" docks/tarvovectable.cpp $'plantedFile.copy(plantedTarget);' "copies a file"
+row "QTextDocument" charact/tarvocharact2d.cpp $'QTextDocument plantedDocument;' "uses QTextDocument"
+row "HTML into a document" charact/tarvocharactdata.cpp $'plantedDocument->setHtml(plantedText);' \
+  "makes rich text"
+row "a rich-text label" charact/tarvocharact2d_info.cpp $'plantedLabel->setTextFormat(Qt::RichText);' \
+  "makes rich text"
+row "a Qwt rich text" plot/netupdate_view.cpp $'QwtText plantedText(plantedValue, QwtText::AutoText);' \
+  "makes rich text"
+row "QTextBrowser" docks/tarvopropviewer.cpp $'auto *plantedBrowser = new QTextBrowser;' "uses QTextBrowser"
+row "a rich-text source" docks/tarvonetlayerseditor.cpp $'plantedView->setSource(plantedUrl);' "makes rich text"
+row "an SVG drawing of bytes" plot/netsvgmarker.cpp $'QSvgRenderer plantedRenderer(plantedBytes);' \
+  "makes QSvgRenderer"
+row "an SVG widget" app/tarvoviewer.cpp $'auto *plantedSvg = new QSvgWidget(plantedPath);' "uses QSvgWidget"
+row "a style sheet of a file's text" app/netdata_viewsub.cpp $'plantedWidget->setStyleSheet(plantedText);' \
+  "sets a style sheet"
+row "a picture from bytes" loading/tarvoworkspace.cpp $'plantedPixmap.loadFromData(plantedBytes);' \
+  "loads from bytes"
+row "a picture from a path" loading/formulas.cpp $'plantedImage.load(plantedPath);' "loads from a path or bytes"
+row "a movie" loading/subassembler.cpp $'QMovie plantedMovie(plantedPath);' "uses QMovie"
+row "the user's own settings" services/tarvoenv.cpp $'QSettings plantedDefault;' "makes QSettings"
+row "a C++ stream" services/units.cpp $'std::ifstream plantedStream(plantedName);' "opens a C or C++ stream"
+row "a font file" services/utilities.h $'QFontDatabase::addApplicationFont(plantedPath);' "loads a font file"
+row "a resource file" model/netmetadata.cpp $'QResource::registerResource(plantedPath);' "registers a resource file"
+# Every source suffix, each in a file of its own.
+n=0
+for suffix in .cc .cxx .cp .c++ .c .C .hpp .hh .hxx .h++ .H .inl .ipp .tpp .tcc .txx .ixx .cppm .m .mm; do
+  n=$((n + 1))
+  row "a $suffix file" "services/planted$n$suffix" $'FILE *plantedStream = fopen(plantedName, "r");' \
+    "opens a descriptor or stream"
+done
+
+fresh
+run_check
+if ((status != 0)); then
+  fail "the sources as they are do not pass:"$'\n'"$output"
+fi
+
+# Every row planted at once: each is named at its place.
+fresh
+lines=()
+for i in "${!names[@]}"; do
+  file="$tree/${files[$i]}"
+  # The code's first line follows the file's lines, an empty one, and two
+  # of the function's.
+  before=()
+  [[ -f $file ]] && mapfile -t before <"$file"
+  lines[$i]=$((${#before[@]} + 4))
+  printf '\nvoid planted%d()\n{\n%s\n}\n' "$i" "${codes[$i]}" >>"$file"
+done
+# A second use of an allowed text in its own file.
+printf '\nvoid plantedSecond()\n{\n    ::open("/dev/null", O_RDONLY);\n}\n' >>"$tree/services/startup.cpp"
+# An allowance whose code is gone.
+sed -i 's/QIcon(QString::fromLatin1(kLogoIcon))/QIcon()/' "$tree/services/tarvomsg.cpp"
+# A new folder of code, and a file of a kind the check does not know.
+mkdir -p "$tree/extra"
+echo 'int planted();' >"$tree/extra/planted.cpp"
+echo 'int planted();' >"$tree/services/planted.cu"
+run_check
+if ((status != 1)); then
+  fail "the check ends with $status, not 1, with the ways planted"
+fi
+for i in "${!names[@]}"; do
+  want="${files[$i]}:${lines[$i]}: ${expects[$i]}"
+  grep -q -F -- "$want" "$work/said" || fail "${names[$i]}: not named (\"$want\")"
+done
+for want in "services/startup.cpp: allowance matches 2 places" \
+  "services/tarvomsg.cpp: allowance matches no code" \
+  "extra/: a folder with sources" \
+  "services/planted.cu: a file of a kind"; do
+  grep -q -F -- "$want" "$work/said" || fail "not named: \"$want\""
+done
+if ((failed)); then
+  echo "--- the check said:"
+  echo "$output"
+fi
+
+# The same texts in comments open nothing.
+fresh
+for i in "${!names[@]}"; do
+  file="$tree/${files[$i]}"
+  printf '\n/* %s\n */\n// %s\n' "${codes[$i]}" "${codes[$i]//$'\n'/ }" >>"$file"
+done
+run_check
+if ((status != 0)); then
+  fail "texts in comments are taken for code:"$'\n'"$output"
+fi
+
+if ((failed)); then
+  echo "check-file-door-selftest: failed"
+  exit 1
+fi
+echo "check-file-door-selftest: every way planted is named (${#names[@]} ways and 4 findings)"
+exit 0
