@@ -13,6 +13,7 @@
 #include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
 #include "services/fileaccess.h"
+#include "services/svgsafety.h"
 #include "services/tarvomsg.h"
 #include "services/unitconversion.h"
 #include "services/units.h"
@@ -657,9 +658,11 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
                 path = QDir(*workPath).filePath(path);
             // Read through the door: a pipe of that name never blocks the
             // drawing, and a file too large for a figure is not read.
+            // A drawing is made self-contained first: the image reader
+            // would open the files it names itself.
             QByteArray bytes;
             if (QFileInfo::exists(path)
-                && (!readWholeFile(path, bytes)
+                && (!readWholeFile(path, bytes) || (bytes = selfContainedPicture(bytes, path)).isEmpty()
                     || (!pixmap.loadFromData(bytes)
                         && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData()))))
                 TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path);
