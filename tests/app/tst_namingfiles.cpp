@@ -220,7 +220,10 @@ void runRoads(std::vector<std::unique_ptr<Road>> &roads)
             });
             ++running;
             p->start(QCoreApplication::applicationFilePath(), QStringList());
-            watchdog->start(kWatchdogMs);
+            // The sanitizer builds (which raise QtTest's own limit) run many
+            // times slower: their roads get longer.
+            const bool slowBuild = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") > 300000;
+            watchdog->start(slowBuild ? 4 * kWatchdogMs : kWatchdogMs);
             processes.push_back(std::move(process));
             watchdogs.push_back(std::move(watchdog));
         }
