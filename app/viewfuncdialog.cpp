@@ -528,6 +528,7 @@ void viewFuncDialog::updateColorRangeDisplay()
         writeRangeEdit(ui->colorMax_lineEdit, true, mx);
     }
     ui->absColor_checkBox->setChecked(absColor);
+    ui->labelColor_unit->setTextFormat(Qt::PlainText);
     ui->labelColor_unit->setText(key + QLatin1Char(' ') + defaultUnit(key));
 }
 

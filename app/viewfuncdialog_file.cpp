@@ -11,6 +11,7 @@
 
 #include "model/netmetadata.h"
 #include "services/fileaccess.h"
+#include "services/svgsafety.h"
 #include "plot/guardedentry.h"
 #include "services/safewrite.h"
 #include "services/tarvodialogs.h"
@@ -51,14 +52,15 @@ QTableWidgetItem *cellItem(QTableWidget *table, int row, int column)
 
 // The icon of a file the settings name.  Built-in icons (":/...") load as
 // usual; any other file is read through the door first, so that a pipe of
-// that name blocks nothing when the icon is painted.
+// that name blocks nothing when the icon is painted, and a drawing is
+// drawn from its own contents only.
 QIcon iconOfFile(const QString &path)
 {
     if (path.startsWith(QLatin1Char(':')))
         return QIcon(path);
     QByteArray bytes;
     QPixmap pixmap;
-    if (!readWholeFile(path, bytes)
+    if (!readWholeFile(path, bytes) || (bytes = selfContainedPicture(bytes, path)).isEmpty()
         || (!pixmap.loadFromData(bytes) && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData())))
         return QIcon();
     return QIcon(pixmap);

@@ -6,6 +6,7 @@
 #include "charact/tarvocharactdata.h"
 #include "charact/tarvoplot2d.h"
 #include "plot/guardedentry.h"
+#include "plot/textengines.h"
 #include "services/tarvomsg.h"
 
 #include <QCloseEvent>
@@ -47,6 +48,8 @@ TarvoCharact2D::TarvoCharact2D(const element &ele, const QString &dataFile, cons
                                std::unique_ptr<TarvoCharactData> charactData, QWidget *parent)
     : QTabWidget(parent), m_element(&ele), ui(new Ui_TarvoCharact2D)
 {
+    // Titles and legends quote the element's name and values: never markup.
+    installTextEngines();
     // 1. The form: ten tabs, the last one current.
     ui->setupUi(this);
 
@@ -58,9 +61,12 @@ TarvoCharact2D::TarvoCharact2D(const element &ele, const QString &dataFile, cons
 
     // 5. The working-point labels; they get a parent when their tab is laid
     // out.
+    // They quote the element's values: plain text.
     m_labelDriveWorkPoint = new QLabel();
+    m_labelDriveWorkPoint->setTextFormat(Qt::PlainText);
     m_labelDriveWorkPoint->setWordWrap(true);
     m_labelWorkPoint = new QLabel();
+    m_labelWorkPoint->setTextFormat(Qt::PlainText);
     m_labelWorkPoint->setWordWrap(true);
     m_font = m_labelWorkPoint->font();
     m_font.setPointSize(11);

@@ -56,6 +56,8 @@ bool isLetter(const QString &text, char letter)
 static QLabel *addInfoBlock(QVBoxLayout *layout, QString &infoText, const QString &text, bool inText)
 {
     auto *label = new QLabel();
+    // The comment lines of the database are shown as they stand.
+    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     layout->addWidget(label);
     if (inText)

@@ -6,6 +6,7 @@
 #include "charact/tarvocharactdata.h"
 #include "plot/guardedentry.h"
 #include "plot/plotexport.h"
+#include "plot/textengines.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvomsg.h"
 
@@ -121,6 +122,7 @@ TarvoPlot2D::TarvoPlot2D(const element &ele, TarvoCharactData *charactData, cons
     : QwtPlot(parent)
 {
     Q_UNUSED(ele)
+    installTextEngines();
     // 1. The spectrogram over the record.
     m_spectrogram = new CharactSpectrogram();
     m_spectrogram->setRenderThreadCount(0); // as many tasks as the system has threads

@@ -50,8 +50,11 @@ void TarvoEleInfoWidget::forgetElement()
 
 void TarvoEleInfoWidget::setMarkedNames(const QString &eleName, const QString &subName)
 {
-    ui->currentSubnetLabel->setText(QStringLiteral("   <b>Subnet: %1</b>   ").arg(subName));
-    ui->currentElementLabel->setText(QStringLiteral("   <b>Element: %1</b>   ").arg(eleName));
+    // The names come from the network's files: text inside the markup.
+    ui->currentSubnetLabel->setTextFormat(Qt::RichText);
+    ui->currentElementLabel->setTextFormat(Qt::RichText);
+    ui->currentSubnetLabel->setText(QStringLiteral("   <b>Subnet: %1</b>   ").arg(subName.toHtmlEscaped()));
+    ui->currentElementLabel->setText(QStringLiteral("   <b>Element: %1</b>   ").arg(eleName.toHtmlEscaped()));
 }
 
 bool TarvoEleInfoWidget::takeLabelOver(const QwtText &label, QPalette &palette, bool boxSymbol)
@@ -59,6 +62,8 @@ bool TarvoEleInfoWidget::takeLabelOver(const QwtText &label, QPalette &palette, 
     if (label.text().isEmpty())
         return false;
     QLabel *target = ui->label_eleLabel;
+    // Plot labels are rich text whose names and values are escaped.
+    target->setTextFormat(Qt::RichText);
     target->setText(label.text());
     QFont font = label.font();
     // A text box shown as a bare symbol has a tiny label font; pixel sizes

@@ -72,6 +72,7 @@ QList<int> &savedSplitterSizes()
 bool defaultConfirm(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText); // the text names layers and elements
     return box.exec() == QMessageBox::Ok;
 }
 

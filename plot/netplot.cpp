@@ -1,5 +1,7 @@
 #include "netplot.h"
 
+#include "textengines.h"
+
 #include "huescale.h"
 #include "qwtfastplot.h"
 
@@ -137,40 +139,6 @@ double axisSpan(const QwtPlot *plot, int axis)
     return iv.isValid() ? iv.width() : 0.0;
 }
 
-// Rich text laid out with room on both sides: the glyphs of a line may
-// reach past its advance (an italic font, a closing bracket), and a label's
-// background and border are drawn around the laid-out size.
-class PaddedRichTextEngine : public QwtRichTextEngine
-{
-public:
-    static double padding(const QFont &font)
-    {
-        return std::ceil(QFontMetricsF(font).height() * 0.2);
-    }
-
-    QSizeF textSize(const QFont &font, int flags, const QString &text) const override
-    {
-        const QSizeF size = QwtRichTextEngine::textSize(font, flags, text);
-        if (!(size.width() > 0.0))
-            return size;
-        return QSizeF(size.width() + 2 * padding(font), size.height());
-    }
-
-    double heightForWidth(const QFont &font, int flags, const QString &text,
-                          double width) const override
-    {
-        return QwtRichTextEngine::heightForWidth(font, flags, text,
-                                                 qMax(0.0, width - 2 * padding(font)));
-    }
-
-    void draw(QPainter *painter, const QRectF &rect, int flags, const QString &text) const override
-    {
-        const double p = padding(painter->font());
-        const QRectF inner = rect.width() > 2 * p ? rect.adjusted(p, 0, -p, 0) : rect;
-        QwtRichTextEngine::draw(painter, inner, flags, text);
-    }
-};
-
 } // namespace
 
 NetPlot::NetPlot(QWidget *parent)
@@ -196,12 +164,9 @@ NetPlot::NetPlot(QWidget *parent)
     // pixels is the pixel length of its axis (aspect, pixel scale and the
     // legend's distance from the edges rest on it).
     plot->plotLayout()->setCanvasMargin(0);
-    // The labels' rich text keeps inside the background drawn for it.
-    static const bool paddedRichText = [] {
-        QwtText::setTextEngine(QwtText::RichText, new PaddedRichTextEngine);
-        return true;
-    }();
-    Q_UNUSED(paddedRichText);
+    // The labels' rich text keeps inside the background drawn for it; texts
+    // without a format (titles quoting names) are never taken for markup.
+    installTextEngines();
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas()))
         canvas->setFrameStyle(QFrame::NoFrame);
     plot->canvas()->installEventFilter(this);
@@ -320,7 +285,7 @@ void NetPlot::updateColorScale()
     const QString longName = NetMetaData::instance()->getPropLongName(settings.colorFunc);
     const QString unit = defaultUnit(settings.colorFunc);
     scale->setTitle(longName + QLatin1Char(' ') + unit);
-    scale->setToolTip(longName + QLatin1Char(' ') + settings.colorFunc + QLatin1Char(' ') + unit);
+    scale->setToolTip(plainToolTip(longName + QLatin1Char(' ') + settings.colorFunc + QLatin1Char(' ') + unit));
     QwtAbstractScaleDraw *draw = plot->axisScaleDraw(axis);
     const bool withScale = !colorValuesMissing;
     draw->enableComponent(QwtAbstractScaleDraw::Ticks, withScale);

@@ -2,6 +2,8 @@
 
 #include "netsvgstore.h"
 
+#include "services/svgsafety.h"
+
 #include <qwt_scale_map.h>
 
 #include <QCoreApplication>
@@ -79,9 +81,12 @@ std::shared_ptr<QSvgRenderer> parsedFile(const QString &file)
     const auto found = files.find(file);
     if (found != files.end())
         return found->second;
-    const QByteArray &contents = NetSVGStore.get(file);
+    const QByteArray &stored = NetSVGStore.get(file);
     if (NetSVGStore.lastLoadFailed)
         return nullptr;
+    // The drawing is drawn from its own contents: a picture or a shape it
+    // names by file is left out, and told (the renderer would open it).
+    const QByteArray contents = selfContainedPicture(stored, file);
     auto renderer = std::make_shared<QSvgRenderer>(contents);
     files.emplace(file, renderer);
     return renderer;

@@ -12,7 +12,9 @@
 #include "plot/plotitems.h"
 #include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
+#include "plot/textengines.h"
 #include "services/fileaccess.h"
+#include "services/svgsafety.h"
 #include "services/tarvomsg.h"
 #include "services/unitconversion.h"
 #include "services/units.h"
@@ -151,6 +153,23 @@ std::vector<std::pair<int, int>> splitLines(const QString &text)
     return lines;
 }
 
+// A value of the network put into a label's rich text: its line breaks
+// ("<br/>", "<br />") stay line breaks, everything else is text, escaped
+// (markup of a value, such as an <img>, would make the label's text
+// document open the file it names).
+QString labelValueText(const QString &value)
+{
+    QString escaped;
+    bool first = true;
+    for (const auto &line : splitLines(value)) {
+        if (!first)
+            escaped += lineBreak;
+        first = false;
+        escaped += value.mid(line.first, line.second - line.first).toHtmlEscaped();
+    }
+    return escaped;
+}
+
 // A colour with the integer value of an alpha text when that is not empty.
 QColor colorWithAlpha(const QString &name, const QString &alpha)
 {
@@ -214,14 +233,15 @@ void NetUpdate::makeLabel(const element &ele, const QString &typeKey, QwtText &o
             missing.emplace_back(begin, text.size());
             continue;
         }
+        // Values are text: escaped where they enter the label's markup.
         const QString defaultUnit = defaultUnitName(key);
         if (defaultUnit.isEmpty()) {
-            text += *value;
+            text += labelValueText(*value);
             continue;
         }
         const QString conventionUnit = conventionUnitName(key);
         const QString converted = convertValueText(*value, defaultUnit, conventionUnit, -1, -1);
-        text += NetMetaData::instance()->propertyFormats.formatLabelValue(key, converted);
+        text += labelValueText(NetMetaData::instance()->propertyFormats.formatLabelValue(key, converted));
         if (!conventionUnit.isEmpty()) {
             text += QLatin1Char(' ');
             text += conventionUnit == QLatin1String("1") ? QStringLiteral("[1]") : conventionUnit;
@@ -262,7 +282,8 @@ void NetUpdate::makeLabel(const element &ele, const QString &typeKey, QwtText &o
     const QString &borderAlpha =
         bordAlpha ? *bordAlpha : templateEntry(s.templateBordAlpha, tmpl);
 
-    out.setText(label, QwtText::RichText);
+    // The layout's markup stays, unless it names a file to be laid out.
+    out.setText(sealedMarkup(label), QwtText::RichText);
     out.setFont(font);
     out.setColor(color);
     if (!background.isEmpty())
@@ -657,9 +678,11 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
                 path = QDir(*workPath).filePath(path);
             // Read through the door: a pipe of that name never blocks the
             // drawing, and a file too large for a figure is not read.
+            // A drawing is made self-contained first: the image reader
+            // would open the files it names itself.
             QByteArray bytes;
             if (QFileInfo::exists(path)
-                && (!readWholeFile(path, bytes)
+                && (!readWholeFile(path, bytes) || (bytes = selfContainedPicture(bytes, path)).isEmpty()
                     || (!pixmap.loadFromData(bytes)
                         && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData()))))
                 TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path);

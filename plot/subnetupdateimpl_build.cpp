@@ -790,7 +790,9 @@ void SubnetUpdateImpl::makeOldItems(Drawing &d, SubnetRecord &R, const QString &
     if (s > 3.0) {
         R.labelMarker = hiddenItem(new QwtFastMarker(QString()), zLabel);
         R.labelMarker->setValue(centreX, centreY);
-        QwtText text(recordPath);
+        // Rich text like every label (the element information shows it so),
+        // the path escaped.
+        QwtText text(recordPath.toHtmlEscaped(), QwtText::RichText);
         QFont font(QStringLiteral("Times"));
         font.setPointSize(std::max(1, (settings ? settings->labelMag : 0) + 2));
         font.setWeight(75);

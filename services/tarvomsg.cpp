@@ -108,6 +108,9 @@ void showMessageBox(const BoxRequest& req, bool log = true)
     }
 
     QMessageBox* box = new QMessageBox(req.parent);
+    // Messages quote file lines, names and values: shown as they stand,
+    // never read as markup (an <img> in them would make the box open a file).
+    box->setTextFormat(Qt::PlainText);
     box->setText(*req.text);
     box->setWindowIcon(logoIcon());
     box->setWindowTitle(title);
@@ -149,7 +152,9 @@ QVBoxLayout* fillInputDialog(QDialog* dlg, const QString& title, const QString& 
     dlg->setWindowIcon(logoIcon());
     dlg->setWindowTitle(title);
     QVBoxLayout* layout = new QVBoxLayout(dlg);
-    layout->addWidget(new QLabel(label, dlg));
+    QLabel* labelWidget = new QLabel(label, dlg);
+    labelWidget->setTextFormat(Qt::PlainText);
+    layout->addWidget(labelWidget);
     layout->addWidget(editor);
     QDialogButtonBox* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
@@ -406,6 +411,7 @@ bool askYesNo(QWidget* parent, QString text)
     QMessageBox* box = new QMessageBox(parent);
     box->setWindowTitle(QStringLiteral("Question"));
     box->setWindowIcon(logoIcon());
+    box->setTextFormat(Qt::PlainText);
     box->setText(text);
     box->setIcon(QMessageBox::Question);
     box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -425,6 +431,7 @@ QString getText(QWidget* parent, QString title, QString label, QString preset, Q
     QLineEdit* line = new QLineEdit(preset);
     QVBoxLayout* layout = fillInputDialog(dlg, title, label, line);
     QLabel* hintLabel = new QLabel(hint, dlg);
+    hintLabel->setTextFormat(Qt::PlainText);
     QPalette pal = hintLabel->palette();
     pal.setColor(QPalette::All, QPalette::WindowText, Qt::red);
     hintLabel->setPalette(pal);

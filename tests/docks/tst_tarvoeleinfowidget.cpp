@@ -56,6 +56,7 @@ private slots:
     void names();
     void bounds_data();
     void bounds();
+    void namesWithMarkup();
     void boundsShownAsWritten();
     void labelTakenOver();
     void noLabelGivesDefaultPalette();
@@ -174,6 +175,19 @@ void tst_tarvoeleinfowidget::bounds()
 }
 
 // The bounds are plain text: one line per bound, a "<" shown as written.
+// Names from the network's files are text inside the labels' markup.
+void tst_tarvoeleinfowidget::namesWithMarkup()
+{
+    const element node = makeElement({{"name", "<img src='/x/pic'>"}, {"type", "n"}});
+    dock->showEleLabel(&node);
+    QCOMPARE(text("currentElementLabel"), QStringLiteral("   <b>Element: &lt;img src='/x/pic'&gt;</b>   "));
+    SubnetRecord record;
+    record.name = QStringLiteral("S&<b>");
+    dock->showSubLabel(&record);
+    QCOMPARE(text("currentSubnetLabel"), QStringLiteral("   <b>Subnet: S&amp;&lt;b&gt;</b>   "));
+    QCOMPARE(label("currentSubnetLabel")->textFormat(), Qt::RichText);
+}
+
 void tst_tarvoeleinfowidget::boundsShownAsWritten()
 {
     QLabel *bounds = label("label_CB_info");

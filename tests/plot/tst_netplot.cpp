@@ -25,6 +25,7 @@
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
+#include <qwt_text_engine.h>
 
 #include <cfloat>
 #include <climits>
@@ -173,6 +174,34 @@ private slots:
             QVERIFY(majors.contains(lo) && majors.contains(hi));
         }
         QVERIFY_WIRED(check);
+    }
+
+    // Property names come from files: the bar's title, its tool tip and
+    // the legend show them as text, never as markup that names a file.
+    void namesShownAsText()
+    {
+        auto p = shownPlot();
+        QVERIFY(p);
+        const QString name = QStringLiteral("<img src='/x/pic'>");
+        p->settings.colorScalePos = 1;
+        p->settings.minVal_edgeColor = 0;
+        p->settings.maxVal_edgeColor = 1;
+        p->settings.colorFunc = name;
+        p->settings.widthFunc = name;
+        p->settings.legendPos = 1;
+        p->updateColorScale();
+        p->updateColorScaleTitle();
+        const QwtTextEngine *plain = QwtText::textEngine(QwtText::PlainText);
+        QwtScaleWidget *bar = p->plot->axisWidget(QwtPlot::yRight);
+        QVERIFY(bar->title().text().contains(name));
+        QCOMPARE(QwtText::textEngine(bar->title().text(), QwtText::AutoText), plain);
+        QCOMPARE(QwtText::textEngine(p->legendMarker->label().text(), QwtText::AutoText), plain);
+        QVERIFY2(!bar->toolTip().contains(QLatin1String("<img")), qPrintable(bar->toolTip()));
+        QVERIFY(bar->toolTip().contains(QLatin1String("&lt;img")));
+        // A plain tool tip stays as it is.
+        p->settings.colorFunc = QStringLiteral("p");
+        p->updateColorScale();
+        QCOMPARE(bar->toolTip(), NetMetaData::instance()->getPropLongName("p") + " p " + defaultUnit("p"));
     }
 
     void legend_data()

@@ -110,6 +110,8 @@ private slots:
 
     void labelText_data();
     void labelText();
+    void layoutNamingFiles_data();
+    void layoutNamingFiles();
     void noLabelLeavesTextAlone();
     void labelLook_data();
     void labelLook();
@@ -181,6 +183,23 @@ void TestNetUpdateSymbols::labelText_data()
     QTest::newRow("contents of the type key")
         << "(name)" << QStringList{"name=N9", "p=50", "vis.template=t2"} << sel << "N9";
     QTest::newRow("no contents") << "" << QStringList{"name=N9"} << sel << "";
+    // Values are text inside the label's markup: escaped, their own line
+    // breaks kept; the layout's markup stays as the settings give it.
+    QTest::newRow("value naming a picture")
+        << "(name;<br/>;note)" << QStringList{"name=N9", "note=<img src='/x/pic'>"} << sel
+        << "N9<br />&lt;img src='/x/pic'&gt;";
+    QTest::newRow("value with markup and ampersand")
+        << "(note)" << QStringList{"note=<b>a & b</b>"} << sel << "&lt;b&gt;a &amp; b&lt;/b&gt;";
+    QTest::newRow("value with line breaks")
+        << "(note;<br/>;name)" << QStringList{"name=N9", "note=a<br/>b<br />c"} << sel
+        << "a<br />b<br />c<br />N9";
+    QTest::newRow("name with markup") << "(name)" << QStringList{"name=<i>N9</i>"} << sel
+                                      << "&lt;i&gt;N9&lt;/i&gt;";
+    QTest::newRow("settings' bold markup stays")
+        << "(<b>;name;</b>)" << QStringList{"name=N9"} << sel << "<b>N9</b>";
+    QTest::newRow("settings' font markup stays")
+        << "(<font color=\"#aa0000\">;name;</font>;<br />;p)" << QStringList{"name=N9", "p=50"} << sel
+        << "<font color=\"#aa0000\">N9</font><br />50 bar";
 }
 
 void TestNetUpdateSymbols::labelText()
@@ -196,6 +215,35 @@ void TestNetUpdateSymbols::labelText()
     QwtText text;
     f.engine().makeLabel(elementOf(props), QStringLiteral("n"), text, labelMode, 9, Qt::black);
     QCOMPARE(text.text(), expected);
+}
+
+// A label layout (settings or "vis.prop") with markup that names a file:
+// the label keeps its text, and nothing in it names the file any more.
+void TestNetUpdateSymbols::layoutNamingFiles_data()
+{
+    QTest::addColumn<QString>("visProp");
+    QTest::addColumn<bool>("textKept"); // the markup's text part is shown
+    QTest::newRow("picture") << "(name;<img src='/x/pic'>)" << true;
+    QTest::newRow("picture in upper case") << "(name;<IMG SRC=\"/x/pic\">)" << true;
+    QTest::newRow("table background") << "(<table background='/x/pic'><tr><td>;name;</td></tr></table>)" << true;
+    QTest::newRow("background image style") << "(<p style='background-image:url(/x/pic)'>;name;</p>)" << true;
+    QTest::newRow("style sheet import") << "(<style>@import url(/x/pic);</style>;name)" << true;
+    QTest::newRow("style sheet background") << "(<style>body { background-image: url(/x/pic) }</style>;name)" << true;
+    // The text parser takes what follows an unclosed <link> for the head.
+    QTest::newRow("linked style sheet") << "(<link rel='stylesheet' href='/x/pic'>;name)" << false;
+}
+
+void TestNetUpdateSymbols::layoutNamingFiles()
+{
+    QFETCH(QString, visProp);
+    QFETCH(bool, textKept);
+    ViewFixture f;
+    f.settings().templateContents[QStringLiteral("n")] = QStringLiteral("(name)");
+    QwtText text;
+    f.engine().makeLabel(elementOf({"name=N9", "vis.prop=" + visProp}), QStringLiteral("n"), text,
+                         QStringLiteral("selected properties"), 9, Qt::black);
+    QVERIFY2(!text.text().contains(QLatin1String("/x/pic")), qPrintable(text.text()));
+    QVERIFY2(!textKept || text.text().contains(QLatin1String("N9")), qPrintable(text.text()));
 }
 
 void TestNetUpdateSymbols::noLabelLeavesTextAlone()

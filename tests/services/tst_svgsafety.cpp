@@ -1,0 +1,227 @@
+// Drawings made self-contained before a renderer sees them: every way an
+// SVG names something outside itself is left out (or the drawing refused),
+// what it may keep stays, and the bundled drawings come out drawing exactly
+// as before.  Nothing here hands hostile bytes to a renderer: what comes
+// out must not even name the outside file.
+
+#include "services/fileaccess.h"
+#include "services/svgsafety.h"
+
+#include <QDirIterator>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtTest>
+
+namespace {
+
+// The outside file every hostile row names.
+const QString kOutside = QStringLiteral("/nonexistent/outside-picture");
+
+QByteArray svgAround(const QString &body, const QString &prolog = QString())
+{
+    return (prolog
+            + QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                             " width=\"20\" height=\"20\">")
+            + body + QStringLiteral("<rect width=\"10\" height=\"10\" fill=\"red\"/></svg>"))
+        .toUtf8();
+}
+
+QImage rendered(const QByteArray &bytes)
+{
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(bytes);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+} // namespace
+
+class TestSvgSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outsideReferences_data();
+    void outsideReferences();
+    void keptReferences_data();
+    void keptReferences();
+    void otherPictures_data();
+    void otherPictures();
+    void bundledDrawingsUnchanged_data();
+    void bundledDrawingsUnchanged();
+    void dropToldForTheFile();
+};
+
+// Each way a drawing can name an outside file: the file's name is gone from
+// what a renderer gets, and the drop is said.
+void TestSvgSafety::outsideReferences_data()
+{
+    QTest::addColumn<QByteArray>("svg");
+    QTest::addColumn<bool>("refused");
+    const QString o = kOutside;
+    struct Row
+    {
+        const char *name;
+        QString body;
+        QString prolog;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"image by xlink:href", QStringLiteral("<image width=\"5\" height=\"5\" xlink:href=\"%1\"/>").arg(o), {}, false},
+        {"image by href", QStringLiteral("<image width=\"5\" height=\"5\" href=\"%1\"/>").arg(o), {}, false},
+        {"image by file URL", QStringLiteral("<image width=\"5\" height=\"5\" xlink:href=\"file://%1\"/>").arg(o), {}, false},
+        {"image by a fragment-like name", QStringLiteral("<image width=\"5\" height=\"5\" xlink:href=\"#%1\"/>").arg(o), {}, false},
+        {"image under another prefix", QStringLiteral("<svg:image xmlns:svg=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\" xlink:href=\"%1\"/>").arg(o), {}, false},
+        {"image inside a group", QStringLiteral("<g><g><image width=\"5\" height=\"5\" xlink:href=\"%1\"><title>t</title></image></g></g>").arg(o), {}, false},
+        {"use of another file", QStringLiteral("<use xlink:href=\"%1#shape\"/>").arg(o), {}, false},
+        {"filter image", QStringLiteral("<filter id=\"f\"><feImage xlink:href=\"%1\"/></filter>").arg(o), {}, false},
+        {"gradient from another file", QStringLiteral("<linearGradient id=\"g\" xlink:href=\"%1#g\"/>").arg(o), {}, false},
+        {"link", QStringLiteral("<a xlink:href=\"%1\"><circle r=\"3\"/></a>").arg(o), {}, false},
+        {"style sheet instruction", QString(), QStringLiteral("<?xml-stylesheet type=\"text/css\" href=\"%1\"?>").arg(o), false},
+        {"style importing a sheet", QStringLiteral("<style>@import url(%1);</style>").arg(o), {}, false},
+        {"href of the document type's defaults",
+         QStringLiteral("<image width=\"5\" height=\"5\"/>"),
+         QStringLiteral("<!DOCTYPE svg [<!ATTLIST image xlink:href CDATA \"%1\">]>").arg(o), false},
+        {"href from an internal entity",
+         QStringLiteral("<image width=\"5\" height=\"5\" xlink:href=\"&pic;\"/>"),
+         QStringLiteral("<!DOCTYPE svg [<!ENTITY pic \"%1\">]>").arg(o), false},
+        {"external entity",
+         QStringLiteral("<text>&ext;</text>"),
+         QStringLiteral("<!DOCTYPE svg [<!ENTITY ext SYSTEM \"%1\">]>").arg(o), true},
+        {"external entity never used",
+         QString(),
+         QStringLiteral("<!DOCTYPE svg [<!ENTITY ext PUBLIC \"-//x\" \"%1\">]>").arg(o), true},
+    };
+    for (const Row &r : rows)
+        QTest::newRow(r.name) << svgAround(r.body, r.prolog) << r.refused;
+    // Broken off after an image: the renderer acts on the start.
+    QTest::newRow("broken after an image")
+        << QStringLiteral("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"%1\"/><g>").arg(o).toUtf8()
+        << true;
+    QTest::newRow("compressed") << QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8) + kOutside.toUtf8() << true;
+}
+
+void TestSvgSafety::outsideReferences()
+{
+    QFETCH(QByteArray, svg);
+    QFETCH(bool, refused);
+    const SvgCleaning c = cleanSvg(svg);
+    QVERIFY2(!c.bytes.contains("outside-picture"), c.bytes.constData());
+    QVERIFY(!c.dropped.isEmpty());
+    QCOMPARE(c.refused, refused);
+    QVERIFY(c.drawing);
+    QVERIFY(!c.bytes.contains("DOCTYPE") && !c.bytes.contains("<?xml-stylesheet"));
+    if (!refused) {
+        // What stays draws: the red square of every row.
+        QSvgRenderer renderer(c.bytes);
+        QVERIFY2(renderer.isValid(), c.bytes.constData());
+        QCOMPARE(rendered(c.bytes).pixelColor(2, 2), QColor(Qt::red));
+    }
+}
+
+// What names nothing outside stays as it is written.
+void TestSvgSafety::keptReferences_data()
+{
+    QTest::addColumn<QByteArray>("svg");
+    QTest::addColumn<QByteArray>("kept");
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    QTest::newRow("image from a data URI")
+        << svgAround(QStringLiteral("<image width=\"5\" height=\"5\" xlink:href=\"%1\"/>").arg(data)) << data.toUtf8();
+    QTest::newRow("use of a shape of the drawing")
+        << svgAround(QStringLiteral("<defs><circle id=\"c\" r=\"2\"/></defs><use xlink:href=\"#c\"/>"))
+        << QByteArray("xlink:href=\"#c\"");
+    QTest::newRow("gradient from a gradient of the drawing")
+        << svgAround(QStringLiteral("<linearGradient id=\"a\"/><linearGradient id=\"b\" xlink:href=\"#a\"/>"))
+        << QByteArray("xlink:href=\"#a\"");
+    QTest::newRow("internal entity in text")
+        << svgAround(QStringLiteral("<text>&w;</text>"), QStringLiteral("<!DOCTYPE svg [<!ENTITY w \"words\">]>"))
+        << QByteArray("<text>words</text>");
+    QTest::newRow("style without import")
+        << svgAround(QStringLiteral("<style>rect { stroke: blue; }</style>")) << QByteArray("rect { stroke: blue; }");
+    QTest::newRow("character data")
+        << svgAround(QStringLiteral("<text><![CDATA[a < b]]></text>")) << QByteArray("<![CDATA[a < b]]>");
+}
+
+void TestSvgSafety::keptReferences()
+{
+    QFETCH(QByteArray, svg);
+    QFETCH(QByteArray, kept);
+    const SvgCleaning c = cleanSvg(svg);
+    QVERIFY2(c.dropped.isEmpty(), qPrintable(c.dropped.join('\n')));
+    QVERIFY(!c.refused);
+    QVERIFY2(c.bytes.contains(kept), c.bytes.constData());
+}
+
+// Pictures of other formats, and bytes that are no XML, pass unchanged.
+void TestSvgSafety::otherPictures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const char *format : {"png", "jpg", "bmp", "gif", "tif", "ico"}) {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.save(&buffer, format))
+            QTest::newRow(format) << bytes;
+    }
+    QTest::newRow("text") << QByteArray("not a picture at all");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestSvgSafety::otherPictures()
+{
+    QFETCH(QByteArray, bytes);
+    const SvgCleaning c = cleanSvg(bytes);
+    QVERIFY(!c.drawing);
+    QVERIFY(c.dropped.isEmpty());
+    QCOMPARE(c.bytes, bytes);
+}
+
+// Every drawing built into the program draws the same after the pass.
+void TestSvgSafety::bundledDrawingsUnchanged_data()
+{
+    QTest::addColumn<QString>("path");
+    QDirIterator it(QStringLiteral(":/"), {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.startsWith(QLatin1String(":/qt-project.org")))
+            QTest::newRow(qPrintable(path)) << path;
+    }
+}
+
+void TestSvgSafety::bundledDrawingsUnchanged()
+{
+    QFETCH(QString, path);
+    QByteArray bytes;
+    QVERIFY(readWholeFile(path, bytes));
+    const SvgCleaning c = cleanSvg(bytes);
+    QVERIFY2(c.dropped.isEmpty(), qPrintable(c.dropped.join('\n')));
+    QVERIFY(c.drawing);
+    QCOMPARE(QSvgRenderer(c.bytes).defaultSize(), QSvgRenderer(bytes).defaultSize());
+    QCOMPARE(rendered(c.bytes), rendered(bytes));
+}
+
+// The drop is told for the file: in the list after an opening while one is
+// read, and the drawing's own parts stay.
+void TestSvgSafety::dropToldForTheFile()
+{
+    const QByteArray svg = svgAround(QStringLiteral("<image width=\"5\" height=\"5\" xlink:href=\"%1\"/>").arg(kOutside));
+    UnreadableFilesRecorder recorder;
+    const QByteArray out = selfContainedPicture(svg, QStringLiteral("/ws/symbols/valve.svg"));
+    QVERIFY(!out.contains("outside-picture"));
+    QVERIFY(out.contains("<rect"));
+    const std::vector<UnreadableFile> files = recorder.files();
+    QCOMPARE(files.size(), size_t(1));
+    QCOMPARE(files[0].file, QStringLiteral("/ws/symbols/valve.svg"));
+    QVERIFY2(files[0].reason.contains(kOutside) && files[0].reason.contains(QLatin1String("not read")),
+             qPrintable(files[0].reason));
+}
+
+QTEST_MAIN(TestSvgSafety)
+#include "tst_svgsafety.moc"
