@@ -180,6 +180,17 @@ QStringList tokensOf(const QString &stripped)
     return stripped.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// A line (comment removed) that ends a compressor section: one of its words
+// is a "/" of its own ("/ ! end of map").  A "/" inside a word ("#N/A",
+// "m3/rev") ends nothing: such a word is a value that is not a number.
+bool endsSection(const QString &stripped)
+{
+    if (!stripped.contains(QLatin1Char('/')))
+        return false;
+    const QStringList tokens = tokensOf(stripped);
+    return tokens.contains(QStringLiteral("/"));
+}
+
 // The lines of a compressor section after its header: every line holding a
 // "!" goes whole to the info text.
 class SectionLines
@@ -290,6 +301,14 @@ std::vector<double> lineValues(const QString &stripped, int count, const TableLi
             badHere = true;
         }
     }
+    // Words after the values a line needs are not read, but one that is
+    // not a number (a unit, a spreadsheet's "#N/A") tells that the line is
+    // not what the section expects.
+    for (int i = count; i < given && at.badToken && at.badToken->isEmpty(); ++i) {
+        double v = 0;
+        if (!completeNumber(tokens.at(i), v))
+            *at.badToken = QStringLiteral("line %1: %2").arg(at.number).arg(tokenProblem(tokens.at(i)));
+    }
     if (given < count) {
         const QString text = QStringLiteral("file %1, line %2: %3 values expected, %4 given; "
                                             "the missing values read as 0")
@@ -356,10 +375,10 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
 
     SectionLines lines(source, infoText);
     QString data;
-    // The next data line of the head of the section; a line holding "/" ends
-    // the section here, so that a map cut short never reads on into the next
-    // one.
-    auto nextHeadLine = [&lines, &data]() { return lines.nextData(data) && !data.contains(QLatin1Char('/')); };
+    // The next data line of the head of the section; a line with a "/" of
+    // its own ends the section here, so that a map cut short never reads on
+    // into the next one.
+    auto nextHeadLine = [&lines, &data]() { return lines.nextData(data) && !endsSection(data); };
     auto at = [&](bool leadingEfficiency = false) {
         return TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, &m_badToken, leadingEfficiency};
     };
@@ -397,12 +416,12 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         }
     }
 
-    // Efficiency rows up to a line holding "/".
+    // Efficiency rows up to a line with a "/" of its own.
     bool tooMany = false;
     for (long n = 0; n < kLineLimit; ++n) {
         if (!lines.nextAny(data))
             break;
-        if (data.contains(QLatin1Char('/')))
+        if (endsSection(data))
             break;
         if (data.isEmpty())
             continue;
@@ -465,7 +484,7 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
     m_badToken.clear();
     SectionLines lines(source, infoText);
     QString data;
-    if (!lines.nextData(data) || data.contains(QLatin1Char('/')))
+    if (!lines.nextData(data) || endsSection(data))
         return 0;
     const std::vector<double> v =
         lineValues(data, 7, TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, &m_badToken}, notes);

@@ -18,6 +18,7 @@
 #include "plot/plotitems.h"
 #include "plot/plotsettings.h"
 
+#include <QBrush>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -68,7 +69,9 @@ public:
     // Bottom and left axes shown exactly when showXYaxes is set.
     void applyAxesVisibility();
     // The canvas background: a solid brush of bgrColor, whatever the canvas
-    // showed before.
+    // showed before.  The canvas keeps it when the widget is placed into
+    // another window or a style sheet is applied (either polishes the canvas
+    // anew, which may put back the palette of an earlier polish).
     void applyCanvasBackground();
     // Shows the data rectangle with a margin of 5 % on each side: a zoom
     // stack entry (origin at the lower limits), the axes (widened to the
@@ -139,6 +142,8 @@ private:
                                 const QSizeF &minSize) const;
 
     PlotItems itemRegistry;
+    // The background applyCanvasBackground gave the canvas last.
+    QBrush canvasBrush;
 
 public:
     // The registry of the view's plot items.

@@ -20,6 +20,7 @@
 #include "plot/netupdate.h"
 #include "plot/netpicker.h"
 #include "plot/netviscontrol.h"
+#include "plot/plotexport.h"
 #include "plot/qwtfastplot.h"
 #include "services/tarvodialogs.h"
 #include "services/units.h"
@@ -87,6 +88,8 @@ private slots:
     void templatesOfTheDemo();
     void templatesOfTheLastCase();
     void backgroundOfTheSettings();
+    void backgroundFromTheFirstShow_data();
+    void backgroundFromTheFirstShow();
 };
 
 void tst_tarvoviewerdraw::dialogMadeOnce()
@@ -597,6 +600,158 @@ void tst_tarvoviewerdraw::backgroundOfTheSettings()
         failure = shows(next, qPrintable(QStringLiteral("\"Apply\" with ") + next.name()));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
+    QVERIFY_WIRED(check);
+}
+
+namespace {
+
+// Every place where a plot of the network is made, shown or written: the
+// main view, a sub-network window, the value table's plot tab (chosen with a
+// click on its tab, as the user does, and chosen again), an export of the
+// main plot and of the table's plot, each also after a style sheet has been
+// opened (which polishes every widget anew).
+enum class PlotPlace { MainView, SubnetWindow, TablePlot, TablePlotAgain, MainExport, TableExport };
+
+const char *placeName(PlotPlace place)
+{
+    switch (place) {
+    case PlotPlace::MainView: return "main view";
+    case PlotPlace::SubnetWindow: return "sub-network window";
+    case PlotPlace::TablePlot: return "value table's plot";
+    case PlotPlace::TablePlotAgain: return "value table's plot chosen again";
+    case PlotPlace::MainExport: return "export of the main plot";
+    case PlotPlace::TableExport: return "export of the value table's plot";
+    }
+    return "";
+}
+
+// The colour that fills most of an image: its background.
+QColor mostOf(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb most = 0;
+    int count = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > count) {
+            most = it.key();
+            count = it.value();
+        }
+    }
+    return QColor::fromRgb(most);
+}
+
+} // namespace
+
+void tst_tarvoviewerdraw::backgroundFromTheFirstShow_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("styleSheetOpened");
+    for (PlotPlace place : {PlotPlace::MainView, PlotPlace::SubnetWindow, PlotPlace::TablePlot,
+                            PlotPlace::TablePlotAgain, PlotPlace::MainExport, PlotPlace::TableExport}) {
+        for (bool sheet : {false, true})
+            QTest::addRow("%s%s", placeName(place), sheet ? ", a style sheet opened" : "")
+                << int(place) << sheet;
+    }
+}
+
+void tst_tarvoviewerdraw::backgroundFromTheFirstShow()
+{
+    QFETCH(int, place);
+    QFETCH(bool, styleSheetOpened);
+    const auto where = PlotPlace(place);
+    QTemporaryDir dir;
+    const QString tinted = dir.path() + QStringLiteral("/tinted");
+    QVERIFY(demoWithBackground(tinted, "#fffacd"));
+    const QColor lemon(0xff, 0xfa, 0xcd);
+    const QString sheet = dir.path() + QStringLiteral("/look.qss");
+    QVERIFY(writeFile(sheet, "QTabWidget::pane { border: 1px solid gray; }\n"));
+    const QString appSheet = qApp->styleSheet();
+    struct SheetBack
+    {
+        QString sheet;
+        ~SheetBack() { qApp->setStyleSheet(sheet); }
+    } sheetBack{appSheet};
+
+    WiringCheck check;
+    TarvoViewer window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openFile(tinted + QStringLiteral("/case1/scen1/scen1.scen"));
+    QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+    if (styleSheetOpened) {
+        window.openFile(sheet);
+        QVERIFY(qApp->styleSheet().contains(QLatin1String("QTabWidget::pane")));
+    }
+
+    // The value table with its plot tab clicked.
+    auto tablePlot = [&]() -> NetPlot * {
+        window.findChild<QAction *>(QStringLiteral("actionElement_Table"))->trigger();
+        auto *table = window.findWidget<TarvoVecTable>();
+        if (!table || !QTest::qWaitForWindowExposed(table))
+            return nullptr;
+        QTabBar *tabs = table->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        if (table->currentIndex() != 1)
+            return nullptr;
+        if (where == PlotPlace::TablePlotAgain) {
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        }
+        NetPlot *plot = table->findChild<NetPlot *>();
+        return plot && plot->isVisible() ? plot : nullptr;
+    };
+    // The plot's file as an export without questions writes it.
+    auto exported = [&](NetPlot *plot) {
+        const QString file = dir.path() + QStringLiteral("/export.png");
+        exportPlot(plot->plot, file, QString(), false);
+        return QImage(file);
+    };
+
+    std::unique_ptr<QWidget> extraWindow;
+    QColor shown;
+    switch (where) {
+    case PlotPlace::MainView:
+        shown = canvasShows(window.netVis.netPlot()->plot);
+        break;
+    case PlotPlace::SubnetWindow: {
+        emit window.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        const QList<NetData_viewSub *> subnets = window.netVis.netPlot()->findChildren<NetData_viewSub *>();
+        QCOMPARE(subnets.size(), 1);
+        extraWindow.reset(subnets.first());
+        QVERIFY(QTest::qWaitForWindowExposed(extraWindow.get()));
+        shown = canvasShows(subnets.first()->findChild<NetPlot *>()->plot);
+        break;
+    }
+    case PlotPlace::TablePlot:
+    case PlotPlace::TablePlotAgain: {
+        NetPlot *plot = tablePlot();
+        QVERIFY(plot);
+        extraWindow.reset(window.findWidget<TarvoVecTable>());
+        shown = canvasShows(plot->plot);
+        break;
+    }
+    case PlotPlace::MainExport: {
+        const QImage image = exported(window.netVis.netPlot());
+        QVERIFY(!image.isNull());
+        shown = mostOf(image);
+        break;
+    }
+    case PlotPlace::TableExport: {
+        NetPlot *plot = tablePlot();
+        QVERIFY(plot);
+        extraWindow.reset(window.findWidget<TarvoVecTable>());
+        const QImage image = exported(plot);
+        QVERIFY(!image.isNull());
+        shown = mostOf(image);
+        break;
+    }
+    }
+    QCOMPARE(shown.name(), lemon.name());
+    extraWindow.reset();
     QVERIFY_WIRED(check);
 }
 

@@ -10,6 +10,8 @@
 #include "model/netdata.h"
 #include "testfiles.h"
 
+#include <QDirIterator>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +46,10 @@ private slots:
     void startValues();
     void refusedAndDoubtfulTables_data();
     void refusedAndDoubtfulTables();
+    void slashInsideAToken_data();
+    void slashInsideAToken();
+    void everyRecordAsBefore_data();
+    void everyRecordAsBefore();
 
 private:
     QTemporaryDir m_tmp;
@@ -375,6 +381,173 @@ void TestCharactData::refusedAndDoubtfulTables()
         QVERIFY(!d.reason.isEmpty());
         QCOMPARE(hold.texts(), QStringList());
     }
+}
+
+// A "/" standing alone ends a section; one inside a token makes the token no
+// number, and the record is refused for it, naming the token as written.
+void TestCharactData::slashInsideAToken_data()
+{
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<QString>("reason");
+
+    const QStringList comp{"name=C1", "type=c"};
+    const QStringList drive{"name=D1", "type=d"};
+    QTest::newRow("map row holding a spreadsheet's #N/A")
+        << comp + QStringList{"cchar=T_NA"} << false << "T_NA, file {file}, line 11: #N/A is not a number";
+    QTest::newRow("map row's efficiency #N/A")
+        << comp + QStringList{"cchar=T_NAEFF"} << false
+        << "T_NAEFF, file {file}, line 24: the efficiency #N/A is not a number";
+    QTest::newRow("map parameter line with a unit")
+        << comp + QStringList{"cchar=T_PARAM"} << false << "T_PARAM, file {file}, line 29: 1/min is not a number";
+    QTest::newRow("map speed written as a fraction")
+        << comp + QStringList{"cchar=T_SPEED"} << false << "T_SPEED, file {file}, line 41: 18000/2 is not a number";
+    QTest::newRow("map surge line with a unit after it")
+        << comp + QStringList{"cchar=T_SURGE"} << false << "T_SURGE, file {file}, line 54: kJ/kg is not a number";
+    QTest::newRow("map row followed by a lone / on its line: the map ends there")
+        << comp + QStringList{"cchar=T_ENDROW"} << true << "";
+    QTest::newRow("piston value line ending in a unit")
+        << comp + QStringList{"cchar=K_UNIT"} << false << "K_UNIT, file {file}, line 76: m3/rev is not a number";
+    QTest::newRow("piston value written as a fraction")
+        << comp + QStringList{"cchar=K_FRAC"} << false << "K_FRAC, file {file}, line 79: 1/20 is not a number";
+    QTest::newRow("piston section ended by a lone / before its values")
+        << comp + QStringList{"cchar=K_CUT"} << true << "";
+    QTest::newRow("drive row holding #N/A")
+        << drive + QStringList{"echar=P_NA"} << false << "P_NA, file {file}, line 90: #N/A is not a number";
+    QTest::newRow("motor row with a unit")
+        << drive + QStringList{"echar=M_UNIT"} << false << "M_UNIT, file {file}, line 97: 1/min is not a number";
+}
+
+void TestCharactData::slashInsideAToken()
+{
+    QFETCH(QStringList, props);
+    QFETCH(bool, available);
+    QFETCH(QString, reason);
+    const QString file = QStringLiteral(TARVO_TEST_DATA "/charactread/slash_in_values.txt");
+    reason.replace(QStringLiteral("{file}"), file);
+
+    LogCapture log;
+    TarvoMsg::BoxHold hold;
+    TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
+    QCOMPARE(d.reason, reason);
+    QCOMPARE(d.compAvailable || d.driveAvailable, available);
+    if (available) {
+        // What was read before the lone "/" is all there is.
+        if (d.compType == QLatin1String("T")) {
+            QCOMPARE(d.numOfEff, 4);
+            QCOMPARE(d.effs.back(), 0.82);
+        } else {
+            QCOMPARE(d.vol, 0.0);
+            QCOMPARE(d.revmax, 0.0);
+        }
+    }
+}
+
+namespace {
+
+// Every file of characteristics the sources hold: the demo's database and
+// the fixture databases.
+QStringList charactFiles()
+{
+    QStringList files{QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/verdichter_daten.txt")};
+    QDirIterator it(QStringLiteral(TARVO_TEST_DATA "/charact"), {QStringLiteral("*.txt")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList fixtures;
+    while (it.hasNext())
+        fixtures << it.next();
+    fixtures.sort();
+    return files + fixtures;
+}
+
+// Every name a line of the file may head a section with: the first word of a
+// line that starts with a letter of a characteristic's kind.
+QStringList sectionNames(const QString &path)
+{
+    QStringList names;
+    for (const QByteArray &line : readFile(path).split('\n')) {
+        const QString stripped = TarvoCharactData::stripComment(QString::fromUtf8(line));
+        const QString word = stripped.section(QLatin1Char(' '), 0, 0);
+        if (word.isEmpty() || !QStringLiteral("TKPMES").contains(word.at(0).toUpper()))
+            continue;
+        if (!names.contains(word, Qt::CaseInsensitive))
+            names << word;
+    }
+    return names;
+}
+
+QString sourceRelative(QString text)
+{
+    return text.replace(QStringLiteral(TARVO_SOURCE_DIR), QStringLiteral("{src}"));
+}
+
+// What an opening of the section makes of it, as one line of text.
+QString recordText(const TarvoCharactData &d)
+{
+    static const char *const names[] = {
+        "compAvailable", "driveAvailable", "reason", "driveReason", "notes", "revmin", "revmax", "eff",
+        "vol", "rr", "torque", "ratmax", "numOfRev", "numOfEff", "revs", "surgeHeads", "surgeFlows", "effs",
+        "heads", "flows", "infoText", "driveType", "driveTypeOrig", "driveFlag", "Fcmin", "Fcstart",
+        "driveRows"};
+    QStringList parts;
+    for (const char *name : names) {
+        bool known = false;
+        QString value = field(d, QLatin1String(name), known);
+        value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        parts << QLatin1String(name) + QLatin1Char('=') + value;
+    }
+    return sourceRelative(parts.join(QStringLiteral("; ")));
+}
+
+} // namespace
+
+// Every section of every database in the sources opens as it always did:
+// the table is built from the files as they are, and each record is
+// compared with its reading kept in tests/data/charactread/records.txt (the
+// tables with a "/" inside a value lie beside it, outside that table).
+void TestCharactData::everyRecordAsBefore_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    for (const QString &file : charactFiles()) {
+        const QString shortName = sourceRelative(file);
+        for (const QString &name : sectionNames(file))
+            QTest::addRow("%s %s", qPrintable(shortName), qPrintable(name)) << file << name;
+    }
+}
+
+void TestCharactData::everyRecordAsBefore()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    static const QHash<QString, QString> expected = [] {
+        QHash<QString, QString> map;
+        const QString text =
+            QString::fromUtf8(readFile(QStringLiteral(TARVO_TEST_DATA "/charactread/records.txt")));
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            const int bar = line.indexOf(QStringLiteral(" | "));
+            const int bar2 = bar < 0 ? -1 : line.indexOf(QStringLiteral(" | "), bar + 3);
+            if (bar2 > 0)
+                map.insert(line.left(bar2), line.mid(bar2 + 3));
+        }
+        return map;
+    }();
+
+    const bool drive = !QStringLiteral("TK").contains(name.at(0).toUpper());
+    const QStringList props = drive ? QStringList{"name=D1", "type=d", "echar=" + name}
+                                    : QStringList{"name=C1", "type=c", "cchar=" + name};
+    LogCapture log;
+    TarvoMsg::BoxHold hold;
+    TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
+    const QString key = sourceRelative(file) + QStringLiteral(" | ") + name;
+    const QString actual = recordText(d);
+    QVERIFY2(expected.contains(key),
+             qPrintable(QStringLiteral("no reading kept for this section; as read now:\n%1 | %2").arg(key, actual)));
+    // The first field that differs, whole.
+    const QStringList is = actual.split(QStringLiteral("; "));
+    const QStringList was = expected.value(key).split(QStringLiteral("; "));
+    for (int i = 0; i < qMax(is.size(), was.size()); ++i)
+        QVERIFY2(is.value(i) == was.value(i),
+                 qPrintable(QStringLiteral("read now: %1\nbefore:   %2").arg(is.value(i), was.value(i))));
 }
 
 QTEST_MAIN(TestCharactData)
