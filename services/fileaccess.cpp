@@ -1,10 +1,8 @@
 #include "fileaccess.h"
 
+#include "services/findingbound.h"
+#include "services/lineblockreader.h"
 #include "services/utilities.h"
-
-#include "loading/findingbound.h"
-#include "loading/parallellines.h"
-#include "loading/readerhelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,7 +313,7 @@ struct TextFileReader::Lines
 {
     RegularFile file;
     QTextStream stream;
-    ParallelLines::LineBlockReader reader;
+    LineBlockReader reader;
     FindingBound bound;
     std::vector<QStringView> block;
     size_t next = 0;
@@ -359,7 +357,7 @@ bool TextFileReader::isOpen() const
 
 void TextFileReader::tellRefused()
 {
-    const qint64 refused = ReaderHelpers::reportRefusedLines(m_path, m_lines->reader, &m_lines->bound);
+    const qint64 refused = reportRefusedLines(m_path, m_lines->reader, &m_lines->bound);
     m_refused += refused;
     m_lines->unusable.lines += refused;
 }
