@@ -143,11 +143,15 @@ FileCheck checkFile(const QString &path)
         return made(FileCheck::Directory, QStringLiteral("is a directory, not a file"));
     if (!S_ISREG(st.st_mode))
         return made(FileCheck::NotRegular, QStringLiteral("is not a regular file (a device, pipe or socket)"));
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Only a regular file is opened, without blocking; what was opened is
+    // examined again (the name may stand for another thing by now).
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return made(FileCheck::Unreadable, QStringLiteral("cannot be read (%1)").arg(qt_error_string(errno)));
+    struct stat opened {};
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
     ::close(fd);
-    return FileCheck();
+    return regular ? FileCheck() : notRegular(opened);
 }
 
 bool openRegularFile(RegularFile &file, QIODevice::OpenMode mode, FileCheck *why)
@@ -174,10 +178,20 @@ bool openRegularFile(RegularFile &file, QIODevice::OpenMode mode, FileCheck *why
         return refuse(checkFile(name));
     if (const auto &hook = beforeOpenHook())
         hook(name);
-    // Opened without blocking, whatever the name stands for now: opening a
-    // pipe for reading would wait for a writer.  What was opened is examined
-    // on the descriptor itself, so no other file can take the name's place
-    // between the look and the reading.
+    // Looked at first: what is no regular file is refused without being
+    // opened.  Opening a pipe would let a program waiting to write into it run
+    // on (and lose what it writes), opening a device may have effects of its
+    // own.
+    struct stat look {};
+    if (::stat(native.constData(), &look) != 0)
+        return refuse(checkFile(name));
+    if (!S_ISREG(look.st_mode))
+        return refuse(notRegular(look));
+    // Then opened without blocking, whatever the name stands for by now, and
+    // what was opened is examined on the descriptor itself: a pipe or device
+    // given the name after the look is refused there and never read.  Only
+    // the kind counts, not which file it is: a regular file that took the
+    // name is read as a plain opening would read it.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
