@@ -343,7 +343,10 @@ struct TextFileReader::Lines
 TextFileReader::TextFileReader(const QString &path, const char *codec, qint64 maxLine)
     : m_path(path), m_lines(std::make_unique<Lines>(path, maxLine))
 {
-    if (!openRegularFile(m_lines->file, QIODevice::ReadOnly | QIODevice::Text, &m_check)) {
+    // Not opened as text: the device would drop every carriage-return byte,
+    // also those inside the characters of UTF-16 and UTF-32 text.  The
+    // carriage returns are taken out of the decoded lines instead.
+    if (!openRegularFile(m_lines->file, QIODevice::ReadOnly, &m_check)) {
         noteUnreadable(path, m_check);
         m_lines.reset();
         return;
@@ -407,10 +410,9 @@ bool TextFileReader::readLine(QString &line)
         line.clear();
         return false;
     }
-    QStringView view = m_lines->block[m_lines->next++];
-    if (view.endsWith(QLatin1Char('\r')))
-        view.chop(1);
-    line = view.toString();
+    line = m_lines->block[m_lines->next++].toString();
+    if (line.contains(QLatin1Char('\r')))
+        line.remove(QLatin1Char('\r'));
     ++m_lineNo;
     return true;
 }

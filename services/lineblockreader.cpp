@@ -72,6 +72,130 @@ void dropLongLines(Text &text, qint64 maxLine, qsizetype firstLine,
         text = rebuilt;
 }
 
+// Where the first line end `end` (the bytes of "\n" in the text's encoding)
+// begins in data[0, n), which begins with a whole character: only at a
+// multiple of the line end's size; -1 when there is none.
+qsizetype findLineEnd(const char *data, qsizetype n, const QByteArray &end)
+{
+    const qsizetype unit = end.size();
+    if (unit == 1) {
+        const void *at = std::memchr(data, end[0], size_t(n));
+        return at ? static_cast<const char *>(at) - data : -1;
+    }
+    // The one byte of the line end that is not zero is looked for.
+    qsizetype key = 0;
+    while (key < unit - 1 && end[int(key)] == 0)
+        ++key;
+    qsizetype from = key;
+    while (from < n) {
+        const void *hit = std::memchr(data + from, end[int(key)], size_t(n - from));
+        if (!hit)
+            return -1;
+        const qsizetype at = static_cast<const char *>(hit) - data - key;
+        if (at % unit == 0 && at + unit <= n && std::memcmp(data + at, end.constData(), size_t(unit)) == 0)
+            return at;
+        from = at + key + 1;
+    }
+    return -1;
+}
+
+// Where the last line end begins in data[0, n) that begins at or after the
+// character holding byte `from`; -1 when there is none.
+qsizetype findLastLineEnd(const char *data, qsizetype from, qsizetype n, const QByteArray &end)
+{
+    const qsizetype unit = end.size();
+    const qsizetype low = from - from % unit;
+    qsizetype key = 0;
+    while (key < unit - 1 && end[int(key)] == 0)
+        ++key;
+    qsizetype to = n; // looked for below this byte
+    while (to > low + key) {
+        const void *hit = ::memrchr(data + low + key, end[int(key)], size_t(to - low - key));
+        if (!hit)
+            return -1;
+        const qsizetype at = static_cast<const char *>(hit) - data - key;
+        if (at % unit == 0 && at + unit <= n && std::memcmp(data + at, end.constData(), size_t(unit)) == 0)
+            return at;
+        to = at + key;
+    }
+    return -1;
+}
+
+// Lines of a block of bytes longer than `maxLine` bytes lose their bytes (so
+// the line numbers stay) and are listed in `out`, with their length in
+// bytes; `end` is the line end of the text's encoding.
+void dropLongByteLines(QByteArray &bytes, const QByteArray &end, qint64 maxLine, qsizetype firstLine,
+                       std::vector<LineBlockReader::LongLine> &out)
+{
+    if (bytes.size() <= maxLine)
+        return;
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    QByteArray rebuilt;
+    bool any = false;
+    qsizetype start = 0;
+    qsizetype line = firstLine;
+    for (;;) {
+        const qsizetype found = findLineEnd(data + start, n - start, end);
+        const qsizetype stop = found < 0 ? n : start + found;
+        const qsizetype length = stop - start;
+        if (length > maxLine) {
+            if (!any) {
+                rebuilt = bytes.left(int(start));
+                any = true;
+            }
+            out.push_back(LineBlockReader::LongLine{line, qint64(length)});
+        } else if (any) {
+            rebuilt.append(data + start, int(length));
+        }
+        if (found < 0)
+            break;
+        if (any)
+            rebuilt.append(end);
+        start = stop + end.size();
+        ++line;
+    }
+    if (any)
+        bytes = rebuilt;
+}
+
+// The bytes of "\n" in the encoding of `codec`, as it decodes them after
+// `head` (the first bytes of the text: a byte-order mark there sets the
+// byte order of UTF-16 and UTF-32); empty when no sequence of bytes of one
+// character decodes to "\n" alone, so that line ends cannot be found among
+// the bytes.
+QByteArray lineEndOf(QTextCodec *codec, const QByteArray &head)
+{
+    QTextCodec::ConverterState quiet(QTextCodec::IgnoreHeader);
+    const QByteArray own = codec->fromUnicode(QStringLiteral("\n").constData(), 1, &quiet);
+    const QByteArray candidates[] = {own,
+                                     QByteArray("\n", 1),
+                                     QByteArray("\n\0", 2),
+                                     QByteArray("\0\n", 2),
+                                     QByteArray("\n\0\0\0", 4),
+                                     QByteArray("\0\0\0\n", 4)};
+    QByteArray mark;
+    if (head.startsWith(QByteArray("\xff\xfe\0\0", 4)) || head.startsWith(QByteArray("\0\0\xfe\xff", 4)))
+        mark = head.left(4);
+    else if (head.startsWith("\xff\xfe") || head.startsWith("\xfe\xff"))
+        mark = head.left(2);
+    for (const QByteArray &prefix : {mark, QByteArray()}) {
+        for (const QByteArray &end : candidates) {
+            if (end.isEmpty() || (end.size() != 1 && end.size() != 2 && end.size() != 4))
+                continue;
+            QTextCodec::ConverterState state;
+            QString text = codec->toUnicode((prefix + end).constData(), prefix.size() + end.size(), &state);
+            if (text.startsWith(QChar(QChar::ByteOrderMark)))
+                text.remove(0, 1);
+            if (text == QLatin1String("\n") && state.invalidChars == 0 && state.remainingChars == 0)
+                return end;
+        }
+        if (mark.isEmpty())
+            break;
+    }
+    return QByteArray();
+}
+
 // Characters taken from the stream at a time: small enough to be served from
 // the heap and reused, so that reading adds no fresh pages per block.
 constexpr int readPiece = 1 << 15;
@@ -202,6 +326,7 @@ void LineBlockReader::start()
     m_decoder->device = device;
     m_decoder->codec = codec;
     m_utf8 = codec->mibEnum() == 106;
+    m_lineEnd = m_utf8 ? QByteArray("\n") : lineEndOf(codec, device->peek(4));
 }
 
 bool LineBlockReader::readText(int chars, QString &text)
@@ -232,7 +357,7 @@ bool LineBlockReader::next(std::vector<QStringView> &lines)
         start();
     QElapsedTimer timer;
     timer.start();
-    const bool more = m_utf8 ? nextUtf8(lines) : nextChars(lines);
+    const bool more = m_lineEnd.isEmpty() ? nextChars(lines) : nextBytes(lines);
     m_linesOut += qsizetype(lines.size());
     m_readNs += timer.nsecsElapsed();
     return more;
@@ -357,10 +482,11 @@ bool LineBlockReader::nextChars(std::vector<QStringView> &lines)
     }
 }
 
-// UTF-8: bytes are gathered up to a line end (a "\n" byte is never part of
-// another character) and decoded as a block; a block that does not decode
-// cleanly is decoded line by line.
-bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
+// Bytes are gathered up to a line end of the text's encoding (in UTF-8 a
+// "\n" byte is never part of another character, in UTF-16 and UTF-32 the line
+// end begins at a character) and decoded as a block, so the length of a line
+// is known in bytes before any of it is decoded.
+bool LineBlockReader::nextBytes(std::vector<QStringView> &lines)
 {
     m_blockChars = m_initialBlockChars; // see nextChars
     m_bytes.resize(0);
@@ -380,17 +506,11 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
         }
         if (atEnd)
             break;
-        qsizetype lastNewline = -1;
-        const char *data = m_bytes.constData();
-        for (qsizetype i = m_bytes.size() - 1; i >= searchFrom; --i) {
-            if (data[i] == '\n') {
-                lastNewline = i;
-                break;
-            }
-        }
+        const qsizetype lastNewline = findLastLineEnd(m_bytes.constData(), searchFrom, m_bytes.size(), m_lineEnd);
         if (lastNewline >= 0) {
-            m_byteCarry.append(m_bytes.constData() + lastNewline + 1, int(m_bytes.size() - lastNewline - 1));
-            m_bytes.truncate(int(lastNewline + 1));
+            const qsizetype after = lastNewline + m_lineEnd.size();
+            m_byteCarry.append(m_bytes.constData() + after, int(m_bytes.size() - after));
+            m_bytes.truncate(int(after));
             break;
         }
         // One line longer than a block: the block's bytes are all of this
@@ -427,7 +547,7 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
                 atEnd = true;
                 break;
             }
-            m_bytes.append('\n');
+            m_bytes.append(m_lineEnd);
             m_bytes.append(m_rest);
             m_rest.clear();
             searchFrom = 0;
@@ -440,7 +560,34 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
     m_done = atEnd;
 
     const qsizetype firstLine = m_linesOut + 1;
-    dropLongLines(m_bytes, m_maxLine, firstLine, m_long);
+    dropLongByteLines(m_bytes, m_lineEnd, m_maxLine, firstLine, m_long);
+    decodeBlock(firstLine, atEnd);
+    // The bytes of a very long line are not kept for the next block: the
+    // parse of the line should not find them beside its text.
+    if (m_bytes.capacity() > 16 * readPiece * 64)
+        m_bytes = QByteArray();
+    splitLines(m_block, m_block.size(), atEnd, lines);
+    return true;
+}
+
+void LineBlockReader::decodeBlock(qsizetype firstLine, bool atEnd)
+{
+    if (!m_utf8) {
+        // Another encoding: lines that do not decode are found by their
+        // characters, as on the way through the stream.
+        QTextCodec::ConverterState &state = m_decoder->state;
+        const int invalidBefore = state.invalidChars;
+        m_block = m_decoder->codec->toUnicode(m_bytes.constData(), m_bytes.size(), &state);
+        if (state.invalidChars != invalidBefore)
+            m_checkLines = true;
+        if (atEnd && state.remainingChars > 0) {
+            // The text ends inside a character.
+            m_checkLines = true;
+            m_block.append(QChar(QChar::ReplacementCharacter));
+        }
+        refuseUndecodedLines(firstLine);
+        return;
+    }
     if (m_latin1) {
         m_block = QString::fromLatin1(m_bytes.constData(), m_bytes.size());
     } else {
@@ -452,12 +599,6 @@ bool LineBlockReader::nextUtf8(std::vector<QStringView> &lines)
         else if (m_block.size() != m_bytes.size())
             m_nonAscii = true; // every character beyond ASCII takes more bytes than UTF-16 units
     }
-    // The bytes of a very long line are not kept for the next block: the
-    // parse of the line should not find them beside its text.
-    if (m_bytes.capacity() > 16 * readPiece * 64)
-        m_bytes = QByteArray();
-    splitLines(m_block, m_block.size(), atEnd, lines);
-    return true;
 }
 
 void LineBlockReader::growBlock()
@@ -467,28 +608,35 @@ void LineBlockReader::growBlock()
 
 // Reads on in the line whose first `held` bytes were gathered, without
 // keeping what it reads, up to and including its line end: returns the
-// line's length; `ended` tells whether a line end was found (else the file
-// ended), and m_rest holds the bytes read after it.
+// line's length in bytes; `ended` tells whether a line end was found (else
+// the file ended), and m_rest holds the bytes read after it.
 qint64 LineBlockReader::skipLine(qint64 held, bool &ended)
 {
-    qint64 length = held;
+    const qsizetype unit = m_lineEnd.size();
+    // Bytes of a character cut by the end of what was gathered.
+    QByteArray part = m_bytes.right(int(held % unit));
+    qint64 length = held - part.size();
     ended = false;
     m_rest.clear();
     for (;;) {
         // Through readBytes: bytes looked through ahead come first.
-        const QByteArray piece = readBytes(skipPiece);
-        const qint64 n = piece.size();
-        if (n == 0)
-            return length;
-        const char *data = piece.constData();
-        const void *end = std::memchr(data, '\n', size_t(n));
-        if (end) {
-            const qint64 k = static_cast<const char *>(end) - data;
-            m_rest = QByteArray(data + k + 1, int(n - k - 1));
+        QByteArray piece = readBytes(skipPiece);
+        if (piece.isEmpty())
+            return length + part.size();
+        if (!part.isEmpty()) {
+            piece.prepend(part);
+            part.clear();
+        }
+        const qsizetype n = piece.size();
+        const qsizetype whole = n - n % unit;
+        const qsizetype k = findLineEnd(piece.constData(), whole, m_lineEnd);
+        if (k >= 0) {
+            m_rest = piece.mid(int(k + unit));
             ended = true;
             return length + k;
         }
-        length += n;
+        length += whole;
+        part = piece.mid(int(whole));
     }
 }
 

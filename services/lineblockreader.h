@@ -39,14 +39,19 @@ class QTextStream;
 // A stream without a device (on a string) holds text already; it is taken as
 // it is.
 //
-// Long lines.  A line longer than `maxLine` (bytes of UTF-8 text, characters
-// otherwise) is never held whole: it is handed out empty (so the line numbers
-// stay) and listed in longLines() with its length.  On a file that can seek,
-// a line that grows past 64 MiB (or past `maxLine` when that is less) is
-// first measured by reading on without keeping what is read, then read again
-// when it is short enough; so a refused line costs at most about 64 MiB (two
-// blocks of that size) of memory, however long it is.  On other devices, and
-// for text that is not UTF-8, a refused line costs at most `maxLine` of text.
+// Long lines.  A line longer than `maxLine` bytes (of the text as it is
+// stored, in whatever encoding) is never held whole nor decoded: it is handed
+// out empty (so the line numbers stay) and listed in longLines() with its
+// length in bytes.  The bytes are gathered up to a line end of the text's
+// encoding ("\n" in it: one byte in UTF-8 and the 8-bit encodings, two in
+// UTF-16, four in UTF-32) and only whole lines are decoded.  On a file that
+// can seek, a line that grows past 64 MiB (or past `maxLine` when that is
+// less) is first measured by reading on without keeping what is read, then
+// read again when it is short enough; so a refused line costs at most about
+// 64 MiB (two blocks of that size) of memory, however long it is.  On other
+// devices a refused line costs at most `maxLine` bytes.  (Text of a stream
+// without a device, or in an encoding whose line end cannot be found among
+// its bytes, is bounded by characters.)
 class LineBlockReader
 {
 public:
@@ -88,16 +93,17 @@ public:
     const std::vector<LongLine> &longLines() const { return m_long; }
     // The longest line held (the constructor's `maxLine`).
     qint64 maxLine() const { return m_maxLine; }
-    // Whether lengths of lines count bytes (text read here as UTF-8 bytes)
+    // Whether lengths of lines count bytes (text read here from its bytes)
     // rather than characters.
-    bool countsBytes() const { return m_utf8; }
+    bool countsBytes() const { return !m_lineEnd.isEmpty(); }
     // Whether the last block has been handed out: it ends with the part
     // after the last "\n" (empty when the text ends with "\n").
     bool lastBlockOut() const { return m_done; }
 
 private:
     bool nextChars(std::vector<QStringView> &lines);
-    bool nextUtf8(std::vector<QStringView> &lines);
+    bool nextBytes(std::vector<QStringView> &lines);
+    void decodeBlock(qsizetype firstLine, bool atEnd);
     void start();
     bool readText(int chars, QString &text);
     qint64 skipLine(qint64 held, bool &ended);
@@ -120,6 +126,7 @@ private:
     bool m_done = false;
     bool m_started = false;
     bool m_utf8 = false;       // decoded here as UTF-8, line by line where needed
+    QByteArray m_lineEnd;      // "\n" in the text's encoding, when read from its bytes
     bool m_latin1 = false;
     bool m_nonAscii = false;   // the text is UTF-8: a multi-byte sequence seen or found ahead (a byte-order mark counts)
     QByteArray m_ahead;        // bytes looked through on a device that cannot seek; read from m_aheadAt on

@@ -9,7 +9,9 @@
 #include "services/fileaccess.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTextCodec>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
@@ -306,6 +308,8 @@ private slots:
     void noRegularFileIsOpened();
     void swappedWithAPipeWhileRead_data();
     void swappedWithAPipeWhileRead();
+    void longLineOnEveryDecodingPath_data();
+    void longLineOnEveryDecodingPath();
 };
 
 void TestFileAccess::onlyRegularFilesAreRead_data()
@@ -661,6 +665,83 @@ void TestFileAccess::swappedWithAPipeWhileRead()
     reader.join();
     QVERIFY2(!blocked, qPrintable(QStringLiteral("the door blocked in reading %1").arg(seen + 1)));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestFileAccess::longLineOnEveryDecodingPath_data()
+{
+    QTest::addColumn<QByteArray>("encoding"); // the encoding the file is written in
+    QTest::addColumn<QByteArray>("mark");     // its byte-order mark
+    QTest::addColumn<QByteArray>("given");    // the encoding given to the reader ("": none, the locale's)
+    QTest::addColumn<QString>("after");       // a line after the long one
+    const QString umlaut = QStringLiteral("F\u00e4lle");
+    const QString euro = QStringLiteral("F\u00e4lle \u20ac");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray() << QByteArray("UTF-8") << euro;
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("UTF-8") << QByteArray("\xef\xbb\xbf") << QByteArray() << euro;
+    QTest::newRow("Latin-1, not being UTF-8")
+        << QByteArray("ISO-8859-1") << QByteArray() << QByteArray("UTF-8") << umlaut;
+    QTest::newRow("UTF-16LE with a byte-order mark")
+        << QByteArray("UTF-16LE") << QByteArray("\xff\xfe") << QByteArray() << euro;
+    QTest::newRow("UTF-16BE with a byte-order mark")
+        << QByteArray("UTF-16BE") << QByteArray("\xfe\xff") << QByteArray() << euro;
+    QTest::newRow("UTF-16LE named, without a mark")
+        << QByteArray("UTF-16LE") << QByteArray() << QByteArray("UTF-16LE") << euro;
+    QTest::newRow("UTF-32LE with a byte-order mark")
+        << QByteArray("UTF-32LE") << QByteArray("\xff\xfe\0\0", 4) << QByteArray() << euro;
+    QTest::newRow("UTF-32BE with a byte-order mark")
+        << QByteArray("UTF-32BE") << QByteArray("\0\0\xfe\xff", 4) << QByteArray() << euro;
+    QTest::newRow("Windows-1252") << QByteArray("Windows-1252") << QByteArray() << QByteArray("Windows-1252")
+                                  << euro;
+    QTest::newRow("the locale's") << QTextCodec::codecForLocale()->name() << QByteArray() << QByteArray()
+                                  << QStringLiteral("Faelle");
+}
+
+// A line longer than the bound is refused by its bytes, before any of it is
+// decoded, in every encoding the door reads (a line of 1.5 MiB against a
+// bound of 1 MiB here): handed out empty and told with its length in bytes,
+// and the lines after it read with their numbers.
+void TestFileAccess::longLineOnEveryDecodingPath()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, given);
+    QFETCH(QString, after);
+    QTextCodec *codec = QTextCodec::codecForName(encoding);
+    QVERIFY(codec);
+    const auto encode = [codec](const QString &text) {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        return codec->fromUnicode(text.constData(), text.size(), &state);
+    };
+    const qint64 bound = qint64(1) << 20;
+    const qint64 length = qint64(3) << 19;
+    const int perChar = encode(QStringLiteral("x")).size();
+    const QByteArray longLine = encode(QString(int(length / perChar), QLatin1Char('x')));
+    QCOMPARE(qint64(longLine.size()), length);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("net.formulas"));
+    QVERIFY(writeFile(path, mark + encode(QStringLiteral("first\n")) + longLine
+                                + encode(QStringLiteral("\n") + after + QStringLiteral("\r\nlast\n"))));
+
+    UnreadableFilesRecorder recorder;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^ERROR: Line is too long to be read: %1 bytes, more "
+                                                           "than %2! Line will be ignored \\(.*:2\\)$")
+                                                .arg(length)
+                                                .arg(bound)));
+    QStringList lines;
+    {
+        TextFileReader in(path, given.isEmpty() ? nullptr : given.constData(), bound);
+        QVERIFY(in.isOpen());
+        QString line;
+        while (in.readLine(line)) {
+            lines << line;
+            QCOMPARE(in.lineNumber(), qsizetype(lines.size()));
+        }
+        QCOMPARE(in.refusedLines(), qint64(1));
+    }
+    QCOMPARE(lines, (QStringList{QStringLiteral("first"), QString(), after, QStringLiteral("last")}));
+    QCOMPARE(recorder.unusableLines().size(), size_t(1));
+    QCOMPARE(recorder.unusableLines().front().lines, qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestFileAccess)
