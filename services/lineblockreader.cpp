@@ -288,6 +288,9 @@ struct LineBlockReader::Decoder
     QIODevice *device = nullptr;
     QTextCodec *codec = nullptr;
     QTextCodec::ConverterState state;
+    // Carriage returns are taken out of the decoded text, as a device opened
+    // as text takes them out of 8-bit text.
+    bool dropCarriageReturns = false;
 };
 
 LineBlockReader::LineBlockReader(QTextStream *stream, int blockChars, qint64 maxLine)
@@ -327,6 +330,14 @@ void LineBlockReader::start()
     m_decoder->codec = codec;
     m_utf8 = codec->mibEnum() == 106;
     m_lineEnd = m_utf8 ? QByteArray("\n") : lineEndOf(codec, device->peek(4));
+    // A device opened as text drops every carriage-return byte, also those
+    // inside the characters of UTF-16 or UTF-32 text, whose bytes then no
+    // longer pair up: such text is read as bytes and loses its carriage
+    // returns once decoded.
+    if (m_lineEnd.size() > 1 && device->isTextModeEnabled()) {
+        device->setTextModeEnabled(false);
+        m_decoder->dropCarriageReturns = true;
+    }
 }
 
 bool LineBlockReader::readText(int chars, QString &text)
@@ -585,6 +596,8 @@ void LineBlockReader::decodeBlock(qsizetype firstLine, bool atEnd)
             m_checkLines = true;
             m_block.append(QChar(QChar::ReplacementCharacter));
         }
+        if (m_decoder->dropCarriageReturns && m_block.contains(QLatin1Char('\r')))
+            m_block.remove(QLatin1Char('\r'));
         refuseUndecodedLines(firstLine);
         return;
     }

@@ -134,6 +134,8 @@ private slots:
     void encodingFromTheWholeFile();
     void longLinesRefused_data();
     void longLinesRefused();
+    void carriageReturnsOnEveryDecodingPath_data();
+    void carriageReturnsOnEveryDecodingPath();
     void lineOfMoreThanAGibibyte_data();
     void lineOfMoreThanAGibibyte();
 };
@@ -580,6 +582,53 @@ void TestParallelLines::longLinesRefused()
     const ReadLines got = readAll(reader);
     QCOMPARE(got.lines, lines);
     QCOMPARE(got.refused, refused);
+}
+
+void TestParallelLines::carriageReturnsOnEveryDecodingPath_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("UTF-16LE with a byte-order mark") << QByteArray("UTF-16LE") << QByteArray("\xff\xfe");
+    QTest::newRow("UTF-16BE with a byte-order mark") << QByteArray("UTF-16BE") << QByteArray("\xfe\xff");
+    QTest::newRow("UTF-32LE with a byte-order mark") << QByteArray("UTF-32LE") << QByteArray("\xff\xfe\0\0", 4);
+    QTest::newRow("Windows-1252") << QByteArray("Windows-1252") << QByteArray();
+}
+
+// A file of "\r\n" line ends opened as text, as the network readers open
+// theirs, reads the same lines in every encoding: the device drops carriage
+// returns byte by byte, which would cut the characters of UTF-16 and UTF-32
+// text apart.
+void TestParallelLines::carriageReturnsOnEveryDecodingPath()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, mark);
+    QTextCodec *textCodec = QTextCodec::codecForName(codec);
+    QVERIFY(textCodec);
+    const QString text = QStringLiteral("name=a\r\nF\u00e4lle\r\n\r\n\u0d0a\u0a0d=b");
+    QTextCodec::ConverterState quiet(QTextCodec::IgnoreHeader);
+    QByteArray bytes = mark + textCodec->fromUnicode(text.constData(), text.size(), &quiet);
+    QStringList expected{QStringLiteral("name=a"), QStringLiteral("F\u00e4lle"), QString(),
+                         QStringLiteral("\u0d0a\u0a0d=b")};
+    if (!textCodec->canEncode(QChar(0x0d0a))) {
+        // Not in this encoding: a line of plain text instead.
+        const QString plain = QStringLiteral("name=a\r\nF\u00e4lle\r\n\r\nc=b");
+        QTextCodec::ConverterState again(QTextCodec::IgnoreHeader);
+        bytes = mark + textCodec->fromUnicode(plain.constData(), plain.size(), &again);
+        expected.last() = QStringLiteral("c=b");
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("lines.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream stream(&file);
+    stream.setCodec(codec.constData());
+    LineBlockReader reader(&stream, 1024);
+    const ReadLines got = readAll(reader);
+    QCOMPARE(got.lines, expected);
+    QVERIFY(got.refused.isEmpty());
 }
 
 void TestParallelLines::lineOfMoreThanAGibibyte_data()
