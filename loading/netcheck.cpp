@@ -1,6 +1,6 @@
 #include "netcheck.h"
 
-#include "findingbound.h"
+#include "services/findingbound.h"
 #include "model/keys.h"
 #include "model/netdata.h"
 #include "services/tarvomsg.h"

@@ -41,28 +41,6 @@ void reportFailures(const QString &what, const QStringList &failures)
     }
 }
 
-qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader,
-                          FindingBound *bound)
-{
-    const std::vector<ParallelLines::LineBlockReader::LongLine> &tooLong = reader.longLines();
-    for (const ParallelLines::LineBlockReader::LongLine &l : tooLong)
-        qWarning().noquote() << QStringLiteral("ERROR: Line is too long to be read: %1 %2, more than %3! "
-                                               "Line will be ignored")
-                                    .arg(l.length)
-                                    .arg(reader.countsBytes() ? QStringLiteral("bytes")
-                                                              : QStringLiteral("characters"))
-                                    .arg(reader.maxLine())
-                                    + filePlace(file, l.line);
-    const std::vector<qsizetype> &refused = reader.refusedLines();
-    if (refused.empty())
-        return qint64(tooLong.size());
-    const QString text = QStringLiteral("ERROR: Line is not valid %1! Line will be ignored").arg(reader.encodingName());
-    for (const qsizetype line : refused)
-        if (!bound || bound->admit(FindingBound::Undecodable, QtWarningMsg))
-            qWarning().noquote() << text + filePlace(file, line);
-    return qint64(refused.size() + tooLong.size());
-}
-
 void tellTwoNames(const QString &earlier, const QString &last, const QString &file, qint64 line)
 {
     qWarning().noquote() << QStringLiteral("Line names its element twice, %1 and then %2: the last name holds")

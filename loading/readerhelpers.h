@@ -42,12 +42,8 @@ inline void singleQuotes(QString &value)
 void reportFailures(const QString &what, const std::vector<ParallelLines::RangeError> &errors);
 void reportFailures(const QString &what, const QStringList &failures);
 
-// Tells, one log line each (as far as `bound`, when given, admits them), the
-// lines of the block just read that were ignored because their bytes do not
-// decode or they were too long to be held (with their length); returns their
-// number.
-qint64 reportRefusedLines(const QString &file, const ParallelLines::LineBlockReader &reader,
-                          FindingBound *bound = nullptr);
+// Tells the lines a block refused (services/lineblockreader.h).
+using ::reportRefusedLines;
 
 // Tells that a topology line named its element twice, first `earlier`, then
 // `last`, which holds.

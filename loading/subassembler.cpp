@@ -1,6 +1,6 @@
 #include "subassembler.h"
 
-#include "findingbound.h"
+#include "services/findingbound.h"
 #include "formulas.h"
 #include "model/keys.h"
 #include "model/netdata.h"

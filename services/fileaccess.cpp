@@ -1,10 +1,8 @@
 #include "fileaccess.h"
 
+#include "services/findingbound.h"
+#include "services/lineblockreader.h"
 #include "services/utilities.h"
-
-#include "loading/findingbound.h"
-#include "loading/parallellines.h"
-#include "loading/readerhelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,11 +146,15 @@ FileCheck checkFile(const QString &path)
         return made(FileCheck::Directory, QStringLiteral("is a directory, not a file"));
     if (!S_ISREG(st.st_mode))
         return made(FileCheck::NotRegular, QStringLiteral("is not a regular file (a device, pipe or socket)"));
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Only a regular file is opened, without blocking; what was opened is
+    // examined again (the name may stand for another thing by now).
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return made(FileCheck::Unreadable, QStringLiteral("cannot be read (%1)").arg(qt_error_string(errno)));
+    struct stat opened {};
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
     ::close(fd);
-    return FileCheck();
+    return regular ? FileCheck() : notRegular(opened);
 }
 
 bool openRegularFile(RegularFile &file, QIODevice::OpenMode mode, FileCheck *why)
@@ -179,10 +181,20 @@ bool openRegularFile(RegularFile &file, QIODevice::OpenMode mode, FileCheck *why
         return refuse(checkFile(name));
     if (const auto &hook = beforeOpenHook())
         hook(name);
-    // Opened without blocking, whatever the name stands for now: opening a
-    // pipe for reading would wait for a writer.  What was opened is examined
-    // on the descriptor itself, so no other file can take the name's place
-    // between the look and the reading.
+    // Looked at first: what is no regular file is refused without being
+    // opened.  Opening a pipe would let a program waiting to write into it run
+    // on (and lose what it writes), opening a device may have effects of its
+    // own.
+    struct stat look {};
+    if (::stat(native.constData(), &look) != 0)
+        return refuse(checkFile(name));
+    if (!S_ISREG(look.st_mode))
+        return refuse(notRegular(look));
+    // Then opened without blocking, whatever the name stands for by now, and
+    // what was opened is examined on the descriptor itself: a pipe or device
+    // given the name after the look is refused there and never read.  Only
+    // the kind counts, not which file it is: a regular file that took the
+    // name is read as a plain opening would read it.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
@@ -403,7 +415,7 @@ struct TextFileReader::Lines
 {
     RegularFile file;
     QTextStream stream;
-    ParallelLines::LineBlockReader reader;
+    LineBlockReader reader;
     FindingBound bound;
     std::vector<QStringView> block;
     size_t next = 0;
@@ -419,7 +431,10 @@ struct TextFileReader::Lines
 TextFileReader::TextFileReader(const QString &path, const char *codec, qint64 maxLine)
     : m_path(path), m_lines(std::make_unique<Lines>(path, maxLine))
 {
-    if (!openRegularFile(m_lines->file, QIODevice::ReadOnly | QIODevice::Text, &m_check)) {
+    // Not opened as text: the device would drop every carriage-return byte,
+    // also those inside the characters of UTF-16 and UTF-32 text.  The
+    // carriage returns are taken out of the decoded lines instead.
+    if (!openRegularFile(m_lines->file, QIODevice::ReadOnly, &m_check)) {
         noteUnreadable(path, m_check);
         m_lines.reset();
         return;
@@ -447,7 +462,7 @@ bool TextFileReader::isOpen() const
 
 void TextFileReader::tellRefused()
 {
-    const qint64 refused = ReaderHelpers::reportRefusedLines(m_path, m_lines->reader, &m_lines->bound);
+    const qint64 refused = reportRefusedLines(m_path, m_lines->reader, &m_lines->bound);
     m_refused += refused;
     m_lines->unusable.lines += refused;
 }
@@ -483,10 +498,9 @@ bool TextFileReader::readLine(QString &line)
         line.clear();
         return false;
     }
-    QStringView view = m_lines->block[m_lines->next++];
-    if (view.endsWith(QLatin1Char('\r')))
-        view.chop(1);
-    line = view.toString();
+    line = m_lines->block[m_lines->next++].toString();
+    if (line.contains(QLatin1Char('\r')))
+        line.remove(QLatin1Char('\r'));
     ++m_lineNo;
     return true;
 }

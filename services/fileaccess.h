@@ -6,9 +6,11 @@
 //
 // Every file the viewer reads (workspace files, user files, characteristic
 // databases, symbols, templates, style sheets, settings) is opened here:
-//  - openRegularFile: opened without blocking and checked on the opened
-//    descriptor, so a pipe, device or socket never blocks or floods it, even
-//    when the name is given to one after a look at it;
+//  - openRegularFile: looked at first, so a pipe, device or socket is
+//    refused without being opened (a program waiting to write into a pipe
+//    goes on waiting), then opened without blocking and checked on the
+//    opened descriptor, so one given the name after the look never blocks or
+//    floods it;
 //  - readWholeFile / readJsonFile: a file read in one piece, refused with its
 //    size when it is larger than the bound, never read whole then;
 //  - TextFileReader: a text file line by line, decoded by the rule of the
@@ -68,9 +70,11 @@ private:
 };
 
 // Opens `file` (named already) for reading as QFile::open(mode) does, but
-// only when it is a regular file: the name is opened without blocking, the
-// opened descriptor is examined, and only a regular file is handed on (a
-// pipe, device or socket could block the opening or never end).  False when
+// only when it is a regular file: the name is looked at, and what is no
+// regular file is refused without being opened; a regular file is opened
+// without blocking, the opened descriptor is examined, and only a regular
+// file is handed on (a pipe, device or socket could block the opening or
+// never end).  False when
 // the file is no regular file or cannot be opened; `why` (when given) then
 // tells why, and so does the caller's unopenedFile().  A built-in resource
 // (":/...") opens as with QFile::open.  Reading only: files are written
@@ -171,9 +175,9 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-// Seam for tests: called with the path just before the door opens it (after
-// any look its caller took at it), so that a test can give the name to a
-// pipe between the look and the opening.  Empty: nothing is called.
+// Seam for tests: called with the path each time the door is asked to open
+// one, before it looks at it, so that a test can list the files a road
+// reads.  Empty: nothing is called.
 void setBeforeOpenHook(std::function<void(const QString &path)> hook);
 
 // A file that is there but could not be read, and why (FileCheck::words).

@@ -7,7 +7,7 @@
 #include "logcapture.h"
 #include "model/netdata.h"
 #include "testfiles.h"
-#include "loading/findingbound.h"
+#include "services/findingbound.h"
 #include "loading/tarvoreader.h"
 
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 // rest, every removal done and counted.
 
 #include "logcapture.h"
-#include "loading/findingbound.h"
+#include "services/findingbound.h"
 #include "loading/netcheck.h"
 #include "model/netdata.h"
 

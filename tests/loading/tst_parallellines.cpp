@@ -134,6 +134,8 @@ private slots:
     void encodingFromTheWholeFile();
     void longLinesRefused_data();
     void longLinesRefused();
+    void carriageReturnsOnEveryDecodingPath_data();
+    void carriageReturnsOnEveryDecodingPath();
     void lineOfMoreThanAGibibyte_data();
     void lineOfMoreThanAGibibyte();
 };
@@ -582,13 +584,58 @@ void TestParallelLines::longLinesRefused()
     QCOMPARE(got.refused, refused);
 }
 
+void TestParallelLines::carriageReturnsOnEveryDecodingPath_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("UTF-16LE with a byte-order mark") << QByteArray("UTF-16LE") << QByteArray("\xff\xfe");
+    QTest::newRow("UTF-16BE with a byte-order mark") << QByteArray("UTF-16BE") << QByteArray("\xfe\xff");
+    QTest::newRow("UTF-32LE with a byte-order mark") << QByteArray("UTF-32LE") << QByteArray("\xff\xfe\0\0", 4);
+    QTest::newRow("Windows-1252") << QByteArray("Windows-1252") << QByteArray();
+}
+
+// A file of "\r\n" line ends opened as text, as the network readers open
+// theirs, reads the same lines in every encoding: the device drops carriage
+// returns byte by byte, which would cut the characters of UTF-16 and UTF-32
+// text apart.
+void TestParallelLines::carriageReturnsOnEveryDecodingPath()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, mark);
+    QTextCodec *textCodec = QTextCodec::codecForName(codec);
+    QVERIFY(textCodec);
+    const QString text = QStringLiteral("name=a\r\nF\u00e4lle\r\n\r\n\u0d0a\u0a0d=b");
+    QTextCodec::ConverterState quiet(QTextCodec::IgnoreHeader);
+    QByteArray bytes = mark + textCodec->fromUnicode(text.constData(), text.size(), &quiet);
+    QStringList expected{QStringLiteral("name=a"), QStringLiteral("F\u00e4lle"), QString(),
+                         QStringLiteral("\u0d0a\u0a0d=b")};
+    if (!textCodec->canEncode(QChar(0x0d0a))) {
+        // Not in this encoding: a line of plain text instead.
+        const QString plain = QStringLiteral("name=a\r\nF\u00e4lle\r\n\r\nc=b");
+        QTextCodec::ConverterState again(QTextCodec::IgnoreHeader);
+        bytes = mark + textCodec->fromUnicode(plain.constData(), plain.size(), &again);
+        expected.last() = QStringLiteral("c=b");
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("lines.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream stream(&file);
+    stream.setCodec(codec.constData());
+    LineBlockReader reader(&stream, 1024);
+    const ReadLines got = readAll(reader);
+    QCOMPARE(got.lines, expected);
+    QVERIFY(got.refused.isEmpty());
+}
+
 void TestParallelLines::lineOfMoreThanAGibibyte_data()
 {
     // A line of 1.1 GiB in a sparse file (no disk and no memory spent on it):
-    // refused at the default limit without being held, in the encodings the
-    // readers meet.  (Text in another encoding holds up to the limit, 1 GiB
-    // as characters, before it passes over the rest: longLinesRefused shows
-    // that road with a small limit.)
+    // refused at the default limit without being held nor decoded, in the
+    // encodings the readers meet.
     QTest::addColumn<QByteArray>("codec");
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("tail");
@@ -600,6 +647,32 @@ void TestParallelLines::lineOfMoreThanAGibibyte_data()
                                  << QStringList{"a", "", "b", ""} << qint64(2);
     QTest::newRow("last line") << QByteArray("UTF-8") << QByteArray("a\n") << QByteArray()
                                << QStringList{"a", ""} << qint64(2);
+    // Every other way of decoding: the line is measured in bytes before any
+    // of it is decoded.
+    struct Other
+    {
+        const char *name;
+        QByteArray codec;
+        QByteArray mark;
+    };
+    const Other others[] = {
+        {"UTF-16LE with a byte-order mark", "UTF-16LE", QByteArray("\xff\xfe")},
+        {"UTF-16BE with a byte-order mark", "UTF-16BE", QByteArray("\xfe\xff")},
+        {"UTF-32LE with a byte-order mark", "UTF-32LE", QByteArray("\xff\xfe\0\0", 4)},
+        {"UTF-32BE with a byte-order mark", "UTF-32BE", QByteArray("\0\0\xfe\xff", 4)},
+        {"Windows-1252", "Windows-1252", QByteArray()},
+        {"ISO-8859-1", "ISO-8859-1", QByteArray()},
+        {"the locale's", QTextCodec::codecForLocale()->name(), QByteArray()},
+    };
+    for (const Other &o : others) {
+        QTextCodec *codec = QTextCodec::codecForName(o.codec);
+        QVERIFY(codec);
+        QTextCodec::ConverterState head(QTextCodec::IgnoreHeader);
+        QTextCodec::ConverterState tail(QTextCodec::IgnoreHeader);
+        QTest::newRow(o.name) << o.codec << o.mark + codec->fromUnicode(QStringLiteral("a\n").constData(), 2, &head)
+                              << codec->fromUnicode(QStringLiteral("\nb\n").constData(), 3, &tail)
+                              << QStringList{"a", "", "b", ""} << qint64(2);
+    }
 }
 
 void TestParallelLines::lineOfMoreThanAGibibyte()
@@ -628,8 +701,8 @@ void TestParallelLines::lineOfMoreThanAGibibyte()
     QCOMPARE(got.lines, lines);
     QCOMPARE(got.refused, (QList<QPair<qint64, qint64>>{{line, length}}));
 
-    // UTF-8 on a file is measured before more than 64 MiB of it are held:
-    // the whole reading stays below 256 MiB.
+    // A line on a file is measured before more than 64 MiB of it are held:
+    // the whole reading stays below 256 MiB, in every encoding.
     if (measured) {
         const qint64 peak = peakMemoryMiB();
         QVERIFY2(peak < 256, qPrintable(QStringLiteral("peak memory %1 MiB").arg(peak)));

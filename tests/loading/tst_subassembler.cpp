@@ -6,7 +6,7 @@
 #include "logcapture.h"
 
 #include "model/element.h"
-#include "loading/findingbound.h"
+#include "services/findingbound.h"
 #include "loading/formulas.h"
 #include "model/netdata.h"
 #include "loading/netdatacontrol.h"

@@ -1,5 +1,5 @@
 // The door through which every file is read: nothing but a regular file is
-// read (also when the name is given to a pipe after a caller looked at it),
+// opened or read (also when the name is given to a pipe while it is read),
 // a file larger than the bound is refused with its size, text lines are
 // decoded and bounded as the network readers do, and what could not be read
 // is listed for the warning after an opening.
@@ -11,20 +11,110 @@
 #include "services/fileaccess.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTextCodec>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+// Every opening of a file by name in this process passes here first, the
+// door's and any library's: a test names one path and counts how often it
+// is opened for reading, so a pipe or device that the door looked at but
+// never opened can be told from one it opened and then refused.
+namespace {
+
+std::atomic<bool> g_watching{false};
+char g_watched[4096];
+std::atomic<int> g_readingOpens{0};
+
+void noteOpen(const char *path, int flags)
+{
+    if (!g_watching.load() || !path || (flags & O_PATH))
+        return;
+    if ((flags & O_ACCMODE) != O_WRONLY && std::strcmp(path, g_watched) == 0)
+        ++g_readingOpens;
+}
+
+mode_t modeArgument(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : mode_t(0);
+}
+
+template <class Fn>
+Fn nextOpen(const char *name)
+{
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+using OpenFn = int (*)(const char *, int, ...);
+using OpenAtFn = int (*)(int, const char *, int, ...);
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int open(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeArgument(flags, args);
+    va_end(args);
+    noteOpen(path, flags);
+    static const OpenFn real = nextOpen<OpenFn>("open");
+    return real(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int open64(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeArgument(flags, args);
+    va_end(args);
+    noteOpen(path, flags);
+    static const OpenFn real = nextOpen<OpenFn>("open64");
+    return real(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat(int dir, const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeArgument(flags, args);
+    va_end(args);
+    noteOpen(path, flags);
+    static const OpenAtFn real = nextOpen<OpenAtFn>("openat");
+    return real(dir, path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat64(int dir, const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeArgument(flags, args);
+    va_end(args);
+    noteOpen(path, flags);
+    static const OpenAtFn real = nextOpen<OpenAtFn>("openat64");
+    return real(dir, path, flags, mode);
+}
+
+} // extern "C"
 
 namespace {
 
@@ -66,6 +156,95 @@ std::vector<std::pair<QString, Road>> roads()
          }},
     };
 }
+
+// The roads and the check that only looks.
+std::vector<std::pair<QString, Road>> roadsAndCheck()
+{
+    auto all = roads();
+    all.emplace_back(QStringLiteral("checkFile"), [](const QString &path, FileCheck &why) {
+        why = checkFile(path);
+        return why.readable();
+    });
+    return all;
+}
+
+Road roadNamed(const QString &name)
+{
+    for (const auto &r : roadsAndCheck())
+        if (r.first == name)
+            return r.second;
+    return Road();
+}
+
+// Counts the openings of `path` for reading while it lives.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString &path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        qstrncpy(g_watched, native.constData(), sizeof g_watched);
+        g_readingOpens = 0;
+        g_watching = true;
+    }
+    ~OpenWatch() { g_watching = false; }
+    int readingOpens() const { return g_readingOpens.load(); }
+};
+
+// A program waiting to write into a pipe: a thread blocked in its opening
+// for writing, which returns as soon as anything opens the pipe for reading.
+class WaitingWriter
+{
+public:
+    explicit WaitingWriter(const QString &fifo) : m_fifo(QFile::encodeName(fifo))
+    {
+        m_thread = std::thread([this] {
+            m_tid = pid_t(::syscall(SYS_gettid));
+            const int fd = ::open(m_fifo.constData(), O_WRONLY | O_CLOEXEC);
+            m_released = true;
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    ~WaitingWriter()
+    {
+        // Lets it go, if nothing did.
+        const int fd = ::open(m_fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_thread.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Whether it is still blocked in its opening, as the system tells.  A
+    // writer let go is runnable (or has run on) at once, so this needs no
+    // waiting.
+    bool waiting() const
+    {
+        if (m_released || m_tid == 0)
+            return false;
+        char name[64];
+        std::snprintf(name, sizeof name, "/proc/self/task/%d/syscall", int(m_tid.load()));
+        const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char text[32] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0)
+            return false;
+        const long call = std::strtol(text, nullptr, 10);
+#ifdef SYS_open
+        if (call == SYS_open)
+            return !m_released;
+#endif
+        return call == SYS_openat && !m_released;
+    }
+
+private:
+    QByteArray m_fifo;
+    std::thread m_thread;
+    std::atomic<pid_t> m_tid{0};
+    std::atomic<bool> m_released{false};
+};
 
 // Runs `road` on a worker; when it has not come back after a while it is
 // blocked in the opening of a pipe, which is then opened for writing, so that
@@ -118,8 +297,6 @@ class TestFileAccess : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { setBeforeOpenHook(nullptr); }
-
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
     void fileLargerThanTheBound_data();
@@ -131,6 +308,12 @@ private slots:
     void iniReadOnAFullDisk();
     void iniFilesKeepTheirOwnKeys_data();
     void iniFilesKeepTheirOwnKeys();
+    void noRegularFileIsOpened_data();
+    void noRegularFileIsOpened();
+    void swappedWithAPipeWhileRead_data();
+    void swappedWithAPipeWhileRead();
+    void longLineOnEveryDecodingPath_data();
+    void longLineOnEveryDecodingPath();
 };
 
 void TestFileAccess::onlyRegularFilesAreRead_data()
@@ -145,8 +328,6 @@ void TestFileAccess::onlyRegularFilesAreRead_data()
         {QStringLiteral("pipe"), FileCheck::NotRegular},
         {QStringLiteral("socket"), FileCheck::NotRegular},
         {QStringLiteral("link to /dev/zero"), FileCheck::NotRegular},
-        // A regular file when the caller looked, a pipe when the door opens it.
-        {QStringLiteral("pipe swapped in after the look"), FileCheck::NotRegular},
     };
     for (const auto &road : roads())
         for (const auto &thing : things)
@@ -162,7 +343,7 @@ void TestFileAccess::onlyRegularFilesAreRead()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    if (stands == QLatin1String("regular file") || stands.startsWith(QLatin1String("pipe swapped")))
+    if (stands == QLatin1String("regular file"))
         QVERIFY(writeFile(path, "x=1\n"));
     else if (stands == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
@@ -172,16 +353,6 @@ void TestFileAccess::onlyRegularFilesAreRead()
         QVERIFY(makeSocket(path));
     else if (stands == QLatin1String("link to /dev/zero"))
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-
-    if (stands.startsWith(QLatin1String("pipe swapped"))) {
-        QVERIFY(checkFile(path).readable());
-        const QString fifo = dir.filePath(QStringLiteral("fifo"));
-        QVERIFY(makeFifo(fifo));
-        setBeforeOpenHook([fifo, path](const QString &opened) {
-            if (opened == path)
-                ::rename(QFile::encodeName(fifo).constData(), QFile::encodeName(path).constData());
-        });
-    }
 
     Road run;
     for (const auto &r : roads())
@@ -435,6 +606,229 @@ void TestFileAccess::iniFilesKeepTheirOwnKeys()
         }
     }
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+void TestFileAccess::noRegularFileIsOpened_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("stands"); // what stands at the path
+    const QStringList things = {
+        QStringLiteral("pipe with a waiting writer"),
+        QStringLiteral("link to a pipe with a waiting writer"),
+        QStringLiteral("/dev/null"),
+        QStringLiteral("link to /dev/null"),
+        QStringLiteral("link to /dev/zero"),
+    };
+    for (const auto &road : roadsAndCheck())
+        for (const QString &thing : things)
+            QTest::addRow("%s: %s", qPrintable(road.first), qPrintable(thing)) << road.first << thing;
+}
+
+// What is no regular file is refused on a look at its name, never opened:
+// a program waiting to write into a pipe goes on waiting (opening the pipe
+// for reading would let it write into nothing and lose its output), and a
+// device is not opened at all.
+void TestFileAccess::noRegularFileIsOpened()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, stands);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("scen1.res"));
+    std::unique_ptr<WaitingWriter> writer;
+    if (stands.contains(QLatin1String("pipe"))) {
+        const QString fifo = stands.startsWith(QLatin1String("link")) ? dir.filePath(QStringLiteral("pipe")) : path;
+        QVERIFY(makeFifo(fifo));
+        if (fifo != path)
+            QVERIFY(QFile::link(fifo, path));
+        writer = std::make_unique<WaitingWriter>(fifo);
+        QTRY_VERIFY(writer->waiting());
+    } else if (stands.startsWith(QLatin1String("link to "))) {
+        QVERIFY(QFile::link(stands.mid(8), path));
+    } else {
+        path = stands;
+    }
+
+    FileCheck why;
+    bool blocked = false;
+    bool read = false;
+    int opens = 0;
+    {
+        OpenWatch watch(path);
+        read = runUnblocked(roadNamed(road), path, why, blocked);
+        opens = watch.readingOpens();
+    }
+    QVERIFY2(!blocked, "the door blocked in the opening");
+    QVERIFY(!read);
+    QCOMPARE(int(why.kind), int(FileCheck::NotRegular));
+    QCOMPARE(why.words, QStringLiteral("is not a regular file (a device, pipe or socket)"));
+    if (writer)
+        QVERIFY2(writer->waiting(), "the program writing into the pipe was let go: the door opened the pipe");
+    QVERIFY2(opens == 0, qPrintable(QStringLiteral("opened for reading %1 times").arg(opens)));
+}
+
+void TestFileAccess::swappedWithAPipeWhileRead_data()
+{
+    QTest::addColumn<QString>("road");
+    for (const auto &road : roadsAndCheck())
+        if (road.first != QLatin1String("checkFile"))
+            QTest::newRow(qPrintable(road.first)) << road.first;
+}
+
+// A regular file and a pipe without a writer exchange their names over and
+// over while the door reads the name: every reading either reads the regular
+// file or refuses a pipe; none blocks in the opening of the pipe nor reads
+// it as an empty file.  A door that opened the name after a look at it
+// (or blocking) would, within some thousand readings, find the pipe where it
+// looked at the file.  A watchdog ends a blocked reading by opening the pipe
+// for writing, and fails the row.
+void TestFileAccess::swappedWithAPipeWhileRead()
+{
+    QFETCH(QString, road);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("scen1.res"));
+    const QString other = dir.filePath(QStringLiteral("scen1.res.pipe"));
+    QVERIFY(writeFile(path, "x=1\n"));
+    QVERIFY(makeFifo(other));
+    const QByteArray a = QFile::encodeName(path);
+    const QByteArray b = QFile::encodeName(other);
+    const auto exchange = [&] {
+        return ::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), 2 /* RENAME_EXCHANGE */);
+    };
+    if (exchange() != 0)
+        QSKIP("the file system cannot exchange two names");
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            exchange();
+    });
+    constexpr int readings = 20000;
+    std::atomic<int> done{0};
+    std::atomic<bool> finished{false};
+    QString wrong;
+    const Road run = roadNamed(road);
+    std::thread reader([&] {
+        QElapsedTimer spent;
+        spent.start();
+        // Bounded in time too: a slow machine still ends the row quickly.
+        for (int i = 0; i < readings && !stop && spent.elapsed() < 8000; ++i) {
+            FileCheck why;
+            if (!run(path, why) && why.kind != FileCheck::NotRegular && wrong.isEmpty())
+                wrong = QStringLiteral("reading %1: %2 (%3)").arg(i + 1).arg(why.words).arg(int(why.kind));
+            ++done;
+        }
+        finished = true;
+    });
+
+    // The watchdog: no reading ended for a long while means one is blocked.
+    int seen = -1;
+    QElapsedTimer still;
+    still.start();
+    bool blocked = false;
+    while (!finished) {
+        QThread::yieldCurrentThread();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (done != seen) {
+            seen = done;
+            still.restart();
+        } else if (still.elapsed() > 10000) {
+            blocked = true;
+            break;
+        }
+    }
+    stop = true;
+    swapper.join();
+    if (blocked) {
+        // Whichever name is the pipe now: opening it for writing lets the
+        // reading go on, closing it gives the reading its end.
+        for (const QByteArray &name : {a, b}) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    reader.join();
+    QVERIFY2(!blocked, qPrintable(QStringLiteral("the door blocked in reading %1").arg(seen + 1)));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestFileAccess::longLineOnEveryDecodingPath_data()
+{
+    QTest::addColumn<QByteArray>("encoding"); // the encoding the file is written in
+    QTest::addColumn<QByteArray>("mark");     // its byte-order mark
+    QTest::addColumn<QByteArray>("given");    // the encoding given to the reader ("": none, the locale's)
+    QTest::addColumn<QString>("after");       // a line after the long one
+    const QString umlaut = QStringLiteral("F\u00e4lle");
+    const QString euro = QStringLiteral("F\u00e4lle \u20ac");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray() << QByteArray("UTF-8") << euro;
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("UTF-8") << QByteArray("\xef\xbb\xbf") << QByteArray() << euro;
+    QTest::newRow("Latin-1, not being UTF-8")
+        << QByteArray("ISO-8859-1") << QByteArray() << QByteArray("UTF-8") << umlaut;
+    QTest::newRow("UTF-16LE with a byte-order mark")
+        << QByteArray("UTF-16LE") << QByteArray("\xff\xfe") << QByteArray() << euro;
+    QTest::newRow("UTF-16BE with a byte-order mark")
+        << QByteArray("UTF-16BE") << QByteArray("\xfe\xff") << QByteArray() << euro;
+    QTest::newRow("UTF-16LE named, without a mark")
+        << QByteArray("UTF-16LE") << QByteArray() << QByteArray("UTF-16LE") << euro;
+    QTest::newRow("UTF-32LE with a byte-order mark")
+        << QByteArray("UTF-32LE") << QByteArray("\xff\xfe\0\0", 4) << QByteArray() << euro;
+    QTest::newRow("UTF-32BE with a byte-order mark")
+        << QByteArray("UTF-32BE") << QByteArray("\0\0\xfe\xff", 4) << QByteArray() << euro;
+    QTest::newRow("Windows-1252") << QByteArray("Windows-1252") << QByteArray() << QByteArray("Windows-1252")
+                                  << euro;
+    QTest::newRow("the locale's") << QTextCodec::codecForLocale()->name() << QByteArray() << QByteArray()
+                                  << QStringLiteral("Faelle");
+}
+
+// A line longer than the bound is refused by its bytes, before any of it is
+// decoded, in every encoding the door reads (a line of 1.5 MiB against a
+// bound of 1 MiB here): handed out empty and told with its length in bytes,
+// and the lines after it read with their numbers.
+void TestFileAccess::longLineOnEveryDecodingPath()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, given);
+    QFETCH(QString, after);
+    QTextCodec *codec = QTextCodec::codecForName(encoding);
+    QVERIFY(codec);
+    const auto encode = [codec](const QString &text) {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        return codec->fromUnicode(text.constData(), text.size(), &state);
+    };
+    const qint64 bound = qint64(1) << 20;
+    const qint64 length = qint64(3) << 19;
+    const int perChar = encode(QStringLiteral("x")).size();
+    const QByteArray longLine = encode(QString(int(length / perChar), QLatin1Char('x')));
+    QCOMPARE(qint64(longLine.size()), length);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("net.formulas"));
+    QVERIFY(writeFile(path, mark + encode(QStringLiteral("first\n")) + longLine
+                                + encode(QStringLiteral("\n") + after + QStringLiteral("\r\nlast\n"))));
+
+    UnreadableFilesRecorder recorder;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^ERROR: Line is too long to be read: %1 bytes, more "
+                                                           "than %2! Line will be ignored \\(.*:2\\)$")
+                                                .arg(length)
+                                                .arg(bound)));
+    QStringList lines;
+    {
+        TextFileReader in(path, given.isEmpty() ? nullptr : given.constData(), bound);
+        QVERIFY(in.isOpen());
+        QString line;
+        while (in.readLine(line)) {
+            lines << line;
+            QCOMPARE(in.lineNumber(), qsizetype(lines.size()));
+        }
+        QCOMPARE(in.refusedLines(), qint64(1));
+    }
+    QCOMPARE(lines, (QStringList{QStringLiteral("first"), QString(), after, QStringLiteral("last")}));
+    QCOMPARE(recorder.unusableLines().size(), size_t(1));
+    QCOMPARE(recorder.unusableLines().front().lines, qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestFileAccess)
