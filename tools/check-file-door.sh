@@ -66,11 +66,14 @@ ALLOWED=(
   "app/viewfuncdialog.cpp|QPixmap pixmap(10, 10)|a drawn swatch"
   "app/viewfuncdialog.cpp|QIcon(pixmap)|a drawn swatch"
   "app/viewfuncdialog_file.cpp|return QIcon(path);|iconOfFile: built-in icons only; other files through the door"
-  "app/viewfuncdialog_file.cpp|return QIcon(pixmap);|iconOfFile: a picture read through the door"
+  "app/viewfuncdialog_file.cpp|return QIcon(QPixmap::fromImage(image));|iconOfFile: a picture read through the door"
   "docks/tarvonetobjectcats.cpp|QIcon(pendingIcon)|a built-in icon"
   "docks/tarvonetobjectcats.cpp|QIcon(appliedIcon)|a built-in icon"
   "plot/netsvgmarker.cpp|std::make_shared<QSvgRenderer>(contents)|a drawing of bytes read through the door"
   "plot/netsvgmarker.cpp|QPixmap picture(side, side)|a drawn picture"
+  "services/picturebound.cpp|if (!buffer.open(QIODevice::ReadOnly))|a buffer over bytes read through the door"
+  "services/picturebound.cpp|QImageReader reader(&buffer, format)|a picture of bytes read through the door"
+  "services/picturebound.cpp|QImageReader header(&buffer, format)|a picture of bytes read through the door"
 )
 
 allowed() {
