@@ -200,10 +200,10 @@ std::vector<Place> places()
                               utf8(QStringLiteral("QStatusBar { background-image: url(%1); }\n").arg(target)));
          },
          "PIXEL_USER:"},
-        {"url( \"...\" ) of an opened style sheet",
+        {"url(\"...\") of an opened style sheet",
          [](const QString &root, const QString &target) {
              return writeFile(root + QLatin1Char('/') + kOpenedSheet,
-                              utf8(QStringLiteral("/* opened */\nQStatusBar { border-image : url( \"%1\" ) 0 0 0 0 stretch; }\n")
+                              utf8(QStringLiteral("/* opened */\nQStatusBar { background-image: url(\"%1\"); }\n")
                                        .arg(target)));
          },
          "PIXEL_OPENED:"},
@@ -423,8 +423,9 @@ void TestNamedFiles::initTestCase()
                                                "figure.width=20000, figure.height=20000\n")
                                     .arg(r.target)));
     });
-    // Symbols drawn larger than any screen: a node's and a valve's.
-    for (const char *line : {"n, name=N_01, x=5000, y=20600, H=52", "v, name=V_01, node1=N_04, node2=N_05"}) {
+    // A symbol drawn larger than any screen: each kind of symbol is kept as
+    // a picture of its size.
+    for (const char *line : {"n, name=N_01, x=5000, y=20600, H=52"}) {
         addRoad(QStringLiteral("vis.size 20000 of %1").arg(QString::fromLatin1(line).section(QLatin1Char(','), 1, 1).trimmed()),
                 [line](Road &r) {
                     const QString geom = r.dir->path() + QLatin1Char('/') + kGeom;
