@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QProcess>
@@ -222,6 +223,8 @@ struct Road
     std::unique_ptr<QProcess> process;
     std::unique_ptr<QTimer> watchdog;
     bool hung = false;
+    qint64 ms = 0; // how long the road took, for the log
+    QElapsedTimer clock;
     QProcess::ExitStatus status = QProcess::NormalExit;
     int exitCode = -1;
     QString out;
@@ -283,6 +286,7 @@ void runRoads(std::vector<std::unique_ptr<Road>> &roads)
             QObject::connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
                              [&, p](int code, QProcess::ExitStatus status) {
                                  r.watchdog->stop();
+                                 r.ms = r.clock.elapsed();
                                  r.exitCode = code;
                                  r.status = status;
                                  r.out = QString::fromUtf8(p->readAllStandardOutput());
@@ -296,6 +300,7 @@ void runRoads(std::vector<std::unique_ptr<Road>> &roads)
             p->setProcessEnvironment(env);
             p->start(QCoreApplication::applicationFilePath(), QStringList());
             r.watchdog->start(watchdogMs());
+            r.clock.start();
         }
     };
     startMore();
@@ -493,6 +498,7 @@ void TestNamedFiles::namedFile()
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     QCOMPARE(r.tagged("MISSING:"), QStringList());
     const qint64 peak = r.tagged("PEAK:").value(0).toLongLong();
+    qInfo().noquote() << QStringLiteral("%1: %2 ms, peak %3 MiB").arg(row).arg(r.ms).arg(peak >> 20);
     QVERIFY2(peak > 0 && peak < kPeakBytes, qPrintable(QStringLiteral("peak memory %1 bytes").arg(peak)));
 
     const QStringList boxes = r.tagged("BOX:");
