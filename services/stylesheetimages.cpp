@@ -232,6 +232,16 @@ SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile
             safe.text += sheet.midRef(url.start, url.end - url.start);
             continue;
         }
+        // A resource named as a URL is named as one for certain: a file
+        // engine that does not know the scheme would take it for a
+        // relative path.
+        if (url.target.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive)) {
+            QString resource = url.target.mid(4);
+            while (resource.startsWith(QLatin1String("//")))
+                resource.remove(0, 1);
+            safe.text += quoted(QLatin1Char(':') + (resource.startsWith(QLatin1Char('/')) ? resource : QLatin1Char('/') + resource));
+            continue;
+        }
         const QString path = url.target.isEmpty() ? QString() : QDir::current().absoluteFilePath(url.target);
         auto known = copies.find(path);
         if (known == copies.end()) {

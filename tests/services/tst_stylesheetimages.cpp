@@ -102,6 +102,7 @@ private slots:
     void images_data();
     void images();
     void builtInStays();
+    void resourceUrl();
     void relativeFromWorkingDirectory();
     void sameImageOnce();
     void usedImageShows();
@@ -197,6 +198,16 @@ void TestStyleSheetImages::builtInStays()
     const SafeStyleSheet safe = makeStyleSheetSafe(sheet, QStringLiteral("sheet.qss"));
     QCOMPARE(safe.text, sheet);
     QVERIFY(safe.refused.empty());
+}
+
+// A resource named as a URL stays a resource, named so that no file engine
+// takes it for a path.
+void TestStyleSheetImages::resourceUrl()
+{
+    const SafeStyleSheet safe = makeStyleSheetSafe(
+        QStringLiteral("QLabel { image: url(qrc:/iconsStyleSheet/icons stylesheet/stylesheet-vline.png); }"), QString());
+    QVERIFY(safe.refused.empty());
+    QCOMPARE(safe.text, QStringLiteral("QLabel { image: url(\":/iconsStyleSheet/icons stylesheet/stylesheet-vline.png\"); }"));
 }
 
 // A relative name is taken from the working directory, as Qt takes it.
