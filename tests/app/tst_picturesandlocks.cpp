@@ -380,7 +380,7 @@ int runRoad(char *program)
 
 } // namespace
 
-class TestNamedFiles : public QObject
+class TestPicturesAndLocks : public QObject
 {
     Q_OBJECT
 
@@ -394,7 +394,7 @@ private:
     std::map<QString, const Road *> m_byRow;
 };
 
-void TestNamedFiles::initTestCase()
+void TestPicturesAndLocks::initTestCase()
 {
     QVERIFY(QFileInfo(QStringLiteral(":/user")).isDir());
     auto addRoad = [this](const QString &row, const std::function<bool(Road &)> &make) {
@@ -479,7 +479,7 @@ void TestNamedFiles::initTestCase()
         m_byRow[road->row] = road.get();
 }
 
-void TestNamedFiles::namedFile_data()
+void TestPicturesAndLocks::namedFile_data()
 {
     QTest::addColumn<QString>("row");
     for (const auto &road : m_roads)
@@ -488,7 +488,7 @@ void TestNamedFiles::namedFile_data()
 
 // Each road ends within its time and memory; a refused file is told by its
 // path and why in a box of the road; a usable one is used.
-void TestNamedFiles::namedFile()
+void TestPicturesAndLocks::namedFile()
 {
     QFETCH(QString, row);
     const Road &r = *m_byRow.at(row);
@@ -530,9 +530,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("TARVO_NAMED_ROW"))
         return runRoad(argv[0]);
     QApplication app(argc, argv);
-    TestNamedFiles test;
+    TestPicturesAndLocks test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_namedfiles.moc"
+#include "tst_picturesandlocks.moc"
