@@ -23,6 +23,7 @@
 #include "plot/netupdate.h"
 #include "plot/selection.h"
 #include "services/fileaccess.h"
+#include "services/stylesheetimages.h"
 #include "services/tarvoenv.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvogeneralprops.h"
@@ -88,7 +89,8 @@ TarvoViewer::TarvoViewer(QWidget *parent)
         QApplication::setStyle(QStringLiteral("Fusion"));
 
     // An unreadable style sheet file simply gives an empty style sheet.
-    qApp->setStyleSheet(readStyleSheet(userFile(QStringLiteral("stylesheet.qss"))));
+    const QString sheet = userFile(QStringLiteral("stylesheet.qss"));
+    qApp->setStyleSheet(styleSheetWithSafeImages(readStyleSheet(sheet), sheet));
 
     auto *aboutButton = new QToolButton(this);
     aboutButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -219,7 +221,7 @@ void TarvoViewer::openFile(QString fileName)
     m_opening = true;
     guardedEntry("TarvoViewer::openFile", [&] {
         if (fileName.endsWith(QStringLiteral(".qss"), Qt::CaseSensitive))
-            qApp->setStyleSheet(readStyleSheet(fileName));
+            qApp->setStyleSheet(styleSheetWithSafeImages(readStyleSheet(fileName), fileName));
         else
             openWorkspaceFile(fileName);
     });

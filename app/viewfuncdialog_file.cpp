@@ -11,7 +11,7 @@
 
 #include "model/netmetadata.h"
 #include "services/fileaccess.h"
-#include "services/svgsafety.h"
+#include "services/picturebound.h"
 #include "plot/guardedentry.h"
 #include "services/safewrite.h"
 #include "services/tarvodialogs.h"
@@ -26,6 +26,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -58,12 +59,12 @@ QIcon iconOfFile(const QString &path)
 {
     if (path.startsWith(QLatin1Char(':')))
         return QIcon(path);
+    // A picture larger than the bound is refused before it is decoded.
     QByteArray bytes;
-    QPixmap pixmap;
-    if (!readWholeFile(path, bytes) || (bytes = selfContainedPicture(bytes, path)).isEmpty()
-        || (!pixmap.loadFromData(bytes) && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData())))
+    QImage image;
+    if (!readWholeFile(path, bytes) || !decodePicture(bytes, path, image))
         return QIcon();
-    return QIcon(pixmap);
+    return QIcon(QPixmap::fromImage(image));
 }
 
 } // namespace

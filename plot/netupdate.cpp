@@ -14,9 +14,11 @@
 #include "plot/qwtfastplot.h"
 #include "plot/selection.h"
 #include "plot/subnetupdate.h"
+#include "services/picturebound.h"
 #include "services/tarvogeneralprops.h"
 #include "services/tarvomsg.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPen>
@@ -560,7 +562,33 @@ void NetUpdate::styleEdgeCurve(QwtPlotCurve *curve, const element &edge, const e
 
 // --- nodes ------------------------------------------------------------------------
 
+namespace {
+
+// A symbol is drawn onto a picture of its own size: a size from the files
+// past the bound is cut to it, and the first few are logged.
+int boundedSymbol(int size, const element &ele)
+{
+    if (size <= maxSymbolSide)
+        return size;
+    static int told = 0;
+    if (told < 10) {
+        ++told;
+        qWarning().noquote() << QStringLiteral("The symbol size %1 of %2 is more than %3 pixels; it is drawn at %3 pixels")
+                                    .arg(size)
+                                    .arg(ele.value(keyName))
+                                    .arg(maxSymbolSide);
+    }
+    return maxSymbolSide;
+}
+
+} // namespace
+
 int NetUpdate::templateSizeFor(const element &ele, const QString &typeKey) const
+{
+    return boundedSymbol(unboundedTemplateSize(ele, typeKey), ele);
+}
+
+int NetUpdate::unboundedTemplateSize(const element &ele, const QString &typeKey) const
 {
     const PlotSettings::TemplateSizes &sizes = settings->templateSize;
     auto typeSize = [&] {
@@ -750,6 +778,7 @@ void NetUpdate::nodeSymbolSize(const element &node, QwtPlotMarker *marker, const
         size = (std::isnan(scaled) || scaled >= double(INT_MAX) || scaled <= double(INT_MIN))
                    ? 1
                    : qMax(1, int(scaled));
+        size = boundedSymbol(size, node);
     }
     setSymbol(marker, style, fill, border, size);
 }

@@ -186,8 +186,11 @@ public:
 
     // Size of an element's symbol from "vis.size", else from its
     // "vis.template" row (8 or 11 fields: the third), else the template size
-    // of `typeKey` (0 when it has none).
+    // of `typeKey` (0 when it has none); at most maxSymbolSide
+    // (services/picturebound.h).
     int templateSizeFor(const element &ele, const QString &typeKey) const;
+    // The same without the bound.
+    int unboundedTemplateSize(const element &ele, const QString &typeKey) const;
 
     // Runs the body of an entry reached from a signal, a timer or the view's
     // owner: an exception becomes a critical log line naming the entry, the

@@ -14,7 +14,7 @@
 #include "plot/qwtfastplot.h"
 #include "plot/textengines.h"
 #include "services/fileaccess.h"
-#include "services/svgsafety.h"
+#include "services/picturebound.h"
 #include "services/tarvomsg.h"
 #include "services/unitconversion.h"
 #include "services/units.h"
@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QResource>
 #include <QWidget>
@@ -641,6 +642,7 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
     if (rebuild && on && (!figureFile.isEmpty() || !figureChar.isEmpty())) {
         auto *symbol = new QwtSymbol(QwtSymbol::Pixmap);
         QPixmap pixmap;
+        QString figurePath; // the file the figure comes from; "" for a grab
         const QString elementName = box.value(keyElement);
         const bool drawnElement = !elementName.isEmpty()
                                   && (findPtr(data->edges, elementName)
@@ -676,16 +678,18 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
             if (!path.startsWith(QLatin1Char(':')) && QFileInfo(path).isRelative() && workPath
                 && !workPath->isEmpty())
                 path = QDir(*workPath).filePath(path);
+            figurePath = path;
             // Read through the door: a pipe of that name never blocks the
-            // drawing, and a file too large for a figure is not read.
-            // A drawing is made self-contained first: the image reader
-            // would open the files it names itself.
+            // drawing, and a file too large for a figure is not read; a
+            // picture larger than the bound is not decoded.
             QByteArray bytes;
-            if (QFileInfo::exists(path)
-                && (!readWholeFile(path, bytes) || (bytes = selfContainedPicture(bytes, path)).isEmpty()
-                    || (!pixmap.loadFromData(bytes)
-                        && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData()))))
-                TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path);
+            QImage image;
+            if (QFileInfo::exists(path)) {
+                if (readWholeFile(path, bytes) && decodePicture(bytes, path, image))
+                    pixmap = QPixmap::fromImage(image);
+                else
+                    TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path);
+            }
         }
 
         int w = pixmap.width();
@@ -696,11 +700,33 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
             w = figureWidth.toInt();
         if (!figureHeight.isEmpty())
             h = figureHeight.toInt();
-        // The figure grows as the view zooms in below zmin, up to zmax times.
+        // A size asked for past the bound is refused: the box shows no figure.
+        if (!pixmap.isNull() && (w > maxDrawnSide || h > maxDrawnSide)) {
+            FileCheck refusal;
+            refusal.kind = FileCheck::TooLarge;
+            refusal.words = QStringLiteral("is too large to be drawn at %1 x %2 pixels (figure.width, figure.height "
+                                           "of the text box %3), more than %4 pixels a side")
+                                .arg(w)
+                                .arg(h)
+                                .arg(name)
+                                .arg(maxDrawnSide);
+            const QString figure = figurePath.isEmpty() ? QStringLiteral("The figure") : figurePath;
+            if (recordingUnreadable())
+                noteUnreadable(figure, refusal);
+            else
+                TarvoMsg::console(figure + QLatin1Char(' ') + refusal.words);
+            pixmap = QPixmap();
+            w = 0;
+            h = 0;
+        }
+        // The figure grows as the view zooms in below zmin, up to zmax
+        // times, and never past the bound.
         if (zmax > 0 && zmin < 1e10) {
             const double factor = qMax(1.0, qMin(zmin / span, zmax));
-            w = int(qBound(0.0, w * factor, 1e6));
-            h = int(qBound(0.0, h * factor, 1e6));
+            const QSize grown = boundedDrawnSize(QSize(int(qBound(0.0, w * factor, 1e6)),
+                                                       int(qBound(0.0, h * factor, 1e6))));
+            w = grown.width();
+            h = grown.height();
         }
         if (!pixmap.isNull() && w > 0 && h > 0)
             symbol->setPixmap(

@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMap>
@@ -16,8 +17,11 @@
 #include <QSize>
 #include <QVariant>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -568,6 +572,35 @@ void PlotSettings::readIni(const QString &path)
     clampInt(s, path, QStringLiteral("alphaSubnet"), alphaSubnet, 0, 255);
 }
 
+namespace {
+
+// A lock file holds a few short lines (process, program, host); anything
+// larger is none of ours.
+constexpr qint64 maxLockFileBytes = 64 << 10;
+
+// Why the lock file at `lockPath` must not be handed to QLockFile; "" when it
+// may.  QLockFile opens an existing lock file by its name with a blocking
+// open and reads its lines without bound, so anything there is examined
+// through the door first: a pipe would block the saving, a device such as
+// /dev/zero would be read for ever.  Nothing there: QLockFile makes it.
+QString lockFileRefusal(const QString &lockPath)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(lockPath).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return QString();
+    const FileCheck check = checkFile(lockPath);
+    if (!check.readable())
+        return check.words;
+    const qint64 size = QFileInfo(lockPath).size();
+    if (size > maxLockFileBytes)
+        return QStringLiteral("is too large to be a lock file: %1 bytes, more than %2 bytes")
+            .arg(size)
+            .arg(maxLockFileBytes);
+    return QString();
+}
+
+} // namespace
+
 void PlotSettings::writeIni(const QString &path) const
 {
     const auto warn = [&path](const QString &why) {
@@ -580,7 +613,13 @@ void PlotSettings::writeIni(const QString &path) const
     // writer of it comes between reading and replacing.  When no lock file
     // can be made at all (a full disk, a read-only folder) the write goes on
     // and reports its own failure.
-    QLockFile lock(path + QStringLiteral(".lock"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    const QString lockRefused = lockFileRefusal(lockPath);
+    if (!lockRefused.isEmpty()) {
+        warn(QStringLiteral("its lock file %1 %2").arg(lockPath, lockRefused));
+        return;
+    }
+    QLockFile lock(lockPath);
     if (!lock.tryLock(10000) && lock.error() == QLockFile::LockFailedError) {
         warn(QStringLiteral("another program keeps it locked (%1.lock)").arg(path));
         return;

@@ -1,0 +1,538 @@
+// Files that name other files, on the window's road: the figure of a text
+// box, the template icon of the drawing settings, the images of a style
+// sheet (the user folder's, and one opened as a file) and the lock file of
+// the plot settings.  Qt opens such a named file itself and decodes a
+// picture without bound, so each row puts one hostile file in one of those
+// places: a pipe without a writer, /dev/zero, a picture whose header claims
+// 20000 x 20000 pixels, a drawn size of 20000 pixels, a stale or a huge lock
+// file.  The rows are built when the test runs, from the places and the
+// targets below.
+//
+// Each road runs in a child process (this executable again, with
+// TARVO_NAMED_ROW naming the row's folder) under a watchdog, and with its
+// address space bounded, so a road that blocks, spins or swells fails its row
+// instead of hanging the test or the machine.  The child tells the boxes the
+// road asked for ("BOX:"), the colour of the styled status bar ("PIXEL:"),
+// whether the plot settings were written ("SAVED:") and its peak memory
+// ("PEAK:"); its log (standard error) holds the console lines.
+
+#include "app/tarvoviewer.h"
+#include "app/viewfuncdialog.h"
+#include "services/tarvomsg.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kDemo = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
+const QString kScenario = QStringLiteral("demo/case1/scen1/scen1.scen");
+const QString kGeom = QStringLiteral("demo/case1/demo.geom");
+const QString kVfd = QStringLiteral("demo/case1/vfd.csv");
+const QString kIni = QStringLiteral("demo/case1/plotsettings.ini");
+const QString kUserSheet = QStringLiteral("home/user/stylesheet.qss");
+const QString kOpenedSheet = QStringLiteral("opened.qss");
+
+// The longest a road may take; the sanitizer builds run many times slower.
+int watchdogMs()
+{
+    const int scale = qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT") ? 4 : 1;
+    return 90000 * scale;
+}
+
+// Peak memory a road may reach.
+constexpr qint64 kPeakBytes = qint64(1536) << 20;
+
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target))
+            return false;
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return true;
+}
+
+bool appendTo(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(bytes) == bytes.size();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims `w` x `h` pixels: a 1 x 1 picture with its
+// header rewritten (and its checksum with it).  Nothing past the header
+// needs to be right: it is refused before it is decoded.
+QByteArray pngClaiming(int w, int h)
+{
+    QImage one(1, 1, QImage::Format_ARGB32);
+    one.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    one.save(&buffer, "PNG");
+    // Signature (8), length (4), "IHDR" (4), width, height ...
+    auto put = [&png](int at, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            png[at + k] = char((v >> (24 - 8 * k)) & 0xFF);
+    };
+    put(16, quint32(w));
+    put(20, quint32(h));
+    put(29, crc32(png.mid(12, 17)));
+    return png;
+}
+
+QByteArray smallPng(const QColor &color)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// What is put in the named place.
+struct Target
+{
+    const char *name;
+    // Makes the target at `path` (below the row's folder); false on failure.
+    std::function<bool(const QString &path)> make;
+    // Whether the road refuses it (and tells it); false: it is used.
+    bool refused;
+};
+
+std::vector<Target> targets()
+{
+    return {
+        {"pipe", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; }, true},
+        {"link to /dev/zero", [](const QString &p) { return QFile::link(QStringLiteral("/dev/zero"), p); }, true},
+        {"picture claiming 20000 x 20000 pixels", [](const QString &p) { return writeFile(p, pngClaiming(20000, 20000)); },
+         true},
+        {"small picture", [](const QString &p) { return writeFile(p, smallPng(Qt::red)); }, false},
+    };
+}
+
+// A place that names a file, and how the row's folder is made to name it.
+struct Place
+{
+    const char *name;
+    // Makes the folder name `target` (an absolute path); false on failure.
+    std::function<bool(const QString &root, const QString &target)> name_;
+    // The child's tag of the status bar's colour when the place styles it.
+    const char *pixelTag;
+};
+
+QByteArray utf8(const QString &s)
+{
+    return s.toUtf8();
+}
+
+std::vector<Place> places()
+{
+    return {
+        {"figure.file of a text box",
+         [](const QString &root, const QString &target) {
+             return appendTo(root + QLatin1Char('/') + kGeom,
+                             utf8(QStringLiteral("\ntBox, name=Named_Fig, x=23000, y=26000, vis=on, figure.file=%1\n")
+                                      .arg(target)));
+         },
+         nullptr},
+        {"template icon of the drawing settings",
+         [](const QString &root, const QString &target) {
+             QFile f(root + QLatin1Char('/') + kVfd);
+             if (!f.open(QIODevice::ReadOnly))
+                 return false;
+             QByteArray text = f.readAll();
+             f.close();
+             const QByteArray icon(":/iconsNetSymbols/svg VORN/network_symbols/v.svg");
+             if (!text.contains(icon))
+                 return false;
+             text.replace(icon, utf8(target));
+             return writeFile(root + QLatin1Char('/') + kVfd, text);
+         },
+         nullptr},
+        {"url() of the user folder's style sheet",
+         [](const QString &root, const QString &target) {
+             return writeFile(root + QLatin1Char('/') + kUserSheet,
+                              utf8(QStringLiteral("QStatusBar { background-image: url(%1); }\n").arg(target)));
+         },
+         "PIXEL_USER:"},
+        {"url(\"...\") of an opened style sheet",
+         [](const QString &root, const QString &target) {
+             return writeFile(root + QLatin1Char('/') + kOpenedSheet,
+                              utf8(QStringLiteral("/* opened */\nQStatusBar { background-image: url(\"%1\"); }\n")
+                                       .arg(target)));
+         },
+         "PIXEL_OPENED:"},
+    };
+}
+
+// A row: the folder made and what the child told.
+struct Road
+{
+    QString row;
+    bool refused = false; // the target is refused where it is named
+    QString target;       // the named file (absolute)
+    const char *pixelTag = nullptr; // the status bar styled with the target
+    bool lockRow = false;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<QTimer> watchdog;
+    bool hung = false;
+    qint64 ms = 0; // how long the road took, for the log
+    QElapsedTimer clock;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    QStringList tagged(const char *tag) const
+    {
+        QStringList values;
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String(tag)))
+                values << line.mid(int(qstrlen(tag)));
+        return values;
+    }
+    QString lastStep() const
+    {
+        const QStringList steps = tagged("STEP:");
+        return steps.isEmpty() ? QStringLiteral("<before the first step>") : steps.last();
+    }
+};
+
+bool makeRowFolder(const QString &root)
+{
+    if (!copyTree(kDemo, root + QStringLiteral("/demo")) || !copyTree(QStringLiteral(":/user"), root + QStringLiteral("/home/user"))
+        || !writeFile(root + QLatin1Char('/') + kOpenedSheet, "QStatusBar { }\n"))
+        return false;
+    // Dated long ago, so that a save shows by its date.
+    QFile ini(root + QLatin1Char('/') + kIni);
+    return ini.open(QIODevice::ReadWrite)
+           && ini.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime);
+}
+
+void runRoads(std::vector<std::unique_ptr<Road>> &roads)
+{
+    const int bound = qMax(2, QThread::idealThreadCount() / 2);
+    QEventLoop loop;
+    size_t next = 0;
+    int running = 0;
+    std::function<void()> startMore = [&] {
+        while (running < bound && next < roads.size()) {
+            Road &r = *roads[next++];
+            r.process = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const QString home = r.dir->path() + QStringLiteral("/home");
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
+            env.insert(QStringLiteral("TARVOHOME"), home);
+            env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+            env.insert(QStringLiteral("TARVO_NAMED_ROW"), r.dir->path());
+            r.watchdog = std::make_unique<QTimer>();
+            r.watchdog->setSingleShot(true);
+            QProcess *p = r.process.get();
+            QObject::connect(r.watchdog.get(), &QTimer::timeout, p, [&r, p] {
+                r.hung = true;
+                p->kill();
+            });
+            QObject::connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                             [&, p](int code, QProcess::ExitStatus status) {
+                                 r.watchdog->stop();
+                                 r.ms = r.clock.elapsed();
+                                 r.exitCode = code;
+                                 r.status = status;
+                                 r.out = QString::fromUtf8(p->readAllStandardOutput());
+                                 r.err = QString::fromUtf8(p->readAllStandardError());
+                                 --running;
+                                 startMore();
+                                 if (running == 0 && next == roads.size())
+                                     loop.quit();
+                             });
+            ++running;
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(), QStringList());
+            r.watchdog->start(watchdogMs());
+            r.clock.start();
+        }
+    };
+    startMore();
+    if (running > 0)
+        loop.exec();
+}
+
+// ---- the child ---------------------------------------------------------
+
+void tell(const char *tag, QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    std::printf("%s%s\n", tag, text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// A road that swells fails instead of taking the machine's memory (not in
+// the address-sanitizer build, which reserves a huge address space).
+void boundMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return;
+#endif
+#endif
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(4) << 30;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// The colour in the middle of the status bar, styled and painted: Qt loads
+// the style sheet's images now.
+void tellPixel(const char *tag, QWidget *bar)
+{
+    const QImage image = bar->grab().toImage();
+    tell(tag, image.isNull() ? QString() : QColor(image.pixel(image.width() / 2, image.height() / 2)).name());
+}
+
+int runRoad(char *program)
+{
+    boundMemory();
+    int argc = 1;
+    char *argv[] = {program, nullptr};
+    QApplication app(argc, argv);
+    const QString root = QString::fromUtf8(qgetenv("TARVO_NAMED_ROW"));
+    const QString ini = root + QLatin1Char('/') + kIni;
+    const QDateTime iniBefore = QFileInfo(ini).lastModified();
+    TarvoMsg::BoxHold boxes;
+    {
+        tell("STEP:", QStringLiteral("window"));
+        TarvoViewer viewer;
+        tellPixel("PIXEL_USER:", viewer.statusBar());
+        tell("STEP:", QStringLiteral("opening"));
+        viewer.openFile(root + QLatin1Char('/') + kScenario);
+        QCoreApplication::processEvents();
+        tell("STEP:", QStringLiteral("style sheet opened"));
+        viewer.openFile(root + QLatin1Char('/') + kOpenedSheet);
+        tellPixel("PIXEL_OPENED:", viewer.statusBar());
+        tell("STEP:", QStringLiteral("Apply and Save"));
+        if (auto *button = viewer.findChild<QPushButton *>(QStringLiteral("pushButton_applyAndSave")))
+            button->click();
+        else
+            tell("MISSING:", QStringLiteral("pushButton_applyAndSave"));
+        tell("SAVED:", QFileInfo(ini).lastModified() != iniBefore ? QStringLiteral("yes") : QStringLiteral("no"));
+        tell("STEP:", QStringLiteral("closing"));
+    }
+    for (const QString &text : boxes.texts())
+        tell("BOX:", text);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    tell("PEAK:", QString::number(qint64(usage.ru_maxrss) * 1024));
+    tell("STEP:", QStringLiteral("end"));
+    return 0;
+}
+
+} // namespace
+
+class TestPicturesAndLocks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void namedFile_data();
+    void namedFile();
+
+private:
+    std::vector<std::unique_ptr<Road>> m_roads;
+    std::map<QString, const Road *> m_byRow;
+};
+
+void TestPicturesAndLocks::initTestCase()
+{
+    QVERIFY(QFileInfo(QStringLiteral(":/user")).isDir());
+    auto addRoad = [this](const QString &row, const std::function<bool(Road &)> &make) {
+        auto road = std::make_unique<Road>();
+        road->row = row;
+        road->dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(road->dir->isValid());
+        QVERIFY2(makeRowFolder(road->dir->path()), qPrintable(row));
+        QVERIFY2(make(*road), qPrintable(row));
+        m_roads.push_back(std::move(road));
+    };
+    // Every target in every place.
+    for (const Place &place : places()) {
+        for (const Target &target : targets()) {
+            const QString row = QStringLiteral("%1: %2").arg(QLatin1String(place.name), QLatin1String(target.name));
+            addRoad(row, [&](Road &r) {
+                r.refused = target.refused;
+                r.pixelTag = place.pixelTag;
+                r.target = r.dir->path() + QStringLiteral("/named.png");
+                return target.make(r.target) && place.name_(r.dir->path(), r.target);
+            });
+        }
+    }
+    // A figure drawn larger than any screen: an ordinary picture file.
+    addRoad(QStringLiteral("figure.width, figure.height 20000"), [](Road &r) {
+        r.refused = true;
+        r.target = r.dir->path() + QStringLiteral("/named.png");
+        return writeFile(r.target, smallPng(Qt::red))
+               && appendTo(r.dir->path() + QLatin1Char('/') + kGeom,
+                           utf8(QStringLiteral("\ntBox, name=Named_Fig, x=23000, y=26000, vis=on, figure.file=%1, "
+                                               "figure.width=20000, figure.height=20000\n")
+                                    .arg(r.target)));
+    });
+    // A symbol drawn larger than any screen: each kind of symbol is kept as
+    // a picture of its size.
+    for (const char *line : {"n, name=N_01, x=5000, y=20600, H=52"}) {
+        addRoad(QStringLiteral("vis.size 20000 of %1").arg(QString::fromLatin1(line).section(QLatin1Char(','), 1, 1).trimmed()),
+                [line](Road &r) {
+                    const QString geom = r.dir->path() + QLatin1Char('/') + kGeom;
+                    QFile f(geom);
+                    if (!f.open(QIODevice::ReadOnly))
+                        return false;
+                    QByteArray text = f.readAll();
+                    f.close();
+                    if (!text.contains(line))
+                        return false;
+                    text.replace(line, QByteArray(line) + ", vis.size=20000");
+                    return writeFile(geom, text);
+                });
+    }
+    // The lock file of the plot settings, as each target and as a lock
+    // left behind by a program that ended, or one far too large.
+    const QString lock = kIni + QStringLiteral(".lock");
+    const std::vector<Target> all = targets();
+    for (const Target &target : {all.at(0), all.at(1)}) {
+        addRoad(QStringLiteral("lock file: %1").arg(QLatin1String(target.name)), [&](Road &r) {
+            r.refused = true;
+            r.lockRow = true;
+            r.target = r.dir->path() + QLatin1Char('/') + lock;
+            return target.make(r.target);
+        });
+    }
+    addRoad(QStringLiteral("lock file: stale, of an ended program"), [&](Road &r) {
+        r.lockRow = true;
+        r.target = r.dir->path() + QLatin1Char('/') + lock;
+        // Process, program and host of a lock; the process does not exist.
+        if (!writeFile(r.target, QByteArray("2147483646\nTarvoViewer\n") + QSysInfo::machineHostName().toUtf8() + "\n"))
+            return false;
+        QFile f(r.target);
+        return f.open(QIODevice::ReadWrite)
+               && f.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime);
+    });
+    addRoad(QStringLiteral("lock file: 1 GiB without a line end"), [&](Road &r) {
+        r.refused = true;
+        r.lockRow = true;
+        r.target = r.dir->path() + QLatin1Char('/') + lock;
+        QFile f(r.target);
+        return f.open(QIODevice::WriteOnly) && f.resize(qint64(1) << 30);
+    });
+    runRoads(m_roads);
+    for (const auto &road : m_roads)
+        m_byRow[road->row] = road.get();
+}
+
+void TestPicturesAndLocks::namedFile_data()
+{
+    QTest::addColumn<QString>("row");
+    for (const auto &road : m_roads)
+        QTest::newRow(qPrintable(road->row)) << road->row;
+}
+
+// Each road ends within its time and memory; a refused file is told by its
+// path and why in a box of the road; a usable one is used.
+void TestPicturesAndLocks::namedFile()
+{
+    QFETCH(QString, row);
+    const Road &r = *m_byRow.at(row);
+    QVERIFY2(!r.hung, qPrintable("hung at " + r.lastStep()));
+    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0,
+             qPrintable(QStringLiteral("ended with %1 at %2:\n%3").arg(r.exitCode).arg(r.lastStep(), r.err.right(2000))));
+    QCOMPARE(r.lastStep(), QStringLiteral("end"));
+    QCOMPARE(r.tagged("MISSING:"), QStringList());
+    const qint64 peak = r.tagged("PEAK:").value(0).toLongLong();
+    qInfo().noquote() << QStringLiteral("%1: %2 ms, peak %3 MiB").arg(row).arg(r.ms).arg(peak >> 20);
+    QVERIFY2(peak > 0 && peak < kPeakBytes, qPrintable(QStringLiteral("peak memory %1 bytes").arg(peak)));
+
+    const QStringList boxes = r.tagged("BOX:");
+    const QString named = QDir::toNativeSeparators(r.target);
+    static const QRegularExpression why(
+        QStringLiteral("is not a regular file|is too large|cannot be read|could not be read"));
+    const auto toldIn = [&](const QStringList &lines) {
+        for (const QString &line : lines)
+            if (line.contains(named) && why.match(line).hasMatch())
+                return true;
+        return false;
+    };
+    if (r.refused) {
+        QVERIFY2(toldIn(boxes), qPrintable(QStringLiteral("not told; boxes:\n") + boxes.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY2(!toldIn(boxes), qPrintable(boxes.join(QLatin1Char('\n'))));
+        // A usable style-sheet image styles the status bar as before.
+        if (r.pixelTag)
+            QCOMPARE(r.tagged(r.pixelTag), QStringList{QStringLiteral("#ff0000")});
+    }
+    if (r.lockRow)
+        QCOMPARE(r.tagged("SAVED:"), QStringList{r.refused ? QStringLiteral("no") : QStringLiteral("yes")});
+    else
+        QCOMPARE(r.tagged("SAVED:"), QStringList{QStringLiteral("yes")});
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("TARVO_NAMED_ROW"))
+        return runRoad(argv[0]);
+    QApplication app(argc, argv);
+    TestPicturesAndLocks test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_picturesandlocks.moc"

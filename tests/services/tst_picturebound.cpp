@@ -1,0 +1,276 @@
+// The bound of pictures decoded from files: a picture's size is read from
+// its header and a picture past the bound is refused with its size before it
+// is decoded; what an SVG drawing names is never opened, and told; every format the viewer can write decodes as before.
+
+#include "services/fileaccess.h"
+#include "services/picturebound.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray encoded(const QImage &image, const QByteArray &format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// A 1 x 1 PNG whose header claims `w` x `h` pixels (checksum made right):
+// decoding it would fail, so a refusal that names its size was made from
+// the header alone.
+QByteArray pngClaiming(int w, int h)
+{
+    QImage one(1, 1, QImage::Format_ARGB32);
+    one.fill(Qt::red);
+    QByteArray png = encoded(one, "png");
+    auto put = [&png](int at, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            png[at + k] = char((v >> (24 - 8 * k)) & 0xFF);
+    };
+    put(16, quint32(w));
+    put(20, quint32(h));
+    put(29, crc32(png.mid(12, 17)));
+    return png;
+}
+
+QByteArray svg(const QByteArray &size, const QByteArray &inside = QByteArray())
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + size
+           + "><rect width=\"10\" height=\"10\" fill=\"red\"/>" + inside + "</svg>";
+}
+
+const QByteArray kDataPng = "data:image/png;base64," + encoded(QImage(2, 2, QImage::Format_ARGB32), "png").toBase64();
+
+} // namespace
+
+class TestPictureBound : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodes_data();
+    void decodes();
+    void refuses_data();
+    void refuses();
+    void refusalIsNoted();
+    void svgNamingFilesIsToldNotOpened_data();
+    void svgNamingFilesIsToldNotOpened();
+    void drawnSize_data();
+    void drawnSize();
+};
+
+// Every format the viewer writes, read back through the bound.
+void TestPictureBound::decodes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    QImage image(12, 7, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+        if (!readable.contains(format))
+            continue;
+        const QByteArray bytes = encoded(image, format);
+        if (bytes.isEmpty())
+            continue;
+        // Named by content, and by a suffix alone where the content does not tell.
+        QTest::addRow("%s", format.constData()) << bytes << QStringLiteral("picture.") + QString::fromLatin1(format)
+                                                << QSize(12, 7);
+    }
+    QTest::addRow("svg") << svg("width=\"40\" height=\"30\"") << QStringLiteral("d.svg") << QSize(40, 30);
+    QTest::addRow("svg with an embedded image")
+        << svg("width=\"40\" height=\"30\"", "<image width=\"2\" height=\"2\" xlink:href=\"" + kDataPng + "\"/>")
+        << QStringLiteral("d.svg") << QSize(40, 30);
+    QTest::addRow("png at the bound of a side") << encoded(QImage(maxPictureSide, 1, QImage::Format_ARGB32), "png")
+                                                << QStringLiteral("side.png") << QSize(maxPictureSide, 1);
+}
+
+void TestPictureBound::decodes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    QImage image;
+    FileCheck why;
+    // A format whose reader cannot tell the size before decoding is refused:
+    // nothing would bound it.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.supportsOption(QImageIOHandler::Size)) {
+        QVERIFY(!decodePicture(bytes, path, image, &why));
+        QCOMPARE(why.words, QStringLiteral("does not tell its size in pixels before it is decoded"));
+        return;
+    }
+    QVERIFY2(decodePicture(bytes, path, image, &why), qPrintable(why.words));
+    QCOMPARE(image.size(), size);
+}
+
+void TestPictureBound::refuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("words");
+    const auto tooLarge = int(FileCheck::TooLarge);
+    const auto malformed = int(FileCheck::Malformed);
+    QTest::addRow("png 20000 x 20000") << pngClaiming(20000, 20000) << "big.png" << tooLarge
+                                       << "is too large to be drawn: 20000 x 20000 pixels";
+    QTest::addRow("png one side too long") << pngClaiming(maxPictureSide + 1, 1) << "long.png" << tooLarge
+                                           << QStringLiteral("%1 x 1 pixels").arg(maxPictureSide + 1);
+    QTest::addRow("png too many bytes") << pngClaiming(8193, 8192) << "wide.png" << tooLarge << "8193 x 8192 pixels";
+    QTest::addRow("png named otherwise") << pngClaiming(20000, 20000) << "big.jpg" << tooLarge << "20000 x 20000";
+    QTest::addRow("svg 20000 x 20000") << svg("width=\"20000\" height=\"20000\"") << "big.svg" << tooLarge
+                                       << "20000 x 20000 pixels";
+    QTest::addRow("svg view box only") << svg("viewBox=\"0 0 30000 10\"") << "box.svg" << tooLarge << "30000 x 10";
+    QTest::addRow("no picture") << QByteArray("just some text\n") << "text.png" << malformed << "no picture";
+    QTest::addRow("cut-off png") << encoded(QImage(30, 30, QImage::Format_ARGB32), "png").left(40) << "cut.png"
+                                 << malformed << "";
+}
+
+void TestPictureBound::refuses()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    QFETCH(QString, words);
+    QImage image;
+    FileCheck why;
+    QVERIFY(!decodePicture(bytes, path, image, &why));
+    QVERIFY(image.isNull());
+    QCOMPARE(int(why.kind), kind);
+    QVERIFY2(why.words.contains(words), qPrintable(why.words));
+}
+
+// A picture refused while a workspace is read is listed with its file and
+// why, for the warning after the opening; one read from a file likewise.
+void TestPictureBound::refusalIsNoted()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.png"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pngClaiming(20000, 20000));
+    }
+    UnreadableFilesRecorder recorder;
+    QImage image;
+    QVERIFY(!readPicture(file, image));
+    const std::vector<UnreadableFile> noted = recorder.files();
+    QCOMPARE(noted.size(), size_t(1));
+    QCOMPARE(noted.front().file, file);
+    QVERIFY2(noted.front().reason.startsWith(QLatin1String("is too large to be drawn: 20000 x 20000 pixels")),
+             qPrintable(noted.front().reason));
+}
+
+// Every way of naming a file from an SVG drawing's <image>: what it names is
+// never opened (the drawing is made self-contained, or refused when it cannot
+// be), and the file is told for the warning after the opening.
+void TestPictureBound::svgNamingFilesIsToldNotOpened_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QList<QPair<const char *, QByteArray>> images{
+        {"xlink:href", "<image width=\"2\" height=\"2\" xlink:href=\"NAMED\"/>"},
+        {"href", "<image width=\"2\" height=\"2\" href=\"NAMED\"/>"},
+        {"single quotes", "<image width='2' height='2' xlink:href='NAMED'/>"},
+        {"prefixed element", "<svg:image xmlns:svg=\"http://www.w3.org/2000/svg\" xlink:href=\"NAMED\"/>"},
+        {"upper case", "<IMAGE XLINK:HREF=\"NAMED\"/>"},
+        {"file url", "<image xlink:href=\"file://NAMED\"/>"},
+        {"after a >", "<image title=\"a>b\" xlink:href=\"NAMED\"/>"},
+        {"data link then a file", "<image xlink:href=\"" + kDataPng + "\"/><image xlink:href=\"NAMED\"/>"},
+    };
+    for (const auto &i : images)
+        QTest::addRow("%s", i.first) << svg("width=\"10\" height=\"10\"", i.second);
+}
+
+void TestPictureBound::svgNamingFilesIsToldNotOpened()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The named file is a pipe without a writer: opening it would block.
+    const QString named = dir.filePath(QStringLiteral("named.png"));
+    QVERIFY(::mkfifo(QFile::encodeName(named).constData(), 0600) == 0);
+    bytes.replace("NAMED", QFile::encodeName(named));
+    const QString file = dir.filePath(QStringLiteral("i.svg"));
+    // A reader of the pipe is seen by a writer that can open it without
+    // blocking: the watcher lets such a reader go (it reads an end) and
+    // tells the test.
+    std::atomic<bool> done{false}, opened{false};
+    std::thread watcher([&] {
+        const QByteArray name = QFile::encodeName(named);
+        while (!done) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    UnreadableFilesRecorder recorder;
+    QImage image;
+    FileCheck why;
+    const bool decoded = decodePicture(bytes, file, image, &why);
+    done = true;
+    watcher.join();
+    QVERIFY2(!opened, "the file the drawing names was opened");
+    if (decoded)
+        QCOMPARE(image.size(), QSize(10, 10));
+    const std::vector<UnreadableFile> noted = recorder.files();
+    QCOMPARE(noted.size(), size_t(1));
+    QCOMPARE(noted.front().file, file);
+}
+
+void TestPictureBound::drawnSize_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QSize>("drawn");
+    QTest::addColumn<bool>("clamped");
+    QTest::addRow("within") << QSize(200, 100) << QSize(200, 100) << false;
+    QTest::addRow("at the bound") << QSize(maxDrawnSide, maxDrawnSide) << QSize(maxDrawnSide, maxDrawnSide) << false;
+    QTest::addRow("width past") << QSize(20000, 100) << QSize(maxDrawnSide, 100) << true;
+    QTest::addRow("both past") << QSize(1000000, 20000) << QSize(maxDrawnSide, maxDrawnSide) << true;
+    QTest::addRow("negative counts as 0") << QSize(-5, 10) << QSize(0, 10) << false;
+}
+
+void TestPictureBound::drawnSize()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QSize, drawn);
+    QFETCH(bool, clamped);
+    bool cut = !clamped;
+    QCOMPARE(boundedDrawnSize(wanted, &cut), drawn);
+    QCOMPARE(cut, clamped);
+}
+
+QTEST_MAIN(TestPictureBound)
+#include "tst_picturebound.moc"
