@@ -118,10 +118,15 @@ BUILT_IN = re.compile(r"(QIcon|QPixmap|QImage)( \w+)?(\(|\{)"
 ALLOWED = [
     ("services/fileaccess.cpp", "if(file.open(mode))",
      "the door: built-in resources (\":/...\") are no pipes"),
-    ("services/fileaccess.cpp", "::open(native.constData(),O_RDONLY|O_CLOEXEC|O_NONBLOCK|O_NOCTTY)",
-     "the door: the non-blocking open, examined on its descriptor"),
-    ("services/fileaccess.cpp", "::open(native.constData(),O_RDONLY|O_CLOEXEC|O_NONBLOCK)",
-     "the door's look (checkFile): a non-blocking open, closed at once, nothing read"),
+    ("services/fileaccess.cpp",
+     "QStringLiteral(\"is not a regular file (a device, pipe or socket)\")); const int fd=::open(native.constData(),"
+     "O_RDONLY|O_CLOEXEC|O_NONBLOCK|O_NOCTTY)",
+     "the door's look (checkFile): a regular file by its name, opened without blocking, examined on its "
+     "descriptor and closed, nothing read"),
+    ("services/fileaccess.cpp",
+     "return refuse(notRegular(look)); const int fd=::open(native.constData(),"
+     "O_RDONLY|O_CLOEXEC|O_NONBLOCK|O_NOCTTY)",
+     "the door: a regular file by its name, opened without blocking and examined on its descriptor"),
     ("services/fileaccess.cpp", "file.open(fd,mode,QFileDevice::AutoCloseHandle)",
      "the door: hands on the descriptor it examined"),
     ("services/fileaccess.cpp", "::opendir(QFile::encodeName(folder).constData())",
@@ -159,37 +164,57 @@ ALLOWED = [
     ("app/viewfuncdialog.cpp", "QIcon(pixmap)", "a drawn swatch"),
     ("app/viewfuncdialog_file.cpp", "return QIcon(path);",
      "iconOfFile: built-in icons only; other files through the door"),
-    ("app/viewfuncdialog_file.cpp", "return QIcon(pixmap);", "iconOfFile: a picture read through the door"),
+    ("app/viewfuncdialog_file.cpp", "return QIcon(QPixmap::fromImage(image));",
+     "iconOfFile: a picture read through the door and decoded within the picture bound (decodePicture)"),
     ("docks/tarvonetobjectcats.cpp", "QIcon(pendingIcon)", "a built-in icon"),
     ("docks/tarvonetobjectcats.cpp", "QIcon(appliedIcon)", "a built-in icon"),
     ("plot/netsvgmarker.cpp", "QPixmap picture(side,side)", "a drawn picture of a size"),
-    ("plot/netplot.cpp", "QwtText::setTextEngine(QwtText::RichText,new PaddedRichTextEngine)",
+    ("plot/netsvgmarker.cpp",
+     "const QByteArray contents=selfContainedPicture(stored,file); auto renderer=std::make_shared<QSvgRenderer>(contents)",
+     "a symbol's drawing read through the door and made self-contained (selfContainedPicture): what it "
+     "names by file is left out and told"),
+    ("plot/textengines.cpp", "QwtText::setTextEngine(QwtText::RichText,new PaddedRichTextEngine)",
      "installs the engine that draws rich text; no text is given to it here"),
+    ("plot/textengines.cpp", "class SealedDocument:public QTextDocument",
+     "a text document that loads no resource: it tells whether markup names a file, and loads nothing"),
+    ("plot/textengines.cpp", "doc.setHtml(html);",
+     "markup laid out in the document that loads no resource (SealedDocument)"),
+    ("plot/netupdate_symbols.cpp", "out.setText(sealedMarkup(label),QwtText::RichText)",
+     "a label: the values of the topology in it escaped, its markup kept only when it names no file "
+     "(sealedMarkup)"),
+    ("plot/subnetupdateimpl_build.cpp", "QwtText text(recordPath.toHtmlEscaped(),QwtText::RichText)",
+     "the sub-network's path, escaped"),
+    ("docks/tarvoeleinfowidget.cpp", "ui->currentSubnetLabel->setTextFormat(Qt::RichText)",
+     "the program's own markup; the sub-network's name in it escaped (setMarkedNames)"),
+    ("docks/tarvoeleinfowidget.cpp", "ui->currentElementLabel->setTextFormat(Qt::RichText)",
+     "the program's own markup; the element's name in it escaped (setMarkedNames)"),
+    ("docks/tarvoeleinfowidget.cpp", "target->setTextFormat(Qt::RichText)",
+     "a plot label taken over: its values escaped and its markup sealed where the label was made"),
+    ("services/picturebound.cpp", "QImageReader reader(&buffer,format); if(!reader.canRead())",
+     "which format bytes in memory are: nothing decoded, and a drawing's references are not read by it"),
+    ("services/picturebound.cpp", "QBuffer buffer; buffer.setData(bytes); if(!buffer.open(QIODevice::ReadOnly))",
+     "a buffer over bytes read through the door"),
+    ("services/picturebound.cpp", "buffer.setData(clean); if(!buffer.open(QIODevice::ReadOnly))",
+     "a buffer over a drawing made self-contained (selfContainedPicture)"),
+    ("services/picturebound.cpp", "QImageReader header(&buffer,format)",
+     "the size a picture in memory claims, read before it is decoded; a drawing is self-contained by then"),
+    ("services/picturebound.cpp", "QImageReader reader(&buffer,format); QImage decoded;",
+     "a picture in memory decoded once its size is within the bound (checkPictureSize)"),
+    ("plot/plotsettings.cpp", "if(!lockRefused.isEmpty()){ warn(QStringLiteral(\"its lock file %1 %2\").arg(lockPath,lockRefused)); return; } QLockFile lock(lockPath);",
+     "the lock file is examined through the door first (lockFileRefusal): only a regular file of a "
+     "lock's size is left to QLockFile"),
+    ("app/tarvoviewer.cpp", "qApp->setStyleSheet(styleSheetWithSafeImages(readStyleSheet(sheet),sheet))",
+     "the user folder's style sheet, read through the door, its url() images read through the door and "
+     "handed to Qt as private copies (styleSheetWithSafeImages)"),
+    ("app/tarvoviewer.cpp", "qApp->setStyleSheet(styleSheetWithSafeImages(readStyleSheet(fileName),fileName))",
+     "an opened style sheet, read through the door, its url() images read through the door and handed "
+     "to Qt as private copies (styleSheetWithSafeImages)"),
     ("app/aboutinfo.cpp", "box->setTextFormat(Qt::RichText)",
      "the About box: its text is the program's build information, no file's text"),
 ]
 
 # Known ways round the door that wait for their mend: listed on every run.
 STILL_OPEN = [
-    ("plot/netupdate_symbols.cpp", "out.setText(label,QwtText::RichText)",
-     "a label's text holds values of the topology: rich text opens what an <img src> names; the values "
-     "must be escaped where they enter it"),
-    ("plot/netupdate_symbols.cpp", "||(!pixmap.loadFromData(bytes)&&!pixmap.loadFromData(bytes,",
-     "a figure's bytes read through the door, but unpacked without a pixel bound and, for SVG, with its "
-     "outside references"),
-    ("app/viewfuncdialog_file.cpp", "(!pixmap.loadFromData(bytes)&&!pixmap.loadFromData(bytes,",
-     "an icon's bytes read through the door, but unpacked without a pixel bound and, for SVG, with its "
-     "outside references"),
-    ("plot/plotsettings.cpp", "QLockFile lock(path+QStringLiteral(\".lock\"));",
-     "the lock file of the settings file is read by QLockFile with a blocking open: it must be examined "
-     "through the door first"),
-    ("app/tarvoviewer.cpp", "qApp->setStyleSheet(readStyleSheet(userFile(",
-     "a style sheet read through the door, but Qt loads its url()s by path"),
-    ("app/tarvoviewer.cpp", "qApp->setStyleSheet(readStyleSheet(fileName))",
-     "a style sheet read through the door, but Qt loads its url()s by path"),
-    ("plot/netsvgmarker.cpp", "std::make_shared<QSvgRenderer>(contents)",
-     "SVG bytes read through the door, but not yet cleaned of outside references (<image href> is "
-     "opened by path): allowed only once they go through the SVG cleaning"),
 ]
 
 IDENT = re.compile(r"\w")
