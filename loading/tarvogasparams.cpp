@@ -7,7 +7,7 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QTextStream>
 
@@ -226,15 +226,15 @@ void TarvoGasParams::fromJson(const QJsonObject &obj)
 bool TarvoGasParams::readFromFile(const QString &dir)
 {
     const QString path = dir + QStringLiteral("/solverconfig.jsn");
-    // A file that is not valid JSON is not taken for one of defaults: it is
-    // listed, with where the parser stopped, in the warning after an opening.
-    QJsonDocument doc;
+    // A file that is not valid JSON, or holds no object, is not taken for one
+    // of defaults: it is listed, with why, in the warning after an opening.
+    QJsonObject object;
     FileCheck why;
-    if (!readJsonFile(path, doc, &why)) {
+    if (!readJsonObject(path, object, &why)) {
         qCritical().noquote() << "TarvoGasParams::readFromFile: cannot open file" << path + QStringLiteral(":")
                               << why.words;
         return false;
     }
-    fromJson(doc.object());
+    fromJson(object);
     return true;
 }

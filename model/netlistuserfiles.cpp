@@ -56,9 +56,9 @@ void readTemplates(const QString &path, NetListProperties &props)
 
 void readCustomTypes(const QString &path, NetListProperties &props)
 {
-    QJsonDocument doc;
+    QJsonObject document;
     FileCheck why;
-    if (!readJsonFile(path, doc, &why)) {
+    if (!readJsonObject(path, document, &why)) {
         if (why.kind != FileCheck::Malformed)
             throw QStringLiteral("File with Custom element Types '") + path
                 + (why.present() ? QStringLiteral("' ") + why.words + QLatin1Char('!')
@@ -69,7 +69,7 @@ void readCustomTypes(const QString &path, NetListProperties &props)
         return;
     }
 
-    const QJsonValue types = doc.object().value(QLatin1String("types"));
+    const QJsonValue types = document.value(QLatin1String("types"));
     if (!types.isArray())
         return;
 

@@ -215,7 +215,6 @@ void TestGasParams::solverConfig_data()
     QTest::newRow("integer with a fraction keeps the value")
         << QByteArray("{\"ntype_gasMix\": 2.5, \"ntype_linsolver\": 1e12}")
         << QStringList{"ntype_gasMix=1", "ntype_linsolver=0"};
-    QTest::newRow("array: defaults") << QByteArray("[{\"tsoil\": 280}]") << QStringList{"tsoil=283.15"};
 }
 
 // A file that is not valid JSON is refused, saying where the parser stopped,

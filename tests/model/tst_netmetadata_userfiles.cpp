@@ -4,6 +4,7 @@
 #include "model/netlistproperties.h"
 #include "model/netlistuserfiles.h"
 #include "model/netmetadata.h"
+#include "services/fileaccess.h"
 #include "testfiles.h"
 
 // The catalogue in a process whose user folder holds its own "Attribute.csv"
@@ -57,6 +58,8 @@ private slots:
     void brokenCustomTypesFile();
     void customTypesWithoutArray_data();
     void customTypesWithoutArray();
+    void customTypesNotObject_data();
+    void customTypesNotObject();
 };
 
 void tst_netmetadata_userfiles::initTestCase()
@@ -317,7 +320,6 @@ void tst_netmetadata_userfiles::customTypesWithoutArray_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("types is an object") << QByteArray(R"({"types": {"kind": "edge", "short": "zz"}})");
     QTest::newRow("no types member") << QByteArray(R"({"kinds": []})");
-    QTest::newRow("top level array") << QByteArray(R"([{"kind": "edge", "short": "zz"}])");
 }
 
 void tst_netmetadata_userfiles::customTypesWithoutArray()
@@ -335,6 +337,43 @@ void tst_netmetadata_userfiles::customTypesWithoutArray()
         g_log = log.lines;
     }
     QVERIFY(g_log.isEmpty());
+    QVERIFY(props.edgeTypes == edgeTypes);
+    QVERIFY(!props.isEdgeType("zz"));
+}
+
+// Valid JSON that holds no object is refused like a file that does not
+// parse: one warning that says what it holds, and the file is listed among
+// those that could not be read.
+void tst_netmetadata_userfiles::customTypesNotObject_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("top level array") << QByteArray(R"([{"kind": "edge", "short": "zz"}])") << "an array";
+    QTest::newRow("top level text") << QByteArray(R"("types")") << "a text";
+    QTest::newRow("top level number") << QByteArray("5") << "a number";
+}
+
+void tst_netmetadata_userfiles::customTypesNotObject()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, held);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TestNewTarvoTypes.json");
+    QVERIFY(writeFile(path, content));
+
+    NetListProperties props;
+    const auto edgeTypes = props.edgeTypes;
+    UnreadableFilesRecorder recorder;
+    {
+        LogCapture log;
+        readCustomTypes(path, props);
+        g_log = log.lines;
+    }
+    const QString words = "is not a JSON object (it holds " + held + ")";
+    QCOMPARE(lines(QtWarningMsg), QStringList("NetListProperties: File with Custom element Types '" + path
+                                              + "' cannot be parsed: it " + words + "; file ignored"));
+    QCOMPARE(recorder.files().size(), size_t(1));
+    QCOMPARE(recorder.files().front().reason, words);
     QVERIFY(props.edgeTypes == edgeTypes);
     QVERIFY(!props.isEdgeType("zz"));
 }
