@@ -37,7 +37,9 @@ void readTemplates(const QString &path, NetListProperties &props)
 {
     TextFileReader in(path); // the platform's local code page
     if (!in.isOpen())
-        throw QStringLiteral("File with element templates ") + path + QStringLiteral(" not found!");
+        throw QStringLiteral("File with element templates ") + path
+            + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
+                                    : QStringLiteral(" not found!"));
 
     QString line;
     while (in.readLine(line)) {

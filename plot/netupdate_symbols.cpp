@@ -658,11 +658,16 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
             // Read through the door: a pipe of that name never blocks the
             // drawing, and a file too large for a figure is not read.
             QByteArray bytes;
-            if (QFileInfo::exists(path)
-                && (!readWholeFile(path, bytes)
-                    || (!pixmap.loadFromData(bytes)
-                        && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData()))))
-                TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path);
+            FileCheck why;
+            if (QFileInfo::exists(path)) {
+                if (!readWholeFile(path, bytes, &why))
+                    TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path + QStringLiteral(": it ")
+                                      + why.words);
+                else if (!pixmap.loadFromData(bytes)
+                         && !pixmap.loadFromData(bytes, QFileInfo(path).suffix().toLatin1().constData()))
+                    TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path
+                                      + QStringLiteral(": it holds no picture"));
+            }
         }
 
         int w = pixmap.width();

@@ -6,6 +6,7 @@
 #include "model/netmetadata.h"
 #include "services/fileaccess.h"
 #include "testfiles.h"
+#include "unreadablekinds.h"
 
 // The catalogue in a process whose user folder holds its own "Attribute.csv"
 // (without any result property), "netlist_templates.csv" and
@@ -52,6 +53,8 @@ private slots:
 
     // The readers on their own.
     void missingFiles();
+    void presentButUnreadableTemplates_data();
+    void presentButUnreadableTemplates();
     void invalidTemplateLine_data();
     void invalidTemplateLine();
     void invalidLineKeepsEarlierLines();
@@ -253,6 +256,37 @@ void tst_netmetadata_userfiles::missingFiles()
         QFAIL("no text thrown");
     } catch (const QString &text) {
         QCOMPARE(text, "File with Custom element Types '" + json + "' not found!");
+    }
+}
+
+// A templates file that is there but cannot be read is named with why, never
+// "not found".
+void tst_netmetadata_userfiles::presentButUnreadableTemplates_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("directory") << "directory" << "is a directory, not a file";
+    for (const UnreadableKind &k : unreadableKinds(false).mid(0, 2))
+        QTest::newRow(qPrintable(k.name)) << k.name << k.words;
+}
+
+void tst_netmetadata_userfiles::presentButUnreadableTemplates()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("netlist_templates.csv"));
+    if (kind == "directory")
+        QVERIFY(QDir().mkpath(csv));
+    else
+        QVERIFY(makeUnreadable(csv, kind, 0));
+    NetListProperties props;
+    try {
+        readTemplates(csv, props);
+        QFAIL("no text thrown");
+    } catch (const QString &text) {
+        QVERIFY2(text.startsWith("File with element templates " + csv + " " + words), qPrintable(text));
+        QVERIFY2(!text.contains("not found"), qPrintable(text));
     }
 }
 
