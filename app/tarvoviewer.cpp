@@ -61,14 +61,18 @@ namespace {
 // The beginning of the status line of a colour property without values.
 const char noColorValuesStart[] = "No element has a value of the colour property";
 
-// The text of a style-sheet file; "" when it cannot be read.  A pipe or device
-// is not read: it could block or never end; nor is a file too large for one.
-QString readStyleSheet(const QString &path)
+// The text of a style-sheet file; "" when it cannot be read, and `why` (when
+// given) says why.  A pipe or device is not read: it could block or never
+// end; nor is a file too large for one.
+QString readStyleSheet(const QString &path, FileCheck *why = nullptr)
 {
     QByteArray bytes;
-    FileCheck why;
-    if (!readWholeFile(path, bytes, &why)) {
-        qWarning().noquote() << QStringLiteral("Style sheet %1 %2").arg(path, why.words);
+    FileCheck check;
+    const bool read = readWholeFile(path, bytes, &check);
+    if (why)
+        *why = check;
+    if (!read) {
+        qWarning().noquote() << QStringLiteral("Style sheet %1 %2").arg(path, check.words);
         return QString();
     }
     return QString::fromUtf8(bytes);
@@ -78,6 +82,7 @@ QString readStyleSheet(const QString &path)
 
 TarvoViewer::TarvoViewer(QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
+    , m_startFiles(std::make_unique<UnreadableFilesRecorder>())
     , ui(new Ui_TarvoViewer)
     , netVis(&netData, QString())
     , aboutRunner([](QMessageBox *box) { box->exec(); })
@@ -88,7 +93,8 @@ TarvoViewer::TarvoViewer(QWidget *parent)
     if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))
         QApplication::setStyle(QStringLiteral("Fusion"));
 
-    // An unreadable style sheet file simply gives an empty style sheet.
+    // An unreadable style sheet file gives an empty style sheet; it is told
+    // with the other user files below.
     const QString sheet = userFile(QStringLiteral("stylesheet.qss"));
     qApp->setStyleSheet(styleSheetWithSafeImages(readStyleSheet(sheet), sheet));
 
@@ -114,6 +120,15 @@ TarvoViewer::TarvoViewer(QWidget *parent)
     netVis.netPlot()->applyPanningPattern();
     initUnitTables();
 
+    // The user files read so far that are there but could not be read: one
+    // warning, before any opening.
+    const std::vector<UnreadableFile> unreadable = m_startFiles->files();
+    const std::vector<UnusableFileLines> unusable = m_startFiles->unusableLines();
+    m_startFiles.reset();
+    const QString told = userFilesWarning(unreadable, unusable);
+    if (!told.isEmpty())
+        TarvoMsg::message(TarvoMsg::MsgWarning, told, this);
+
     const QString file = commandLineFile(QCoreApplication::arguments());
     if (!file.isEmpty())
         openFile(file);
@@ -123,6 +138,31 @@ TarvoViewer::~TarvoViewer()
 {
     stopRangeTask();
     delete ui;
+}
+
+QString TarvoViewer::userFilesWarning(const std::vector<UnreadableFile> &unreadable,
+                                      const std::vector<UnusableFileLines> &unusable)
+{
+    QString text;
+    if (!unreadable.empty()) {
+        text = QStringLiteral("Some of the user files are there but could not be read; "
+                              "the viewer goes on without them:\n");
+        for (const UnreadableFile &f : unreadable)
+            text += QStringLiteral("\n%1 %2").arg(QDir::toNativeSeparators(f.file), f.reason);
+    }
+    // Lines handed out empty: too long to hold, or not decodable.
+    QStringList notes;
+    for (const UnusableFileLines &u : unusable)
+        if (u.lines > 0)
+            notes << QStringLiteral("%1: %2 could not be used (too long or not decodable)")
+                         .arg(QDir::toNativeSeparators(u.file),
+                              u.lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(u.lines));
+    if (!notes.isEmpty()) {
+        text += text.isEmpty() ? QStringLiteral("Some lines of the user files could not be used:\n")
+                               : QStringLiteral("\n\nBesides, some lines of the user files could not be used:\n");
+        text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
+    }
+    return text;
 }
 
 QString TarvoViewer::commandLineFile(const QStringList &arguments)
@@ -221,11 +261,26 @@ void TarvoViewer::openFile(QString fileName)
     m_opening = true;
     guardedEntry("TarvoViewer::openFile", [&] {
         if (fileName.endsWith(QStringLiteral(".qss"), Qt::CaseSensitive))
-            qApp->setStyleSheet(styleSheetWithSafeImages(readStyleSheet(fileName), fileName));
+            applyStyleSheetFile(fileName);
         else
             openWorkspaceFile(fileName);
     });
     m_opening = false;
+}
+
+void TarvoViewer::applyStyleSheetFile(const QString &fileName)
+{
+    // The style sheet in use stays when the new one cannot be read.
+    FileCheck why;
+    const QString sheet = readStyleSheet(fileName, &why);
+    if (!why.readable()) {
+        TarvoMsg::message(TarvoMsg::MsgWarning,
+                          QStringLiteral("The style sheet %1 %2; the style sheet in use is kept.")
+                              .arg(QDir::toNativeSeparators(fileName), why.words),
+                          this);
+        return;
+    }
+    qApp->setStyleSheet(styleSheetWithSafeImages(sheet, fileName));
 }
 
 void TarvoViewer::openWorkspaceFile(const QString &fileName)

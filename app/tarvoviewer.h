@@ -89,6 +89,11 @@ public:
     static QString openStartLocation(const QString &applicationDir);
     // The title after an opening of `workspace`.
     static QString workspaceTitle(const TarvoWorkspace &workspace);
+    // The warning after the window was built about the user files that are
+    // there but could not be read, or whose lines could not all be used:
+    // each file with why.  "" when there is none.
+    static QString userFilesWarning(const std::vector<UnreadableFile> &unreadable,
+                                    const std::vector<UnusableFileLines> &unusable);
 
     // Set while an opening runs.
     bool isOpening() const { return m_opening; }
@@ -105,6 +110,10 @@ public:
 
 
 private:
+    // Collects the user files (style sheet, attribute catalogue, templates,
+    // favourites, general settings ...) that are there but cannot be read
+    // while the window is built, for one warning at its end.
+    std::unique_ptr<UnreadableFilesRecorder> m_startFiles;
     Ui_TarvoViewer *ui;
 
 public:
@@ -158,6 +167,9 @@ private slots:
 private:
     // openFile's steps after the style-sheet test.
     void openWorkspaceFile(const QString &fileName);
+    // A style sheet file opened or dropped: applied when it can be read,
+    // else told, and the style sheet in use stays.
+    void applyStyleSheetFile(const QString &fileName);
     // The View menu's actions: those of the window's popup menu.
     void rebuildViewMenu();
 

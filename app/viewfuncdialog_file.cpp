@@ -97,8 +97,8 @@ void viewFuncDialog::readVfdFile(const QString &path)
         if (!in.check().present())
             TarvoMsg::console(QStringLiteral("### Settings file ") + path + QStringLiteral(" not found!"));
         else
-            TarvoMsg::console(QStringLiteral("### Could not open settings file ") + path
-                              + QStringLiteral("!"));
+            TarvoMsg::console(QStringLiteral("### Could not open settings file ") + path + QStringLiteral(": it ")
+                              + in.check().words + QLatin1Char('!'));
         return;
     }
     TarvoMsg::console(QStringLiteral("... loading settings file ") + path);

@@ -4,6 +4,8 @@
 #include "tarvocharactdata.h"
 #include "tarvocharactdata_p.h"
 
+#include "services/fileaccess.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -162,14 +164,24 @@ QString TarvoCharactData::missingText(const char *what, const QString &name, con
     QString text = QStringLiteral("Could not find %1: %2").arg(QLatin1String(what), name);
     // The files that could be read; a generic file that is not there is not
     // worth a word when the data file was read.
+    // A file that is there but cannot be read (a pipe ...) is named with why.
     QStringList read;
+    QStringList unreadable;
     for (const QString &file : {dataFile, genericFile}) {
-        const QFileInfo info(file);
-        if (info.isFile() && info.isReadable() && !read.contains(file))
+        if (read.contains(file))
+            continue;
+        const FileCheck check = checkFile(file);
+        if (check.readable())
             read << file;
+        else if (check.present())
+            unreadable << QStringLiteral("the file %1 %2").arg(file, check.words);
     }
-    if (read.isEmpty())
+    if (!unreadable.isEmpty())
+        text += QStringLiteral("; ") + unreadable.join(QStringLiteral("; "));
+    else if (read.isEmpty())
         return text + QStringLiteral("; the file %1 could not be read").arg(dataFile);
+    if (read.isEmpty())
+        return text;
     return text + (read.size() == 1 ? QStringLiteral(" in file %1").arg(read.front())
                                     : QStringLiteral(" in files %1 and %2").arg(read.front(), read.back()));
 }

@@ -343,8 +343,13 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         return 1;
     }
     RegularFile file(path);
-    if (!openRegularFile(file, QIODevice::ReadOnly))
+    FileCheck why;
+    if (!openRegularFile(file, QIODevice::ReadOnly, &why)) {
+        // There but not readable (a pipe ...): read as a file without the
+        // section, and said with why.
+        tell(QStringLiteral("Could not open file: %1 (%2)").arg(path, why.words));
         return 99;
+    }
     LineSource source(file);
     QString line;
     bool found = false;
@@ -463,7 +468,10 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
     RegularFile file(path);
     bool found = false;
     LineSource source(file);
-    if (openRegularFile(file, QIODevice::ReadOnly)) {
+    FileCheck why;
+    if (!openRegularFile(file, QIODevice::ReadOnly, &why)) {
+        tell(QStringLiteral("Could not open file: %1 (%2)").arg(path, why.words));
+    } else {
         QString line;
         for (long n = 0; n < kLineLimit && source.next(line); ++n) {
             if (isPistonHeader(line, cchar)) {
@@ -520,8 +528,11 @@ int TarvoCharactData::readDrive(const QString &path)
     }
 
     RegularFile file(path);
-    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
-        tell(QStringLiteral("cannot open ") + path);
+    FileCheck unopened;
+    if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text, &unopened)) {
+        // The door's words when the file is there but cannot be read.
+        tell(QStringLiteral("cannot open ") + path
+             + (unopened.present() ? QStringLiteral(" (") + unopened.words + QLatin1Char(')') : QString()));
         return 1;
     }
     LineSource source(file, true);

@@ -181,8 +181,10 @@ void TarvoNetObjectCats::readCategoriesFile()
     if (QFile::exists(m_categoriesFile)) {
         TextFileReader in(m_categoriesFile, "UTF-8"); // listed in the warning after an opening
         if (!in.isOpen()) {
+            // One that is there but cannot be read (a pipe ...) says why.
             TarvoMsg::console(QStringLiteral("### Categories file ") + m_categoriesFile
-                              + QStringLiteral(" not found!"));
+                              + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
+                                                      : QStringLiteral(" not found!")));
             table->setSortingEnabled(true);
             m_editGuard = false;
             return;

@@ -174,7 +174,8 @@ int Formulas::readFormulasFile(bool constraintMode, FormulaMap *target, const QS
         TextFileReader in(filePath); // listed in the warning after an opening when it is there
         if (!in.isOpen()) {
             TarvoMsg::console(QStringLiteral("### File containing formulas ") + filePath
-                              + QStringLiteral(" not found!"));
+                              + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
+                                                      : QStringLiteral(" not found!")));
             return 1;
         }
         text = in.readAll();

@@ -6,8 +6,9 @@
 #include "services/utilities.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QTextStream>
 
@@ -25,17 +26,35 @@ void SoilTempTable::readFile()
     const QString path = userFile(QStringLiteral("tsoil_tamb.txt"));
     qsizetype lineNumber = 0; // lines read so far: the faulty one at a fault
     // A fault empties the table; one about a line names its place.
+    TextFileReader in(path); // listed when it is there but cannot be read
     auto fault = [&](bool atLine) {
         ambientTemps.clear();
         soilTemps.clear();
         coefficients.clear();
-        TarvoMsg::info(QStringLiteral("tsoil_tamb.txt contains at least one invalid line! Data not used!")
-                       + (atLine ? filePlace(path, lineNumber) : QString()));
+        const QString text = QStringLiteral("tsoil_tamb.txt contains at least one invalid line! Data not used!")
+                             + (atLine ? filePlace(path, lineNumber) : QString());
+        // A line refused as too long is listed, with its file, in the one
+        // warning after an opening: a message of its own would tell it twice.
+        if (atLine && in.refusedLines() > 0 && recordingUnreadable())
+            qWarning().noquote() << text;
+        else
+            TarvoMsg::info(text);
     };
 
-    TextFileReader in(path); // listed when it is there but cannot be read
     if (!in.isOpen()) {
-        fault(false);
+        if (!in.check().present()) {
+            fault(false);
+            return;
+        }
+        // There but not readable (a pipe, too large ...): no invalid line,
+        // the file and why.  While an opening lists such files for its one
+        // warning, a message of its own would tell it twice.
+        const QString why = QStringLiteral("tsoil_tamb.txt could not be read: %1 %2. Data not used!")
+                                .arg(QDir::toNativeSeparators(path), in.check().words);
+        if (recordingUnreadable())
+            qWarning().noquote() << why;
+        else
+            TarvoMsg::info(why);
         return;
     }
     auto nextLine = [&]() {
@@ -226,15 +245,15 @@ void TarvoGasParams::fromJson(const QJsonObject &obj)
 bool TarvoGasParams::readFromFile(const QString &dir)
 {
     const QString path = dir + QStringLiteral("/solverconfig.jsn");
-    // A file that is not valid JSON is not taken for one of defaults: it is
-    // listed, with where the parser stopped, in the warning after an opening.
-    QJsonDocument doc;
+    // A file that is not valid JSON, or holds no object, is not taken for one
+    // of defaults: it is listed, with why, in the warning after an opening.
+    QJsonObject object;
     FileCheck why;
-    if (!readJsonFile(path, doc, &why)) {
+    if (!readJsonObject(path, object, &why)) {
         qCritical().noquote() << "TarvoGasParams::readFromFile: cannot open file" << path + QStringLiteral(":")
                               << why.words;
         return false;
     }
-    fromJson(doc.object());
+    fromJson(object);
     return true;
 }

@@ -569,7 +569,8 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
 
     if (!gasPath.isEmpty()) {
         RegularFile jsonGas(gasPath + QStringLiteral(".jsn"));
-        if (openRegularFile(jsonGas, QIODevice::ReadOnly | QIODevice::Text)) {
+        FileCheck jsonWhy;
+        if (openRegularFile(jsonGas, QIODevice::ReadOnly | QIODevice::Text, &jsonWhy)) {
             readGasJsn(&jsonGas);
         } else {
             RegularFile plainGas(gasPath);
@@ -577,8 +578,11 @@ int TarvoReader::readScenarioJsn(const QString &scenPath, const QString &gasPath
             if (opened && readGas(&plainGas) == 0)
                 qDebug() << "readScen: cannot find or read JSON gas file, but could read via readGas-function";
             else
+                // A JSON gas file that is there but cannot be read says why.
                 TarvoMsg::info(QStringLiteral("readScen: cannot find or read a gas file ") + gasPath
-                               + QStringLiteral(".jsn"));
+                               + QStringLiteral(".jsn")
+                               + (jsonWhy.present() ? QStringLiteral(" (") + jsonWhy.words + QLatin1Char(')')
+                                                    : QString()));
         }
     }
 

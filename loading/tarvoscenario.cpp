@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 namespace {
@@ -280,15 +280,15 @@ bool TarvoScenario::readUnifiedScenConfig(const QString &configPath, TarvoGasPar
         return false;
 
     const QString path = dir + QStringLiteral("/scenconfig.jsn");
-    // Not valid JSON: listed with where the parser stopped, never read as a
-    // file without keys.
-    QJsonDocument doc;
+    // Not valid JSON, or no object: listed with why, never read as a file
+    // without keys.
+    QJsonObject object;
     FileCheck why;
-    if (!readJsonFile(path, doc, &why)) {
+    if (!readJsonObject(path, object, &why)) {
         qWarning().noquote() << "readUnifiedScenConfig: cannot open file" << path + QStringLiteral(":") << why.words;
         return false;
     }
-    fromJson(doc.object());
+    fromJson(object);
     checkScenarioDir(configPath);
     return true;
 }

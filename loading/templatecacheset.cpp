@@ -19,8 +19,8 @@ std::pair<NetData, bool> loadTemplateGeom(const QString &path)
     if (!openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         // Listed in the warning after an opening; a box for each instance of
         // the template would tell the same again and again.
-        unopenedFile(path);
-        TarvoMsg::console(QStringLiteral("Cannot read ") + file.fileName());
+        TarvoMsg::console(QStringLiteral("Cannot read ") + file.fileName() + QStringLiteral(": it ")
+                          + unopenedFile(path).words);
         return std::pair<NetData, bool>(NetData(), false);
     }
     NetData net;
@@ -34,8 +34,11 @@ std::pair<QString, bool> loadTemplateFile(const QString &path)
     TextFileReader in(path); // listed in the warning after an opening when it is there
     if (in.isOpen())
         return std::pair<QString, bool>(in.readAll(), true);
-    // The same wording serves constraint and formula files.
-    TarvoMsg::console(QStringLiteral("### File containing formulas ") + path + QStringLiteral(" not found!"));
+    // The same wording serves constraint and formula files; one that is there
+    // but cannot be read says why.
+    TarvoMsg::console(QStringLiteral("### File containing formulas ") + path
+                      + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
+                                              : QStringLiteral(" not found!")));
     return std::pair<QString, bool>(QString(), false);
 }
 

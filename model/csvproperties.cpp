@@ -58,7 +58,10 @@ void CSVProperties::readFile(const QString &path)
 {
     TextFileReader in(path, QTextCodec::codecForName("Windows-1252") ? "Windows-1252" : nullptr);
     if (!in.isOpen()) {
-        qCritical() << QStringLiteral("CSVProperties: ") + path + QStringLiteral(" cannot be opened!");
+        // One that is there but cannot be read (a pipe, a device ...) says why.
+        qCritical() << QStringLiteral("CSVProperties: ") + path
+                           + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
+                                                   : QStringLiteral(" cannot be opened!"));
         return;
     }
     source = path;

@@ -37,7 +37,9 @@ void readTemplates(const QString &path, NetListProperties &props)
 {
     TextFileReader in(path); // the platform's local code page
     if (!in.isOpen())
-        throw QStringLiteral("File with element templates ") + path + QStringLiteral(" not found!");
+        throw QStringLiteral("File with element templates ") + path
+            + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
+                                    : QStringLiteral(" not found!"));
 
     QString line;
     while (in.readLine(line)) {
@@ -56,9 +58,9 @@ void readTemplates(const QString &path, NetListProperties &props)
 
 void readCustomTypes(const QString &path, NetListProperties &props)
 {
-    QJsonDocument doc;
+    QJsonObject document;
     FileCheck why;
-    if (!readJsonFile(path, doc, &why)) {
+    if (!readJsonObject(path, document, &why)) {
         if (why.kind != FileCheck::Malformed)
             throw QStringLiteral("File with Custom element Types '") + path
                 + (why.present() ? QStringLiteral("' ") + why.words + QLatin1Char('!')
@@ -69,7 +71,7 @@ void readCustomTypes(const QString &path, NetListProperties &props)
         return;
     }
 
-    const QJsonValue types = doc.object().value(QLatin1String("types"));
+    const QJsonValue types = document.value(QLatin1String("types"));
     if (!types.isArray())
         return;
 

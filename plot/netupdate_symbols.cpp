@@ -683,12 +683,14 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
             // drawing, and a file too large for a figure is not read; a
             // picture larger than the bound is not decoded.
             QByteArray bytes;
+            FileCheck why;
             QImage image;
             if (QFileInfo::exists(path)) {
-                if (readWholeFile(path, bytes) && decodePicture(bytes, path, image))
+                if (readWholeFile(path, bytes, &why) && decodePicture(bytes, path, image, &why))
                     pixmap = QPixmap::fromImage(image);
                 else
-                    TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path);
+                    TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path + QStringLiteral(": it ")
+                                      + why.words);
             }
         }
 

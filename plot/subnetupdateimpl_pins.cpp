@@ -146,10 +146,10 @@ void SubnetUpdateImpl::readSvgSymbols()
     TextFileReader in(fileName, "UTF-8");
     if (!in.isOpen()) {
         // One that is there but no regular file, or unreadable, says why.
-        const QString why = in.check().present() ? QStringLiteral(" (") + in.check().words + QLatin1Char(')')
-                                                 : QString();
         TarvoMsg::console(QStringLiteral("SVG symbols file ") + fileName
-                          + QStringLiteral(" not found! Using built-in defaults!") + why);
+                          + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
+                                                  : QStringLiteral(" not found!"))
+                          + QStringLiteral(" Using built-in defaults!"));
         return;
     }
     QString line;

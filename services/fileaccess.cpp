@@ -610,3 +610,64 @@ FileCheck unopenedFile(const QString &path)
     noteUnreadable(path, check);
     return check;
 }
+
+// ---------------------------------------------------------------------------
+// A JSON file that must hold an object.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace {
+
+// What valid JSON that is no object holds, in words; "" when `bytes` are no
+// valid JSON at all.  The parser takes only an object or an array for a
+// document: a single value is recognised as the one item of an array.
+QString jsonNonObjectText(const QByteArray &bytes, const QJsonDocument &doc, bool parsed)
+{
+    if (parsed)
+        return doc.isArray() ? QStringLiteral("an array") : QString();
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']', &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+        return QString();
+    switch (wrapped.array().at(0).type()) {
+    case QJsonValue::String:
+        return QStringLiteral("a text");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::Bool:
+        return QStringLiteral("a truth value");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+bool readJsonObject(const QString &path, QJsonObject &object, FileCheck *why, qint64 maxBytes)
+{
+    object = QJsonObject();
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes, why, maxBytes))
+        return false;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const bool parsed = error.error == QJsonParseError::NoError;
+    if (parsed && doc.isObject()) {
+        object = doc.object();
+        return true;
+    }
+    const QString held = jsonNonObjectText(bytes, doc, parsed);
+    const FileCheck check =
+        held.isEmpty() ? made(FileCheck::Malformed, QStringLiteral("is not valid JSON (at byte %1: %2)")
+                                                        .arg(error.offset)
+                                                        .arg(error.errorString()))
+                       : made(FileCheck::Malformed, QStringLiteral("is not a JSON object (it holds %1)").arg(held));
+    noteUnreadable(path, check);
+    if (why)
+        *why = check;
+    return false;
+}

@@ -240,3 +240,13 @@ void noteUnusableLines(const UnusableFileLines &lines);
 // present.  A file that checks readable now (it changed meanwhile) counts as
 // unreadable with "could not be read".
 FileCheck unopenedFile(const QString &path);
+
+class QJsonObject;
+
+// Reads `path` as readJsonFile does and takes the document's object.  A
+// document that is valid JSON but no object (an array, a text, a number,
+// null) is refused like invalid JSON: false, `why` says "is not a JSON
+// object" with what it is instead, and the file is noted as one that could
+// not be read.
+bool readJsonObject(const QString &path, QJsonObject &object, FileCheck *why = nullptr,
+                    qint64 maxBytes = wholeFileLimit);

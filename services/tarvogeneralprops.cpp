@@ -115,8 +115,8 @@ void load(QString dir, QString file)
             TarvoMsg::console(QStringLiteral("General settings file ") + file
                               + QStringLiteral(" not found!"));
         else
-            TarvoMsg::console(QStringLiteral("Cannot open General settings file ") + file
-                              + QStringLiteral("!"));
+            TarvoMsg::console(QStringLiteral("General settings file ") + file + QLatin1Char(' ')
+                              + stream.check().words + QLatin1Char('!'));
         return;
     }
 

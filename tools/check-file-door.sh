@@ -206,7 +206,7 @@ ALLOWED = [
     ("app/tarvoviewer.cpp", "qApp->setStyleSheet(styleSheetWithSafeImages(readStyleSheet(sheet),sheet))",
      "the user folder's style sheet, read through the door, its url() images read through the door and "
      "handed to Qt as private copies (styleSheetWithSafeImages)"),
-    ("app/tarvoviewer.cpp", "qApp->setStyleSheet(styleSheetWithSafeImages(readStyleSheet(fileName),fileName))",
+    ("app/tarvoviewer.cpp", "qApp->setStyleSheet(styleSheetWithSafeImages(sheet,fileName))",
      "an opened style sheet, read through the door, its url() images read through the door and handed "
      "to Qt as private copies (styleSheetWithSafeImages)"),
     ("app/aboutinfo.cpp", "box->setTextFormat(Qt::RichText)",

@@ -14,9 +14,9 @@
 // the door opens ("READ:<path>", through the door's seam), the windows it
 // opened and the boxes the road asked for.  A file that the road without
 // pipes reads must, as a pipe, be named in the log or in a box as a file
-// that could not be read, in the words of its reader ("... is not a regular
-// file", "cannot open ..."): it may not be passed over in silence, nor
-// silently replaced by a default.
+// that could not be read, with the door's reason ("... is not a regular
+// file"), and never as one that is not there ("not found"): it may not be
+// passed over in silence, nor silently replaced by a default.
 
 #include "app/tarvoviewer.h"
 #include "app/viewfuncdialog.h"
@@ -393,17 +393,23 @@ void TestFileRoad::pipeInPlaceOf()
     if (!m_read.contains(pipe))
         return;
     // Read on the road without pipes: the log or a box names it by its path
-    // and says that it could not be read (in the words of its reader).
-    static const QRegularExpression refused(
-        QStringLiteral("not a regular file|cannot (be )?open|could not (be )?(open|read)|cannot be read"),
-        QRegularExpression::CaseInsensitiveOption);
+    // and says why in the door's words; nothing says of it that it is not
+    // there ("not found"), since it is.
     const QString name = r.dir->path() + QLatin1Char('/') + pipe;
     const QStringList lines = (r.out + QLatin1Char('\n') + r.err).split(QLatin1Char('\n'));
+    static const QString doorWords = QStringLiteral("is not a regular file");
     bool told = false;
-    for (const QString &line : lines)
-        told = told || (line.contains(name) && refused.match(line).hasMatch());
-    QVERIFY2(told, qPrintable(pipe + " passed over without a word; lines naming it:\n"
+    QStringList falselyAbsent;
+    for (const QString &line : lines) {
+        if (!line.contains(name) || line.startsWith(QLatin1String("READ:")))
+            continue;
+        told = told || line.contains(doorWords);
+        if (line.contains(QLatin1String("not found"), Qt::CaseInsensitive))
+            falselyAbsent << line;
+    }
+    QVERIFY2(told, qPrintable(pipe + " passed over without the door's words; lines naming it:\n"
                               + lines.filter(name).filter(QRegularExpression(QStringLiteral("^(?!READ:)"))).join('\n')));
+    QVERIFY2(falselyAbsent.isEmpty(), qPrintable(pipe + " said to be absent:\n" + falselyAbsent.join('\n')));
 }
 
 int main(int argc, char **argv)

@@ -19,6 +19,9 @@
 #include "services/tarvoenv.h"
 #include "services/tarvogeneralprops.h"
 #include "testfiles.h"
+#include "unreadablekinds.h"
+#include "services/fileaccess.h"
+#include "services/tarvomsg.h"
 #include "wiringcheck.h"
 
 #include <QtTest>
@@ -797,6 +800,53 @@ private slots:
         window->netVis.netPicker().selectAll();
         QTRY_VERIFY(!window->findChild<QWidget *>(QStringLiteral("initLabel")));
         QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoViewer::")), 0);
+    }
+
+    // A style sheet opened or dropped that is there but cannot be read (a
+    // pipe, a device, one too large, a directory) or is not there: the
+    // style sheet in use stays, and one warning names the file and why.
+    void unreadableStyleSheetKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        for (const UnreadableKind &k : unreadableKinds(true))
+            QTest::newRow(qPrintable(k.name)) << k.name << k.words;
+        QTest::newRow("directory") << "directory" << "is a directory, not a file";
+        QTest::newRow("absent") << "absent" << "does not exist";
+    }
+
+    void unreadableStyleSheetKept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        const QString sheetFile = dir.filePath(QStringLiteral("new.qss"));
+        if (kind == QLatin1String("directory"))
+            QVERIFY(QDir().mkpath(sheetFile));
+        else if (kind != QLatin1String("absent"))
+            QVERIFY(makeUnreadable(sheetFile, kind, wholeFileLimit));
+
+        auto window = std::make_unique<TarvoViewer>();
+        const QString inUse = QStringLiteral("QToolTip { color: #123456; }");
+        qApp->setStyleSheet(inUse);
+        LogCapture log;
+        TarvoMsg::BoxHold boxes;
+        window->openFile(sheetFile);
+        QCOMPARE(qApp->styleSheet(), inUse);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().value(0).startsWith(
+                     QStringLiteral("The style sheet %1 %2").arg(QDir::toNativeSeparators(sheetFile), words)),
+                 qPrintable(boxes.texts().value(0)));
+        QVERIFY2(boxes.texts().value(0).endsWith(QStringLiteral("; the style sheet in use is kept.")),
+                 qPrintable(boxes.texts().value(0)));
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("No Workspace loaded"));
+
+        // A readable one is applied as before.
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("good.qss")), "QToolTip { color: #654321; }"));
+        window->openFile(dir.filePath(QStringLiteral("good.qss")));
+        QCOMPARE(qApp->styleSheet(), QStringLiteral("QToolTip { color: #654321; }"));
+        QCOMPARE(boxes.texts().size(), 1);
+        qApp->setStyleSheet(QString());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "model/element.h"
 #include "model/netdata.h"
 #include "testfiles.h"
+#include "unreadablekinds.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +19,12 @@
 using namespace CharactFields;
 
 namespace {
+
+// The database of a kind that cannot be read, in the folder of generated files.
+QString unreadableFileName(const UnreadableKind &kind)
+{
+    return QString(kind.name).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".txt");
+}
 
 const QString dataDir = QStringLiteral(TARVO_TEST_DATA "/charact/");
 
@@ -58,6 +65,10 @@ void TestCharactReaders::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
     const QString t = m_tmp.path() + QLatin1Char('/');
+
+    // Databases that are there but cannot be read, one of each kind.
+    for (const UnreadableKind &k : unreadableKinds(false).mid(0, 2))
+        QVERIFY(makeUnreadable(t + unreadableFileName(k), k.name, 0));
 
     // A map whose lines exceed any fixed line buffer: a long comment line, a
     // row whose values are spread over 3000 characters, and rows after them.
@@ -216,6 +227,11 @@ void TestCharactReaders::turbo_data()
     QTest::newRow("section missing") << t << "T9" << 99 << QStringList{"numOfRev=0", "infoText="} << 0 << none;
     QTest::newRow("file missing") << "none.txt" << "C1" << 1 << QStringList{"numOfRev=0"} << 0
                                   << QStringList{"Could not open file: {file}"};
+    // There but not readable: like a file without the section, with why.
+    for (const UnreadableKind &k : unreadableKinds(false).mid(0, 2))
+        QTest::addRow("database a %s", qPrintable(k.name))
+            << "gen:" + unreadableFileName(k) << "C1" << 99 << QStringList{"numOfRev=0"} << 0
+            << QStringList{"Could not open file: {file} (" + k.words + " (a device, pipe or socket))"};
     QTest::newRow("CR LF line ends")
         << "turbo_crlf.txt" << "T3" << 0
         << QStringList{"revs=4000 5500 7000", "numOfEff=1", "flows=1.4 1.7 2",
@@ -278,6 +294,11 @@ void TestCharactReaders::piston_data()
         << p << "K9" << 99 << QStringList{} << 0 << QStringList{"Could not find section: K9"};
     QTest::newRow("file missing") << "none.txt" << "K1" << 1 << QStringList{} << 0
                                   << QStringList{"Could not open file: {file}"};
+    for (const UnreadableKind &k : unreadableKinds(false).mid(0, 2))
+        QTest::addRow("database a %s", qPrintable(k.name))
+            << "gen:" + unreadableFileName(k) << "K1" << 99 << QStringList{} << 0
+            << QStringList{"Could not open file: {file} (" + k.words + " (a device, pipe or socket))",
+                           "Could not find section: K1"};
 }
 
 void TestCharactReaders::piston()
@@ -363,6 +384,10 @@ void TestCharactReaders::drive_data()
     QTest::newRow("inf") << d1 << "PINFTOKEN" << 1 << QStringList{} << 0 << wrongData("1200 inf 1400");
     QTest::newRow("section missing") << d1 << "P99" << 1 << QStringList{"driveRows="} << 0 << none;
     QTest::newRow("file missing") << "none.txt" << "P1" << 1 << QStringList{} << 0 << QStringList{"cannot open {file}"};
+    for (const UnreadableKind &k : unreadableKinds(false).mid(0, 2))
+        QTest::addRow("database a %s", qPrintable(k.name))
+            << "gen:" + unreadableFileName(k) << "P1" << 1 << QStringList{} << 0
+            << QStringList{"cannot open {file} (" + k.words + " (a device, pipe or socket))"};
     QTest::newRow("unknown letter") << d1 << "X1" << 1 << QStringList{} << 0
                                     << QStringList{"warning: drive X1 has unknown type"};
     QTest::newRow("no name") << d1 << "" << 1 << QStringList{"driveType="} << 0 << none;

@@ -6,6 +6,7 @@
 #include "filesizelimit.h"
 #include "logcapture.h"
 #include "testfiles.h"
+#include "unreadablekinds.h"
 #include "wiringcheck.h"
 
 #include <QAbstractButton>
@@ -100,6 +101,7 @@ private slots:
     void constructedAlone();
     void reader_data();
     void reader();
+    void unreadableFile_data();
     void unreadableFile();
     void demoCategories();
     void writerRoundTrip();
@@ -273,11 +275,28 @@ void TestTarvoNetObjectCats::reader()
 }
 
 // A categories file that exists but cannot be read (a directory of that
-// name): a console line, the fromSearch row alone, no map.
+// name, a pipe, a device): a console line with the file and why, never "not
+// found", the fromSearch row alone, no map.
+void TestTarvoNetObjectCats::unreadableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("directory") << "directory" << "is a directory, not a file";
+    for (const UnreadableKind &k : unreadableKinds(false).mid(0, 2))
+        QTest::newRow(qPrintable(k.name)) << k.name << k.words;
+}
+
 void TestTarvoNetObjectCats::unreadableFile()
 {
-    const QString dirPath = path(QStringLiteral("dir/catdef.csv"));
-    QVERIFY(QDir().mkpath(dirPath));
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    // A folder of the row's own, so that no row depends on another's end.
+    const QString dirPath = path(QString(kind).replace('/', '_') + QStringLiteral("/catdef.csv"));
+    QVERIFY(QDir().mkpath(QFileInfo(dirPath).absolutePath()));
+    if (kind == "directory")
+        QVERIFY(QDir().mkpath(dirPath));
+    else
+        QVERIFY(makeUnreadable(dirPath, kind, 0));
     QVERIFY(writeFile(path(), "c1;a;b;c;d\n"));
     Fixture f(path());
     QCOMPARE(rowsOf(f.dock).size(), 2);
@@ -286,8 +305,10 @@ void TestTarvoNetObjectCats::unreadableFile()
     f.dock.setCategoriesFile(dirPath);
     f.dock.on_pushButtonReload_clicked();
     QCOMPARE(rowsOf(f.dock), QStringList{fromSearchRow});
-    QCOMPARE(log.consoleTexts(),
-             QStringList{QStringLiteral("### Categories file ") + dirPath + " not found!"});
+    const QStringList told = log.consoleTexts();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.front().startsWith(QStringLiteral("### Categories file ") + dirPath + " " + words),
+             qPrintable(told.front()));
     QCOMPARE(f.maps.count(), 0);
 }
 

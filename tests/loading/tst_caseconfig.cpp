@@ -3,6 +3,7 @@
 
 #include "logcapture.h"
 #include "loading/tarvogasparams.h"
+#include "services/fileaccess.h"
 #include "services/tarvogeneralprops.h"
 #include "loading/tarvoworkspace.h"
 #include "testfiles.h"
@@ -141,6 +142,8 @@ private slots:
     void caseConfig();
     void unifiedAndLegacy_data();
     void unifiedAndLegacy();
+    void unifiedNotObject_data();
+    void unifiedNotObject();
     void scenconfigMembers();
     void legacyMultiLine_data();
     void legacyMultiLine();
@@ -394,6 +397,64 @@ void TestCaseConfig::unifiedAndLegacy()
     QCOMPARE(log.count(QtCriticalMsg, "TarvoGasParams::readFromFile: cannot open file"), solver ? 0 : 1);
     QCOMPARE(log.count(QtWarningMsg, "TarvoScenario::fromJson: key"), 0);
     QCOMPARE(log.count(QtWarningMsg, "Scenario config file does not exist"), result == -1 ? 1 : 0);
+}
+
+// Valid JSON that holds no object is no configuration: either file of the
+// pair, whatever it holds instead, is refused with why and listed for the
+// warning after the opening, and the scenario's own configuration file is
+// read in the pair's place.
+void TestCaseConfig::unifiedNotObject_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("held");
+    const QList<QPair<QByteArray, QString>> contents{
+        {"[1, 2, 3]", "an array"}, {"[{\"tsoil\": 290}]", "an array"}, {"\"S1\"", "a text"},
+        {" 5\n", "a number"},      {"null", "null"},                   {"true", "a truth value"}};
+    for (const char *file : {"solverconfig.jsn", "scenconfig.jsn"})
+        for (const auto &c : contents)
+            QTest::addRow("%s as %s", file, c.first.trimmed().constData()) << QString(file) << c.first << c.second;
+}
+
+void TestCaseConfig::unifiedNotObject()
+{
+    QFETCH(QString, refused);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, held);
+    tarvoGeneralProps::set("BRESK mode", "off");
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/S1";
+    QDir().mkpath(dir);
+    QVERIFY(writeFile(dir + "/solverconfig.jsn", "{\"tsoil\": 290, \"REG_PAR_eps2\": 2e-6}"));
+    QVERIFY(writeFile(dir + "/scenconfig.jsn", "{\"workDir\": \"S1\", \"scenFile\": \"u.scen\"}"));
+    QVERIFY(writeFile(dir + "/" + refused, json));
+    QStringList lines = legacyLines();
+    lines[1] = "l.scen";
+    lines[22] = "281";
+    QVERIFY(writeFile(dir + "/x.scen.cfg", lines.join('\n').toUtf8() + "\n"));
+
+    UnreadableFilesRecorder recorder;
+    TarvoScenario s;
+    TarvoGasParams gas;
+    LogCapture log;
+    QCOMPARE(s.readScenConfig(dir + "/x.scen.cfg", gas), 0);
+    // The legacy file was read; a refused solver file gave nothing of its own.
+    QStringList expected{"scenFile=l.scen", "tsoil=281"};
+    if (refused == "solverconfig.jsn")
+        expected << "REG_PAR_eps2=1e-06";
+    checkFields(s, gas, expected);
+
+    const QString path = dir + "/" + refused;
+    const QString words = "is not a JSON object (it holds " + held + ")";
+    const std::vector<UnreadableFile> files = recorder.files();
+    QCOMPARE(files.size(), size_t(1));
+    QCOMPARE(files.front().file, path);
+    QCOMPARE(files.front().reason, words);
+    if (refused == "solverconfig.jsn")
+        QCOMPARE(log.count(QtCriticalMsg, "TarvoGasParams::readFromFile: cannot open file " + path + ": " + words), 1);
+    else
+        QCOMPARE(log.count(QtWarningMsg, "readUnifiedScenConfig: cannot open file " + path + ": " + words), 1);
+    QCOMPARE(log.count(QtWarningMsg, "TarvoScenario::fromJson: key"), 0);
 }
 
 void TestCaseConfig::scenconfigMembers()

@@ -5,11 +5,15 @@
 #include "services/tarvoenv.h"
 #include "loading/tarvogasparams.h"
 #include "services/fileaccess.h"
+#include "testfiles.h"
+#include "unreadablekinds.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -35,6 +39,8 @@ private slots:
     void builtinSoilTable();
     void soilTable_data();
     void soilTable();
+    void soilTableNotReadable_data();
+    void soilTableNotReadable();
     void solverConfig_data();
     void solverConfig();
     void solverConfigNotJson_data();
@@ -118,8 +124,8 @@ void TestGasParams::builtinSoilTable()
 
 void TestGasParams::soilTable_data()
 {
-    QTest::addColumn<QByteArray>("content");   // "<unreadable>": a file that cannot be opened
-    QTest::addColumn<int>("faultLine"); // -1: no fault; 0: a fault with no line
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("faultLine"); // -1: no fault
     QTest::addColumn<QString>("coefficients");
     QTest::addColumn<QString>("ambient");
     QTest::addColumn<QString>("soil");
@@ -153,7 +159,6 @@ void TestGasParams::soilTable_data()
                                                       << "" << "" << "";
     QTest::newRow("huge degree") << QByteArray("Degree\n2147483647\nCoefficients\n7\n") << 5 << "" << "" << "";
     QTest::newRow("empty file") << QByteArray() << 1 << "" << "" << "";
-    QTest::newRow("unreadable") << QByteArray("<unreadable>") << 0 << "" << "" << "";
 }
 
 void TestGasParams::soilTable()
@@ -167,13 +172,7 @@ void TestGasParams::soilTable()
     {
         QFile f(userTsoil());
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content == "<unreadable>" ? QByteArray("Degree\n0\n") : content);
-    }
-    if (content == "<unreadable>") {
-        QFile::setPermissions(userTsoil(), QFileDevice::WriteOwner);
-        QFile probe(userTsoil());
-        if (probe.open(QIODevice::ReadOnly))
-            QSKIP("permissions do not bind this user");
+        f.write(content);
     }
     QCOMPARE(userFile("tsoil_tamb.txt"), userTsoil());
 
@@ -188,6 +187,60 @@ void TestGasParams::soilTable()
     QCOMPARE(g.coefficients, numbers(coefficients));
     QCOMPARE(g.ambientTemps, numbers(ambient));
     QCOMPARE(g.soilTemps, numbers(soil));
+    QCOMPARE(g.tsoil, 283.15);
+    removeUserTsoil();
+}
+
+// A user table that is there but cannot be read holds no invalid line: the
+// message names the file and says why, once; while an opening lists such
+// files for its one warning, the list tells it instead.
+void TestGasParams::soilTableNotReadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<bool>("opening");
+    QList<UnreadableKind> kinds = unreadableKinds(true).mid(0, 2);
+    kinds << UnreadableKind{QStringLiteral("no read permission"), QStringLiteral("cannot be read (")};
+    for (const UnreadableKind &k : kinds)
+        for (bool opening : {false, true})
+            QTest::addRow("%s%s", qPrintable(k.name), opening ? ", during an opening" : "")
+                << k.name << k.words << opening;
+}
+
+void TestGasParams::soilTableNotReadable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    QFETCH(bool, opening);
+    removeUserTsoil();
+    if (kind == "no read permission") {
+        QVERIFY(writeFile(userTsoil(), "Degree\n0\n"));
+        QFile::setPermissions(userTsoil(), QFileDevice::WriteOwner);
+        QFile probe(userTsoil());
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("permissions do not bind this user");
+    } else {
+        QVERIFY(makeUnreadable(userTsoil(), kind, 0));
+    }
+    QCOMPARE(userFile("tsoil_tamb.txt"), userTsoil());
+
+    const QString told = "tsoil_tamb.txt could not be read: " + userTsoil() + " " + words;
+    std::unique_ptr<UnreadableFilesRecorder> recorder;
+    if (opening)
+        recorder = std::make_unique<UnreadableFilesRecorder>();
+    LogCapture log;
+    TarvoGasParams g;
+    QCOMPARE(log.count(QtInfoMsg, faultText), 0);
+    QCOMPARE(log.count(QtInfoMsg, "tsoil_tamb.txt"), opening ? 0 : 1);
+    QCOMPARE(log.count(QtInfoMsg, told), opening ? 0 : 1);
+    if (opening) {
+        QCOMPARE(log.count(QtWarningMsg, told), 1);
+        QCOMPARE(recorder->files().size(), size_t(1));
+        QCOMPARE(recorder->files().front().file, userTsoil());
+        QVERIFY(recorder->files().front().reason.startsWith(words));
+    }
+    QVERIFY(g.coefficients.isEmpty());
+    QVERIFY(g.ambientTemps.isEmpty());
     QCOMPARE(g.tsoil, 283.15);
     removeUserTsoil();
 }
@@ -215,7 +268,6 @@ void TestGasParams::solverConfig_data()
     QTest::newRow("integer with a fraction keeps the value")
         << QByteArray("{\"ntype_gasMix\": 2.5, \"ntype_linsolver\": 1e12}")
         << QStringList{"ntype_gasMix=1", "ntype_linsolver=0"};
-    QTest::newRow("array: defaults") << QByteArray("[{\"tsoil\": 280}]") << QStringList{"tsoil=283.15"};
 }
 
 // A file that is not valid JSON is refused, saying where the parser stopped,

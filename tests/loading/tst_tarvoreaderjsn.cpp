@@ -14,6 +14,7 @@
 #include "loading/tarvoscenario.h"
 #include "loading/tarvoworkspace.h"
 #include "testfiles.h"
+#include "unreadablekinds.h"
 #include "services/units.h"
 
 #include <QBuffer>
@@ -807,6 +808,18 @@ void TestTarvoReaderJsn::roadGasFallback()
                                           + QStringLiteral(".jsn")),
                  1);
         QCOMPARE(table.size(), size_t(1)); // unchanged
+    }
+    // A JSON gas file that is there but cannot be read: the message says why.
+    for (const UnreadableKind &k : unreadableKinds(true).mid(0, 2)) {
+        LogCapture log;
+        const QString gas = dir.filePath(QStringLiteral("unreadable.txt"));
+        QVERIFY(makeUnreadable(gas + QStringLiteral(".jsn"), k.name, 0));
+        TarvoReader reader(&model, &table, nullptr, true, false, true, true);
+        QCOMPARE(reader.readTopoAndScen(geom, scen, gas), 1);
+        QVERIFY2(log.count(QtInfoMsg, QStringLiteral("readScen: cannot find or read a gas file ") + gas
+                                          + QStringLiteral(".jsn (") + k.words) == 1,
+                 qPrintable(k.name));
+        QFile::remove(gas + QStringLiteral(".jsn"));
     }
     {
         // Without a gas table the plain reader reads nothing, which is reported.

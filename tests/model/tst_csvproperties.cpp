@@ -2,6 +2,10 @@
 
 #include "model/csvproperties.h"
 #include "logcapture.h"
+#include "services/fileaccess.h"
+#include "unreadablekinds.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -32,6 +36,8 @@ private slots:
     void addParmsKeepsListsSorted();
 
     void unreadableFile();
+    void presentButUnreadableFile_data();
+    void presentButUnreadableFile();
     void fileWithoutRows_data();
     void fileWithoutRows();
     void shortRows();
@@ -276,5 +282,38 @@ void tst_csvproperties::sortedSearch()
     QVERIFY(!CSVProperties::sortedContains(QStringList(), "a"));
 }
 
+
+// A table that is there but cannot be read is named with why, never as one
+// that "cannot be opened" without a reason; the catalogue stays empty, and
+// the file is listed for the warning that tells it.
+void tst_csvproperties::presentButUnreadableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("directory") << "directory" << "is a directory, not a file";
+    for (const UnreadableKind &k : unreadableKinds(false).mid(0, 2))
+        QTest::newRow(qPrintable(k.name)) << k.name << k.words;
+}
+
+void tst_csvproperties::presentButUnreadableFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Attribute.csv"));
+    if (kind == "directory")
+        QVERIFY(QDir().mkpath(path));
+    else
+        QVERIFY(makeUnreadable(path, kind, 0));
+    UnreadableFilesRecorder recorder;
+    LogCapture log;
+    const CSVProperties props(path);
+    const QStringList told = log.texts(QtCriticalMsg);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.front().startsWith("\"CSVProperties: " + path + " " + words), qPrintable(told.front()));
+    QCOMPARE(props.rowCount(), 0);
+    QCOMPARE(recorder.files().size(), size_t(1));
+    QVERIFY(recorder.files().front().reason.startsWith(words));
+}
 QTEST_GUILESS_MAIN(tst_csvproperties)
 #include "tst_csvproperties.moc"

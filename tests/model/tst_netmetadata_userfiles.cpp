@@ -4,7 +4,9 @@
 #include "model/netlistproperties.h"
 #include "model/netlistuserfiles.h"
 #include "model/netmetadata.h"
+#include "services/fileaccess.h"
 #include "testfiles.h"
+#include "unreadablekinds.h"
 
 // The catalogue in a process whose user folder holds its own "Attribute.csv"
 // (without any result property), "netlist_templates.csv" and
@@ -51,12 +53,16 @@ private slots:
 
     // The readers on their own.
     void missingFiles();
+    void presentButUnreadableTemplates_data();
+    void presentButUnreadableTemplates();
     void invalidTemplateLine_data();
     void invalidTemplateLine();
     void invalidLineKeepsEarlierLines();
     void brokenCustomTypesFile();
     void customTypesWithoutArray_data();
     void customTypesWithoutArray();
+    void customTypesNotObject_data();
+    void customTypesNotObject();
 };
 
 void tst_netmetadata_userfiles::initTestCase()
@@ -253,6 +259,37 @@ void tst_netmetadata_userfiles::missingFiles()
     }
 }
 
+// A templates file that is there but cannot be read is named with why, never
+// "not found".
+void tst_netmetadata_userfiles::presentButUnreadableTemplates_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("directory") << "directory" << "is a directory, not a file";
+    for (const UnreadableKind &k : unreadableKinds(false).mid(0, 2))
+        QTest::newRow(qPrintable(k.name)) << k.name << k.words;
+}
+
+void tst_netmetadata_userfiles::presentButUnreadableTemplates()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("netlist_templates.csv"));
+    if (kind == "directory")
+        QVERIFY(QDir().mkpath(csv));
+    else
+        QVERIFY(makeUnreadable(csv, kind, 0));
+    NetListProperties props;
+    try {
+        readTemplates(csv, props);
+        QFAIL("no text thrown");
+    } catch (const QString &text) {
+        QVERIFY2(text.startsWith("File with element templates " + csv + " " + words), qPrintable(text));
+        QVERIFY2(!text.contains("not found"), qPrintable(text));
+    }
+}
+
 void tst_netmetadata_userfiles::invalidTemplateLine_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -317,7 +354,6 @@ void tst_netmetadata_userfiles::customTypesWithoutArray_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("types is an object") << QByteArray(R"({"types": {"kind": "edge", "short": "zz"}})");
     QTest::newRow("no types member") << QByteArray(R"({"kinds": []})");
-    QTest::newRow("top level array") << QByteArray(R"([{"kind": "edge", "short": "zz"}])");
 }
 
 void tst_netmetadata_userfiles::customTypesWithoutArray()
@@ -335,6 +371,43 @@ void tst_netmetadata_userfiles::customTypesWithoutArray()
         g_log = log.lines;
     }
     QVERIFY(g_log.isEmpty());
+    QVERIFY(props.edgeTypes == edgeTypes);
+    QVERIFY(!props.isEdgeType("zz"));
+}
+
+// Valid JSON that holds no object is refused like a file that does not
+// parse: one warning that says what it holds, and the file is listed among
+// those that could not be read.
+void tst_netmetadata_userfiles::customTypesNotObject_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("top level array") << QByteArray(R"([{"kind": "edge", "short": "zz"}])") << "an array";
+    QTest::newRow("top level text") << QByteArray(R"("types")") << "a text";
+    QTest::newRow("top level number") << QByteArray("5") << "a number";
+}
+
+void tst_netmetadata_userfiles::customTypesNotObject()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, held);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TestNewTarvoTypes.json");
+    QVERIFY(writeFile(path, content));
+
+    NetListProperties props;
+    const auto edgeTypes = props.edgeTypes;
+    UnreadableFilesRecorder recorder;
+    {
+        LogCapture log;
+        readCustomTypes(path, props);
+        g_log = log.lines;
+    }
+    const QString words = "is not a JSON object (it holds " + held + ")";
+    QCOMPARE(lines(QtWarningMsg), QStringList("NetListProperties: File with Custom element Types '" + path
+                                              + "' cannot be parsed: it " + words + "; file ignored"));
+    QCOMPARE(recorder.files().size(), size_t(1));
+    QCOMPARE(recorder.files().front().reason, words);
     QVERIFY(props.edgeTypes == edgeTypes);
     QVERIFY(!props.isEdgeType("zz"));
 }

@@ -467,7 +467,7 @@ private slots:
             LogCapture log;
             gp::load(m_workspace.path(), QString());
             QCOMPARE(log.texts(QtInfoMsg).value(1),
-                     "Cannot open General settings file " + perUserFile() + "!");
+                     "General settings file " + perUserFile() + " is a directory, not a file!");
             QCOMPARE(log.texts(QtInfoMsg).size(), 2);
         }
         QVERIFY(QDir(m_workspace.path()).rmdir("generalsettings_anna.csv"));
