@@ -622,7 +622,7 @@ int runWatchdogProbe(const QString &kind, const QString &dir)
         return fd >= 0 ? 3 : 4;
     }
     if (kind == QLatin1String("work")) {
-        while (cpuSeconds() < 2.5)
+        while (cpuSeconds() < 1.5)
             sink = sink + 1;
         return 0;
     }
@@ -649,7 +649,6 @@ class TestNamedFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void watchdogTellsBlockedFromSlow_data();
     void watchdogTellsBlockedFromSlow();
     void watchSeesEveryOpen_data();
@@ -661,10 +660,17 @@ private slots:
 private:
     std::vector<std::unique_ptr<Row>> m_rows;
     std::map<QString, const Row *> m_byName;
+    bool m_roadsRun = false;
+    // Runs the roads of every row at once, each in a child of its own, the
+    // first time a test needs them.
+    void runRoads();
 };
 
-void TestNamedFiles::initTestCase()
+void TestNamedFiles::runRoads()
 {
+    if (m_roadsRun)
+        return;
+    m_roadsRun = true;
     QVERIFY(QFileInfo(kEmbeddedUser).isDir());
     auto addRow = [this](const QString &name, const QString &target, const QStringList &mentions) {
         auto row = std::make_unique<Row>();
@@ -675,6 +681,7 @@ void TestNamedFiles::initTestCase()
         QVERIFY(row->dir->isValid());
         QVERIFY2(makeRowFolder(row->dir->path()), qPrintable(name));
         row->child = roadChild(row->dir->path());
+        m_byName[name] = row.get();
         m_rows.push_back(std::move(row));
     };
     addRow(QString(), QString(), QStringList());
@@ -707,7 +714,6 @@ void TestNamedFiles::initTestCase()
     limits.memoryKiB = kMemoryKiB;
     runWatched(children, limits);
     for (const auto &row : m_rows) {
-        m_byName[row->name] = row.get();
         if (qEnvironmentVariableIsSet("TARVO_NAMED_FIGURES"))
             qInfo("%s: %s, %.1f s, %.1f s CPU, %lld MiB, at %s", qPrintable(row->name), qPrintable(row->child.summary()),
                   row->child.wallMs / 1000.0, row->child.cpuSeconds, row->child.peakKiB / 1024, qPrintable(row->lastStep()));
@@ -741,10 +747,10 @@ void TestNamedFiles::watchdogTellsBlockedFromSlow()
     child.environment.insert(QStringLiteral("TARVO_PROBE_DIR"), dir.path());
     WatchLimits limits;
     limits.stallMs = 1000;
-    limits.cpuSeconds = 1.5 * 4; // more than "work" takes, under a sanitizer too
+    limits.cpuSeconds = 5; // more than "work" takes
     limits.memoryKiB = 200 * 1024;
     if (kind == QLatin1String("spin"))
-        limits.cpuSeconds = 1.5;
+        limits.cpuSeconds = 1.0;
     runWatched({&child}, limits);
     QVERIFY2(child.end == end, qPrintable(child.summary() + "\n" + child.err));
     if (end == WatchedChild::Exited)
@@ -808,6 +814,8 @@ void TestNamedFiles::watchSeesEveryOpen()
 // opens through the door.
 void TestNamedFiles::roadWithoutNamedFiles()
 {
+    runRoads();
+    QVERIFY(m_byName.count(QString()));
     const Row &r = *m_byName.at(QString());
     QVERIFY2(r.caught().isEmpty(), qPrintable(r.caught()));
     QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail()));
@@ -819,6 +827,7 @@ void TestNamedFiles::roadWithoutNamedFiles()
 
 void TestNamedFiles::namedFileRefused_data()
 {
+    runRoads();
     QTest::addColumn<QString>("row");
     for (const auto &row : m_rows)
         if (!row->name.isEmpty())
