@@ -396,7 +396,7 @@ struct Row
         QStringList own;
         for (const QString &line : lines.mid(1)) {
             const QRegularExpressionMatch m = frame.match(line);
-            if (!m.hasMatch() || m.captured(1).startsWith(QLatin1String("tst_namedfiles")))
+            if (!m.hasMatch() || m.captured(1).startsWith(QLatin1String("tst_watchedroad")))
                 continue;
             const QByteArray mangled = m.captured(2).toLatin1();
             int status = -1;
@@ -644,7 +644,7 @@ int runWatchdogProbe(const QString &kind, const QString &dir)
 
 } // namespace
 
-class TestNamedFiles : public QObject
+class TestWatchedRoad : public QObject
 {
     Q_OBJECT
 
@@ -666,7 +666,7 @@ private:
     void runRoads();
 };
 
-void TestNamedFiles::runRoads()
+void TestWatchedRoad::runRoads()
 {
     if (m_roadsRun)
         return;
@@ -720,7 +720,7 @@ void TestNamedFiles::runRoads()
     }
 }
 
-void TestNamedFiles::watchdogTellsBlockedFromSlow_data()
+void TestWatchedRoad::watchdogTellsBlockedFromSlow_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("end");
@@ -734,7 +734,7 @@ void TestNamedFiles::watchdogTellsBlockedFromSlow_data()
 // The watchdog ends a child that is asleep without progress within the stall
 // limit, whatever the load, and lets a child that works on end however long
 // its work takes in wall-clock time, up to the CPU time bound.
-void TestNamedFiles::watchdogTellsBlockedFromSlow()
+void TestWatchedRoad::watchdogTellsBlockedFromSlow()
 {
     QFETCH(QString, kind);
     QFETCH(int, end);
@@ -759,7 +759,7 @@ void TestNamedFiles::watchdogTellsBlockedFromSlow()
         QVERIFY2(child.wallMs < 30000 * timeScale(), qPrintable(child.summary()));
 }
 
-void TestNamedFiles::watchSeesEveryOpen_data()
+void TestWatchedRoad::watchSeesEveryOpen_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<bool>("caught");
@@ -780,7 +780,7 @@ void TestNamedFiles::watchSeesEveryOpen_data()
 
 // The watch catches an open that could block wherever it is made, with the
 // path as the kernel resolves it, and lets every other open through.
-void TestNamedFiles::watchSeesEveryOpen()
+void TestWatchedRoad::watchSeesEveryOpen()
 {
     QFETCH(QString, call);
     QFETCH(bool, caught);
@@ -812,7 +812,7 @@ void TestNamedFiles::watchSeesEveryOpen()
 // The road with no file naming another goes its whole way, with nothing
 // caught: what the viewer opens of the workspace and the user folder it
 // opens through the door.
-void TestNamedFiles::roadWithoutNamedFiles()
+void TestWatchedRoad::roadWithoutNamedFiles()
 {
     runRoads();
     QVERIFY(m_byName.count(QString()));
@@ -825,7 +825,7 @@ void TestNamedFiles::roadWithoutNamedFiles()
     QVERIFY2(r.tagged("BOX:").filter(QStringLiteral("not a regular file")).isEmpty(), qPrintable(r.tagged("BOX:").join('\n')));
 }
 
-void TestNamedFiles::namedFileRefused_data()
+void TestWatchedRoad::namedFileRefused_data()
 {
     runRoads();
     QTest::addColumn<QString>("row");
@@ -836,7 +836,7 @@ void TestNamedFiles::namedFileRefused_data()
 
 // No library opens the named file, nothing blocks, the memory stays bounded,
 // the road goes to its end and a refused file is named with the reason.
-void TestNamedFiles::namedFileRefused()
+void TestWatchedRoad::namedFileRefused()
 {
     QFETCH(QString, row);
     const Row &r = *m_byName.at(row);
@@ -875,9 +875,9 @@ int main(int argc, char **argv)
         return runProbe(QString::fromUtf8(qgetenv("TARVO_WATCH_PROBE")), QString::fromUtf8(qgetenv("TARVO_PROBE_DIR")));
     }
     QApplication app(argc, argv);
-    TestNamedFiles test;
+    TestWatchedRoad test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_namedfiles.moc"
+#include "tst_watchedroad.moc"
