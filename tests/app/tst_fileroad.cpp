@@ -7,8 +7,10 @@
 // hold, is in turn a pipe without a writer: opening it for reading would
 // wait forever.  Each road runs in a child process (this executable started
 // again, without arguments, with TARVO_ROAD_SCENARIO naming the file to open)
-// under a watchdog, so a road that blocks fails its row
-// and names the step it hung at, instead of hanging the test.
+// under the watchdog of childwatch.h, so a road that blocks fails its row
+// and names the step it hung at, instead of hanging the test.  The watchdog
+// tells a blocked road (asleep, no CPU time used) from a slow one (a loaded
+// machine, a sanitizer build), so a slow road is not cut off.
 //
 // The child tells each step before it starts it ("STEP:<name>"), each file
 // the door opens ("READ:<path>", through the door's seam), the windows it
@@ -20,6 +22,7 @@
 
 #include "app/tarvoviewer.h"
 #include "app/viewfuncdialog.h"
+#include "childwatch.h"
 #include "charact/tarvocharact2d.h"
 #include "docks/tarvonetobjectcats.h"
 #include "plot/netpicker.h"
@@ -30,15 +33,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QEventLoop>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -84,9 +84,6 @@ QStringList lookedForButAbsent()
 // Where the embedded defaults of the user folder are: userFile() falls back
 // to them, so they name every file of the user folder.
 const QString kEmbeddedUser = QStringLiteral(":/user");
-
-// The longest a road may take; a road still running then hangs.
-constexpr int kWatchdogMs = 60000;
 
 const QDateTime kLongAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
@@ -144,18 +141,13 @@ struct Road
 {
     QString pipe;                     // the file that was a pipe ("" none)
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<QProcess> process;
-    std::unique_ptr<QTimer> watchdog;
-    bool hung = false;
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    int exitCode = -1;
-    QString out;
-    QString err;
+    WatchedChild child;
 
+    bool hung() const { return child.killedByWatchdog(); }
     QStringList tagged(const char *tag) const
     {
         QStringList values;
-        for (const QString &line : out.split(QLatin1Char('\n')))
+        for (const QString &line : child.out.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String(tag)))
                 values << line.mid(int(qstrlen(tag)));
         return values;
@@ -167,71 +159,27 @@ struct Road
     }
     QString tail() const
     {
-        const QStringList lines = err.split(QLatin1Char('\n'));
+        const QStringList lines = child.err.split(QLatin1Char('\n'));
         return lines.mid(qMax(0, lines.size() - 12)).join(QLatin1Char('\n'));
     }
 };
 
-// Runs every road at once, at most as many children as there are cores.
-void runRoads(std::vector<std::unique_ptr<Road>> &roads)
+// The child of one road: this executable again, without arguments (the
+// window would open its first argument).
+void prepareChild(Road &r)
 {
-    const int bound = qMax(2, QThread::idealThreadCount());
-    QEventLoop loop;
-    size_t next = 0;
-    int running = 0;
-    std::function<void()> startMore = [&] {
-        while (running < bound && next < roads.size()) {
-            Road &r = *roads[next++];
-            r.process = std::make_unique<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            const QString home = r.dir->path() + QStringLiteral("/home");
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
-            env.insert(QStringLiteral("TARVOHOME"), home);
-            env.insert(QStringLiteral("HOME"), home);
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-            env.insert(QStringLiteral("USERNAME"), kUser);
-            r.watchdog = std::make_unique<QTimer>();
-            r.watchdog->setSingleShot(true);
-            QProcess *p = r.process.get();
-            QObject::connect(r.watchdog.get(), &QTimer::timeout, p, [&r, p] {
-                r.hung = true;
-                p->kill();
-            });
-            QObject::connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                             [&, p](int code, QProcess::ExitStatus status) {
-                                 r.watchdog->stop();
-                                 r.exitCode = code;
-                                 r.status = status;
-                                 r.out = QString::fromUtf8(p->readAllStandardOutput());
-                                 r.err = QString::fromUtf8(p->readAllStandardError());
-                                 --running;
-                                 startMore();
-                                 if (running == 0 && next == roads.size())
-                                     loop.quit();
-                             });
-            QObject::connect(p, &QProcess::errorOccurred, &loop, [&, p](QProcess::ProcessError e) {
-                if (e != QProcess::FailedToStart)
-                    return;
-                r.err = QStringLiteral("could not start: ") + p->errorString();
-                --running;
-                startMore();
-                if (running == 0 && next == roads.size())
-                    loop.quit();
-            });
-            ++running;
-            // Without arguments: the window would open its first argument.
-            env.insert(QStringLiteral("TARVO_ROAD_SCENARIO"), r.dir->path() + QLatin1Char('/') + kScenario);
-            p->setProcessEnvironment(env);
-            p->start(QCoreApplication::applicationFilePath(), QStringList());
-            r.watchdog->start(kWatchdogMs);
-        }
-    };
-    startMore();
-    if (running > 0)
-        loop.exec();
+    WatchedChild &c = r.child;
+    c.program = QCoreApplication::applicationFilePath();
+    const QString home = r.dir->path() + QStringLiteral("/home");
+    c.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    c.environment.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
+    c.environment.insert(QStringLiteral("TARVOHOME"), home);
+    c.environment.insert(QStringLiteral("HOME"), home);
+    c.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    c.environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
+    c.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    c.environment.insert(QStringLiteral("USERNAME"), kUser);
+    c.environment.insert(QStringLiteral("TARVO_ROAD_SCENARIO"), r.dir->path() + QLatin1Char('/') + kScenario);
 }
 
 // ---- the child ---------------------------------------------------------
@@ -336,9 +284,13 @@ void TestFileRoad::initTestCase()
         road->dir = std::make_unique<QTemporaryDir>();
         QVERIFY(road->dir->isValid());
         QVERIFY2(makeRowFolder(road->dir->path(), pipe), qPrintable(pipe));
+        prepareChild(*road);
         m_roads.push_back(std::move(road));
     }
-    runRoads(m_roads);
+    std::vector<WatchedChild *> children;
+    for (const auto &road : m_roads)
+        children.push_back(&road->child);
+    runWatched(children);
     for (const auto &road : m_roads)
         m_byPipe[road->pipe] = road.get();
 
@@ -356,9 +308,9 @@ void TestFileRoad::initTestCase()
 void TestFileRoad::roadWithoutPipes()
 {
     const Road &r = *m_byPipe.at(QString());
-    QVERIFY2(!r.hung, qPrintable("hung at " + r.lastStep()));
-    QCOMPARE(r.status, QProcess::NormalExit);
-    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.hung(), qPrintable("hung at " + r.lastStep() + ": " + r.child.summary()));
+    QCOMPARE(r.child.status, QProcess::NormalExit);
+    QCOMPARE(r.child.exitCode, 0);
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     QCOMPARE(r.tagged("WINDOWS:"), QStringList{"C_main C_stor D_main D_stor"});
     QCOMPARE(r.tagged("MISSING:"), QStringList());
@@ -386,9 +338,9 @@ void TestFileRoad::pipeInPlaceOf()
 {
     QFETCH(QString, pipe);
     const Road &r = *m_byPipe.at(pipe);
-    QVERIFY2(!r.hung, qPrintable("hung at " + r.lastStep()));
-    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0,
-             qPrintable(QStringLiteral("ended with %1 at %2:\n%3").arg(r.exitCode).arg(r.lastStep(), r.tail())));
+    QVERIFY2(!r.hung(), qPrintable("hung at " + r.lastStep() + ": " + r.child.summary()));
+    QVERIFY2(r.child.succeeded(),
+             qPrintable(QStringLiteral("%1 at %2:\n%3").arg(r.child.summary(), r.lastStep(), r.tail())));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     if (!m_read.contains(pipe))
         return;
@@ -396,7 +348,7 @@ void TestFileRoad::pipeInPlaceOf()
     // and says why in the door's words; nothing says of it that it is not
     // there ("not found"), since it is.
     const QString name = r.dir->path() + QLatin1Char('/') + pipe;
-    const QStringList lines = (r.out + QLatin1Char('\n') + r.err).split(QLatin1Char('\n'));
+    const QStringList lines = (r.child.out + QLatin1Char('\n') + r.child.err).split(QLatin1Char('\n'));
     static const QString doorWords = QStringLiteral("is not a regular file");
     bool told = false;
     QStringList falselyAbsent;

@@ -1,0 +1,883 @@
+// Files that name files, watched from the process: the window's road (the
+// opening, the characteristic window of a compressor with its info tab
+// shown, "Apply and Save" of the drawing settings, a style sheet from the
+// user folder and one opened as a file) with the demo workspace in which one
+// file names another file, the target, that may not be opened: a pipe
+// without a writer, or a link to /dev/zero.  The naming files are those a
+// library resolves by itself: a rich-text image (<img src>) in a value of
+// the topology and in a comment of the characteristic database, an SVG
+// <image> in each kind of SVG the road draws, a url() in a style sheet, and
+// the lock file of the drawing settings, which is the target itself.  Two
+// rows give pictures whose decoded size is far beyond what the viewer draws.
+//
+// Each road runs in a child (this executable started again) under the
+// watchdog of childwatch.h and with the open watch of openwatch.cpp on the
+// workspace and the user folder: any open there that could block ends the
+// child at once and tells the open, its flags and its call stack, whichever
+// library made it.  A row passes when its road goes to its end, no open was
+// caught, the child stayed below the memory bound, and a refused file is
+// named in a box or the log with the reason.
+//
+// The open watch itself is checked first, on opens of every kind made in a
+// child (a table of calls, each caught or let through).
+
+#include "app/tarvoviewer.h"
+#include "app/viewfuncdialog.h"
+#include "charact/tarvocharact2d.h"
+#include "childwatch.h"
+#include "plot/netpicker.h"
+#include "plot/netviscontrol.h"
+#include "services/fileaccess.h"
+#include "services/tarvomsg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kDemo = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
+const QString kEmbeddedUser = QStringLiteral(":/user");
+// Below a row's folder.
+const QString kWorkspace = QStringLiteral("demo");
+const QString kUserDir = QStringLiteral("home/user");
+const QString kScenario = QStringLiteral("demo/case1/scen1/scen1.scen");
+const QString kOpenedStyle = QStringLiteral("demo/opened.qss");
+// The file named by the naming files (for the lock file: that file).
+const QString kTarget = QStringLiteral("demo/case1/named.png");
+const QString kNamingSvg = QStringLiteral("demo/case1/named.svg");
+
+// The exit code of a child whose open the watch caught (openwatch.cpp).
+constexpr int kCaughtExit = 97;
+// The largest memory a road may take.
+constexpr qint64 kMemoryKiB = qint64(1536) * 1024;
+
+bool copyWritableTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+            continue;
+        }
+        if (!QFile::copy(it.filePath(), target)
+            || !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+            return false;
+    }
+    return true;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Replaces `from` by `to` in the file `path`; false when `from` is not there.
+bool replaceIn(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    QByteArray bytes = readAll(path);
+    if (!bytes.contains(from))
+        return false;
+    return writeAll(path, bytes.replace(from, to));
+}
+
+// ---- the naming files ---------------------------------------------------
+
+// A planting writes into the row's folder `root` a file that names
+// `target` (absolute).
+using Plant = std::function<bool(const QString &root, const QByteArray &target)>;
+
+struct Naming
+{
+    const char *name;
+    Plant plant;
+    // A refusal the viewer tells: the target is named in a box or the log.
+    // (A value shown as text, not as markup, refuses nothing.)
+    bool told;
+};
+
+const QByteArray kInfoBox = "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=auto";
+
+QByteArray svgNaming(const QByteArray &target)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+           " width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">\n"
+           "  <rect x=\"2\" y=\"2\" width=\"60\" height=\"60\" fill=\"#ffffff\" stroke=\"#1f3f7f\"/>\n"
+           "  <image x=\"0\" y=\"0\" width=\"64\" height=\"64\" xlink:href=\""
+           + target + "\"/>\n</svg>\n";
+}
+
+bool plantNamingSvg(const QString &root, const QByteArray &target)
+{
+    return writeAll(root + QLatin1Char('/') + kNamingSvg, svgNaming(target));
+}
+
+QByteArray namingSvgPath(const QString &root)
+{
+    return QFile::encodeName(root + QLatin1Char('/') + kNamingSvg);
+}
+
+QByteArray styleNaming(const QByteArray &target)
+{
+    return "\nQToolButton, QStatusBar, QMainWindow { background-image: url(" + target + "); }\n";
+}
+
+std::vector<Naming> namings()
+{
+    const QString geom = QStringLiteral("/demo/case1/demo.geom");
+    return {
+        {"rich text: markup of a text box (vis.prop)",
+         [=](const QString &root, const QByteArray &target) {
+             return replaceIn(root + geom, kInfoBox,
+                              "vis.prop=(Element Info:<br/>;name;<br/>;mode;<img src=" + target + ">), vis=on");
+         },
+         false},
+        {"rich text: a value shown in a label",
+         [=](const QString &root, const QByteArray &target) {
+             return replaceIn(root + geom, "cchar=T_RB38, echar=P_GT25,",
+                              "cchar=T_RB38, echar=P_GT25, note=(<img src=" + target + ">),")
+                    && replaceIn(root + geom, kInfoBox, "vis.prop=(Element Info:<br/>;name;<br/>;note), vis=on");
+         },
+         false},
+        {"rich text: a comment of the characteristic database",
+         [](const QString &root, const QByteArray &target) {
+             return replaceIn(root + QStringLiteral("/demo/case1/verdichter_daten.txt"), "! revmin revmax eff\n",
+                              "! revmin revmax eff <img src=" + target + ">\n");
+         },
+         false},
+        {"SVG: a sub-network symbol of svg_symbols.csv",
+         [](const QString &root, const QByteArray &target) {
+             const QByteArray from = "MS1;:/iconsNetSymbols/svg VORN/network_symbols/m.svg";
+             const QByteArray to = "MS1;" + namingSvgPath(root);
+             return plantNamingSvg(root, target)
+                    && replaceIn(root + QStringLiteral("/demo/case1/svg_symbols.csv"), from, to)
+                    && replaceIn(root + QStringLiteral("/demo/case1/scen1/svg_symbols.csv"), from, to);
+         },
+         true},
+        {"SVG: the symbol of a sub-network template (compstation.svg)",
+         [](const QString &root, const QByteArray &target) {
+             return writeAll(root + QStringLiteral("/demo/net_subassemblies/compstation.svg"), svgNaming(target));
+         },
+         true},
+        {"SVG: the figure of a text box",
+         [=](const QString &root, const QByteArray &target) {
+             return plantNamingSvg(root, target)
+                    && replaceIn(root + geom, "figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg",
+                                 "figure.file=" + namingSvgPath(root))
+                    && replaceIn(root + geom, kInfoBox, "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=on");
+         },
+         true},
+        {"SVG: the symbol of an element (vis.symbol)",
+         [=](const QString &root, const QByteArray &target) {
+             return plantNamingSvg(root, target)
+                    && replaceIn(root + geom, "cchar=T_RB38, echar=P_GT25,",
+                                 "cchar=T_RB38, echar=P_GT25, vis.symbol=" + namingSvgPath(root) + ",");
+         },
+         true},
+        {"SVG: the icon of a label template (vfd.csv)",
+         [](const QString &root, const QByteArray &target) {
+             return plantNamingSvg(root, target)
+                    && replaceIn(root + QStringLiteral("/demo/case1/vfd.csv"),
+                                 "\n:/iconsNetSymbols/svg VORN/network_symbols/v.svg", "\n" + namingSvgPath(root));
+         },
+         true},
+        {"style sheet: url() in the user folder's stylesheet.qss",
+         [](const QString &root, const QByteArray &target) {
+             const QString path = root + QLatin1Char('/') + kUserDir + QStringLiteral("/stylesheet.qss");
+             return writeAll(path, readAll(path) + styleNaming(target));
+         },
+         true},
+        {"style sheet: url() in a .qss opened",
+         [](const QString &root, const QByteArray &target) {
+             return writeAll(root + QLatin1Char('/') + kOpenedStyle, styleNaming(target));
+         },
+         true},
+    };
+}
+
+// The targets: what the named path is.
+struct Target
+{
+    const char *name;
+    std::function<bool(const QString &path)> make;
+};
+
+std::vector<Target> targets()
+{
+    return {
+        {"pipe", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }},
+        {"/dev/zero", [](const QString &path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+    };
+}
+
+// ---- pictures beyond bound ------------------------------------------------
+
+quint32 crc32(const QByteArray &bytes)
+{
+    static const std::vector<quint32> table = [] {
+        std::vector<quint32> t(256);
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes)
+        crc = table[(crc ^ quint8(c)) & 0xffu] ^ (crc >> 8);
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (24 - 8 * i)) & 0xff);
+    return b;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A zlib stream of `n` zero bytes, packed by hand (one fixed-code block: a
+// zero, then copies of 258 bytes at distance 1): a few bytes per kilobyte.
+QByteArray zlibZeros(quint64 n)
+{
+    QByteArray out("\x78\x01", 2);
+    quint64 bits = 0;
+    int count = 0;
+    auto put = [&](quint32 value, int width) { // LSB first
+        bits |= quint64(value) << count;
+        count += width;
+        while (count >= 8) {
+            out.append(char(bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    auto putCode = [&](quint32 code, int width) { // Huffman codes: MSB first
+        for (int i = width - 1; i >= 0; --i)
+            put((code >> i) & 1u, 1);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed codes
+    quint64 left = n;
+    if (left > 0) {
+        putCode(0x30, 8); // the literal 0
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        putCode(0xc5, 8); // length 258
+        putCode(0, 5);    // distance 1
+    }
+    for (; left > 0; --left)
+        putCode(0x30, 8);
+    putCode(0, 7); // end of block
+    if (count > 0)
+        put(0, 8 - count);
+    const quint32 adler = (quint32(n % 65521) << 16) | 1u;
+    return out + bigEndian(adler);
+}
+
+// A PNG of `side` x `side` RGBA pixels, all zero: about 10 MB on disk for
+// 20000 x 20000, which a decoder unpacks into side * side * 4 bytes.
+QByteArray hugePng(quint32 side)
+{
+    const QByteArray header = bigEndian(side) + bigEndian(side) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    const QByteArray packed = zlibZeros(quint64(side) * (1 + 4 * quint64(side)));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed)
+           + pngChunk("IEND", QByteArray());
+}
+
+struct Picture
+{
+    const char *name;
+    Plant plant;
+    QStringList mentions; // what the note names (a path: relative to the row's folder)
+};
+
+std::vector<Picture> pictures()
+{
+    const QString geom = QStringLiteral("/demo/case1/demo.geom");
+    return {
+        {"picture: a 20000 x 20000 PNG as the figure of a text box",
+         [=](const QString &root, const QByteArray &) {
+             const QByteArray png = QFile::encodeName(root + QStringLiteral("/demo/case1/huge.png"));
+             return writeAll(QFile::decodeName(png), hugePng(20000))
+                    && replaceIn(root + geom,
+                                 "figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, figure.width=48, "
+                                 "figure.height=48",
+                                 "figure.file=" + png)
+                    && replaceIn(root + geom, kInfoBox, "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=on");
+         },
+         {QStringLiteral("demo/case1/huge.png"), QStringLiteral("20000")}},
+        {"picture: a figure drawn 20000 x 20000 pixels",
+         [=](const QString &root, const QByteArray &) {
+             return replaceIn(root + geom, "figure.width=48, figure.height=48", "figure.width=20000, figure.height=20000")
+                    && replaceIn(root + geom, kInfoBox, "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=on");
+         },
+         {QStringLiteral("20000")}},
+    };
+}
+
+// ---- the rows -----------------------------------------------------------
+
+struct Row
+{
+    QString name;
+    QString target;   // the named path, relative to the row's folder ("" none)
+    // What one line of a box or the log must name, with the reason (a path:
+    // relative to the row's folder); none: nothing is refused.
+    QStringList mentions;
+    std::unique_ptr<QTemporaryDir> dir;
+    WatchedChild child;
+    QString setupError;
+
+    QStringList tagged(const char *tag) const
+    {
+        QStringList values;
+        for (const QString &line : child.out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String(tag)))
+                values << line.mid(int(qstrlen(tag)));
+        return values;
+    }
+    QString lastStep() const
+    {
+        const QStringList steps = tagged("STEP:");
+        return steps.isEmpty() ? QStringLiteral("<before the first step>") : steps.last();
+    }
+    // The open the watch caught, and the named functions of its call stack
+    // up to the viewer's own (outermost last); "" when nothing was caught.
+    QString caught() const
+    {
+        const int at = child.err.indexOf(QLatin1String("CAUGHT-OPEN:"));
+        if (at < 0)
+            return QString();
+        const int end = child.err.indexOf(QLatin1String("CAUGHT-END"), at);
+        const QStringList lines = child.err.mid(at, end < 0 ? -1 : end - at).trimmed().split(QLatin1Char('\n'));
+        static const QRegularExpression frame(QStringLiteral("^(?:.*/)?([^/(]+)\\(([^+)]+)\\+"));
+        // The first calls below the open, then the viewer's own.
+        QStringList calls;
+        QStringList own;
+        for (const QString &line : lines.mid(1)) {
+            const QRegularExpressionMatch m = frame.match(line);
+            if (!m.hasMatch() || m.captured(1).startsWith(QLatin1String("tst_watchedroad")))
+                continue;
+            const QByteArray mangled = m.captured(2).toLatin1();
+            int status = -1;
+            char *name = abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status);
+            QString call = status == 0 && name ? QString::fromLatin1(name) : m.captured(2);
+            std::free(name);
+            const int paren = call.indexOf(QLatin1Char('('));
+            call = (paren > 0 ? call.left(paren) : call) + QStringLiteral(" [") + m.captured(1) + QLatin1Char(']');
+            if (m.captured(1).startsWith(QLatin1String("libtarvo"))) {
+                own << call;
+                if (own.size() == 3)
+                    break;
+            } else if (own.isEmpty()) {
+                calls << call;
+            }
+        }
+        if (calls.size() > 6)
+            calls = calls.mid(0, 3) + QStringList{QStringLiteral("...")} + calls.mid(calls.size() - 3);
+        return lines.value(0).mid(int(qstrlen("CAUGHT-OPEN: "))) + QStringLiteral("\n    by ")
+               + (calls + own).join(QStringLiteral("\n    <- "));
+    }
+    QString tail() const
+    {
+        const QStringList lines = child.err.split(QLatin1Char('\n'));
+        return lines.mid(qMax(0, lines.size() - 15)).join(QLatin1Char('\n'));
+    }
+};
+
+bool makeRowFolder(const QString &root)
+{
+    return copyWritableTree(kDemo, root + QLatin1Char('/') + kWorkspace)
+           && copyWritableTree(kEmbeddedUser, root + QLatin1Char('/') + kUserDir)
+           && writeAll(root + QLatin1Char('/') + kOpenedStyle, "QToolButton { color: black; }\n");
+}
+
+WatchedChild roadChild(const QString &root)
+{
+    WatchedChild c;
+    c.program = QCoreApplication::applicationFilePath();
+    const QString home = root + QStringLiteral("/home");
+    QProcessEnvironment &env = c.environment;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TARVOHOME"), home);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("USERNAME"), QStringLiteral("namedtester"));
+    env.insert(QStringLiteral("TARVO_NAMED_SCENARIO"), root + QLatin1Char('/') + kScenario);
+    env.insert(QStringLiteral("TARVO_NAMED_STYLE"), root + QLatin1Char('/') + kOpenedStyle);
+    env.insert(QStringLiteral("TARVO_WATCH_ROOTS"),
+               root + QLatin1Char('/') + kWorkspace + QLatin1Char(':') + root + QLatin1Char('/') + kUserDir);
+    return c;
+}
+
+// ---- the child's road ----------------------------------------------------
+
+void tell(const char *tag, QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    std::printf("%s%s\n", tag, text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+void tellPeakMemory()
+{
+    for (const QByteArray &line : readAll(QStringLiteral("/proc/self/status")).split('\n'))
+        if (line.startsWith("VmHWM:") || line.startsWith("VmPeak:"))
+            tell("MEM:", QString::fromLatin1(line.simplified()));
+}
+
+int runRoad(char *program)
+{
+    // A safety net for the machine, well above the bound the watchdog holds
+    // the resident size to (kMemoryKiB), so that a road that would pass the
+    // bound is seen passing it rather than failing quietly at an allocation.
+    // The sanitizers reserve address space of their own: the watchdog alone
+    // bounds it there.
+    if (!sanitized()) {
+        struct rlimit bound;
+        bound.rlim_cur = bound.rlim_max = rlim_t(4) << 30;
+        setrlimit(RLIMIT_AS, &bound);
+    }
+    int argc = 1;
+    char *argv[] = {program, nullptr};
+    QApplication app(argc, argv);
+    const QString scenario = QString::fromUtf8(qgetenv("TARVO_NAMED_SCENARIO"));
+    const QString style = QString::fromUtf8(qgetenv("TARVO_NAMED_STYLE"));
+    TarvoMsg::BoxHold boxes;
+    {
+        tell("STEP:", QStringLiteral("window and the user's style sheet"));
+        TarvoViewer viewer;
+        viewer.show();
+        viewer.grab();
+        tell("STEP:", QStringLiteral("opening"));
+        viewer.openFile(scenario);
+        tell("STEP:", QStringLiteral("drawing"));
+        viewer.grab();
+        tell("STEP:", QStringLiteral("characteristics with the info tab"));
+        emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::OpenCharacteristics);
+        int windows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<TarvoCharact2D *>(w)) {
+                if (QWidget *info = c->findChild<QWidget *>(QStringLiteral("tabInfo")))
+                    c->setCurrentWidget(info);
+                c->show();
+                c->grab();
+                ++windows;
+            }
+        tell("WINDOWS:", QString::number(windows));
+        tell("STEP:", QStringLiteral("Apply and Save"));
+        if (auto *button = viewer.findChild<viewFuncDialog *>()
+                               ? viewer.findChild<viewFuncDialog *>()->findChild<QPushButton *>(
+                                   QStringLiteral("pushButton_applyAndSave"))
+                               : nullptr)
+            button->click();
+        else
+            tell("MISSING:", QStringLiteral("pushButton_applyAndSave"));
+        tell("STEP:", QStringLiteral("style sheet opened"));
+        viewer.openFile(style);
+        viewer.grab();
+        tell("STEP:", QStringLiteral("closing"));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TarvoCharact2D *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (const QString &text : boxes.texts())
+        tell("BOX:", text);
+    tellPeakMemory();
+    tell("STEP:", QStringLiteral("end"));
+    return 0;
+}
+
+// ---- the open watch's own check -------------------------------------------
+
+// Makes the open named `call` on the files below `dir` (the watched folder
+// dir/watched, an unwatched one beside it); returns 0 when the call was let
+// through (the watch ends the process with kCaughtExit otherwise).
+int runProbe(const QString &call, const QString &dir)
+{
+    const QByteArray watched = QFile::encodeName(dir + QStringLiteral("/watched"));
+    const QByteArray file = watched + "/file.txt";
+    int fd = -1;
+    if (call == QLatin1String("QFile for reading")) {
+        QFile f(QFile::decodeName(file));
+        f.open(QIODevice::ReadOnly);
+    } else if (call == QLatin1String("QFile for writing an existing file")) {
+        QFile f(QFile::decodeName(file));
+        f.open(QIODevice::WriteOnly | QIODevice::Append);
+    } else if (call == QLatin1String("QSettings reading an ini file")) {
+        QSettings s(QFile::decodeName(watched + "/settings.ini"), QSettings::IniFormat);
+        s.value(QStringLiteral("a"));
+    } else if (call == QLatin1String("QImage of a file")) {
+        QImage image(QFile::decodeName(file));
+    } else if (call == QLatin1String("fopen of a relative path")) {
+        if (::chdir(watched.constData()) == 0)
+            if (FILE *f = std::fopen("file.txt", "r"))
+                std::fclose(f);
+    } else if (call == QLatin1String("openat below a folder descriptor")) {
+        const int dirFd = ::open(watched.constData(), O_RDONLY | O_DIRECTORY);
+        fd = ::openat(dirFd, "file.txt", O_RDONLY);
+    } else if (call == QLatin1String("open through ../ into the folder")) {
+        fd = ::open((watched + "/../watched/./file.txt").constData(), O_RDONLY);
+    } else if (call == QLatin1String("open through ../ out of the folder")) {
+        fd = ::open((watched + "/../outside.txt").constData(), O_RDONLY);
+    } else if (call == QLatin1String("open without O_NONBLOCK elsewhere")) {
+        fd = ::open(QFile::encodeName(dir + QStringLiteral("/outside.txt")).constData(), O_RDONLY);
+    } else if (call == QLatin1String("open with O_NONBLOCK")) {
+        fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK);
+    } else if (call == QLatin1String("a new file with O_CREAT and O_EXCL")) {
+        fd = ::open((watched + "/new.txt").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    } else if (call == QLatin1String("a folder listing")) {
+        QDir(QFile::decodeName(watched)).entryList();
+    } else if (call == QLatin1String("the door")) {
+        RegularFile f(QFile::decodeName(file));
+        openRegularFile(f, QIODevice::ReadOnly);
+    } else {
+        std::fprintf(stderr, "unknown call %s\n", qPrintable(call));
+        return 2;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return 0;
+}
+
+// ---- children for the watchdog's own check --------------------------------
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// What the watchdog must tell apart: a child asleep on a pipe without
+// writer, one that works a while, one that never stops working, one whose
+// memory grows.
+int runWatchdogProbe(const QString &kind, const QString &dir)
+{
+    volatile double sink = 0;
+    if (kind == QLatin1String("pipe")) {
+        const QByteArray fifo = QFile::encodeName(dir + QStringLiteral("/fifo"));
+        if (::mkfifo(fifo.constData(), 0600) != 0)
+            return 2;
+        const int fd = ::open(fifo.constData(), O_RDONLY);
+        return fd >= 0 ? 3 : 4;
+    }
+    if (kind == QLatin1String("work")) {
+        while (cpuSeconds() < 1.5)
+            sink = sink + 1;
+        return 0;
+    }
+    if (kind == QLatin1String("spin")) {
+        for (;;)
+            sink = sink + 1;
+    }
+    if (kind == QLatin1String("grow")) {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 1024; ++i) { // at most 1 GiB
+            blocks.emplace_back(new char[1 << 20]);
+            std::memset(blocks.back().get(), 1, 1 << 20);
+            usleep(2000);
+        }
+        return 5;
+    }
+    return 2;
+}
+
+} // namespace
+
+class TestWatchedRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void watchdogTellsBlockedFromSlow_data();
+    void watchdogTellsBlockedFromSlow();
+    void watchSeesEveryOpen_data();
+    void watchSeesEveryOpen();
+    void roadWithoutNamedFiles();
+    void namedFileRefused_data();
+    void namedFileRefused();
+
+private:
+    std::vector<std::unique_ptr<Row>> m_rows;
+    std::map<QString, const Row *> m_byName;
+    bool m_roadsRun = false;
+    // Runs the roads of every row at once, each in a child of its own, the
+    // first time a test needs them.
+    void runRoads();
+};
+
+void TestWatchedRoad::runRoads()
+{
+    if (m_roadsRun)
+        return;
+    m_roadsRun = true;
+    QVERIFY(QFileInfo(kEmbeddedUser).isDir());
+    auto addRow = [this](const QString &name, const QString &target, const QStringList &mentions) {
+        auto row = std::make_unique<Row>();
+        row->name = name;
+        row->target = target;
+        row->mentions = mentions;
+        row->dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(row->dir->isValid());
+        QVERIFY2(makeRowFolder(row->dir->path()), qPrintable(name));
+        row->child = roadChild(row->dir->path());
+        m_byName[name] = row.get();
+        m_rows.push_back(std::move(row));
+    };
+    addRow(QString(), QString(), QStringList());
+    for (const Naming &naming : namings())
+        for (const Target &target : targets()) {
+            const QString name = QStringLiteral("%1 -> %2").arg(QLatin1String(naming.name), QLatin1String(target.name));
+            addRow(name, kTarget, naming.told ? QStringList{kTarget} : QStringList());
+            Row &row = *m_rows.back();
+            const QString root = row.dir->path();
+            QVERIFY2(target.make(root + QLatin1Char('/') + kTarget), qPrintable(name));
+            QVERIFY2(naming.plant(root, QFile::encodeName(root + QLatin1Char('/') + kTarget)), qPrintable(name));
+        }
+    // The lock file of the drawing settings is the target itself.
+    for (const Target &target : targets()) {
+        const QString lock = QStringLiteral("demo/case1/plotsettings.ini.lock");
+        const QString name = QStringLiteral("lock file: plotsettings.ini.lock -> %1").arg(QLatin1String(target.name));
+        addRow(name, lock, {lock});
+        QVERIFY2(target.make(m_rows.back()->dir->path() + QLatin1Char('/') + lock), qPrintable(name));
+    }
+    for (const Picture &picture : pictures()) {
+        addRow(QLatin1String(picture.name), QString(), picture.mentions);
+        QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
+    }
+
+    std::vector<WatchedChild *> children;
+    for (auto &row : m_rows)
+        children.push_back(&row->child);
+    WatchLimits limits;
+    limits.cpuSeconds = 30;
+    limits.memoryKiB = kMemoryKiB;
+    runWatched(children, limits);
+    for (const auto &row : m_rows) {
+        if (qEnvironmentVariableIsSet("TARVO_NAMED_FIGURES"))
+            qInfo("%s: %s, %.1f s, %.1f s CPU, %lld MiB, at %s", qPrintable(row->name), qPrintable(row->child.summary()),
+                  row->child.wallMs / 1000.0, row->child.cpuSeconds, row->child.peakKiB / 1024, qPrintable(row->lastStep()));
+    }
+}
+
+void TestWatchedRoad::watchdogTellsBlockedFromSlow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("asleep on a pipe without writer: blocked") << "pipe" << int(WatchedChild::Blocked) << -1;
+    QTest::newRow("working longer than the stall limit: let end") << "work" << int(WatchedChild::Exited) << 0;
+    QTest::newRow("working without end: runaway") << "spin" << int(WatchedChild::Runaway) << -1;
+    QTest::newRow("memory growing: too big") << "grow" << int(WatchedChild::TooBig) << -1;
+}
+
+// The watchdog ends a child that is asleep without progress within the stall
+// limit, whatever the load, and lets a child that works on end however long
+// its work takes in wall-clock time, up to the CPU time bound.
+void TestWatchedRoad::watchdogTellsBlockedFromSlow()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, end);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WatchedChild child;
+    child.program = QCoreApplication::applicationFilePath();
+    child.environment.insert(QStringLiteral("TARVO_WATCHDOG_PROBE"), kind);
+    child.environment.insert(QStringLiteral("TARVO_PROBE_DIR"), dir.path());
+    WatchLimits limits;
+    limits.stallMs = 1000;
+    limits.cpuSeconds = 5; // more than "work" takes
+    limits.memoryKiB = 200 * 1024;
+    if (kind == QLatin1String("spin"))
+        limits.cpuSeconds = 1.0;
+    runWatched({&child}, limits);
+    QVERIFY2(child.end == end, qPrintable(child.summary() + "\n" + child.err));
+    if (end == WatchedChild::Exited)
+        QCOMPARE(child.exitCode, exitCode);
+    if (end == WatchedChild::Blocked)
+        QVERIFY2(child.wallMs < 30000 * timeScale(), qPrintable(child.summary()));
+}
+
+void TestWatchedRoad::watchSeesEveryOpen_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("caught");
+    QTest::newRow("QFile for reading") << "QFile for reading" << true;
+    QTest::newRow("QFile for writing an existing file") << "QFile for writing an existing file" << true;
+    QTest::newRow("QSettings reading an ini file") << "QSettings reading an ini file" << true;
+    QTest::newRow("QImage of a file") << "QImage of a file" << true;
+    QTest::newRow("fopen of a relative path") << "fopen of a relative path" << true;
+    QTest::newRow("openat below a folder descriptor") << "openat below a folder descriptor" << true;
+    QTest::newRow("open through ../ into the folder") << "open through ../ into the folder" << true;
+    QTest::newRow("open through ../ out of the folder") << "open through ../ out of the folder" << false;
+    QTest::newRow("open without O_NONBLOCK elsewhere") << "open without O_NONBLOCK elsewhere" << false;
+    QTest::newRow("open with O_NONBLOCK") << "open with O_NONBLOCK" << false;
+    QTest::newRow("a new file with O_CREAT and O_EXCL") << "a new file with O_CREAT and O_EXCL" << false;
+    QTest::newRow("a folder listing") << "a folder listing" << false;
+    QTest::newRow("the door") << "the door" << false;
+}
+
+// The watch catches an open that could block wherever it is made, with the
+// path as the kernel resolves it, and lets every other open through.
+void TestWatchedRoad::watchSeesEveryOpen()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, caught);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/watched")));
+    QVERIFY(writeAll(dir.path() + QStringLiteral("/watched/file.txt"), "text\n"));
+    QVERIFY(writeAll(dir.path() + QStringLiteral("/watched/settings.ini"), "[General]\na=1\n"));
+    QVERIFY(writeAll(dir.path() + QStringLiteral("/outside.txt"), "text\n"));
+    WatchedChild child;
+    child.program = QCoreApplication::applicationFilePath();
+    child.environment.insert(QStringLiteral("TARVO_WATCH_PROBE"), call);
+    child.environment.insert(QStringLiteral("TARVO_PROBE_DIR"), dir.path());
+    // Given as a link, as a temporary folder may be: caught all the same.
+    QVERIFY(QFile::link(dir.path() + QStringLiteral("/watched"), dir.path() + QStringLiteral("/link")));
+    child.environment.insert(QStringLiteral("TARVO_WATCH_ROOTS"), dir.path() + QStringLiteral("/link"));
+    runWatched({&child});
+    QVERIFY2(child.end == WatchedChild::Exited && child.status == QProcess::NormalExit,
+             qPrintable(child.summary() + "\n" + child.err));
+    if (caught) {
+        QVERIFY2(child.exitCode == kCaughtExit, qPrintable(QStringLiteral("not caught (exit %1)\n").arg(child.exitCode) + child.err));
+        QVERIFY2(child.err.contains(QStringLiteral("CAUGHT-OPEN:")) && child.err.contains(QStringLiteral("/watched/")),
+                 qPrintable(child.err));
+    } else {
+        QVERIFY2(child.exitCode == 0, qPrintable(QStringLiteral("exit %1\n").arg(child.exitCode) + child.err));
+    }
+}
+
+// The road with no file naming another goes its whole way, with nothing
+// caught: what the viewer opens of the workspace and the user folder it
+// opens through the door.
+void TestWatchedRoad::roadWithoutNamedFiles()
+{
+    runRoads();
+    QVERIFY(m_byName.count(QString()));
+    const Row &r = *m_byName.at(QString());
+    QVERIFY2(r.caught().isEmpty(), qPrintable(r.caught()));
+    QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail()));
+    QCOMPARE(r.lastStep(), QStringLiteral("end"));
+    QCOMPARE(r.tagged("WINDOWS:"), QStringList{QStringLiteral("2")});
+    QCOMPARE(r.tagged("MISSING:"), QStringList());
+    QVERIFY2(r.tagged("BOX:").filter(QStringLiteral("not a regular file")).isEmpty(), qPrintable(r.tagged("BOX:").join('\n')));
+}
+
+void TestWatchedRoad::namedFileRefused_data()
+{
+    runRoads();
+    QTest::addColumn<QString>("row");
+    for (const auto &row : m_rows)
+        if (!row->name.isEmpty())
+            QTest::newRow(qPrintable(row->name)) << row->name;
+}
+
+// No library opens the named file, nothing blocks, the memory stays bounded,
+// the road goes to its end and a refused file is named with the reason.
+void TestWatchedRoad::namedFileRefused()
+{
+    QFETCH(QString, row);
+    const Row &r = *m_byName.at(row);
+    QVERIFY2(r.caught().isEmpty(), qPrintable("at " + r.lastStep() + ": " + r.caught()));
+    QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep()));
+    QVERIFY2(r.child.peakKiB <= kMemoryKiB, qPrintable(QStringLiteral("%1 MiB").arg(r.child.peakKiB / 1024)));
+    QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail()));
+    QCOMPARE(r.lastStep(), QStringLiteral("end"));
+    if (r.mentions.isEmpty())
+        return;
+    static const QRegularExpression refused(
+        QStringLiteral("not a regular file|refus|dropp|ignor|cannot|could not|not read|outside|too large|larger|bound"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList named;
+    for (const QString &mention : r.mentions)
+        named << (mention.contains(QLatin1Char('/')) ? r.dir->path() + QLatin1Char('/') + mention : mention);
+    bool told = false;
+    const QStringList lines = (r.child.out + QLatin1Char('\n') + r.child.err).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (told || line.startsWith(QLatin1String("STEP:")) || !refused.match(line).hasMatch())
+            continue;
+        told = std::all_of(named.begin(), named.end(), [&](const QString &n) { return line.contains(n); });
+    }
+    QVERIFY2(told, qPrintable(named.join(" and ") + " not told; the boxes:\n" + r.tagged("BOX:").join('\n')));
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("TARVO_NAMED_SCENARIO"))
+        return runRoad(argv[0]);
+    if (qEnvironmentVariableIsSet("TARVO_WATCHDOG_PROBE"))
+        return runWatchdogProbe(QString::fromUtf8(qgetenv("TARVO_WATCHDOG_PROBE")),
+                                QString::fromUtf8(qgetenv("TARVO_PROBE_DIR")));
+    if (qEnvironmentVariableIsSet("TARVO_WATCH_PROBE")) {
+        QCoreApplication app(argc, argv);
+        return runProbe(QString::fromUtf8(qgetenv("TARVO_WATCH_PROBE")), QString::fromUtf8(qgetenv("TARVO_PROBE_DIR")));
+    }
+    QApplication app(argc, argv);
+    TestWatchedRoad test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_watchedroad.moc"
