@@ -31,13 +31,52 @@ asan)
   cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_SANITIZE=ON >/dev/null
   cmake --build "$B" -j "$JOBS"
   cd "$B"
-  # The crash-handler tests end processes on purpose through their own signal
-  # handlers; ASan must leave SIGSEGV/SIGFPE to them.  Qt is built without
-  # frame pointers: the slow unwinder gives leak reports whole stacks, which
-  # the suppressions need.
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0:handle_segv=0:handle_sigfpe=0:handle_abort=0:allow_user_segv_handler=1:strict_string_checks=1:detect_stack_use_after_return=1} \
-  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/../tools/lsan.supp:print_suppressions=0} \
+  # The options every test runs with, each for its reason.  ASAN_OPTIONS,
+  # UBSAN_OPTIONS and LSAN_OPTIONS of the caller are appended (a later option
+  # wins), so one option can be changed without dropping the others.
+  asan_options=(
+    # Leaks are reported at each test's exit and fail it.
+    detect_leaks=1
+    # Qt is built without frame pointers: the fast unwinder stops at the
+    # first Qt frame, so a leak's stack would end inside QtCore or QtGui
+    # (QObject::QObject, QScreen::QScreen) and show neither the code that
+    # made the object nor the library the suppressions name.  The slow
+    # unwinder gives whole stacks.
+    fast_unwind_on_malloc=0
+    # The crash-handler tests end processes on purpose through their own
+    # signal handlers; ASan must leave SIGSEGV, SIGFPE and SIGABRT to them.
+    handle_segv=0
+    handle_sigfpe=0
+    handle_abort=0
+    allow_user_segv_handler=1
+    # The start-up, settings and crash-trace code hand C strings to the C
+    # library (strlen, strcmp on arguments, environment and symbol names): a
+    # string without its terminator is reported even where the read happens
+    # to stay inside mapped memory.
+    strict_string_checks=1
+    # A queued call or a task that still reads a local of a function that
+    # has returned (a reference captured by a lambda) is reported.
+    detect_stack_use_after_return=1
+    # GCC's sanitizer runtime up to GCC 13 intercepts __tls_get_addr to learn
+    # the thread-local blocks of libraries loaded at run time (Qt's plugins
+    # and what they load); with this glibc it records some of them with a
+    # range that is not mapped, and LeakSanitizer's scan at exit then faults
+    # in its tracer ("Tracer caught signal 11", the test fails after all its
+    # functions passed).  Without the interception the scan no longer takes
+    # those blocks from the runtime's own list; the memory the dynamic linker
+    # allocated for them is still kept live as the linker's.  This can at
+    # worst add a report, it hides none.
+    intercept_tls_get_addr=0
+  )
+  lsan_options=(
+    # The leaks of Qt and system libraries, each with its reason.
+    suppressions=$(pwd)/../tools/lsan.supp
+    # The output of a passing test stays short.
+    print_suppressions=0
+  )
+  ASAN_OPTIONS=$(IFS=:; echo "${asan_options[*]}")${ASAN_OPTIONS:+:$ASAN_OPTIONS} \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS} \
+  LSAN_OPTIONS=$(IFS=:; echo "${lsan_options[*]}")${LSAN_OPTIONS:+:$LSAN_OPTIONS} \
     ctest --output-on-failure -j "$JOBS" "$@"
   ;;
 tsan)
