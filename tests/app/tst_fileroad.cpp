@@ -155,11 +155,9 @@ void clickButton(QWidget *parent, const char *name)
 // The road, as a person takes it in the window.
 int runRoad(char *program)
 {
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
+    RoadApplication app(program);
     const QString scenario = QString::fromUtf8(qgetenv("TARVO_ROAD_SCENARIO"));
-    setBeforeOpenHook([](const QString &path) { tell("READ:", path); });
+    TellOpens opens;
     TarvoMsg::BoxHold boxes;
     {
         tell("STEP:", QStringLiteral("window"));
@@ -181,10 +179,8 @@ int runRoad(char *program)
                 w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    for (const QString &text : boxes.texts())
-        tell("BOX:", text);
+    tellBoxes(boxes);
     tell("STEP:", QStringLiteral("end"));
-    setBeforeOpenHook(nullptr);
     return 0;
 }
 
@@ -306,12 +302,7 @@ void TestFileRoad::pipeInPlaceOf()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_ROAD_SCENARIO"))
-        return runRoad(argv[0]);
-    QApplication app(argc, argv);
-    TestFileRoad test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestFileRoad>(argc, argv, "TARVO_ROAD_SCENARIO", runRoad);
 }
 
 #include "tst_fileroad.moc"

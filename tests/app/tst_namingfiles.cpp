@@ -152,9 +152,7 @@ void step(const char *name)
 
 int runRoad(char *program)
 {
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
+    RoadApplication app(program);
     const QString scenario = QString::fromUtf8(qgetenv("TARVO_NAMING_ROAD"));
     // Every box the road shows is laid out, then closed.
     QTimer closer;
@@ -267,12 +265,7 @@ void TestNamingFiles::referenceNotFollowed()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_NAMING_ROAD"))
-        return runRoad(argv[0]);
-    QApplication app(argc, argv);
-    TestNamingFiles test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestNamingFiles>(argc, argv, "TARVO_NAMING_ROAD", runRoad);
 }
 
 #include "tst_namingfiles.moc"

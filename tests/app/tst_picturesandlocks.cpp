@@ -229,9 +229,7 @@ int runRoad(char *program)
 {
     // A road that swells fails instead of taking the machine's memory.
     boundAddressSpace();
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
+    RoadApplication app(program);
     const QString root = QString::fromUtf8(qgetenv("TARVO_NAMED_ROW"));
     const QString ini = root + QLatin1Char('/') + kIni;
     const QDateTime iniBefore = QFileInfo(ini).lastModified();
@@ -254,8 +252,7 @@ int runRoad(char *program)
         tell("SAVED:", QFileInfo(ini).lastModified() != iniBefore ? QStringLiteral("yes") : QStringLiteral("no"));
         tell("STEP:", QStringLiteral("closing"));
     }
-    for (const QString &text : boxes.texts())
-        tell("BOX:", text);
+    tellBoxes(boxes);
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     tell("PEAK:", QString::number(qint64(usage.ru_maxrss) * 1024));
@@ -412,12 +409,7 @@ void TestPicturesAndLocks::namedFile()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_NAMED_ROW"))
-        return runRoad(argv[0]);
-    QApplication app(argc, argv);
-    TestPicturesAndLocks test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestPicturesAndLocks>(argc, argv, "TARVO_NAMED_ROW", runRoad);
 }
 
 #include "tst_picturesandlocks.moc"

@@ -91,10 +91,8 @@ void runRows(const std::vector<Row *> &rows)
 
 int runRow(char *program)
 {
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
-    setBeforeOpenHook([](const QString &path) { tell("READ:", path); });
+    RoadApplication app(program);
+    TellOpens opens;
     TarvoMsg::BoxHold boxes;
     {
         tell("STEP:", QStringLiteral("window"));
@@ -104,10 +102,8 @@ int runRow(char *program)
             viewer.openFile(QString::fromUtf8(qgetenv("TARVO_USERFILES_ROW")));
         tell("STATUS:", viewer.statusBar()->currentMessage());
     }
-    for (const QString &text : boxes.texts())
-        tell("BOX:", text);
+    tellBoxes(boxes);
     tell("STEP:", QStringLiteral("end"));
-    setBeforeOpenHook(nullptr);
     return 0;
 }
 
@@ -220,12 +216,7 @@ void TestUserFiles::unreadableUserFile()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_USERFILES_ROW"))
-        return runRow(argv[0]);
-    QApplication app(argc, argv);
-    TestUserFiles test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestUserFiles>(argc, argv, "TARVO_USERFILES_ROW", runRow);
 }
 
 #include "tst_userfiles.moc"

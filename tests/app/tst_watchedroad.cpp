@@ -398,9 +398,7 @@ void tellPeakMemory()
 int runRoad(char *program)
 {
     boundAddressSpace();
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
+    RoadApplication app(program);
     const QString scenario = QString::fromUtf8(qgetenv("TARVO_NAMED_SCENARIO"));
     const QString style = QString::fromUtf8(qgetenv("TARVO_NAMED_STYLE"));
     TarvoMsg::BoxHold boxes;
@@ -442,8 +440,7 @@ int runRoad(char *program)
                 w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    for (const QString &text : boxes.texts())
-        tell("BOX:", text);
+    tellBoxes(boxes);
     tellPeakMemory();
     tell("STEP:", QStringLiteral("end"));
     return 0;
@@ -767,8 +764,6 @@ void TestWatchedRoad::namedFileRefused()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_NAMED_SCENARIO"))
-        return runRoad(argv[0]);
     if (qEnvironmentVariableIsSet("TARVO_WATCHDOG_PROBE"))
         return runWatchdogProbe(QString::fromUtf8(qgetenv("TARVO_WATCHDOG_PROBE")),
                                 QString::fromUtf8(qgetenv("TARVO_PROBE_DIR")));
@@ -776,10 +771,7 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return runProbe(QString::fromUtf8(qgetenv("TARVO_WATCH_PROBE")), QString::fromUtf8(qgetenv("TARVO_PROBE_DIR")));
     }
-    QApplication app(argc, argv);
-    TestWatchedRoad test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestWatchedRoad>(argc, argv, "TARVO_NAMED_SCENARIO", runRoad);
 }
 
 #include "tst_watchedroad.moc"

@@ -12,6 +12,10 @@
 
 #include "childwatch.h"
 
+#include "services/fileaccess.h"
+#include "services/tarvomsg.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +25,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QtTest>
 
 #include <cstdio>
 
@@ -126,6 +131,22 @@ inline void tell(const char *tag, QString text)
     std::fflush(stdout);
 }
 
+// Tells each box the road asked for ("BOX:<text>"), in its order.
+inline void tellBoxes(const TarvoMsg::BoxHold &boxes)
+{
+    for (const QString &text : boxes.texts())
+        tell("BOX:", text);
+}
+
+// While it lives, each file the door opens is told ("READ:<path>").
+struct TellOpens
+{
+    TellOpens() { setBeforeOpenHook([](const QString &path) { tell("READ:", path); }); }
+    ~TellOpens() { setBeforeOpenHook(nullptr); }
+    TellOpens(const TellOpens &) = delete;
+    TellOpens &operator=(const TellOpens &) = delete;
+};
+
 // Whether this build runs under a sanitizer that reserves address space of
 // its own.
 constexpr bool sanitized()
@@ -156,6 +177,17 @@ inline void boundAddressSpace()
     bound.rlim_cur = bound.rlim_max = rlim_t(4) << 30;
     setrlimit(RLIMIT_AS, &bound);
 }
+
+// The application of a road's child: started as `program` alone (the
+// window would open a first argument).
+struct RoadApplication
+{
+    int argc = 1;
+    char *argv[2];
+    QApplication app;
+
+    explicit RoadApplication(char *program) : argv{program, nullptr}, app(argc, argv) {}
+};
 
 // ---- the parent's side ---------------------------------------------------
 
@@ -194,5 +226,17 @@ struct RoadReport
         return lines.mid(qMax(0, lines.size() - count)).join(QLatin1Char('\n'));
     }
 };
+
+// The main function of a road test: the road's child when `childVariable`
+// is set (`road` gets the program's name), the test `Test` otherwise.
+template <class Test>
+int roadTestMain(int argc, char **argv, const char *childVariable, int (*road)(char *program))
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return road(argv[0]);
+    QApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 } // namespace roadchild
