@@ -22,7 +22,6 @@
 
 #include "app/tarvoviewer.h"
 #include "app/viewfuncdialog.h"
-#include "childwatch.h"
 #include "charact/tarvocharact2d.h"
 #include "docks/tarvonetobjectcats.h"
 #include "plot/netpicker.h"
@@ -30,10 +29,11 @@
 #include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 
+#include "roadchild.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -49,15 +49,15 @@
 
 namespace {
 
-const QString kDemo = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
+using namespace roadchild;
+
 // The user name of the child (USERNAME): it names the workspace's own
 // general settings file.
 const QString kUser = QStringLiteral("roadtester");
-// Below a row's folder: the workspace, the home (TARVOHOME) with its user
-// folder, and the scenario file the road opens.
-const QString kWorkspace = QStringLiteral("demo");
-const QString kUserDir = QStringLiteral("home/user");
-const QString kScenario = QStringLiteral("demo/case1/scen1/scen1.scen");
+// Below a row's folder (roadchild.h): the workspace, the home (TARVOHOME)
+// with its user folder, and the scenario file the road opens.
+const QString kWorkspace = workspace();
+const QString kUserDir = userDir();
 
 // The files the road looks for that neither the demo nor the embedded user
 // files hold, relative to a row's folder.  This is the one list typed by
@@ -83,31 +83,9 @@ QStringList lookedForButAbsent()
 
 // Where the embedded defaults of the user folder are: userFile() falls back
 // to them, so they name every file of the user folder.
-const QString kEmbeddedUser = QStringLiteral(":/user");
+const QString kEmbeddedUser = embeddedUserDir();
 
 const QDateTime kLongAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-
-bool copyDatedTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target))
-            return false;
-        if (it.fileInfo().isDir())
-            continue;
-        // Dated long ago, so that a file the road writes shows by its date.
-        QFile copy(target);
-        if (!copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
-            || !copy.open(QIODevice::ReadWrite) || !copy.setFileTime(kLongAgo, QFileDevice::FileModificationTime))
-            return false;
-    }
-    return true;
-}
 
 // The regular files below `dir`, relative to it and prefixed with `prefix`.
 QStringList regularFiles(const QString &dir, const QString &prefix)
@@ -126,7 +104,8 @@ QStringList regularFiles(const QString &dir, const QString &prefix)
 // embedded defaults, with `pipe` (relative to it; empty: none) a pipe.
 bool makeRowFolder(const QString &root, const QString &pipe)
 {
-    if (!copyDatedTree(kDemo, root + QLatin1Char('/') + kWorkspace) || !copyDatedTree(kEmbeddedUser, root + QLatin1Char('/') + kUserDir))
+    // Dated long ago, so that a file the road writes shows by its date.
+    if (!makeRoadFolder(root, kLongAgo))
         return false;
     if (pipe.isEmpty())
         return true;
@@ -137,62 +116,23 @@ bool makeRowFolder(const QString &root, const QString &pipe)
 }
 
 // What the child told of one road.
-struct Road
+struct Road : RoadReport
 {
     QString pipe;                     // the file that was a pipe ("" none)
     std::unique_ptr<QTemporaryDir> dir;
-    WatchedChild child;
 
     bool hung() const { return child.killedByWatchdog(); }
-    QStringList tagged(const char *tag) const
-    {
-        QStringList values;
-        for (const QString &line : child.out.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String(tag)))
-                values << line.mid(int(qstrlen(tag)));
-        return values;
-    }
-    QString lastStep() const
-    {
-        const QStringList steps = tagged("STEP:");
-        return steps.isEmpty() ? QStringLiteral("<before the first step>") : steps.last();
-    }
-    QString tail() const
-    {
-        const QStringList lines = child.err.split(QLatin1Char('\n'));
-        return lines.mid(qMax(0, lines.size() - 12)).join(QLatin1Char('\n'));
-    }
 };
 
-// The child of one road: this executable again, without arguments (the
-// window would open its first argument).
+// The child of one road.
 void prepareChild(Road &r)
 {
-    WatchedChild &c = r.child;
-    c.program = QCoreApplication::applicationFilePath();
-    const QString home = r.dir->path() + QStringLiteral("/home");
-    c.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    c.environment.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
-    c.environment.insert(QStringLiteral("TARVOHOME"), home);
-    c.environment.insert(QStringLiteral("HOME"), home);
-    c.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    c.environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
-    c.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-    c.environment.insert(QStringLiteral("USERNAME"), kUser);
-    c.environment.insert(QStringLiteral("TARVO_ROAD_SCENARIO"), r.dir->path() + QLatin1Char('/') + kScenario);
+    r.child = roadChild(r.dir->path());
+    r.child.environment.insert(QStringLiteral("USERNAME"), kUser);
+    r.child.environment.insert(QStringLiteral("TARVO_ROAD_SCENARIO"), r.dir->path() + QLatin1Char('/') + scenario());
 }
 
 // ---- the child ---------------------------------------------------------
-
-QMutex outMutex;
-
-void tell(const char *tag, QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    QMutexLocker lock(&outMutex);
-    std::printf("%s%s\n", tag, text.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 QStringList characteristicWindows()
 {
@@ -215,11 +155,9 @@ void clickButton(QWidget *parent, const char *name)
 // The road, as a person takes it in the window.
 int runRoad(char *program)
 {
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
+    RoadApplication app(program);
     const QString scenario = QString::fromUtf8(qgetenv("TARVO_ROAD_SCENARIO"));
-    setBeforeOpenHook([](const QString &path) { tell("READ:", path); });
+    TellOpens opens;
     TarvoMsg::BoxHold boxes;
     {
         tell("STEP:", QStringLiteral("window"));
@@ -241,10 +179,8 @@ int runRoad(char *program)
                 w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    for (const QString &text : boxes.texts())
-        tell("BOX:", text);
+    tellBoxes(boxes);
     tell("STEP:", QStringLiteral("end"));
-    setBeforeOpenHook(nullptr);
     return 0;
 }
 
@@ -272,7 +208,7 @@ void TestFileRoad::initTestCase()
 {
     QVERIFY(QFileInfo(kEmbeddedUser).isDir());
     QStringList pipes{QString()};
-    pipes << regularFiles(kDemo, kWorkspace) << regularFiles(kEmbeddedUser, kUserDir);
+    pipes << regularFiles(demoDir(), kWorkspace) << regularFiles(kEmbeddedUser, kUserDir);
     for (const QString &absent : lookedForButAbsent()) {
         QVERIFY2(!pipes.contains(absent), qPrintable(absent + " is there; it belongs to the walked files"));
         pipes << absent;
@@ -366,12 +302,7 @@ void TestFileRoad::pipeInPlaceOf()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_ROAD_SCENARIO"))
-        return runRoad(argv[0]);
-    QApplication app(argc, argv);
-    TestFileRoad test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestFileRoad>(argc, argv, "TARVO_ROAD_SCENARIO", runRoad);
 }
 
 #include "tst_fileroad.moc"

@@ -6,7 +6,8 @@
 //
 // Each row copies the demo workspace and the user folder, plants one such
 // reference, and runs the road in a child process (this executable started
-// again, with TARVO_NAMING_ROAD naming the scenario) under a watchdog: the
+// again, with TARVO_NAMING_ROAD naming the scenario) under the watchdog of
+// childwatch.h: the
 // opening, the characteristics of a compressor (whose Info tab shows the
 // database's comment lines), every tool tip of the window shown, and the
 // message boxes of the road shown and closed; the road without a plant
@@ -20,26 +21,23 @@
 #include "plot/netviscontrol.h"
 #include "services/tarvomsg.h"
 
+#include "roadchild.h"
+#include "testfiles.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
-#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
 
 namespace {
 
-const QString kDemo = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
-const QString kScenario = QStringLiteral("demo/case1/scen1/scen1.scen");
-// The longest a road may take; a road still running then waits on a pipe.
-constexpr int kWatchdogMs = 90000;
+using namespace roadchild;
 
 // Placeholders of a plant: the pipe, and a drawing that names the pipe.
 const QString kTarget = QStringLiteral("@TARGET@");
@@ -84,23 +82,6 @@ const Plant kPlants[] = {
      "@DRAWING@", true},
 };
 
-bool copyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target))
-            return false;
-        if (!it.fileInfo().isDir())
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
-
 QString filled(QString text, const QString &root)
 {
     text.replace(kTarget, root + QStringLiteral("/target"));
@@ -108,17 +89,11 @@ QString filled(QString text, const QString &root)
     return text;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 // The row's folder: the demo and the user folder, the pipe, a drawing that
 // names it, and the plant (none: nullptr).
 QString makeRowFolder(const QString &root, const Plant *plant)
 {
-    if (!copyTree(kDemo, root + QStringLiteral("/demo")) || !copyTree(QStringLiteral(":/user"), root + QStringLiteral("/home/user")))
+    if (!makeRoadFolder(root))
         return QStringLiteral("copy failed");
     if (::mkfifo(QFile::encodeName(root + QStringLiteral("/target")).constData(), 0644) != 0)
         return QStringLiteral("no pipe");
@@ -140,112 +115,44 @@ QString makeRowFolder(const QString &root, const Plant *plant)
     return writeFile(path, text.toUtf8()) ? QString() : QStringLiteral("cannot write ") + path;
 }
 
-struct Road
+struct Road : RoadReport
 {
     const Plant *plant = nullptr;
     std::unique_ptr<QTemporaryDir> dir;
     QString setupError;
-    bool hung = false;
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    QString out;
-    QString err;
-
-    QString lastStep() const
-    {
-        QString step = QStringLiteral("<before the first step>");
-        for (const QString &line : out.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("STEP:")))
-                step = line.mid(5);
-        return step;
-    }
 };
 
 // Runs the roads, a few children at a time.
 void runRoads(std::vector<std::unique_ptr<Road>> &roads)
 {
-    const int bound = qMax(2, QThread::idealThreadCount() / 2);
-    QEventLoop loop;
-    size_t next = 0;
-    int running = 0;
-    std::vector<std::unique_ptr<QProcess>> processes;
-    std::vector<std::unique_ptr<QTimer>> watchdogs;
-    std::function<void()> startMore = [&] {
-        while (running < bound && next < roads.size()) {
-            Road &r = *roads[next++];
-            if (!r.setupError.isEmpty())
-                continue;
-            auto process = std::make_unique<QProcess>();
-            auto watchdog = std::make_unique<QTimer>();
-            QProcess *p = process.get();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            const QString home = r.dir->path() + QStringLiteral("/home");
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            // Boxes are shown (and closed by the child): their texts are laid out.
-            env.remove(QStringLiteral("TARVO_BATCH"));
-            env.remove(QStringLiteral("TARVO_CUSTOM"));
-            env.insert(QStringLiteral("TARVOHOME"), home);
-            env.insert(QStringLiteral("HOME"), home);
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-            // The road without a plant shows a box quoting a line that names the pipe.
-            if (!r.plant)
-                env.insert(QStringLiteral("TARVO_NAMING_BOX"), QStringLiteral("1"));
-            env.insert(QStringLiteral("TARVO_NAMING_ROAD"), r.dir->path() + QLatin1Char('/') + kScenario);
-            p->setProcessEnvironment(env);
-            watchdog->setSingleShot(true);
-            QObject::connect(watchdog.get(), &QTimer::timeout, p, [&r, p] {
-                r.hung = true;
-                p->kill();
-            });
-            QTimer *w = watchdog.get();
-            auto finish = [&, p, w](int code, QProcess::ExitStatus status) {
-                w->stop();
-                r.exitCode = code;
-                r.status = status;
-                r.out = QString::fromUtf8(p->readAllStandardOutput());
-                r.err = QString::fromUtf8(p->readAllStandardError());
-                --running;
-                startMore();
-                if (running == 0 && next == roads.size())
-                    loop.quit();
-            };
-            QObject::connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, finish);
-            QObject::connect(p, &QProcess::errorOccurred, &loop, [&r, p, finish](QProcess::ProcessError e) {
-                if (e != QProcess::FailedToStart)
-                    return;
-                r.setupError = QStringLiteral("could not start: ") + p->errorString();
-                finish(-1, QProcess::CrashExit);
-            });
-            ++running;
-            p->start(QCoreApplication::applicationFilePath(), QStringList());
-            // The sanitizer builds (which raise QtTest's own limit) run many
-            // times slower: their roads get longer.
-            const bool slowBuild = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") > 300000;
-            watchdog->start(slowBuild ? 4 * kWatchdogMs : kWatchdogMs);
-            processes.push_back(std::move(process));
-            watchdogs.push_back(std::move(watchdog));
-        }
-    };
-    startMore();
-    if (running > 0)
-        loop.exec();
+    std::vector<WatchedChild *> children;
+    for (auto &road : roads) {
+        Road &r = *road;
+        if (!r.setupError.isEmpty())
+            continue;
+        // Boxes are shown (and closed by the child): their texts are laid out.
+        r.child = roadChild(r.dir->path(), false);
+        // The road without a plant shows a box quoting a line that names the pipe.
+        if (!r.plant)
+            r.child.environment.insert(QStringLiteral("TARVO_NAMING_BOX"), QStringLiteral("1"));
+        r.child.environment.insert(QStringLiteral("TARVO_NAMING_ROAD"), r.dir->path() + QLatin1Char('/') + scenario());
+        children.push_back(&r.child);
+    }
+    WatchLimits limits;
+    limits.parallel = qMax(2, QThread::idealThreadCount() / 2);
+    runWatched(children, limits);
 }
 
 // ---- the child ---------------------------------------------------------
 
 void step(const char *name)
 {
-    std::printf("STEP:%s\n", name);
-    std::fflush(stdout);
+    tell("STEP:", QString::fromLatin1(name));
 }
 
 int runRoad(char *program)
 {
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
+    RoadApplication app(program);
     const QString scenario = QString::fromUtf8(qgetenv("TARVO_NAMING_ROAD"));
     // Every box the road shows is laid out, then closed.
     QTimer closer;
@@ -265,7 +172,7 @@ int runRoad(char *program)
         step("characteristics of a compressor");
         emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::OpenCharacteristics);
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            std::printf("WINDOW:%s %d\n", qPrintable(w->windowTitle()), int(w->isVisible()));
+            tell("WINDOW:", QStringLiteral("%1 %2").arg(w->windowTitle()).arg(int(w->isVisible())));
             if (w->windowTitle().startsWith(QLatin1String("Characteristics"))) {
                 w->show();
                 w->adjustSize();
@@ -342,28 +249,23 @@ void TestNamingFiles::referenceNotFollowed()
     QFETCH(int, index);
     const Road &r = *m_roads[size_t(index)];
     QVERIFY2(r.setupError.isEmpty(), qPrintable(r.setupError));
-    QVERIFY2(!r.hung, qPrintable(QStringLiteral("blocked at: ") + r.lastStep()));
-    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0,
-             qPrintable(QStringLiteral("ended with %1 at %2:\n%3").arg(r.exitCode).arg(r.lastStep(), r.err.right(2000))));
+    QVERIFY2(!r.child.killedByWatchdog(), qPrintable(QStringLiteral("blocked at: ") + r.lastStep()));
+    QVERIFY2(r.child.status == QProcess::NormalExit && r.child.exitCode == 0,
+             qPrintable(QStringLiteral("ended with %1 at %2:\n%3").arg(r.child.exitCode).arg(r.lastStep(), r.child.err.right(2000))));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     if (!r.plant || !r.plant->drawing)
         return;
     const QString drawing = r.dir->path() + QStringLiteral("/hostile.svg");
     bool told = false;
-    for (const QString &line : (r.out + QLatin1Char('\n') + r.err).split(QLatin1Char('\n')))
+    for (const QString &line : (r.child.out + QLatin1Char('\n') + r.child.err).split(QLatin1Char('\n')))
         told = told || (line.contains(QDir::toNativeSeparators(drawing)) && line.contains(QLatin1String("not read")));
     QVERIFY2(told, qPrintable(drawing + " was drawn without a word of what it names\n"
-                              + (r.out + r.err).split(QLatin1Char('\n')).filter(QStringLiteral("hostile")).join(QLatin1Char('\n'))));
+                              + (r.child.out + r.child.err).split(QLatin1Char('\n')).filter(QStringLiteral("hostile")).join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_NAMING_ROAD"))
-        return runRoad(argv[0]);
-    QApplication app(argc, argv);
-    TestNamingFiles test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestNamingFiles>(argc, argv, "TARVO_NAMING_ROAD", runRoad);
 }
 
 #include "tst_namingfiles.moc"

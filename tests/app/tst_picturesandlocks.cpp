@@ -9,7 +9,8 @@
 // targets below.
 //
 // Each road runs in a child process (this executable again, with
-// TARVO_NAMED_ROW naming the row's folder) under a watchdog, and with its
+// TARVO_NAMED_ROW naming the row's folder) under the watchdog of
+// childwatch.h, and with its
 // address space bounded, so a road that blocks, spins or swells fails its row
 // instead of hanging the test or the machine.  The child tells the boxes the
 // road asked for ("BOX:"), the colour of the styled status bar ("PIXEL:"),
@@ -20,22 +21,18 @@
 #include "app/viewfuncdialog.h"
 #include "services/tarvomsg.h"
 
+#include "roadchild.h"
+#include "testfiles.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 #include <QtTest>
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,49 +43,21 @@
 
 namespace {
 
-const QString kDemo = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
-const QString kScenario = QStringLiteral("demo/case1/scen1/scen1.scen");
+using namespace roadchild;
+
 const QString kGeom = QStringLiteral("demo/case1/demo.geom");
 const QString kVfd = QStringLiteral("demo/case1/vfd.csv");
 const QString kIni = QStringLiteral("demo/case1/plotsettings.ini");
 const QString kUserSheet = QStringLiteral("home/user/stylesheet.qss");
 const QString kOpenedSheet = QStringLiteral("opened.qss");
 
-// The longest a road may take; the sanitizer builds run many times slower.
-int watchdogMs()
-{
-    const int scale = qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT") ? 4 : 1;
-    return 90000 * scale;
-}
-
 // Peak memory a road may reach.
-constexpr qint64 kPeakBytes = qint64(1536) << 20;
-
-bool copyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target))
-            return false;
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
+constexpr qint64 kPeakBytes = kMemoryKiB << 10;
 
 bool appendTo(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(bytes) == bytes.size();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 quint32 crc32(const QByteArray &bytes)
@@ -212,7 +181,7 @@ std::vector<Place> places()
 }
 
 // A row: the folder made and what the child told.
-struct Road
+struct Road : RoadReport
 {
     QString row;
     bool refused = false; // the target is refused where it is named
@@ -220,35 +189,11 @@ struct Road
     const char *pixelTag = nullptr; // the status bar styled with the target
     bool lockRow = false;
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<QProcess> process;
-    std::unique_ptr<QTimer> watchdog;
-    bool hung = false;
-    qint64 ms = 0; // how long the road took, for the log
-    QElapsedTimer clock;
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    QStringList tagged(const char *tag) const
-    {
-        QStringList values;
-        for (const QString &line : out.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String(tag)))
-                values << line.mid(int(qstrlen(tag)));
-        return values;
-    }
-    QString lastStep() const
-    {
-        const QStringList steps = tagged("STEP:");
-        return steps.isEmpty() ? QStringLiteral("<before the first step>") : steps.last();
-    }
 };
 
 bool makeRowFolder(const QString &root)
 {
-    if (!copyTree(kDemo, root + QStringLiteral("/demo")) || !copyTree(QStringLiteral(":/user"), root + QStringLiteral("/home/user"))
-        || !writeFile(root + QLatin1Char('/') + kOpenedSheet, "QStatusBar { }\n"))
+    if (!makeRoadFolder(root) || !writeFile(root + QLatin1Char('/') + kOpenedSheet, "QStatusBar { }\n"))
         return false;
     // Dated long ago, so that a save shows by its date.
     QFile ini(root + QLatin1Char('/') + kIni);
@@ -258,80 +203,19 @@ bool makeRowFolder(const QString &root)
 
 void runRoads(std::vector<std::unique_ptr<Road>> &roads)
 {
-    const int bound = qMax(2, QThread::idealThreadCount() / 2);
-    QEventLoop loop;
-    size_t next = 0;
-    int running = 0;
-    std::function<void()> startMore = [&] {
-        while (running < bound && next < roads.size()) {
-            Road &r = *roads[next++];
-            r.process = std::make_unique<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            const QString home = r.dir->path() + QStringLiteral("/home");
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
-            env.insert(QStringLiteral("TARVOHOME"), home);
-            env.insert(QStringLiteral("HOME"), home);
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-            env.insert(QStringLiteral("TARVO_NAMED_ROW"), r.dir->path());
-            r.watchdog = std::make_unique<QTimer>();
-            r.watchdog->setSingleShot(true);
-            QProcess *p = r.process.get();
-            QObject::connect(r.watchdog.get(), &QTimer::timeout, p, [&r, p] {
-                r.hung = true;
-                p->kill();
-            });
-            QObject::connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                             [&, p](int code, QProcess::ExitStatus status) {
-                                 r.watchdog->stop();
-                                 r.ms = r.clock.elapsed();
-                                 r.exitCode = code;
-                                 r.status = status;
-                                 r.out = QString::fromUtf8(p->readAllStandardOutput());
-                                 r.err = QString::fromUtf8(p->readAllStandardError());
-                                 --running;
-                                 startMore();
-                                 if (running == 0 && next == roads.size())
-                                     loop.quit();
-                             });
-            ++running;
-            p->setProcessEnvironment(env);
-            p->start(QCoreApplication::applicationFilePath(), QStringList());
-            r.watchdog->start(watchdogMs());
-            r.clock.start();
-        }
-    };
-    startMore();
-    if (running > 0)
-        loop.exec();
+    std::vector<WatchedChild *> children;
+    for (auto &road : roads) {
+        road->child = roadChild(road->dir->path());
+        road->child.environment.insert(QStringLiteral("TARVO_NAMED_ROW"), road->dir->path());
+        children.push_back(&road->child);
+    }
+    WatchLimits limits;
+    limits.parallel = qMax(2, QThread::idealThreadCount() / 2);
+    limits.memoryKiB = kMemoryKiB;
+    runWatched(children, limits);
 }
 
 // ---- the child ---------------------------------------------------------
-
-void tell(const char *tag, QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    std::printf("%s%s\n", tag, text.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-// A road that swells fails instead of taking the machine's memory (not in
-// the address-sanitizer build, which reserves a huge address space).
-void boundMemory()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return;
-#endif
-#endif
-    struct rlimit limit;
-    limit.rlim_cur = limit.rlim_max = rlim_t(4) << 30;
-    setrlimit(RLIMIT_AS, &limit);
-}
 
 // The colour in the middle of the status bar, styled and painted: Qt loads
 // the style sheet's images now.
@@ -343,10 +227,9 @@ void tellPixel(const char *tag, QWidget *bar)
 
 int runRoad(char *program)
 {
-    boundMemory();
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
+    // A road that swells fails instead of taking the machine's memory.
+    boundAddressSpace();
+    RoadApplication app(program);
     const QString root = QString::fromUtf8(qgetenv("TARVO_NAMED_ROW"));
     const QString ini = root + QLatin1Char('/') + kIni;
     const QDateTime iniBefore = QFileInfo(ini).lastModified();
@@ -356,7 +239,7 @@ int runRoad(char *program)
         TarvoViewer viewer;
         tellPixel("PIXEL_USER:", viewer.statusBar());
         tell("STEP:", QStringLiteral("opening"));
-        viewer.openFile(root + QLatin1Char('/') + kScenario);
+        viewer.openFile(root + QLatin1Char('/') + scenario());
         QCoreApplication::processEvents();
         tell("STEP:", QStringLiteral("style sheet opened"));
         viewer.openFile(root + QLatin1Char('/') + kOpenedSheet);
@@ -369,8 +252,7 @@ int runRoad(char *program)
         tell("SAVED:", QFileInfo(ini).lastModified() != iniBefore ? QStringLiteral("yes") : QStringLiteral("no"));
         tell("STEP:", QStringLiteral("closing"));
     }
-    for (const QString &text : boxes.texts())
-        tell("BOX:", text);
+    tellBoxes(boxes);
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     tell("PEAK:", QString::number(qint64(usage.ru_maxrss) * 1024));
@@ -492,13 +374,13 @@ void TestPicturesAndLocks::namedFile()
 {
     QFETCH(QString, row);
     const Road &r = *m_byRow.at(row);
-    QVERIFY2(!r.hung, qPrintable("hung at " + r.lastStep()));
-    QVERIFY2(r.status == QProcess::NormalExit && r.exitCode == 0,
-             qPrintable(QStringLiteral("ended with %1 at %2:\n%3").arg(r.exitCode).arg(r.lastStep(), r.err.right(2000))));
+    QVERIFY2(!r.child.killedByWatchdog(), qPrintable("hung at " + r.lastStep()));
+    QVERIFY2(r.child.status == QProcess::NormalExit && r.child.exitCode == 0,
+             qPrintable(QStringLiteral("ended with %1 at %2:\n%3").arg(r.child.exitCode).arg(r.lastStep(), r.child.err.right(2000))));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     QCOMPARE(r.tagged("MISSING:"), QStringList());
     const qint64 peak = r.tagged("PEAK:").value(0).toLongLong();
-    qInfo().noquote() << QStringLiteral("%1: %2 ms, peak %3 MiB").arg(row).arg(r.ms).arg(peak >> 20);
+    qInfo().noquote() << QStringLiteral("%1: %2 ms, peak %3 MiB").arg(row).arg(r.child.wallMs).arg(peak >> 20);
     QVERIFY2(peak > 0 && peak < kPeakBytes, qPrintable(QStringLiteral("peak memory %1 bytes").arg(peak)));
 
     const QStringList boxes = r.tagged("BOX:");
@@ -527,12 +409,7 @@ void TestPicturesAndLocks::namedFile()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_NAMED_ROW"))
-        return runRoad(argv[0]);
-    QApplication app(argc, argv);
-    TestPicturesAndLocks test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestPicturesAndLocks>(argc, argv, "TARVO_NAMED_ROW", runRoad);
 }
 
 #include "tst_picturesandlocks.moc"

@@ -24,15 +24,16 @@
 #include "app/tarvoviewer.h"
 #include "app/viewfuncdialog.h"
 #include "charact/tarvocharact2d.h"
-#include "childwatch.h"
 #include "plot/netpicker.h"
 #include "plot/netviscontrol.h"
 #include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 
+#include "roadchild.h"
+#include "testfiles.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -48,18 +49,14 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const QString kDemo = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo");
-const QString kEmbeddedUser = QStringLiteral(":/user");
-// Below a row's folder.
-const QString kWorkspace = QStringLiteral("demo");
-const QString kUserDir = QStringLiteral("home/user");
-const QString kScenario = QStringLiteral("demo/case1/scen1/scen1.scen");
+using namespace roadchild;
+
+// Below a row's folder (and roadchild.h).
 const QString kOpenedStyle = QStringLiteral("demo/opened.qss");
 // The file named by the naming files (for the lock file: that file).
 const QString kTarget = QStringLiteral("demo/case1/named.png");
@@ -67,48 +64,14 @@ const QString kNamingSvg = QStringLiteral("demo/case1/named.svg");
 
 // The exit code of a child whose open the watch caught (openwatch.cpp).
 constexpr int kCaughtExit = 97;
-// The largest memory a road may take.
-constexpr qint64 kMemoryKiB = qint64(1536) * 1024;
-
-bool copyWritableTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir()) {
-            if (!QDir().mkpath(target))
-                return false;
-            continue;
-        }
-        if (!QFile::copy(it.filePath(), target)
-            || !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
-            return false;
-    }
-    return true;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // Replaces `from` by `to` in the file `path`; false when `from` is not there.
 bool replaceIn(const QString &path, const QByteArray &from, const QByteArray &to)
 {
-    QByteArray bytes = readAll(path);
+    QByteArray bytes = readFile(path);
     if (!bytes.contains(from))
         return false;
-    return writeAll(path, bytes.replace(from, to));
+    return writeFile(path, bytes.replace(from, to));
 }
 
 // ---- the naming files ---------------------------------------------------
@@ -140,7 +103,7 @@ QByteArray svgNaming(const QByteArray &target)
 
 bool plantNamingSvg(const QString &root, const QByteArray &target)
 {
-    return writeAll(root + QLatin1Char('/') + kNamingSvg, svgNaming(target));
+    return writeFile(root + QLatin1Char('/') + kNamingSvg, svgNaming(target));
 }
 
 QByteArray namingSvgPath(const QString &root)
@@ -187,7 +150,7 @@ std::vector<Naming> namings()
          true},
         {"SVG: the symbol of a sub-network template (compstation.svg)",
          [](const QString &root, const QByteArray &target) {
-             return writeAll(root + QStringLiteral("/demo/net_subassemblies/compstation.svg"), svgNaming(target));
+             return writeFile(root + QStringLiteral("/demo/net_subassemblies/compstation.svg"), svgNaming(target));
          },
          true},
         {"SVG: the figure of a text box",
@@ -214,13 +177,13 @@ std::vector<Naming> namings()
          true},
         {"style sheet: url() in the user folder's stylesheet.qss",
          [](const QString &root, const QByteArray &target) {
-             const QString path = root + QLatin1Char('/') + kUserDir + QStringLiteral("/stylesheet.qss");
-             return writeAll(path, readAll(path) + styleNaming(target));
+             const QString path = root + QLatin1Char('/') + userDir() + QStringLiteral("/stylesheet.qss");
+             return writeFile(path, readFile(path) + styleNaming(target));
          },
          true},
         {"style sheet: url() in a .qss opened",
          [](const QString &root, const QByteArray &target) {
-             return writeAll(root + QLatin1Char('/') + kOpenedStyle, styleNaming(target));
+             return writeFile(root + QLatin1Char('/') + kOpenedStyle, styleNaming(target));
          },
          true},
     };
@@ -338,7 +301,7 @@ std::vector<Picture> pictures()
         {"picture: a 20000 x 20000 PNG as the figure of a text box",
          [=](const QString &root, const QByteArray &) {
              const QByteArray png = QFile::encodeName(root + QStringLiteral("/demo/case1/huge.png"));
-             return writeAll(QFile::decodeName(png), hugePng(20000))
+             return writeFile(QFile::decodeName(png), hugePng(20000))
                     && replaceIn(root + geom,
                                  "figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, figure.width=48, "
                                  "figure.height=48",
@@ -357,7 +320,7 @@ std::vector<Picture> pictures()
 
 // ---- the rows -----------------------------------------------------------
 
-struct Row
+struct Row : RoadReport
 {
     QString name;
     QString target;   // the named path, relative to the row's folder ("" none)
@@ -365,22 +328,8 @@ struct Row
     // relative to the row's folder); none: nothing is refused.
     QStringList mentions;
     std::unique_ptr<QTemporaryDir> dir;
-    WatchedChild child;
     QString setupError;
 
-    QStringList tagged(const char *tag) const
-    {
-        QStringList values;
-        for (const QString &line : child.out.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String(tag)))
-                values << line.mid(int(qstrlen(tag)));
-        return values;
-    }
-    QString lastStep() const
-    {
-        const QStringList steps = tagged("STEP:");
-        return steps.isEmpty() ? QStringLiteral("<before the first step>") : steps.last();
-    }
     // The open the watch caught, and the named functions of its call stack
     // up to the viewer's own (outermost last); "" when nothing was caught.
     QString caught() const
@@ -418,87 +367,38 @@ struct Row
         return lines.value(0).mid(int(qstrlen("CAUGHT-OPEN: "))) + QStringLiteral("\n    by ")
                + (calls + own).join(QStringLiteral("\n    <- "));
     }
-    QString tail() const
-    {
-        const QStringList lines = child.err.split(QLatin1Char('\n'));
-        return lines.mid(qMax(0, lines.size() - 15)).join(QLatin1Char('\n'));
-    }
 };
 
 bool makeRowFolder(const QString &root)
 {
-    return copyWritableTree(kDemo, root + QLatin1Char('/') + kWorkspace)
-           && copyWritableTree(kEmbeddedUser, root + QLatin1Char('/') + kUserDir)
-           && writeAll(root + QLatin1Char('/') + kOpenedStyle, "QToolButton { color: black; }\n");
+    return makeRoadFolder(root) && writeFile(root + QLatin1Char('/') + kOpenedStyle, "QToolButton { color: black; }\n");
 }
 
-WatchedChild roadChild(const QString &root)
+WatchedChild watchedRoadChild(const QString &root)
 {
-    WatchedChild c;
-    c.program = QCoreApplication::applicationFilePath();
-    const QString home = root + QStringLiteral("/home");
+    WatchedChild c = roadChild(root);
     QProcessEnvironment &env = c.environment;
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TARVO_BATCH"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TARVOHOME"), home);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
     env.insert(QStringLiteral("USERNAME"), QStringLiteral("namedtester"));
-    env.insert(QStringLiteral("TARVO_NAMED_SCENARIO"), root + QLatin1Char('/') + kScenario);
+    env.insert(QStringLiteral("TARVO_NAMED_SCENARIO"), root + QLatin1Char('/') + scenario());
     env.insert(QStringLiteral("TARVO_NAMED_STYLE"), root + QLatin1Char('/') + kOpenedStyle);
     env.insert(QStringLiteral("TARVO_WATCH_ROOTS"),
-               root + QLatin1Char('/') + kWorkspace + QLatin1Char(':') + root + QLatin1Char('/') + kUserDir);
+               root + QLatin1Char('/') + workspace() + QLatin1Char(':') + root + QLatin1Char('/') + userDir());
     return c;
 }
 
 // ---- the child's road ----------------------------------------------------
 
-void tell(const char *tag, QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    std::printf("%s%s\n", tag, text.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-bool sanitized()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
 void tellPeakMemory()
 {
-    for (const QByteArray &line : readAll(QStringLiteral("/proc/self/status")).split('\n'))
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/self/status")).split('\n'))
         if (line.startsWith("VmHWM:") || line.startsWith("VmPeak:"))
             tell("MEM:", QString::fromLatin1(line.simplified()));
 }
 
 int runRoad(char *program)
 {
-    // A safety net for the machine, well above the bound the watchdog holds
-    // the resident size to (kMemoryKiB), so that a road that would pass the
-    // bound is seen passing it rather than failing quietly at an allocation.
-    // The sanitizers reserve address space of their own: the watchdog alone
-    // bounds it there.
-    if (!sanitized()) {
-        struct rlimit bound;
-        bound.rlim_cur = bound.rlim_max = rlim_t(4) << 30;
-        setrlimit(RLIMIT_AS, &bound);
-    }
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
+    boundAddressSpace();
+    RoadApplication app(program);
     const QString scenario = QString::fromUtf8(qgetenv("TARVO_NAMED_SCENARIO"));
     const QString style = QString::fromUtf8(qgetenv("TARVO_NAMED_STYLE"));
     TarvoMsg::BoxHold boxes;
@@ -540,8 +440,7 @@ int runRoad(char *program)
                 w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    for (const QString &text : boxes.texts())
-        tell("BOX:", text);
+    tellBoxes(boxes);
     tellPeakMemory();
     tell("STEP:", QStringLiteral("end"));
     return 0;
@@ -671,7 +570,7 @@ void TestWatchedRoad::runRoads()
     if (m_roadsRun)
         return;
     m_roadsRun = true;
-    QVERIFY(QFileInfo(kEmbeddedUser).isDir());
+    QVERIFY(QFileInfo(embeddedUserDir()).isDir());
     auto addRow = [this](const QString &name, const QString &target, const QStringList &mentions) {
         auto row = std::make_unique<Row>();
         row->name = name;
@@ -680,7 +579,7 @@ void TestWatchedRoad::runRoads()
         row->dir = std::make_unique<QTemporaryDir>();
         QVERIFY(row->dir->isValid());
         QVERIFY2(makeRowFolder(row->dir->path()), qPrintable(name));
-        row->child = roadChild(row->dir->path());
+        row->child = watchedRoadChild(row->dir->path());
         m_byName[name] = row.get();
         m_rows.push_back(std::move(row));
     };
@@ -787,9 +686,9 @@ void TestWatchedRoad::watchSeesEveryOpen()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/watched")));
-    QVERIFY(writeAll(dir.path() + QStringLiteral("/watched/file.txt"), "text\n"));
-    QVERIFY(writeAll(dir.path() + QStringLiteral("/watched/settings.ini"), "[General]\na=1\n"));
-    QVERIFY(writeAll(dir.path() + QStringLiteral("/outside.txt"), "text\n"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/watched/file.txt"), "text\n"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/watched/settings.ini"), "[General]\na=1\n"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/outside.txt"), "text\n"));
     WatchedChild child;
     child.program = QCoreApplication::applicationFilePath();
     child.environment.insert(QStringLiteral("TARVO_WATCH_PROBE"), call);
@@ -818,7 +717,7 @@ void TestWatchedRoad::roadWithoutNamedFiles()
     QVERIFY(m_byName.count(QString()));
     const Row &r = *m_byName.at(QString());
     QVERIFY2(r.caught().isEmpty(), qPrintable(r.caught()));
-    QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail()));
+    QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     QCOMPARE(r.tagged("WINDOWS:"), QStringList{QStringLiteral("2")});
     QCOMPARE(r.tagged("MISSING:"), QStringList());
@@ -843,7 +742,7 @@ void TestWatchedRoad::namedFileRefused()
     QVERIFY2(r.caught().isEmpty(), qPrintable("at " + r.lastStep() + ": " + r.caught()));
     QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep()));
     QVERIFY2(r.child.peakKiB <= kMemoryKiB, qPrintable(QStringLiteral("%1 MiB").arg(r.child.peakKiB / 1024)));
-    QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail()));
+    QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     if (r.mentions.isEmpty())
         return;
@@ -865,8 +764,6 @@ void TestWatchedRoad::namedFileRefused()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("TARVO_NAMED_SCENARIO"))
-        return runRoad(argv[0]);
     if (qEnvironmentVariableIsSet("TARVO_WATCHDOG_PROBE"))
         return runWatchdogProbe(QString::fromUtf8(qgetenv("TARVO_WATCHDOG_PROBE")),
                                 QString::fromUtf8(qgetenv("TARVO_PROBE_DIR")));
@@ -874,10 +771,7 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return runProbe(QString::fromUtf8(qgetenv("TARVO_WATCH_PROBE")), QString::fromUtf8(qgetenv("TARVO_PROBE_DIR")));
     }
-    QApplication app(argc, argv);
-    TestWatchedRoad test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return roadTestMain<TestWatchedRoad>(argc, argv, "TARVO_NAMED_SCENARIO", runRoad);
 }
 
 #include "tst_watchedroad.moc"
