@@ -61,6 +61,14 @@ inline ChildRun runCurrentRow()
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(childVariable()), QStringLiteral("1"));
+    // The leak check at exit lists the process's threads in /proc, which the
+    // child hides: it would end the child with a fatal error of its own.  The
+    // child runs one row; the parent's run keeps the leak check.
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const QString key = QString::fromLatin1(name);
+        const QString value = env.value(key);
+        env.insert(key, value + (value.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+    }
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     const QString row = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char(':')
