@@ -21,6 +21,7 @@
 #include "app/viewfuncdialog.h"
 #include "services/tarvomsg.h"
 
+#include "fakepictures.h"
 #include "roadchild.h"
 #include "testfiles.h"
 
@@ -58,39 +59,6 @@ bool appendTo(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(bytes) == bytes.size();
-}
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char ch : bytes) {
-        crc ^= quint8(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A small PNG whose header claims `w` x `h` pixels: a 1 x 1 picture with its
-// header rewritten (and its checksum with it).  Nothing past the header
-// needs to be right: it is refused before it is decoded.
-QByteArray pngClaiming(int w, int h)
-{
-    QImage one(1, 1, QImage::Format_ARGB32);
-    one.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    one.save(&buffer, "PNG");
-    // Signature (8), length (4), "IHDR" (4), width, height ...
-    auto put = [&png](int at, quint32 v) {
-        for (int k = 0; k < 4; ++k)
-            png[at + k] = char((v >> (24 - 8 * k)) & 0xFF);
-    };
-    put(16, quint32(w));
-    put(20, quint32(h));
-    put(29, crc32(png.mid(12, 17)));
-    return png;
 }
 
 QByteArray smallPng(const QColor &color)

@@ -29,6 +29,7 @@
 #include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 
+#include "fakepictures.h"
 #include "roadchild.h"
 #include "testfiles.h"
 
@@ -206,24 +207,6 @@ std::vector<Target> targets()
 
 // ---- pictures beyond bound ------------------------------------------------
 
-quint32 crc32(const QByteArray &bytes)
-{
-    static const std::vector<quint32> table = [] {
-        std::vector<quint32> t(256);
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes)
-        crc = table[(crc ^ quint8(c)) & 0xffu] ^ (crc >> 8);
-    return ~crc;
-}
-
 QByteArray bigEndian(quint32 v)
 {
     QByteArray b(4, '\0');
@@ -234,7 +217,7 @@ QByteArray bigEndian(quint32 v)
 
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 {
-    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(pngCrc32(type + data));
 }
 
 // A zlib stream of `n` zero bytes, packed by hand (one fixed-code block: a
@@ -534,6 +517,9 @@ int runWatchdogProbe(const QString &kind, const QString &dir)
         for (int i = 0; i < 1024; ++i) { // at most 1 GiB
             blocks.emplace_back(new char[1 << 20]);
             std::memset(blocks.back().get(), 1, 1 << 20);
+            // The pace of the growth this child stands for (a decoding that
+            // allocates as it goes), not a wait for an event: the watchdog
+            // must see it grow, not find it done.
             usleep(2000);
         }
         return 5;

@@ -5,6 +5,8 @@
 #include "services/fileaccess.h"
 #include "services/picturebound.h"
 
+#include "fakepictures.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -22,17 +24,6 @@
 
 namespace {
 
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char ch : bytes) {
-        crc ^= quint8(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 QByteArray encoded(const QImage &image, const QByteArray &format)
 {
     QByteArray bytes;
@@ -40,24 +31,6 @@ QByteArray encoded(const QImage &image, const QByteArray &format)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     return writer.write(image) ? bytes : QByteArray();
-}
-
-// A 1 x 1 PNG whose header claims `w` x `h` pixels (checksum made right):
-// decoding it would fail, so a refusal that names its size was made from
-// the header alone.
-QByteArray pngClaiming(int w, int h)
-{
-    QImage one(1, 1, QImage::Format_ARGB32);
-    one.fill(Qt::red);
-    QByteArray png = encoded(one, "png");
-    auto put = [&png](int at, quint32 v) {
-        for (int k = 0; k < 4; ++k)
-            png[at + k] = char((v >> (24 - 8 * k)) & 0xFF);
-    };
-    put(16, quint32(w));
-    put(20, quint32(h));
-    put(29, crc32(png.mid(12, 17)));
-    return png;
 }
 
 QByteArray svg(const QByteArray &size, const QByteArray &inside = QByteArray())
@@ -233,6 +206,8 @@ void TestPictureBound::svgNamingFilesIsToldNotOpened()
                 opened = true;
                 ::close(fd);
             }
+            // A watcher that polls, not a wait for an event: the decoding
+            // above is never delayed by it.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
