@@ -6,7 +6,7 @@
 #include "charact/tarvocharactdata.h"
 #include "charact/tarvoplot2d.h"
 #include "plot/guardedentry.h"
-#include "plot/textengines.h"
+#include "plot/plotlibrary.h"
 #include "services/tarvomsg.h"
 
 #include <QCloseEvent>
@@ -48,8 +48,9 @@ TarvoCharact2D::TarvoCharact2D(const element &ele, const QString &dataFile, cons
                                std::unique_ptr<TarvoCharactData> charactData, QWidget *parent)
     : QTabWidget(parent), m_element(&ele), ui(new Ui_TarvoCharact2D)
 {
-    // Titles and legends quote the element's name and values: never markup.
-    installTextEngines();
+    // Titles and legends quote the element's name and values: never markup;
+    // dashed lines keep their dashes on every device.
+    setUpPlotLibrary();
     // 1. The form: ten tabs, the last one current.
     ui->setupUi(this);
 

@@ -6,7 +6,7 @@
 #include "charact/tarvocharactdata.h"
 #include "plot/guardedentry.h"
 #include "plot/plotexport.h"
-#include "plot/textengines.h"
+#include "plot/plotlibrary.h"
 #include "services/tarvodialogs.h"
 #include "services/tarvomsg.h"
 
@@ -122,7 +122,7 @@ TarvoPlot2D::TarvoPlot2D(const element &ele, TarvoCharactData *charactData, cons
     : QwtPlot(parent)
 {
     Q_UNUSED(ele)
-    installTextEngines();
+    setUpPlotLibrary();
     // 1. The spectrogram over the record.
     m_spectrogram = new CharactSpectrogram();
     m_spectrogram->setRenderThreadCount(0); // as many tasks as the system has threads

@@ -34,6 +34,31 @@ double singlePrecision(double v)
     return double(float(v));
 }
 
+namespace {
+
+// The nearest single-precision number at or below v (toward -inf), or at or
+// above it (toward +inf).
+double singleBelowOrAbove(double v, bool above)
+{
+    if (std::isnan(v))
+        return v;
+    if (v > double(FLT_MAX))
+        return above ? HUGE_VAL : double(FLT_MAX);
+    if (v < -double(FLT_MAX))
+        return above ? -double(FLT_MAX) : -HUGE_VAL;
+    float f = float(v);
+    if (above ? double(f) < v : double(f) > v)
+        f = std::nextafter(f, above ? HUGE_VALF : -HUGE_VALF);
+    return double(f);
+}
+
+} // namespace
+
+bool inColorRange(double v, double lo, double hi)
+{
+    return !(v < singleBelowOrAbove(lo, false) || v > singleBelowOrAbove(hi, true));
+}
+
 double symLog10(double x, double c)
 {
     if (c == 0.0)

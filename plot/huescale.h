@@ -22,6 +22,12 @@ int truncatedInt(double v, int nanValue);
 // single range it becomes infinite (a direct conversion would be undefined).
 double singlePrecision(double v);
 
+// Whether v lies in the colour range lo .. hi as the out-of-range test takes
+// it: the bounds in single precision, the lower one rounded down and the
+// upper one rounded up, so that a value equal to a bound is always inside
+// and the range -1e30 .. 1e30 encloses the invalid value -1e30.
+bool inColorRange(double v, double lo, double hi);
+
 // Symmetric logarithm: sign(x) * log10(|x / c| + 1); c = 0 means c = 1 / ln 10.
 double symLog10(double x, double c);
 

@@ -1,5 +1,6 @@
 #include "netplot.h"
 
+#include "plotlibrary.h"
 #include "textengines.h"
 
 #include "huescale.h"
@@ -165,8 +166,9 @@ NetPlot::NetPlot(QWidget *parent)
     // legend's distance from the edges rest on it).
     plot->plotLayout()->setCanvasMargin(0);
     // The labels' rich text keeps inside the background drawn for it; texts
-    // without a format (titles quoting names) are never taken for markup.
-    installTextEngines();
+    // without a format (titles quoting names) are never taken for markup;
+    // dashed lines keep their dashes on every device.
+    setUpPlotLibrary();
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas()))
         canvas->setFrameStyle(QFrame::NoFrame);
     plot->canvas()->installEventFilter(this);

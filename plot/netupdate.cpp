@@ -552,7 +552,7 @@ void NetUpdate::styleEdgeCurve(QwtPlotCurve *curve, const element &edge, const e
     }
     pen.setWidthF(width);
 
-    if (v < singlePrecision(s.minVal_edgeColor) || v > singlePrecision(s.maxVal_edgeColor))
+    if (!inColorRange(v, s.minVal_edgeColor, s.maxVal_edgeColor))
         pen.setColor(s.edgeColorInactive);
 
     curve->setPen(pen);

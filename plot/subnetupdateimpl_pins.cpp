@@ -346,7 +346,7 @@ QPen SubnetUpdateImpl::pinPen(const element &edge)
             width = scaled;
     }
 
-    if (v < s.minVal_edgeColor || v > s.maxVal_edgeColor)
+    if (!inColorRange(v, s.minVal_edgeColor, s.maxVal_edgeColor))
         color = s.edgeColorInactive;
 
     QPen pen(color);

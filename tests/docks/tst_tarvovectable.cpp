@@ -37,6 +37,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
+#include "plot/huescale.h"
+#include "plot/plotitems.h"
+#include "plot/plotsettings.h"
+
+#include <qwt_plot_curve.h>
+
 #include <QtTest>
 
 #include <memory>
@@ -235,6 +241,8 @@ private slots:
     void ownModelTakenWhenFirstAskedFor();
     void plotTab();
     void plotTabThrowing();
+    void plotRangeEnds_data();
+    void plotRangeEnds();
     void closeDeletes();
 };
 
@@ -969,6 +977,44 @@ void TestTarvoVecTable::plotTabThrowing()
     w->setCurrentIndex(1);
     QVERIFY(!quietMode());
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoVecTable::showPlot")), 1);
+}
+
+// The plot's colour range is the range of the listed values: the least and
+// the greatest element are drawn in the colours of its ends, not as out of
+// range, also where single precision cannot hold the value.
+void TestTarvoVecTable::plotRangeEnds_data()
+{
+    QTest::addColumn<QString>("least");
+    QTest::addColumn<QString>("greatest");
+    QTest::newRow("-1.387 .. 2.7183") << "-1.387" << "2.7183";
+    QTest::newRow("0.1 .. 1.387") << "0.1" << "1.387";
+    QTest::newRow("-0.7 .. -0.1") << "-0.7" << "-0.1";
+}
+
+void TestTarvoVecTable::plotRangeEnds()
+{
+    QFETCH(QString, least);
+    QFETCH(QString, greatest);
+    net.edges.at(QStringLiteral("P1"))[QStringLiteral("L")] = least;
+    net.edges.at(QStringLiteral("P2"))[QStringLiteral("L")] = greatest;
+    auto w = makeTable(QStringLiteral("L"), fixtureCats());
+    w->on_showCat(QStringLiteral("pipes"));
+    w->show();
+    w->setCurrentIndex(1);
+    NetPlot *plot = w->ownPlot();
+    QVERIFY(plot);
+    const PlotSettings &s = plot->settings;
+    QCOMPARE(s.minVal_edgeColor, least.toDouble());
+    QCOMPARE(s.maxVal_edgeColor, greatest.toDouble());
+    auto penOf = [&](const char *name) {
+        const PlotItemRecord *r = plot->plotItems->find(QString::fromUtf8(name));
+        return r && r->curve ? r->curve->pen().color().name(QColor::HexArgb) : QString();
+    };
+    // Least and greatest together, so that either end shows.
+    const QString expected = clampedHsvColor(s.lastColor, s.saturation, s.lightness).name(QColor::HexArgb)
+                             + QLatin1Char(' ')
+                             + clampedHsvColor(s.firstColor, s.saturation, s.lightness).name(QColor::HexArgb);
+    QCOMPARE(penOf("P1") + QLatin1Char(' ') + penOf("P2"), expected);
 }
 
 void TestTarvoVecTable::closeDeletes()

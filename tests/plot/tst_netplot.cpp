@@ -972,6 +972,39 @@ private slots:
         QCOMPARE(singlePrecision(v), expected);
     }
 
+    // A value equal to a bound is inside however single precision rounds
+    // the bound; what lies beyond the bound rounded outward is outside.
+    void colorRangeBounds_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<bool>("inside");
+
+        QTest::newRow("least value, bound rounded up") << -1.387 << -1.387 << 2.7183 << true;
+        QTest::newRow("greatest value, bound rounded up") << 2.7183 << -1.387 << 2.7183 << true;
+        QTest::newRow("least value 0.1") << 0.1 << 0.1 << 1.387 << true;
+        QTest::newRow("greatest value, bound rounded down") << 1.387 << 0.1 << 1.387 << true;
+        QTest::newRow("below the lower bound in single precision")
+            << double(std::nextafter(float(0.1), 0.0f)) - 1e-12 << 0.1 << 1.387 << false;
+        QTest::newRow("above the upper bound in single precision")
+            << double(std::nextafter(float(1.387), 2.0f)) + 1e-12 << 0.1 << 1.387 << false;
+        QTest::newRow("invalid value, default range") << -1e30 << -1e30 << 1e30 << true;
+        QTest::newRow("greatest in default range") << 1e30 << -1e30 << 1e30 << true;
+        QTest::newRow("invalid value above a range") << -1e30 << 10.0 << 100.0 << false;
+        QTest::newRow("bounds beyond the single range enclose every value") << 1e300 << -1e39 << 1e39 << true;
+        QTest::newRow("lower bound beyond the single range") << 1e38 << 1e39 << 1e40 << false;
+    }
+
+    void colorRangeBounds()
+    {
+        QFETCH(double, v);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(bool, inside);
+        QCOMPARE(inColorRange(v, lo, hi), inside);
+    }
+
     void symLog10Values_data()
     {
         QTest::addColumn<double>("x");

@@ -11,6 +11,7 @@
 #include "plot/netmarker.h"
 #include "plot/netupdate.h"
 #include "plot/netsvgmarker.h"
+#include "plot/subnetupdateimpl.h"
 #include "services/tarvogeneralprops.h"
 
 #include <qwt_color_map.h>
@@ -84,6 +85,8 @@ private slots:
 
     void edgePen_data();
     void edgePen();
+    void colorRangeEnds_data();
+    void colorRangeEnds();
     void edgeWidthAndSamples();
     void hiddenEdges();
     void nodeSymbols_data();
@@ -172,6 +175,82 @@ void TestNetUpdate::edgePen()
         QCOMPARE(color, s.edgeColorInactive);
     else
         QCOMPARE(color, hue(expected.mid(4).toInt()));
+}
+
+// The least and the greatest value of a range that is exactly the range of
+// the values, bounds that single precision cannot hold: both ends are drawn
+// in the colours of the range's ends in every place that reads the range.
+void TestNetUpdate::colorRangeEnds_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("greatest");
+
+    const QStringList places{QStringLiteral("edges"), QStringLiteral("sub-network rings"),
+                             QStringLiteral("nodes"), QStringLiteral("nodes on the colour bar"),
+                             QStringLiteral("colour bar")};
+    // float(-1.387) and float(0.1) lie above, float(1.387) and float(-0.1)
+    // below the number they round.
+    const QList<QPair<double, double>> ranges{{-1.387, 2.7183}, {0.1, 1.387}, {-0.7, -0.1}};
+    for (const QString &place : places) {
+        for (const auto &r : ranges)
+            QTest::addRow("%s, %g .. %g", qPrintable(place), r.first, r.second)
+                << place << r.first << r.second;
+    }
+}
+
+void TestNetUpdate::colorRangeEnds()
+{
+    QFETCH(QString, place);
+    QFETCH(double, least);
+    QFETCH(double, greatest);
+
+    ViewFixture f;
+    auto set = [&](elements &where, const char *name, const char *key, double v) {
+        where.at(QString::fromUtf8(name))[QString::fromUtf8(key)] = QString::number(v, 'g', 17);
+    };
+    const double middle = (least + greatest) / 2;
+    set(f.data.edges, "P1", "m", least);
+    set(f.data.edges, "P2", "m", middle);
+    set(f.data.edges, "P3", "m", greatest);
+    set(f.data.nodes, "N1", "P", least);
+    set(f.data.nodes, "N2", "P", middle);
+    set(f.data.nodes, "N3", "P", greatest);
+    PlotSettings &s = f.settings();
+    s.colorFunc = place == QLatin1String("nodes on the colour bar") ? QStringLiteral("P")
+                                                                     : QStringLiteral("m");
+    s.nodeColorFunc = QStringLiteral("P");
+    s.absColor = s.absNodeColor = false;
+    s.colorScalePos = int(QwtPlot::yRight);
+    s.minVal_edgeColor = least;
+    s.maxVal_edgeColor = greatest;
+    f.engine().updatePlot(false, 1, 1);
+    f.control->netPlot()->updateColorScale();
+
+    // The least value takes lastColor (blue), the greatest firstColor (red).
+    QColor atLeast, atGreatest;
+    if (place == QLatin1String("edges")) {
+        atLeast = recordOf(f, "P1")->curve->pen().color();
+        atGreatest = recordOf(f, "P3")->curve->pen().color();
+    } else if (place == QLatin1String("sub-network rings")) {
+        auto *drawer = dynamic_cast<SubnetUpdateImpl *>(f.control->subnetUpdate());
+        QVERIFY(drawer);
+        atLeast = drawer->pinPen(f.data.edges.at(QStringLiteral("P1"))).color();
+        atGreatest = drawer->pinPen(f.data.edges.at(QStringLiteral("P3"))).color();
+    } else if (place.startsWith(QLatin1String("nodes"))) {
+        atLeast = recordOf(f, "N1")->symbol->symbol()->brush().color();
+        atGreatest = recordOf(f, "N3")->symbol->symbol()->brush().color();
+    } else {
+        const QwtScaleWidget *bar = f.control->netPlot()->plot->axisWidget(QwtPlot::yRight);
+        QVERIFY(bar->isColorBarEnabled() && bar->colorMap());
+        const QwtInterval interval = bar->colorBarInterval();
+        QCOMPARE(interval, QwtInterval(least, greatest));
+        atLeast = bar->colorMap()->color(interval, least);
+        atGreatest = bar->colorMap()->color(interval, greatest);
+    }
+    // Least and greatest together, so that either end shows.
+    QCOMPARE(atLeast.name(QColor::HexArgb) + QLatin1Char(' ') + atGreatest.name(QColor::HexArgb),
+             hue(240).name(QColor::HexArgb) + QLatin1Char(' ') + hue(0).name(QColor::HexArgb));
 }
 
 void TestNetUpdate::edgeWidthAndSamples()
