@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
+#include <QList>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPageSize>
@@ -28,6 +29,7 @@
 #include <QVector>
 #include <QVBoxLayout>
 
+#include <qwt_panner.h>
 #include <qwt_plot.h>
 #include <qwt_plot_renderer.h>
 #include <qwt_scale_div.h>
@@ -237,10 +239,16 @@ QVector<NotWritten> writePlotFile(QwtPlot *plot, const QString &name, const QStr
 // Gives the plot the export geometry while it lives, its layout switched
 // off so that no event hands the plot back to it; puts the plot back to
 // its geometry and switches the layout on again when it ends.
+//
+// A panner shows its picture of the canvas over the canvas while its
+// button is held; with panning on the right button, the right click whose
+// menu started the export holds it until the export is done.  That picture
+// has the size on screen, so it is hidden while the plot has the export
+// size, and shown again with the plot at its place.
 class ExportSize
 {
 public:
-    ExportSize(QWidget *plot, const QRect &geometry)
+    ExportSize(QwtPlot *plot, const QRect &geometry)
         : m_plot(plot), m_before(plot->geometry())
     {
         if (QWidget *parent = plot->parentWidget())
@@ -249,12 +257,25 @@ public:
             m_layoutWasOn = m_layout->isEnabled();
             m_layout->setEnabled(false);
         }
+        if (QWidget *canvas = plot->canvas()) {
+            for (QwtPanner *panner :
+                 canvas->findChildren<QwtPanner *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (panner->isVisible()) {
+                    panner->hide();
+                    m_shownPanners << panner;
+                }
+            }
+        }
         plot->setGeometry(geometry);
     }
     ~ExportSize()
     {
         if (m_plot)
             m_plot->setGeometry(m_before);
+        for (const QPointer<QwtPanner> &panner : m_shownPanners) {
+            if (panner)
+                panner->show();
+        }
         if (m_layout && m_layoutWasOn)
             m_layout->setEnabled(true);
     }
@@ -262,8 +283,9 @@ public:
     ExportSize &operator=(const ExportSize &) = delete;
 
 private:
-    QPointer<QWidget> m_plot;
+    QPointer<QwtPlot> m_plot;
     QRect m_before;
+    QList<QPointer<QwtPanner>> m_shownPanners;
     QPointer<QLayout> m_layout;
     bool m_layoutWasOn = false;
 };

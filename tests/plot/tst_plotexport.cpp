@@ -430,7 +430,13 @@ void TestPlotExport::savePlotAtWidth()
     const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
     auto restoreSettings = qScopeGuard([&] { tarvoGeneralProps::restore(settingsBefore); });
     tarvoGeneralProps::set(QStringLiteral("perform label placement"), QStringLiteral("always"));
+    // Panning with the right button, as the shipped settings have it: the
+    // right click that opens the menu starts the panner, which shows its
+    // picture of the canvas over it until the button is released, after the
+    // export.
+    tarvoGeneralProps::set(QStringLiteral("MousePattern_Panning"), QStringLiteral("RightButton"));
     ViewFixture f;
+    f.control->netPlot()->applyPanningPattern();
     // Every node and edge is to show a label, so that where labels fit
     // depends on the size.
     for (auto *container : {&f.data.nodes, &f.data.edges}) {
