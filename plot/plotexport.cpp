@@ -16,15 +16,20 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
+#include <QList>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <QVector>
 #include <QVBoxLayout>
 
+#include <qwt_panner.h>
 #include <qwt_plot.h>
 #include <qwt_plot_renderer.h>
 #include <qwt_scale_div.h>
@@ -100,6 +105,8 @@ bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix, QS
             generator.setTitle(title);
             generator.setOutputDevice(&file);
             generator.setResolution(documentDpi);
+            // The size in millimetres, the drawing in the plot's pixels.
+            generator.setSize(size.toSize());
             generator.setViewBox(documentRect);
             QPainter painter;
             if (painter.begin(&generator)) {
@@ -122,6 +129,166 @@ bool writeDocument(QwtPlot *plot, const QString &name, const QString &suffix, QS
         return painted;
     }, error);
 }
+
+// A file that could not be written, and why.
+struct NotWritten
+{
+    QString name;
+    QString reason;
+};
+
+void reportNotWritten(const QVector<NotWritten> &failures)
+{
+    for (const NotWritten &f : failures)
+        reportNotWritten(f.name, f.reason);
+}
+
+// Asks for the file (with `ask`; else `defaultFileName` is taken as it
+// stands) and checks that the plot can be written under that name: the
+// name, completed with the suffix of the chosen filter, and its suffix in
+// lower case in *suffix; empty when nothing is to be written (cancelled,
+// declined, or a name that names no format, which is reported).  Every
+// question of an export is asked here, before the plot is drawn for it.
+QString chooseExportFile(const QString &defaultFileName, bool ask, QString *suffixOut)
+{
+    QString name = defaultFileName;
+    QString filter;
+    if (ask) {
+        name = TarvoDialogs::getSaveFileName(
+            nullptr, QStringLiteral("Choose File"), defaultFileName,
+            QStringLiteral("Portable Network Graphics (*.png)") + QStringLiteral(";;JPEG (*.jpg)")
+                + QStringLiteral(";;Scalable Vector Graphics (*.svg)")
+                + QStringLiteral(";;Portable Document Format (*.pdf)")
+                + QStringLiteral(";;Bitmap (*.bmp)")
+                + QStringLiteral(";;Tagged Image File Format (*.tif)")
+                + QStringLiteral(";;All Files (*)"),
+            &filter);
+    }
+    name = name.trimmed();
+    if (name.isEmpty())
+        return QString();
+
+    QString suffix = QFileInfo(name).suffix().toLower();
+    // A name without a suffix gets the one of the chosen filter; the
+    // dialog asked about replacing the name as typed, so a file of the
+    // completed name is not replaced without asking.
+    if (suffix.isEmpty()) {
+        const QString fromFilter = suffixOfFilter(filter);
+        if (fromFilter.isEmpty()) {
+            reportNotWritten(name, QStringLiteral("the name has no suffix that tells the file type "
+                                                  "(%1)").arg(QLatin1String(offeredFormats)));
+            return QString();
+        }
+        if (name.endsWith(QLatin1Char('.')))
+            name.chop(1);
+        name += QLatin1Char('.') + fromFilter;
+        suffix = fromFilter;
+        if (ask && QFileInfo::exists(name)
+            && !TarvoMsg::askYesNo(nullptr, QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                                .arg(QDir::toNativeSeparators(name))))
+            return QString();
+    }
+    // Qt 5 has no PostScript output, so the format is not offered; a
+    // name typed with it is told so before anything is asked.
+    if (suffix == QLatin1String("ps")) {
+        reportNotWritten(name, QStringLiteral("PostScript is not offered. Export as PDF (*.pdf) "
+                                              "and convert that file if PostScript is needed."));
+        return QString();
+    }
+    const bool document = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
+    if (!document && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
+        reportNotWritten(name, QStringLiteral("\"%1\" is not a file type the plot can be written as "
+                                              "(%2)")
+                                   .arg(suffix, QLatin1String(offeredFormats)));
+        return QString();
+    }
+    if (ask && (suffix == QLatin1String("bmp") || suffix == QLatin1String("tif"))
+        && !TarvoMsg::askYesNo(
+            nullptr, QStringLiteral("BMP/TIFF might get large, PS might get huge! Continue?")))
+        return QString();
+    *suffixOut = suffix;
+    return name;
+}
+
+// Writes the plot at its present size to `name` (a name checked by
+// chooseExportFile, with its suffix), and a thumbnail when one is named.
+// Shows and asks nothing: what could not be written is returned.
+QVector<NotWritten> writePlotFile(QwtPlot *plot, const QString &name, const QString &suffix,
+                                  const QString &thumbnailName)
+{
+    QVector<NotWritten> failures;
+    const bool document = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
+    QString error;
+    const bool written = document ? writeDocument(plot, name, suffix, &error)
+                                  : writeRaster(plot->grab(), name, &error);
+    if (!written)
+        failures.append({name, error});
+
+    if (!thumbnailName.isEmpty()) {
+        const QPixmap full = plot->grab();
+        const QPixmap thumbnail =
+            full.scaled(int(full.width() * 0.3), int(full.height() * 0.3), Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
+        QString thumbnailError;
+        if (!writeRaster(thumbnail, thumbnailName, &thumbnailError))
+            failures.append({thumbnailName, thumbnailError});
+    }
+    return failures;
+}
+
+// Gives the plot the export geometry while it lives, its layout switched
+// off so that no event hands the plot back to it; puts the plot back to
+// its geometry and switches the layout on again when it ends.
+//
+// A panner shows its picture of the canvas over the canvas while its
+// button is held; with panning on the right button, the right click whose
+// menu started the export holds it until the export is done.  That picture
+// has the size on screen, so it is hidden while the plot has the export
+// size, and shown again with the plot at its place.
+class ExportSize
+{
+public:
+    ExportSize(QwtPlot *plot, const QRect &geometry)
+        : m_plot(plot), m_before(plot->geometry())
+    {
+        if (QWidget *parent = plot->parentWidget())
+            m_layout = parent->layout();
+        if (m_layout) {
+            m_layoutWasOn = m_layout->isEnabled();
+            m_layout->setEnabled(false);
+        }
+        if (QWidget *canvas = plot->canvas()) {
+            for (QwtPanner *panner :
+                 canvas->findChildren<QwtPanner *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (panner->isVisible()) {
+                    panner->hide();
+                    m_shownPanners << panner;
+                }
+            }
+        }
+        plot->setGeometry(geometry);
+    }
+    ~ExportSize()
+    {
+        if (m_plot)
+            m_plot->setGeometry(m_before);
+        for (const QPointer<QwtPanner> &panner : m_shownPanners) {
+            if (panner)
+                panner->show();
+        }
+        if (m_layout && m_layoutWasOn)
+            m_layout->setEnabled(true);
+    }
+    ExportSize(const ExportSize &) = delete;
+    ExportSize &operator=(const ExportSize &) = delete;
+
+private:
+    QPointer<QwtPlot> m_plot;
+    QRect m_before;
+    QList<QPointer<QwtPanner>> m_shownPanners;
+    QPointer<QLayout> m_layout;
+    bool m_layoutWasOn = false;
+};
 
 } // namespace
 
@@ -177,6 +344,14 @@ void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailNam
             TarvoMsg::info(QStringLiteral("Specified width not possible!"));
             return;
         }
+        // Every question comes first: a dialog's event loop lets the plot's
+        // layout put the plot back to its place, so the plot must not have
+        // the export size while one runs.
+        QString suffix;
+        const QString name = chooseExportFile(fileBase, ask, &suffix);
+        if (name.isEmpty())
+            return;
+
         QwtPlot *qwt = engine->plot->plot;
         const QRect before = qwt->geometry();
         // The height keeps the aspect ratio, computed in single precision.
@@ -190,88 +365,28 @@ void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailNam
             engine->pixtest(-1, true);
             qwt->replot();
         };
-        qwt->setGeometry(before.x(), before.y(), width, height);
+        QVector<NotWritten> failures;
+        {
+            // The layout leaves the plot at the export size until it is
+            // written, whatever events arrive meanwhile; the plot gets its
+            // place back on every way out.
+            ExportSize exportSize(qwt, QRect(before.topLeft(), QSize(width, height)));
+            redraw();
+            failures = writePlotFile(qwt, name, suffix, thumbnailName);
+        }
         redraw();
-        exportPlot(qwt, fileBase, thumbnailName, ask);
-        qwt->setGeometry(before);
-        redraw();
+        reportNotWritten(failures);
     });
 }
 
 void exportPlot(QwtPlot *plot, QString defaultFileName, QString thumbnailName, bool ask)
 {
     guardedEntry("exportPlot", [&] {
-        QString name = defaultFileName;
-        QString filter;
-        if (ask) {
-            name = TarvoDialogs::getSaveFileName(
-                nullptr, QStringLiteral("Choose File"), defaultFileName,
-                QStringLiteral("Portable Network Graphics (*.png)") + QStringLiteral(";;JPEG (*.jpg)")
-                    + QStringLiteral(";;Scalable Vector Graphics (*.svg)")
-                    + QStringLiteral(";;Portable Document Format (*.pdf)")
-                    + QStringLiteral(";;Bitmap (*.bmp)")
-                    + QStringLiteral(";;Tagged Image File Format (*.tif)")
-                    + QStringLiteral(";;All Files (*)"),
-                &filter);
-        }
-        name = name.trimmed();
+        QString suffix;
+        const QString name = chooseExportFile(defaultFileName, ask, &suffix);
         if (name.isEmpty())
             return;
-
-        QString suffix = QFileInfo(name).suffix().toLower();
-        // A name without a suffix gets the one of the chosen filter; the
-        // dialog asked about replacing the name as typed, so a file of the
-        // completed name is not replaced without asking.
-        if (suffix.isEmpty()) {
-            const QString fromFilter = suffixOfFilter(filter);
-            if (fromFilter.isEmpty()) {
-                reportNotWritten(name, QStringLiteral("the name has no suffix that tells the file type "
-                                                      "(%1)").arg(QLatin1String(offeredFormats)));
-                return;
-            }
-            if (name.endsWith(QLatin1Char('.')))
-                name.chop(1);
-            name += QLatin1Char('.') + fromFilter;
-            suffix = fromFilter;
-            if (ask && QFileInfo::exists(name)
-                && !TarvoMsg::askYesNo(nullptr, QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                                    .arg(QDir::toNativeSeparators(name))))
-                return;
-        }
-        // Qt 5 has no PostScript output, so the format is not offered; a
-        // name typed with it is told so before anything is asked.
-        if (suffix == QLatin1String("ps")) {
-            reportNotWritten(name, QStringLiteral("PostScript is not offered. Export as PDF (*.pdf) "
-                                                  "and convert that file if PostScript is needed."));
-            return;
-        }
-        const bool document = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
-        if (!document && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
-            reportNotWritten(name, QStringLiteral("\"%1\" is not a file type the plot can be written as "
-                                                  "(%2)")
-                                       .arg(suffix, QLatin1String(offeredFormats)));
-            return;
-        }
-        if (ask && (suffix == QLatin1String("bmp") || suffix == QLatin1String("tif"))
-            && !TarvoMsg::askYesNo(
-                nullptr, QStringLiteral("BMP/TIFF might get large, PS might get huge! Continue?")))
-            return;
-
-        QString error;
-        const bool written = document ? writeDocument(plot, name, suffix, &error)
-                                      : writeRaster(plot->grab(), name, &error);
-        if (!written)
-            reportNotWritten(name, error);
-
-        if (!thumbnailName.isEmpty()) {
-            const QPixmap full = plot->grab();
-            const QPixmap thumbnail =
-                full.scaled(int(full.width() * 0.3), int(full.height() * 0.3),
-                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            QString error;
-            if (!writeRaster(thumbnail, thumbnailName, &error))
-                reportNotWritten(thumbnailName, error);
-        }
+        reportNotWritten(writePlotFile(plot, name, suffix, thumbnailName));
     });
 }
 

@@ -26,7 +26,11 @@ class QwtPlot;
 // exportPlotAtWidth with the file base.
 void askExportWidth(NetUpdate *engine, QString fileBase);
 // Exports the engine's plot at `width` pixels, keeping its aspect ratio, and
-// restores its size afterwards; thumbnail name and ask go to exportPlot.
+// restores its size afterwards; thumbnail name and ask as for exportPlot.
+// The file (and the size question) is asked for first, while the plot has
+// its size on screen: a dialog's event loop would let the plot's layout take
+// the export size back.  The plot is then drawn at the export size, its
+// labels placed for it, written, and given its place and labels back.
 void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailName, int width,
                        bool ask);
 // Writes the plot to a file.  With `ask` the file name is asked for (preset

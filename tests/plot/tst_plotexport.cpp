@@ -15,9 +15,20 @@
 #include "plot/plotsettings.h"
 
 #include <qwt_plot.h>
+#include <qwt_plot_marker.h>
+#include <qwt_text.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -54,6 +65,26 @@ struct FileAnswer
             a.selectedFilter = selectedFilter;
             return a;
         };
+    }
+};
+
+// The sizes a widget is given, in order (a size told again in a row is
+// listed once).
+class ResizeLog : public QObject
+{
+public:
+    explicit ResizeLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const QSize size = static_cast<QResizeEvent *>(event)->size();
+            if (sizes.isEmpty() || sizes.last() != size)
+                sizes << size;
+        }
+        return false;
     }
 };
 
@@ -95,6 +126,118 @@ void setPlotSize(ViewFixture &f, int width, int height)
     plot->setGeometry(plot->x(), plot->y(), width, height);
 }
 
+// Answers the modal dialogs of the road Save Plot takes as a person does,
+// each as it comes up in its own event loop: clicks "Save Plot" in the
+// plot's context menu, types the width into the width dialog and presses
+// OK, types the file name into Qt's own file dialog and presses its accept
+// button, and answers Yes to a question.  `seen` lists what came up.
+class UserAnswers
+{
+public:
+    UserAnswers(QString width, QString fileName)
+        : m_width(std::move(width)), m_fileName(std::move(fileName))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+
+    QStringList seen;
+
+private:
+    // Looks for what is shown; the answer is given from a timer of its own,
+    // so that this one still runs in the event loop that the answer opens.
+    void answer()
+    {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            if (!menu->isVisible() || menu == m_answered)
+                return;
+            m_answered = menu;
+            for (QAction *a : menu->actions()) {
+                if (a->text() == QLatin1String("Save Plot")) {
+                    seen << QStringLiteral("menu");
+                    const QPoint at = menu->actionGeometry(a).center();
+                    later(menu, [menu, at] {
+                        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+                    });
+                    return;
+                }
+            }
+            seen << QStringLiteral("menu without Save Plot");
+            menu->close();
+            return;
+        }
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_answered)
+            return;
+        m_answered = modal;
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            seen << QStringLiteral("file dialog");
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!edit)
+                return files->reject();
+            const QString name = m_fileName;
+            later(files, [files, edit, name] {
+                edit->clear();
+                QTest::keyClicks(edit, name);
+                pressAcceptButton(files);
+            });
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            seen << QStringLiteral("question: ") + box->text();
+            later(box, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+        } else if (modal->windowTitle() == QLatin1String("Specify Width [Pixel]")) {
+            seen << QStringLiteral("width dialog");
+            auto *edit = modal->findChild<QLineEdit *>();
+            if (!edit)
+                return static_cast<QDialog *>(modal)->reject();
+            const QString width = m_width;
+            later(modal, [modal, edit, width] {
+                edit->selectAll();
+                QTest::keyClicks(edit, width);
+                pressAcceptButton(modal);
+            });
+        } else {
+            seen << QStringLiteral("unexpected: ") + modal->windowTitle();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        }
+    }
+
+    template <typename F>
+    static void later(QWidget *context, F &&f)
+    {
+        QTimer::singleShot(0, context, std::forward<F>(f));
+    }
+
+    static void pressAcceptButton(QWidget *dialog)
+    {
+        for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>()) {
+            for (QAbstractButton *b : box->buttons()) {
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isEnabled()) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+            }
+        }
+    }
+
+    QString m_width;
+    QString m_fileName;
+    QPointer<QWidget> m_answered;
+    QTimer m_timer;
+};
+
+// The two numbers that the pattern's two groups capture in a document's
+// text, as width and height; -1 x -1 when missing.
+QSizeF documentSize(const QByteArray &text, const QString &pattern)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(pattern).match(QLatin1String(text.constData(), text.size()));
+    if (!m.hasMatch())
+        return QSizeF(-1, -1);
+    return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
 } // namespace
 
 class TestPlotExport : public QObject
@@ -112,6 +255,8 @@ private slots:
     void widthQuestion_data();
     void widthQuestion();
     void sizeDuringAndAfterExport();
+    void savePlotAtWidth_data();
+    void savePlotAtWidth();
     void widthNotPossible();
     void formats_data();
     void formats();
@@ -203,7 +348,9 @@ void TestPlotExport::widthQuestion()
     });
     FileAnswer file;
     file.plot = qwtOf(f);
+    file.fileName = f.dir.path() + QStringLiteral("/plot.png");
     TarvoDialogs::ChooserGuard chooser(file.chooser());
+    ResizeLog resizes(qwtOf(f));
 
     askExportWidth(&f.engine(), f.dir.path() + QStringLiteral("/netplot"));
 
@@ -214,7 +361,11 @@ void TestPlotExport::widthQuestion()
     QCOMPARE(parent, static_cast<QWidget *>(f.control->netPlot()));
     QCOMPARE(file.asked, width > 0 ? 1 : 0);
     if (width > 0) {
-        QCOMPARE(file.plotSize, QSize(width, width / 100));
+        // The file is asked for while the plot has its size on screen; the
+        // plot then has the export size, and its own size again.
+        QCOMPARE(file.plotSize, QSize(1000, 10));
+        if (width != 1000)
+            QCOMPARE(resizes.sizes, (QList<QSize>{QSize(width, width / 100), QSize(1000, 10)}));
         QCOMPARE(file.request.kind, TarvoDialogs::Request::SaveFile);
         QCOMPARE(file.request.caption, QStringLiteral("Choose File"));
         QCOMPARE(file.request.dir, f.dir.path() + QStringLiteral("/netplot"));
@@ -241,14 +392,123 @@ void TestPlotExport::sizeDuringAndAfterExport()
     file.plot = qwtOf(f);
     file.fileName = f.dir.path() + QStringLiteral("/wide.png");
     TarvoDialogs::ChooserGuard chooser(file.chooser());
+    ResizeLog resizes(qwtOf(f));
 
     exportPlotAtWidth(&f.engine(), QStringLiteral("base"), QString(), 1000, true);
 
-    QCOMPARE(file.plotSize, QSize(1000, 750));
+    // Asked before the plot is drawn at the export size.
+    QCOMPARE(file.plotSize, QSize(800, 600));
+    QCOMPARE(resizes.sizes, (QList<QSize>{QSize(1000, 750), QSize(800, 600)}));
     QCOMPARE(qwtOf(f)->size(), QSize(800, 600));
     QCOMPARE(qwtOf(f)->pos(), place);
     // The file has the export size.
     QCOMPARE(QImageReader(file.fileName).size(), QSize(1000, 750));
+}
+
+// The road of a person: right click on an empty spot of the plot, "Save
+// Plot", a width typed into the width dialog, a name typed into the file
+// dialog, Yes to the size question.  The dialogs run their own event loops,
+// in which the plot's layout would put the plot back to its place; the file
+// has the width asked and the height that keeps the aspect ratio, and the
+// view on screen is as before.
+void TestPlotExport::savePlotAtWidth_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("width");
+
+    for (const char *suffix : {"png", "jpg", "svg", "pdf", "bmp", "tif"}) {
+        for (int width : {1600, 400})
+            QTest::addRow("%s at %d", suffix, width) << QString::fromLatin1(suffix) << width;
+    }
+}
+
+void TestPlotExport::savePlotAtWidth()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, width);
+
+    const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
+    auto restoreSettings = qScopeGuard([&] { tarvoGeneralProps::restore(settingsBefore); });
+    tarvoGeneralProps::set(QStringLiteral("perform label placement"), QStringLiteral("always"));
+    // Panning with the right button, as the shipped settings have it: the
+    // right click that opens the menu starts the panner, which shows its
+    // picture of the canvas over it until the button is released, after the
+    // export.
+    tarvoGeneralProps::set(QStringLiteral("MousePattern_Panning"), QStringLiteral("RightButton"));
+    ViewFixture f;
+    f.control->netPlot()->applyPanningPattern();
+    // Every node and edge is to show a label, so that where labels fit
+    // depends on the size.
+    for (auto *container : {&f.data.nodes, &f.data.edges}) {
+        for (auto &entry : *container) {
+            entry.second[QStringLiteral("vis")] = QStringLiteral("on");
+            f.items().labelMarker(entry.first, 0, 0, 150, false)
+                ->setLabel(QwtText(entry.first + QStringLiteral(" label")));
+        }
+    }
+    NetPlot *netPlot = f.control->netPlot();
+    QwtPlot *plot = qwtOf(f);
+    QVERIFY(QTest::qWaitForWindowExposed(netPlot));
+    QCoreApplication::processEvents();
+    const QRect onScreen = plot->geometry();
+    QVERIFY(onScreen.width() > 500);
+    const int height = int(float(onScreen.height()) / float(onScreen.width()) * float(width));
+    auto drawAt = [&](const QRect &geometry) {
+        plot->setGeometry(geometry);
+        f.engine().updatePlot(false, 0, 0);
+        f.engine().pixtest();
+        plot->replot();
+        return plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The plot at the export size with the labels placed for it, and as the
+    // layout places it, with its labels.
+    const QImage atWidth = drawAt(QRect(onScreen.topLeft(), QSize(width, height)));
+    const QImage shown = drawAt(onScreen);
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("plot.") + suffix);
+    UserAnswers user(QString::number(width), path);
+    // An empty spot: the upper left corner of the canvas.
+    QTest::mouseClick(plot->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
+
+    QStringList road{QStringLiteral("menu"), QStringLiteral("width dialog"),
+                     QStringLiteral("file dialog")};
+    if (suffix == QLatin1String("bmp") || suffix == QLatin1String("tif"))
+        road << QStringLiteral("question: ") + sizeQuestion;
+    QCOMPARE(user.seen, road);
+    QVERIFY(QFileInfo::exists(path));
+    if (suffix == QLatin1String("svg")) {
+        // The view box in pixels, the size in millimetres at 85 dots per inch.
+        const QByteArray text = readFile(path);
+        QCOMPARE(documentSize(text, QStringLiteral("viewBox=\"0 0 (\\S+) ([^\"\\s]+)\"")),
+                 QSizeF(width, height));
+        const QSizeF mm = documentSize(
+            text, QStringLiteral("width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\""));
+        QVERIFY2(qAbs(mm.width() - width * 25.4 / 85) < 0.5
+                     && qAbs(mm.height() - height * 25.4 / 85) < 0.5,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(mm.width()).arg(mm.height())));
+    } else if (suffix == QLatin1String("pdf")) {
+        // The page in whole points at 85 dots per inch.
+        const QSizeF page = documentSize(
+            readFile(path), QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+        QVERIFY2(qAbs(page.width() - width * 72.0 / 85) < 1
+                     && qAbs(page.height() - height * 72.0 / 85) < 1,
+                 qPrintable(QStringLiteral("%1 x %2 pt").arg(page.width()).arg(page.height())));
+    } else {
+        QImageReader reader(path);
+        QCOMPARE(reader.size(), QSize(width, height));
+        const QImage written = reader.read().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!written.isNull());
+        // A lossless file is the plot drawn at that size, labels and all.
+        if (suffix != QLatin1String("jpg"))
+            QVERIFY(written == atWidth);
+    }
+
+    // The view on screen is as before, also once the layout had its say.
+    QCOMPARE(plot->geometry(), onScreen);
+    QCoreApplication::processEvents();
+    QCOMPARE(plot->geometry(), onScreen);
+    QVERIFY(plot->grab().toImage().convertToFormat(QImage::Format_RGB32) == shown);
 }
 
 void TestPlotExport::widthNotPossible()
