@@ -10,6 +10,7 @@
 #include "model/propclass.h"
 #include "docks/propertykey.h"
 #include "docks/tarvonetobjectcats.h"
+#include "docks/userpatterns.h"
 #include "plot/guardedentry.h"
 #include "services/safewrite.h"
 #include "services/tarvodialogs.h"
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRegExp>
 #include <QStringList>
 #include <QTreeWidgetItem>
@@ -267,7 +269,8 @@ void TarvoSearch::searchWithFormula()
         TarvoMsg::debug(QStringLiteral("TarvoSearch prep time: %1")
                             .arg(double(timer.nsecsElapsed()) * 1e-9));
 
-        const QList<QTreeWidgetItem *> rows = search(searchParams(), eles, m_netData);
+        const SearchParams params = searchParams();
+        const QList<QTreeWidgetItem *> rows = search(params, eles, m_netData);
         tree->addTopLevelItems(rows);
         for (int c : {0, 1, 2, 4})
             tree->resizeColumnToContents(c);
@@ -282,10 +285,30 @@ void TarvoSearch::searchWithFormula()
         tree->setSortingEnabled(true);
         if (!byName)
             tree->sortByColumn(0, Qt::AscendingOrder);
-        ui->label_found->setText(QStringLiteral("Found: %1").arg(rows.size()));
+        // A criterion that is no valid expression finds nothing: said in
+        // the count and in a warning, not left to an empty list.
+        auto caption = [](const QLabel *label) {
+            QString text = label->text().trimmed();
+            if (text.endsWith(QLatin1Char(':')))
+                text.chop(1);
+            return text;
+        };
+        std::vector<NamedPattern> criteria{{caption(ui->label_searchString), params.searchString},
+                                           {caption(ui->label_type), params.type},
+                                           {caption(ui->label_prop), params.prop}};
+        if (params.regex)
+            criteria.insert(criteria.begin(), NamedPattern{caption(ui->label_name), params.name});
+        const QStringList invalid = invalidPatterns(criteria);
+        ui->label_found->setText(invalid.isEmpty()
+                                     ? QStringLiteral("Found: %1").arg(rows.size())
+                                     : QStringLiteral("Found: %1 (invalid regular expression)").arg(rows.size()));
 
         updateLastSearchesMenu();
         emit searchCompleted();
+        if (!invalid.isEmpty())
+            TarvoMsg::message(TarvoMsg::MsgWarning,
+                              invalid.join(QLatin1Char('\n')) + QStringLiteral("\nNo element matches it."),
+                              this);
     });
 }
 

@@ -168,6 +168,11 @@ private:
     QString valuePattern;
     // The key that the property pattern names exactly ("^key$"), else empty.
     QString exactPropKey;
+    // What the last update found wrong with the category's patterns (empty:
+    // nothing), and what the table told last; one update after another with
+    // the same fault tells it once, the "Update" button always.
+    QString patternFault;
+    QString toldPatternFault;
 
     QString currentVecProp;
     QString currentCat;
