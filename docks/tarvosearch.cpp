@@ -18,6 +18,7 @@
 #include "services/tarvomsg.h"
 #include "services/unitconversion.h"
 #include "services/units.h"
+#include "services/utilities.h"
 
 #include <QActionGroup>
 #include <QDebug>
@@ -557,15 +558,12 @@ bool TarvoSearch::writeResultsFile(const QString &fileName)
     for (const char *head : {"name", "type", "property", "value", "unit"})
         out += quoted(QLatin1String(head));
     out += QLatin1Char('\n');
-    const bool comma = tarvoGeneralProps::get(QStringLiteral("use comma")) == QLatin1String("1");
+    const bool comma = useComma();
     const QTreeWidget *tree = ui->treeWidget_searchResults;
     for (int i = 0, n = tree->topLevelItemCount(); i < n; ++i) {
         const QTreeWidgetItem *item = tree->topLevelItem(i);
         for (int c = 0; c < 5; ++c) {
-            QString cell = item->text(c);
-            if (c == 3 && comma)
-                cell.replace(QLatin1Char('.'), QLatin1Char(','));
-            out += quoted(cell);
+            out += quoted(c == 3 ? valueWithDecimalComma(item->text(c), comma) : item->text(c));
         }
         out += QLatin1Char('\n');
     }

@@ -651,10 +651,8 @@ void TarvoVecTable::numericSort()
 
 QString TarvoVecTable::csvCell(const QString &text, int column, bool comma)
 {
-    QString cell = text;
+    QString cell = column == valueColumn ? valueWithDecimalComma(text, comma) : text;
     cell.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    if (comma && column == valueColumn)
-        cell.replace(QLatin1Char('.'), QLatin1Char(','));
     return QLatin1Char('"') + cell + QLatin1String("\";");
 }
 

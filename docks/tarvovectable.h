@@ -137,7 +137,8 @@ private:
     // Sorts the rows by a column, with that column's sort indicator shown.
     void sortRows(int column, Qt::SortOrder order);
     // Text of one cell in the CSV and clipboard format: quoted, quotes
-    // doubled, "." as "," in the value column when "use comma" is set.
+    // doubled; in the value column, when "use comma" is set, a number with a
+    // decimal comma (valueWithDecimalComma), text as it stands.
     static QString csvCell(const QString &text, int column, bool comma);
     Ui_TarvoVecTable *ui;
     // The table's rows (owned by the window, shown by the form's table).

@@ -633,7 +633,8 @@ void TestTarvoSearchDock::resultsFile()
                           "TypeRestriction:;\"p|\"\"x\"\"\";", "PropertyRestriction:;\"^comment$\";",
                           "FormulaString:;\"\";", "",
                           "\"name\";\"type\";\"property\";\"value\";\"unit\";",
-                          "\"P1\";\"p\";\"comment\";\"1,5 \"\"hi\"\"\";\"\";"}));
+                          // "use comma" is on, but the value is a text.
+                          "\"P1\";\"p\";\"comment\";\"1.5 \"\"hi\"\"\";\"\";"}));
 }
 
 void TestTarvoSearchDock::resultsFileFailures()
