@@ -45,19 +45,36 @@ double widening(double x)
     return std::max(1e-5, std::abs(x)) * 1e-5;
 }
 
-// Line-edit texts: a text that is no number gives 0.
-int intOf(const QString &text)
+// Line-edit texts: whether the text is a number of the field's kind (a
+// whole number, a double, a single-precision number), and the number.
+// Infinities and NaN are no numbers; blanks around the number are allowed.
+bool wholeNumber(const QString &text, int &v)
 {
     bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    return ok ? v : 0;
+    const int read = text.trimmed().toInt(&ok, 10);
+    if (ok)
+        v = read;
+    return ok;
 }
 
-double doubleOf(const QString &text)
+bool doubleNumber(const QString &text, double &v)
 {
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : 0.0;
+    const double read = text.trimmed().toDouble(&ok);
+    ok = ok && std::isfinite(read);
+    if (ok)
+        v = read;
+    return ok;
+}
+
+bool singleNumber(const QString &text, double &v)
+{
+    bool ok = false;
+    const float read = text.trimmed().toFloat(&ok);
+    ok = ok && std::isfinite(read);
+    if (ok)
+        v = double(read);
+    return ok;
 }
 
 QString rangeText(double v)
@@ -127,6 +144,7 @@ viewFuncDialog::viewFuncDialog(NetData *network, PlotSettings *plotSettings, con
                    | Qt::WindowCloseButtonHint);
     connect(this, &QDialog::accepted, this, &viewFuncDialog::on_pushButton_apply_clicked);
     vfdVersion = QStringLiteral("4302");
+    setupNumberFields();
 
     // The functions offered: every long name whose key, without a leading
     // "diff_", is an edge or node function.
@@ -435,6 +453,14 @@ void viewFuncDialog::on_pushButton_apply_clicked()
 
 bool viewFuncDialog::applySettings()
 {
+    // A field left with a text that is no number is told now (and shows the
+    // value the settings keep).
+    {
+        std::vector<NumberField *> all;
+        for (NumberField &f : numberFields)
+            all.push_back(&f);
+        keepNumbers(all);
+    }
     const QString longName = longNameOf(settings->colorFunc);
     double lo = storedValue(userMinValues, longName);
     double hi = storedValue(userMaxValues, longName);
@@ -567,14 +593,18 @@ void viewFuncDialog::on_colorMax_lineEdit_textChanged(const QString &text)
 {
     if (!writingRange)
         ui->colorMax_lineEdit->setPlaceholderText(QString());
-    storeRangeBound(true, doubleOf(text));
+    double v = 0;
+    if (doubleNumber(text, v))
+        storeRangeBound(true, v);
 }
 
 void viewFuncDialog::on_colorMin_lineEdit_textChanged(const QString &text)
 {
     if (!writingRange)
         ui->colorMin_lineEdit->setPlaceholderText(QString());
-    storeRangeBound(false, doubleOf(text));
+    double v = 0;
+    if (doubleNumber(text, v))
+        storeRangeBound(false, v);
 }
 
 // --- function boxes -------------------------------------------------------------
@@ -720,39 +750,170 @@ void viewFuncDialog::on_xyAxes_checkBox_toggled(bool checked)
 
 // --- line edits ---------------------------------------------------------------------
 
+void viewFuncDialog::setupNumberFields()
+{
+    using K = NumberField::Kind;
+    PlotSettings *s = settings;
+    auto add = [this](QLineEdit *edit, const QString &name, K kind, std::function<double()> kept,
+                      bool range = false) {
+        numberFields.push_back(NumberField{edit, name, kind, std::move(kept), range, QString()});
+    };
+    // The bounds the user gave the property of the colour box (an apply may
+    // have set the settings' range otherwise).
+    add(ui->colorMin_lineEdit, ui->labelColorMin->text(), K::Double,
+        [this] { return storedValue(userMinValues, ui->color_comboBox->currentText()); }, true);
+    add(ui->colorMax_lineEdit, ui->labelColorMax->text(), K::Double,
+        [this] { return storedValue(userMaxValues, ui->color_comboBox->currentText()); }, true);
+    add(ui->edgeMag_lineEdit, ui->edgeMag_label->text(), K::Double, [s] { return s->edgeMag; });
+    add(ui->edgeConst_lineEdit, ui->edgeConst_label->text(), K::Double, [s] { return s->edgeConst; });
+    add(ui->arrowMag_lineEdit, ui->arrowMag_label->text(), K::Whole, [s] { return s->arrowMag; });
+    add(ui->labelMargin_lineEdit, ui->labelMargin_label->text(), K::Whole,
+        [s] { return s->labelMargin; });
+    add(ui->labelMag_lineEdit, ui->labelMag_label->text(), K::Whole, [s] { return s->labelMag; });
+    add(ui->symMag_lineEdit, ui->symMag_label->text(), K::Whole, [s] { return s->symMag; });
+    add(ui->nodeMag_lineEdit, ui->nodeMag_label->text(), K::Whole, [s] { return s->nodeMag; });
+    add(ui->saturation_lineEdit, ui->saturation_label->text(), K::Whole,
+        [s] { return s->saturation; });
+    add(ui->lightness_lineEdit, ui->lightness_label->text(), K::Whole, [s] { return s->lightness; });
+    add(ui->firstColor_lineEdit, ui->firstColor_label->text(), K::Whole,
+        [s] { return s->firstColor; });
+    add(ui->lastColor_lineEdit, ui->lastColor_label->text(), K::Whole, [s] { return s->lastColor; });
+    add(ui->zoomFactor_lineEdit, ui->zoomFactor_label->text(), K::Single, [s] { return s->zoomFact; });
+    add(ui->alphaSubnet_lineEdit, ui->alphaSubnet_label->text(), K::Whole,
+        [s] { return s->alphaSubnet; });
+
+    for (std::size_t i = 0; i < numberFields.size(); ++i) {
+        QLineEdit *edit = numberFields[i].edit;
+        connect(edit, &QLineEdit::textChanged, this, [this, i](const QString &text) {
+            NumberField &f = numberFields[i];
+            if (isNumberText(f, text))
+                f.lastNumber = text;
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [this, i] { keepNumbers({&numberFields[i]}); });
+    }
+}
+
+bool viewFuncDialog::isNumberText(const NumberField &field, const QString &text)
+{
+    int whole = 0;
+    double number = 0;
+    switch (field.kind) {
+    case NumberField::Whole:
+        return wholeNumber(text, whole);
+    case NumberField::Double:
+        return doubleNumber(text, number);
+    case NumberField::Single:
+        return singleNumber(text, number);
+    }
+    return false;
+}
+
+QString viewFuncDialog::keptText(const NumberField &field) const
+{
+    const double v = field.kept();
+    if (field.range && isNoValue(v))
+        return QString();
+    int whole = 0;
+    double number = 0;
+    switch (field.kind) {
+    case NumberField::Whole:
+        if (wholeNumber(field.lastNumber, whole) && whole == v)
+            return field.lastNumber;
+        return QString::number(qRound(v));
+    case NumberField::Double:
+        if (doubleNumber(field.lastNumber, number) && number == v)
+            return field.lastNumber;
+        break;
+    case NumberField::Single:
+        if (singleNumber(field.lastNumber, number) && number == v)
+            return field.lastNumber;
+        break;
+    }
+    return field.range ? rangeText(v) : QString::number(v, 'g', 6);
+}
+
+bool viewFuncDialog::keepNumbers(const std::vector<NumberField *> &fields)
+{
+    if (tellingNumbers)
+        return true;
+    QStringList told;
+    for (NumberField *f : fields) {
+        const QString text = f->edit->text();
+        if (isNumberText(*f, text))
+            continue;
+        const QString kept = keptText(*f);
+        // The empty field of a bound without values is the program's own.
+        if (text == kept)
+            continue;
+        {
+            const QSignalBlocker blocker(f->edit);
+            f->edit->setText(kept);
+            if (f->range)
+                f->edit->setPlaceholderText(kept.isEmpty() ? noValuesText : QString());
+        }
+        told << QStringLiteral("\"%1\" is not a number: \"%2\" keeps its value %3.")
+                    .arg(text, f->name, kept.isEmpty() ? QStringLiteral("(no values)") : kept);
+    }
+    if (told.isEmpty())
+        return true;
+    // The fields show the values kept before the box takes the focus (which
+    // ends the editing of a field once more).
+    const QScopedValueRollback<bool> telling(tellingNumbers, true);
+    TarvoMsg::message(TarvoMsg::MsgWarning, told.join(QLatin1Char('\n')), this);
+    return false;
+}
+
 void viewFuncDialog::on_lastColor_lineEdit_textEdited(const QString &text)
 {
-    settings->lastColor = intOf(text);
+    int v = 0;
+    if (!wholeNumber(text, v))
+        return;
+    settings->lastColor = v;
     restyleRequested = true;
 }
 
 void viewFuncDialog::on_firstColor_lineEdit_textEdited(const QString &text)
 {
-    settings->firstColor = intOf(text);
+    int v = 0;
+    if (!wholeNumber(text, v))
+        return;
+    settings->firstColor = v;
     restyleRequested = true;
 }
 
 void viewFuncDialog::on_saturation_lineEdit_textEdited(const QString &text)
 {
-    settings->saturation = intOf(text);
+    int v = 0;
+    if (!wholeNumber(text, v))
+        return;
+    settings->saturation = v;
     restyleRequested = true;
 }
 
 void viewFuncDialog::on_lightness_lineEdit_textEdited(const QString &text)
 {
-    settings->lightness = intOf(text);
+    int v = 0;
+    if (!wholeNumber(text, v))
+        return;
+    settings->lightness = v;
     restyleRequested = true;
 }
 
 void viewFuncDialog::on_symMag_lineEdit_textChanged(const QString &text)
 {
-    settings->symMag = intOf(text);
+    int v = 0;
+    if (!wholeNumber(text, v))
+        return;
+    settings->symMag = v;
     restyleRequested = true;
 }
 
 void viewFuncDialog::on_arrowMag_lineEdit_textChanged(const QString &text)
 {
-    settings->arrowMag = intOf(text);
+    int v = 0;
+    if (!wholeNumber(text, v))
+        return;
+    settings->arrowMag = v;
     restyleRequested = true;
     rebuildRequested = true;
 }
@@ -765,39 +926,55 @@ void viewFuncDialog::on_edgeShowFlow_lineEdit_textChanged(const QString &arg1)
 
 void viewFuncDialog::on_labelMargin_lineEdit_textChanged(const QString &qstr)
 {
-    settings->labelMargin = intOf(qstr);
+    int v = 0;
+    if (!wholeNumber(qstr, v))
+        return;
+    settings->labelMargin = v;
 }
 
 void viewFuncDialog::on_labelMag_lineEdit_textChanged(const QString &text)
 {
-    settings->labelMag = intOf(text);
+    int v = 0;
+    if (!wholeNumber(text, v))
+        return;
+    settings->labelMag = v;
 }
 
 void viewFuncDialog::on_nodeMag_lineEdit_textChanged(const QString &text)
 {
-    settings->nodeMag = intOf(text);
+    int v = 0;
+    if (!wholeNumber(text, v))
+        return;
+    settings->nodeMag = v;
 }
 
 void viewFuncDialog::on_zoomFactor_lineEdit_textChanged(const QString &arg1)
 {
-    bool ok = false;
-    const float v = arg1.trimmed().toFloat(&ok);
-    settings->zoomFact = ok ? double(v) : 0.0;
+    double v = 0;
+    if (singleNumber(arg1, v))
+        settings->zoomFact = v;
 }
 
 void viewFuncDialog::on_alphaSubnet_lineEdit_textChanged(const QString &arg1)
 {
-    settings->alphaSubnet = intOf(arg1);
+    int v = 0;
+    if (!wholeNumber(arg1, v))
+        return;
+    settings->alphaSubnet = v;
 }
 
 void viewFuncDialog::on_edgeMag_lineEdit_textChanged(const QString &arg1)
 {
-    settings->edgeMag = doubleOf(arg1);
+    double v = 0;
+    if (doubleNumber(arg1, v))
+        settings->edgeMag = v;
 }
 
 void viewFuncDialog::on_edgeConst_lineEdit_textChanged(const QString &qstr)
 {
-    settings->edgeConst = doubleOf(qstr);
+    double v = 0;
+    if (doubleNumber(qstr, v))
+        settings->edgeConst = v;
 }
 
 // --- colour buttons -------------------------------------------------------------------

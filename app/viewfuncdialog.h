@@ -18,9 +18,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class NetData;
 class NetMetaData;
@@ -288,6 +290,32 @@ private:
     bool applySettings();
     // Computed ranges into the five maps.
     void takeRangeMaps(const ValueRangeMaps &maps);
+
+    // The line edits that take a number.  Text that is no number leaves
+    // the settings as they are; when the user leaves the field (Return, the
+    // focus elsewhere) or applies, the field is told to be no number and
+    // shows the value kept again.
+    struct NumberField
+    {
+        enum Kind { Whole, Double, Single }; // int, double, single precision
+        QLineEdit *edit;
+        QString name;                 // the caption the dialog shows beside it
+        Kind kind;
+        std::function<double()> kept; // the value the settings hold for it
+        bool range;                   // min or max: no value is the empty field
+        QString lastNumber;           // its last text that was a number
+    };
+    std::vector<NumberField> numberFields;
+    void setupNumberFields();
+    // Whether the text is a number of the field's kind.
+    static bool isNumberText(const NumberField &field, const QString &text);
+    // The text the field shows for the value kept: its last number text
+    // when that is the value, else the value written as the form writes it.
+    QString keptText(const NumberField &field) const;
+    // Each of the fields whose text is no number gets the text of its value
+    // back, and one warning names them; false when there was any.
+    bool keepNumbers(const std::vector<NumberField *> &fields);
+    bool tellingNumbers = false;            // keepNumbers is telling
 
     bool writingRange = false;              // the program writes the min and max fields
     double shownDataMin = 0;                // the bounds in the data-range labels

@@ -10,6 +10,7 @@
 #include "model/propclass.h"
 #include "docks/propertykey.h"
 #include "docks/tarvonetobjectcats.h"
+#include "docks/userpatterns.h"
 #include "plot/guardedentry.h"
 #include "services/safewrite.h"
 #include "services/tarvodialogs.h"
@@ -17,6 +18,7 @@
 #include "services/tarvomsg.h"
 #include "services/unitconversion.h"
 #include "services/units.h"
+#include "services/utilities.h"
 
 #include <QActionGroup>
 #include <QDebug>
@@ -28,6 +30,7 @@
 #include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRegExp>
 #include <QStringList>
 #include <QTreeWidgetItem>
@@ -267,7 +270,8 @@ void TarvoSearch::searchWithFormula()
         TarvoMsg::debug(QStringLiteral("TarvoSearch prep time: %1")
                             .arg(double(timer.nsecsElapsed()) * 1e-9));
 
-        const QList<QTreeWidgetItem *> rows = search(searchParams(), eles, m_netData);
+        const SearchParams params = searchParams();
+        const QList<QTreeWidgetItem *> rows = search(params, eles, m_netData);
         tree->addTopLevelItems(rows);
         for (int c : {0, 1, 2, 4})
             tree->resizeColumnToContents(c);
@@ -282,10 +286,30 @@ void TarvoSearch::searchWithFormula()
         tree->setSortingEnabled(true);
         if (!byName)
             tree->sortByColumn(0, Qt::AscendingOrder);
-        ui->label_found->setText(QStringLiteral("Found: %1").arg(rows.size()));
+        // A criterion that is no valid expression finds nothing: said in
+        // the count and in a warning, not left to an empty list.
+        auto caption = [](const QLabel *label) {
+            QString text = label->text().trimmed();
+            if (text.endsWith(QLatin1Char(':')))
+                text.chop(1);
+            return text;
+        };
+        std::vector<NamedPattern> criteria{{caption(ui->label_searchString), params.searchString},
+                                           {caption(ui->label_type), params.type},
+                                           {caption(ui->label_prop), params.prop}};
+        if (params.regex)
+            criteria.insert(criteria.begin(), NamedPattern{caption(ui->label_name), params.name});
+        const QStringList invalid = invalidPatterns(criteria);
+        ui->label_found->setText(invalid.isEmpty()
+                                     ? QStringLiteral("Found: %1").arg(rows.size())
+                                     : QStringLiteral("Found: %1 (invalid regular expression)").arg(rows.size()));
 
         updateLastSearchesMenu();
         emit searchCompleted();
+        if (!invalid.isEmpty())
+            TarvoMsg::message(TarvoMsg::MsgWarning,
+                              invalid.join(QLatin1Char('\n')) + QStringLiteral("\nNo element matches it."),
+                              this);
     });
 }
 
@@ -534,15 +558,12 @@ bool TarvoSearch::writeResultsFile(const QString &fileName)
     for (const char *head : {"name", "type", "property", "value", "unit"})
         out += quoted(QLatin1String(head));
     out += QLatin1Char('\n');
-    const bool comma = tarvoGeneralProps::get(QStringLiteral("use comma")) == QLatin1String("1");
+    const bool comma = useComma();
     const QTreeWidget *tree = ui->treeWidget_searchResults;
     for (int i = 0, n = tree->topLevelItemCount(); i < n; ++i) {
         const QTreeWidgetItem *item = tree->topLevelItem(i);
         for (int c = 0; c < 5; ++c) {
-            QString cell = item->text(c);
-            if (c == 3 && comma)
-                cell.replace(QLatin1Char('.'), QLatin1Char(','));
-            out += quoted(cell);
+            out += quoted(c == 3 ? valueWithDecimalComma(item->text(c), comma) : item->text(c));
         }
         out += QLatin1Char('\n');
     }

@@ -3,6 +3,7 @@
 
 #include "docks/propertykey.h"
 #include "docks/tarvosearch.h"
+#include "docks/userpatterns.h"
 #include "loading/formulaeval.h"
 #include "model/element.h"
 #include "model/keys.h"
@@ -253,6 +254,7 @@ void TarvoVecTable::on_useSearchConfig()
 
 void TarvoVecTable::on_pushButtonUpdate_clicked()
 {
+    toldPatternFault.clear();
     updateTable();
 }
 
@@ -362,6 +364,14 @@ void TarvoVecTable::updateTable()
     }
     busy = false;
     TarvoMsg::debug(QStringLiteral("... update finished."));
+    // A pattern that is no valid expression matches nothing: said, not left
+    // to an empty table.
+    if (patternFault.isEmpty()) {
+        toldPatternFault.clear();
+    } else if (patternFault != toldPatternFault) {
+        toldPatternFault = patternFault;
+        TarvoMsg::message(TarvoMsg::MsgWarning, patternFault, this);
+    }
 }
 
 void TarvoVecTable::fillTable()
@@ -396,6 +406,15 @@ void TarvoVecTable::fillTable()
 
     setHeaders();
     formulaFlag = !propertyMode && valuePattern.contains(QLatin1Char('@'));
+    // A formula is no expression to match.
+    const QStringList invalid = invalidPatterns({{QStringLiteral("name"), namePattern},
+                                                 {QStringLiteral("type"), typePattern},
+                                                 {QStringLiteral("property"), propPattern},
+                                                 {QStringLiteral("value"), formulaFlag ? QString() : valuePattern}});
+    patternFault = invalid.isEmpty()
+                       ? QString()
+                       : QStringLiteral("Category \"%1\": %2\nNo element matches it.")
+                             .arg(currentCat, invalid.join(QLatin1Char('\n')));
 
     pendingRows.clear();
     listedElements.clear();
@@ -632,10 +651,8 @@ void TarvoVecTable::numericSort()
 
 QString TarvoVecTable::csvCell(const QString &text, int column, bool comma)
 {
-    QString cell = text;
+    QString cell = column == valueColumn ? valueWithDecimalComma(text, comma) : text;
     cell.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    if (comma && column == valueColumn)
-        cell.replace(QLatin1Char('.'), QLatin1Char(','));
     return QLatin1Char('"') + cell + QLatin1String("\";");
 }
 

@@ -137,7 +137,8 @@ private:
     // Sorts the rows by a column, with that column's sort indicator shown.
     void sortRows(int column, Qt::SortOrder order);
     // Text of one cell in the CSV and clipboard format: quoted, quotes
-    // doubled, "." as "," in the value column when "use comma" is set.
+    // doubled; in the value column, when "use comma" is set, a number with a
+    // decimal comma (valueWithDecimalComma), text as it stands.
     static QString csvCell(const QString &text, int column, bool comma);
     Ui_TarvoVecTable *ui;
     // The table's rows (owned by the window, shown by the form's table).
@@ -168,6 +169,11 @@ private:
     QString valuePattern;
     // The key that the property pattern names exactly ("^key$"), else empty.
     QString exactPropKey;
+    // What the last update found wrong with the category's patterns (empty:
+    // nothing), and what the table told last; one update after another with
+    // the same fault tells it once, the "Update" button always.
+    QString patternFault;
+    QString toldPatternFault;
 
     QString currentVecProp;
     QString currentCat;

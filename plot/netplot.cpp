@@ -263,14 +263,6 @@ bool NetPlot::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Enter:
     case QEvent::Leave:
         return true;
-    case QEvent::StyleChange:
-        // Sent once the canvas has been polished anew: a style sheet in use
-        // then restores the palette the canvas had at its previous polish,
-        // which may be the background of other settings or the default
-        // white.
-        if (plot->canvasBackground() != canvasBrush)
-            plot->setCanvasBackground(canvasBrush);
-        break;
     default:
         break;
     }
@@ -453,8 +445,7 @@ void NetPlot::applyAxesVisibility()
 
 void NetPlot::applyCanvasBackground()
 {
-    canvasBrush = QBrush(settings.canvasColor());
-    plot->setCanvasBackground(canvasBrush);
+    plot->keepCanvasBackground(QBrush(settings.canvasColor()));
 }
 
 void NetPlot::setAxesLimits(double xmin, double xmax, double ymin, double ymax,

@@ -69,9 +69,9 @@ public:
     // Bottom and left axes shown exactly when showXYaxes is set.
     void applyAxesVisibility();
     // The canvas background: a solid brush of bgrColor, whatever the canvas
-    // showed before.  The canvas keeps it when the widget is placed into
-    // another window or a style sheet is applied (either polishes the canvas
-    // anew, which may put back the palette of an earlier polish).
+    // showed before.  The canvas keeps it whatever style sheet the
+    // application has or is given later: no rule of a style sheet paints
+    // the canvas (QwtFastPlot::keepCanvasBackground).
     void applyCanvasBackground();
     // Shows the data rectangle with a margin of 5 % on each side: a zoom
     // stack entry (origin at the lower limits), the axes (widened to the
@@ -142,8 +142,6 @@ private:
                                 const QSizeF &minSize) const;
 
     PlotItems itemRegistry;
-    // The background applyCanvasBackground gave the canvas last.
-    QBrush canvasBrush;
 
 public:
     // The registry of the view's plot items.

@@ -246,13 +246,23 @@ void QwtFastPlot::hookTouched(QwtFastPlotHook *hook)
 
 // The plot's canvas, which tells the plot whether it paints for the screen:
 // into the window's backing store, rather than rendered into another device
-// (QWidget::grab, QWidget::render).
+// (QWidget::grab, QWidget::render); and when it has been polished.
 class QwtFastPlot::Canvas : public QwtPlotCanvas
 {
 public:
     explicit Canvas(QwtFastPlot *plot) : QwtPlotCanvas(plot), m_plot(plot) {}
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // The style polishes the widget while it handles these events (an
+        // event filter sees them before the polish).
+        const bool handled = QwtPlotCanvas::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            m_plot->holdCanvasBackground();
+        return handled;
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
         QBackingStore *window = QWidget::backingStore();
@@ -861,6 +871,40 @@ void QwtFastPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const Q
             m_paintedMaps[axis][2] = m.p1();
             m_paintedMaps[axis][3] = m.p2();
         }
+    }
+}
+
+void QwtFastPlot::keepCanvasBackground(const QBrush &brush)
+{
+    m_keptBackground = brush;
+    m_keepsBackground = true;
+    holdCanvasBackground();
+}
+
+void QwtFastPlot::holdCanvasBackground()
+{
+    QWidget *plotCanvas = canvas();
+    if (!m_keepsBackground || !plotCanvas)
+        return;
+    bool changed = false;
+    if (plotCanvas->testAttribute(Qt::WA_StyledBackground)) {
+        plotCanvas->setAttribute(Qt::WA_StyledBackground, false);
+        changed = true;
+    }
+    if (!plotCanvas->autoFillBackground()) {
+        plotCanvas->setAutoFillBackground(true);
+        changed = true;
+    }
+    if (canvasBackground() != m_keptBackground) {
+        setCanvasBackground(m_keptBackground);
+        changed = true;
+    }
+    // The canvas keeps its last picture for later paints: drawn again on
+    // the background it has now.
+    if (changed) {
+        if (auto *qwtCanvas = qobject_cast<QwtPlotCanvas *>(plotCanvas))
+            qwtCanvas->invalidateBackingStore();
+        plotCanvas->update();
     }
 }
 

@@ -32,6 +32,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 
+#include <QBrush>
 #include <QList>
 #include <QPalette>
 #include <QPixmap>
@@ -130,6 +131,17 @@ public:
     // wholly outside it.
     QRectF drawnRegion() const { return m_region; }
 
+    // The canvas's background from now on: the canvas paints this brush and
+    // nothing a style sheet names for it.  A style sheet whose rule gives
+    // widgets a background (a colour, a picture) would otherwise paint the
+    // canvas itself once it has polished it: the polish marks the canvas as
+    // styled, turns its automatic fill off and puts the rule's colour into
+    // its palette, and the polish of the next style sheet gives back the
+    // palette of the one before but leaves the canvas marked.  Each polish
+    // of the canvas (its first, and one for every style sheet applied or
+    // parent changed) is undone here, and the canvas paints anew.
+    void keepCanvasBackground(const QBrush &brush);
+
 public slots:
     void replot() override;
 
@@ -157,6 +169,9 @@ private:
     // the canvas's palette (its background) and the visibility of the items
     // that do not report their changes; items that do are counted as changes.
     bool viewAsShown() const;
+    // Undoes what a polish did to the canvas's background (see
+    // keepCanvasBackground); repaints the canvas when anything changed.
+    void holdCanvasBackground();
 
     std::unique_ptr<Index> m_index;
     // Set by any item change; cleared by a full paint into the backing store.
@@ -174,4 +189,7 @@ private:
     bool m_paintingForScreen = false;
     QRectF m_region;
     QPixmap m_picture; // what repaintRegion paints on
+    // The background keepCanvasBackground gave, once it has been called.
+    QBrush m_keptBackground;
+    bool m_keepsBackground = false;
 };

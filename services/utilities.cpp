@@ -195,3 +195,18 @@ bool useComma()
 {
     return tarvoGeneralProps::get(QStringLiteral("use comma")) == QLatin1String("1");
 }
+
+QString valueWithDecimalComma(const QString &value, bool comma)
+{
+    if (!comma || !value.contains(QLatin1Char('.')))
+        return value;
+    // A number as the program writes and reads numbers (C locale, blanks
+    // around it allowed).
+    bool number = false;
+    value.toDouble(&number);
+    if (!number)
+        return value;
+    QString text = value;
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}

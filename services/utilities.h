@@ -64,3 +64,9 @@ QStringList splitPathPrefixes(const QString &path);
 
 // The general setting "use comma" equals "1".
 bool useComma();
+
+// A value of a table as written to a file or the clipboard: with `comma`
+// (the setting "use comma") set and the text a number, its decimal point as
+// a comma ("1.5" gives "1,5", "-2.5e-05" gives "-2,5e-05"); any other text
+// as it stands, points included ("demo.geom_nodename.png", "1.2.3").
+QString valueWithDecimalComma(const QString &value, bool comma);

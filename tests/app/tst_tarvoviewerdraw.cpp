@@ -5,7 +5,8 @@
 // colour bar rebuilt on the dialog's request; a double click on the colour
 // bar bringing the dialog up; a colour property without values said so by
 // the colour bar, the dialog and the status bar; the canvas in the background
-// colour of the settings after every opening and every apply.
+// colour of the settings after every opening and every apply, and whatever
+// style sheet the user opens.
 
 #include "app/tarvoviewer.h"
 #include "app/viewfuncdialog.h"
@@ -90,6 +91,8 @@ private slots:
     void backgroundOfTheSettings();
     void backgroundFromTheFirstShow_data();
     void backgroundFromTheFirstShow();
+    void backgroundWhateverTheStyleSheet_data();
+    void backgroundWhateverTheStyleSheet();
 };
 
 void tst_tarvoviewerdraw::dialogMadeOnce()
@@ -752,6 +755,214 @@ void tst_tarvoviewerdraw::backgroundFromTheFirstShow()
     }
     QCOMPARE(shown.name(), lemon.name());
     extraWindow.reset();
+    QVERIFY_WIRED(check);
+}
+
+
+namespace {
+
+// The places a style sheet must leave in the colour of the settings.
+enum class SheetPlace { MainView, SubnetWindow, TablePlot, MainExport };
+
+const char *sheetPlaceName(SheetPlace place)
+{
+    switch (place) {
+    case SheetPlace::MainView: return "main view";
+    case SheetPlace::SubnetWindow: return "sub-network window";
+    case SheetPlace::TablePlot: return "value table's plot";
+    case SheetPlace::MainExport: return "export of the main plot";
+    }
+    return "";
+}
+
+// What the user does before the place is looked at: nothing (the place as
+// opened), opening a style sheet file (one painting every widget in a
+// colour, one tiling every widget with a picture, the program's own), or
+// opening the case again.
+enum class SheetStep { Look, ColourSheet, TileSheet, BundledSheet, ReopenCase };
+
+const char *sheetStepName(SheetStep step)
+{
+    switch (step) {
+    case SheetStep::Look: return "as opened";
+    case SheetStep::ColourSheet: return "colour sheet";
+    case SheetStep::TileSheet: return "tile sheet";
+    case SheetStep::BundledSheet: return "bundled sheet";
+    case SheetStep::ReopenCase: return "case reopened";
+    }
+    return "";
+}
+
+} // namespace
+
+void tst_tarvoviewerdraw::backgroundWhateverTheStyleSheet_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QList<int>>("steps");
+    const struct
+    {
+        const char *name;
+        QList<SheetStep> steps;
+    } sequences[] = {
+        {"colour sheet, bundled sheet, case reopened",
+         {SheetStep::Look, SheetStep::ColourSheet, SheetStep::BundledSheet, SheetStep::ReopenCase}},
+        {"tile sheet, bundled sheet", {SheetStep::Look, SheetStep::TileSheet, SheetStep::BundledSheet}},
+        // A sub-network window or a value table made while a sheet is in
+        // use is polished by it at once.
+        {"colour sheet first (a window made under it), case reopened", {SheetStep::ColourSheet, SheetStep::Look, SheetStep::ReopenCase}},
+        {"tile sheet first (a window made under it)", {SheetStep::TileSheet, SheetStep::Look}},
+    };
+    for (SheetPlace place : {SheetPlace::MainView, SheetPlace::SubnetWindow, SheetPlace::TablePlot,
+                             SheetPlace::MainExport}) {
+        for (const auto &sequence : sequences) {
+            QList<int> steps;
+            for (SheetStep step : sequence.steps)
+                steps << int(step);
+            QTest::addRow("%s: %s", sheetPlaceName(place), sequence.name) << int(place) << steps;
+        }
+    }
+}
+
+void tst_tarvoviewerdraw::backgroundWhateverTheStyleSheet()
+{
+    // A case whose settings name a lemon background; the user opens style
+    // sheets the way the window opens them (openFile of a ".qss") and the
+    // case again: every plot of the network shows the lemon of its settings
+    // each time, never the sheet's colour, its picture or the window's grey.
+    QFETCH(int, place);
+    QFETCH(QList<int>, steps);
+    const auto where = SheetPlace(place);
+    QTemporaryDir dir;
+    const QString tinted = dir.path() + QStringLiteral("/tinted");
+    QVERIFY(demoWithBackground(tinted, "#fffacd"));
+    const QString scen = tinted + QStringLiteral("/case1/scen1/scen1.scen");
+    const QColor lemon(0xff, 0xfa, 0xcd);
+    const QString colourSheet = dir.path() + QStringLiteral("/colour.qss");
+    QVERIFY(writeFile(colourSheet, "QWidget { background-color: #334455; }\n"));
+    const QString tile = dir.path() + QStringLiteral("/tile.png");
+    {
+        QImage magenta(16, 16, QImage::Format_RGB32);
+        magenta.fill(QColor(0xff, 0x00, 0xff));
+        QVERIFY(magenta.save(tile));
+    }
+    const QString tileSheet = dir.path() + QStringLiteral("/tile.qss");
+    QVERIFY(writeFile(tileSheet, "QWidget { background-image: url(" + tile.toUtf8() + "); }\n"));
+    const QString bundledSheet = QStringLiteral(TARVO_SOURCE_DIR "/resources/user/stylesheet.qss");
+    struct SheetBack
+    {
+        QString sheet;
+        ~SheetBack() { qApp->setStyleSheet(sheet); }
+    } sheetBack{qApp->styleSheet()};
+
+    WiringCheck check;
+    TarvoViewer window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openFile(scen);
+    QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+
+    // The place, made at its first look and kept open through the steps
+    // after it (made again only when an opening closed it).
+    QPointer<NetData_viewSub> subnet;
+    QPointer<TarvoVecTable> table;
+    struct Closer
+    {
+        QPointer<NetData_viewSub> &subnet;
+        QPointer<TarvoVecTable> &table;
+        ~Closer()
+        {
+            delete subnet.data();
+            delete table.data();
+        }
+    } closer{subnet, table};
+    // A canvas as it shows now (which may be a picture kept from before),
+    // and as it paints anew; "(a, repainted b)" when they differ.
+    auto shownAndRepainted = [](NetPlot *plot) -> QString {
+        const QColor now = canvasShows(plot->plot);
+        plot->plot->replot();
+        const QColor repainted = canvasShows(plot->plot);
+        return now == repainted ? now.name()
+                                : QStringLiteral("%1, repainted %2").arg(now.name(), repainted.name());
+    };
+    auto shownAt = [&]() -> QString {
+        const QString none = QStringLiteral("(not shown)");
+        switch (where) {
+        case SheetPlace::MainView:
+            return shownAndRepainted(window.netVis.netPlot());
+        case SheetPlace::SubnetWindow: {
+            if (!subnet) {
+                emit window.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+                const QList<NetData_viewSub *> made = window.netVis.netPlot()->findChildren<NetData_viewSub *>();
+                if (made.size() != 1 || !QTest::qWaitForWindowExposed(made.first()))
+                    return none;
+                subnet = made.first();
+            }
+            return shownAndRepainted(subnet->findChild<NetPlot *>());
+        }
+        case SheetPlace::TablePlot: {
+            if (!table) {
+                window.findChild<QAction *>(QStringLiteral("actionElement_Table"))->trigger();
+                table = window.findWidget<TarvoVecTable>();
+                if (!table || !QTest::qWaitForWindowExposed(table))
+                    return none;
+                QTabBar *tabs = table->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+                if (table->currentIndex() != 1)
+                    return none;
+            }
+            NetPlot *plot = table->findChild<NetPlot *>();
+            return plot && plot->isVisible() ? shownAndRepainted(plot) : none;
+        }
+        case SheetPlace::MainExport: {
+            // Written as the plot shows now, and once more after a repaint.
+            const QString file = dir.path() + QStringLiteral("/export.png");
+            auto written = [&]() {
+                QFile::remove(file);
+                exportPlot(window.netVis.netPlot()->plot, file, QString(), false);
+                const QImage image(file);
+                return image.isNull() ? none : mostOf(image).name();
+            };
+            const QString now = written();
+            window.netVis.netPlot()->plot->replot();
+            const QString repainted = written();
+            return now == repainted ? now : QStringLiteral("%1, repainted %2").arg(now, repainted);
+        }
+        }
+        return none;
+    };
+
+    QStringList seen;
+    bool allLemon = true;
+    for (int s : steps) {
+        const auto step = SheetStep(s);
+        switch (step) {
+        case SheetStep::Look:
+            break;
+        case SheetStep::ColourSheet:
+            window.openFile(colourSheet);
+            QVERIFY(qApp->styleSheet().contains(QLatin1String("#334455")));
+            break;
+        case SheetStep::TileSheet:
+            window.openFile(tileSheet);
+            QVERIFY(qApp->styleSheet().contains(QLatin1String("background-image")));
+            break;
+        case SheetStep::BundledSheet:
+            window.openFile(bundledSheet);
+            QVERIFY(qApp->styleSheet().contains(QLatin1String("QDockWidget")));
+            break;
+        case SheetStep::ReopenCase:
+            window.openFile(scen);
+            QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished in ")));
+            break;
+        }
+        const QString shown = shownAt();
+        seen << QStringLiteral("%1: %2").arg(QLatin1String(sheetStepName(step)), shown);
+        allLemon = allLemon && shown == lemon.name();
+    }
+    qInfo().noquote() << "canvas colours:" << seen.join(QStringLiteral(", "));
+    QVERIFY2(allLemon, qPrintable(QStringLiteral("the settings name %1; the canvas showed %2")
+                                      .arg(lemon.name(), seen.join(QStringLiteral(", ")))));
     QVERIFY_WIRED(check);
 }
 

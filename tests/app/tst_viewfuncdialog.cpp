@@ -177,6 +177,9 @@ private slots:
     void boxWithoutItem();
     void lineEdits_data();
     void lineEdits();
+    void notANumber_data();
+    void notANumber();
+    void boundWithoutValuesLeftAlone();
     void choices_data();
     void choices();
     void logScaleBoxes();
@@ -362,7 +365,7 @@ void tst_viewfuncdialog::lineEdits_data()
     QTest::newRow("symbols typed")
         << "symMag_lineEdit" << "33" << true << "symMag" << QVariant(33) << true << false;
     QTest::newRow("symbols no number")
-        << "symMag_lineEdit" << "big" << false << "symMag" << QVariant(0) << true << false;
+        << "symMag_lineEdit" << "big" << false << "symMag" << QVariant() << false << false;
     QTest::newRow("arrows set")
         << "arrowMag_lineEdit" << "9" << false << "arrowMag" << QVariant(9) << true << true;
     QTest::newRow("label margin")
@@ -372,7 +375,7 @@ void tst_viewfuncdialog::lineEdits_data()
     QTest::newRow("node marker")
         << "nodeMag_lineEdit" << "6" << false << "nodeMag" << QVariant(6) << false << false;
     QTest::newRow("node marker fraction")
-        << "nodeMag_lineEdit" << "6.5" << false << "nodeMag" << QVariant(0) << false << false;
+        << "nodeMag_lineEdit" << "6.5" << false << "nodeMag" << QVariant() << false << false;
     QTest::newRow("transparency")
         << "alphaSubnet_lineEdit" << "40" << false << "alphaSubnet" << QVariant(40) << false << false;
     QTest::newRow("edge factor")
@@ -386,7 +389,7 @@ void tst_viewfuncdialog::lineEdits_data()
         << "zoomFactor_lineEdit" << "1.1" << false << "zoomFact" << QVariant(double(1.1f)) << false
         << false;
     QTest::newRow("zoom factor no number")
-        << "zoomFactor_lineEdit" << "fast" << false << "zoomFact" << QVariant(0.0) << false
+        << "zoomFactor_lineEdit" << "fast" << false << "zoomFact" << QVariant() << false
         << false;
     QTest::newRow("flow property")
         << "edgeShowFlow_lineEdit" << "Q" << false << "edgeShowFlow" << QVariant("Q") << true
@@ -427,6 +430,134 @@ void tst_viewfuncdialog::lineEdits()
         QCOMPARE(f.dialog->userMaxValues.at(colorLong), expected.toDouble());
     if (fieldName == QLatin1String("minVal_edgeColor"))
         QCOMPARE(f.dialog->userMinValues.at(colorLong), expected.toDouble());
+    QVERIFY_WIRED(check);
+}
+
+// The number fields of the dialog, by object name: the settings field each
+// writes.
+const std::map<QString, QString> &numberFieldsOfTheDialog()
+{
+    static const std::map<QString, QString> fields{
+        {"colorMin_lineEdit", "minVal_edgeColor"}, {"colorMax_lineEdit", "maxVal_edgeColor"},
+        {"edgeMag_lineEdit", "edgeMag"},           {"edgeConst_lineEdit", "edgeConst"},
+        {"arrowMag_lineEdit", "arrowMag"},         {"labelMargin_lineEdit", "labelMargin"},
+        {"labelMag_lineEdit", "labelMag"},         {"symMag_lineEdit", "symMag"},
+        {"nodeMag_lineEdit", "nodeMag"},           {"saturation_lineEdit", "saturation"},
+        {"lightness_lineEdit", "lightness"},       {"firstColor_lineEdit", "firstColor"},
+        {"lastColor_lineEdit", "lastColor"},       {"zoomFactor_lineEdit", "zoomFact"},
+        {"alphaSubnet_lineEdit", "alphaSubnet"},
+    };
+    return fields;
+}
+
+void tst_viewfuncdialog::notANumber_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byApply"); // else Return ends the editing
+
+    // Every line edit of the form but the flow property's takes a number:
+    // the table covers them all.
+    {
+        Fixture f;
+        for (QLineEdit *e : f.dialog->findChildren<QLineEdit *>()) {
+            if (qobject_cast<QComboBox *>(e->parentWidget()) || qobject_cast<QAbstractSpinBox *>(e->parentWidget())
+                || e->objectName() == QLatin1String("edgeShowFlow_lineEdit"))
+                continue;
+            if (!numberFieldsOfTheDialog().count(e->objectName()))
+                QTest::addRow("%s: not in the table", qPrintable(e->objectName()))
+                    << e->objectName() << QString() << false;
+        }
+    }
+    for (const auto &entry : numberFieldsOfTheDialog()) {
+        const QByteArray name = entry.first.toLatin1();
+        QTest::addRow("%s: abc, Return", name.constData()) << entry.first << "abc" << false;
+        QTest::addRow("%s: abc, Apply", name.constData()) << entry.first << "abc" << true;
+        QTest::addRow("%s: emptied, Return", name.constData()) << entry.first << "" << false;
+        QTest::addRow("%s: nan, Return", name.constData()) << entry.first << "nan" << false;
+    }
+}
+
+void tst_viewfuncdialog::notANumber()
+{
+    // The user types a text that is no number into a number field: the
+    // settings keep the value the field had, and when the user leaves the
+    // field (Return) or applies, the dialog says that the text is no
+    // number and the field shows the value again.
+    QFETCH(QString, object);
+    QFETCH(QString, typed);
+    QFETCH(bool, byApply);
+    QVERIFY2(numberFieldsOfTheDialog().count(object), "a line edit of the form without a row");
+    const QString fieldName = numberFieldsOfTheDialog().at(object);
+    WiringCheck check;
+    Fixture f;
+    QLineEdit *e = f.edit(qPrintable(object));
+    QVERIFY(e);
+    const QVariant before = field(f.settings, fieldName);
+    const QString textBefore = e->text();
+    QVERIFY(!textBefore.isEmpty());
+    const QString caption = e == f.edit("colorMin_lineEdit")   ? QStringLiteral("min.")
+                            : e == f.edit("colorMax_lineEdit") ? QStringLiteral("max.")
+                                                               : QString();
+
+    LogCapture log;
+    e->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(e, Qt::Key_Delete);
+    else
+        QTest::keyClicks(e, typed);
+    QCOMPARE(e->text(), typed);
+    QCOMPARE(field(f.settings, fieldName), before);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is not a number")), 0);
+
+    QSignalSpy applied(f.dialog.get(), &viewFuncDialog::apply);
+    if (byApply)
+        f.child<QPushButton>("pushButton_apply")->click();
+    else
+        QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(e->text(), textBefore);
+    QCOMPARE(field(f.settings, fieldName), before);
+    const QStringList told = log.texts(QtWarningMsg, QStringLiteral("is not a number"));
+    QCOMPARE(told.size(), 1);
+    // The log quotes the text: what was typed, the field's caption and the
+    // value kept are in it.
+    QVERIFY2(told.first().contains(typed), qPrintable(told.first()));
+    QVERIFY2(told.first().contains(QStringLiteral("keeps its value ") + textBefore), qPrintable(told.first()));
+    if (!caption.isEmpty())
+        QVERIFY2(told.first().contains(caption), qPrintable(told.first()));
+    // An apply goes on with the values kept.
+    QCOMPARE(applied.count(), byApply ? 1 : 0);
+    // Leaving the field again, now a number, tells nothing more.
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is not a number")), 1);
+    QVERIFY_WIRED(check);
+}
+
+void tst_viewfuncdialog::boundWithoutValuesLeftAlone()
+{
+    // A colour property without values leaves the min and max fields empty
+    // with the hint "no values": that is the program's own text, and
+    // leaving the field or applying tells nothing.
+    WiringCheck check;
+    Fixture f(QStringList{});
+    QLineEdit *min = f.edit("colorMin_lineEdit");
+    QLineEdit *max = f.edit("colorMax_lineEdit");
+    QVERIFY(min && max);
+    QVERIFY(min->text().isEmpty());
+    QCOMPARE(min->placeholderText(), QStringLiteral("no values"));
+    LogCapture log;
+    QTest::keyClick(min, Qt::Key_Return);
+    QTest::keyClick(max, Qt::Key_Return);
+    f.child<QPushButton>("pushButton_apply")->click();
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is not a number")), 0);
+    // Typing a word there and leaving: told, and the field empty again with
+    // its hint.
+    QTest::keyClicks(min, QStringLiteral("abc"));
+    QTest::keyClick(min, Qt::Key_Return);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is not a number")), 1);
+    QVERIFY(log.texts(QtWarningMsg).join(QString()).contains(QStringLiteral("abc")));
+    QVERIFY(min->text().isEmpty());
+    QCOMPARE(min->placeholderText(), QStringLiteral("no values"));
     QVERIFY_WIRED(check);
 }
 

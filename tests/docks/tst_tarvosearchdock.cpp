@@ -119,6 +119,8 @@ private slots:
     void formulaMode();
     void triggers_data();
     void triggers();
+    void invalidExpression_data();
+    void invalidExpression();
     void dialogFormula_data();
     void dialogFormula();
     void lastSearches();
@@ -183,10 +185,10 @@ void TestTarvoSearchDock::firstSearchListsEveryElement()
     QVERIFY(d.tree()->isSortingEnabled());
     for (const auto &e : d.net.nodes)
         QCOMPARE(e.second.value(keyIsSearchResult), QStringLiteral("1"));
-    // No criterion that compiles: no rows, no message.
+    // No criterion that compiles: no rows, and said (invalidExpression).
     d.type("lineEdit_type", QStringLiteral("(n"));
     d.returnIn("lineEdit_type");
-    QCOMPARE(d.found(), QStringLiteral("Found: 0"));
+    QCOMPARE(d.found(), QStringLiteral("Found: 0 (invalid regular expression)"));
 }
 
 void TestTarvoSearchDock::searchSortsByName_data()
@@ -315,6 +317,60 @@ void TestTarvoSearchDock::triggers()
     QCOMPARE(d.rowNames(), rows);
     if (trigger == QLatin1String("regex"))
         QCOMPARE(d.field("lineEdit_name")->placeholderText(), QStringLiteral("RegEx"));
+}
+
+void TestTarvoSearchDock::invalidExpression_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("regex");
+    QTest::addColumn<QString>("told"); // the field's caption, empty: nothing told
+
+    QTest::newRow("name") << "lineEdit_name" << "(" << true << "Name";
+    QTest::newRow("name, bad interval") << "lineEdit_name" << "K{2,1}" << true << "Name";
+    // Without the regex button the name is plain text.
+    QTest::newRow("name as text") << "lineEdit_name" << "(" << false << "";
+    QTest::newRow("value") << "lineEdit_searchString" << "[6" << false << "Value";
+    QTest::newRow("type") << "lineEdit_type" << "(n" << false << "Type";
+    QTest::newRow("property") << "lineEdit_prop" << "^p(" << false << "Prop";
+    QTest::newRow("valid") << "lineEdit_name" << "^K" << true << "";
+}
+
+void TestTarvoSearchDock::invalidExpression()
+{
+    // A criterion that is no valid regular expression finds nothing, and
+    // the dock says so: in the count and in a warning naming the field and
+    // the expression.
+    QFETCH(QString, fieldName);
+    QFETCH(QString, text);
+    QFETCH(bool, regex);
+    QFETCH(QString, told);
+    Dock d;
+    d.regex()->setChecked(regex);
+    QLineEdit *f = d.field(qPrintable(fieldName));
+    QVERIFY(f);
+    LogCapture log;
+    f->clear();
+    QTest::keyClicks(f, text);
+    d.returnIn(qPrintable(fieldName));
+    const QStringList warnings = log.texts(QtWarningMsg, QStringLiteral("is invalid"));
+    if (told.isEmpty()) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(!d.found().contains(QStringLiteral("invalid")), qPrintable(d.found()));
+        return;
+    }
+    QCOMPARE(d.rowNames(), QStringList());
+    QCOMPARE(d.found(), QStringLiteral("Found: 0 (invalid regular expression)"));
+    QCOMPARE(warnings.size(), 1);
+    // The log quotes the text.
+    QVERIFY2(warnings.first().contains(text), qPrintable(warnings.first()));
+    QVERIFY2(warnings.first().contains(QStringLiteral("in \\\"%1\\\"").arg(told)), qPrintable(warnings.first()));
+    // Mended, the search finds again and says nothing.
+    f->clear();
+    d.returnIn(qPrintable(fieldName));
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is invalid")), 1);
+    QVERIFY(d.found().startsWith(QStringLiteral("Found: ")));
+    QVERIFY2(!d.found().contains(QStringLiteral("invalid")), qPrintable(d.found()));
 }
 
 void TestTarvoSearchDock::dialogFormula_data()
@@ -577,7 +633,8 @@ void TestTarvoSearchDock::resultsFile()
                           "TypeRestriction:;\"p|\"\"x\"\"\";", "PropertyRestriction:;\"^comment$\";",
                           "FormulaString:;\"\";", "",
                           "\"name\";\"type\";\"property\";\"value\";\"unit\";",
-                          "\"P1\";\"p\";\"comment\";\"1,5 \"\"hi\"\"\";\"\";"}));
+                          // "use comma" is on, but the value is a text.
+                          "\"P1\";\"p\";\"comment\";\"1.5 \"\"hi\"\"\";\"\";"}));
 }
 
 void TestTarvoSearchDock::resultsFileFailures()

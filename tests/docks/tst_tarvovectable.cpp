@@ -222,6 +222,8 @@ private slots:
     void propertyMode();
     void categoryMode_data();
     void categoryMode();
+    void invalidPatternSaid_data();
+    void invalidPatternSaid();
     void useSelection();
     void emptyMapInCategoryMode();
     void headers();
@@ -446,6 +448,55 @@ void TestTarvoVecTable::categoryMode()
     // Compared by name and key: several rows may have equal values.
     got.sort();
     QCOMPARE(got, rows);
+    QVERIFY_WIRED(check);
+}
+
+void TestTarvoVecTable::invalidPatternSaid_data()
+{
+    QTest::addColumn<CatRecord>("cat");
+    QTest::addColumn<QString>("column"); // the column told, empty: nothing told
+    QTest::addColumn<QString>("pattern");
+
+    QTest::newRow("name") << record("(", {}, {}, {}) << "name" << "(";
+    QTest::newRow("type") << record({}, "[p", {}, {}) << "type" << "[p";
+    QTest::newRow("property") << record({}, {}, "l{2,1}", {}) << "property" << "l{2,1}";
+    QTest::newRow("value") << record({}, {}, "^l$", "(1") << "value" << "(1";
+    // A formula is evaluated, not matched: its parentheses are no fault.
+    QTest::newRow("formula in value") << record({}, "^n$", "^x$", "(pset@ELE") << "" << "";
+    QTest::newRow("valid") << record("^P", "^p$", "^l$", "1") << "" << "";
+}
+
+void TestTarvoVecTable::invalidPatternSaid()
+{
+    // A category whose pattern is no valid regular expression lists no row
+    // and says which pattern is invalid; an update after another with the
+    // same fault tells it once, the "Update" button again.
+    QFETCH(CatRecord, cat);
+    QFETCH(QString, column);
+    QFETCH(QString, pattern);
+    WiringCheck check;
+    CatMap cats = fixtureCats();
+    cats.insert(QStringLiteral("test"), cat);
+    auto w = makeTable(QStringLiteral("L"), cats);
+    LogCapture log;
+    w->on_showCat(QStringLiteral("test"));
+    QVERIFY(!w->isPropertyMode());
+    const QStringList told = log.texts(QtWarningMsg, QStringLiteral("is invalid"));
+    if (column.isEmpty()) {
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
+        QVERIFY_WIRED(check);
+        return;
+    }
+    QCOMPARE(rowsOf(*w), QStringList());
+    QCOMPARE(told.size(), 1);
+    // The log quotes the text.
+    QVERIFY2(told.first().contains(QStringLiteral("Category \\\"test\\\"")), qPrintable(told.first()));
+    QVERIFY2(told.first().contains(pattern), qPrintable(told.first()));
+    QVERIFY2(told.first().contains(QStringLiteral("in \\\"%1\\\"").arg(column)), qPrintable(told.first()));
+    child<QCheckBox>(*w, "checkBoxNonZero")->setChecked(true);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is invalid")), 1);
+    child<QPushButton>(*w, "pushButtonUpdate")->click();
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is invalid")), 2);
     QVERIFY_WIRED(check);
 }
 
