@@ -495,14 +495,30 @@ QString recordText(const TarvoCharactData &d)
         value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
         parts << QLatin1String(name) + QLatin1Char('=') + value;
     }
+    // The fits made from the tables, to 12 digits: what the diagrams draw.
+    auto coefs = [](const double *c, int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << QString::number(c[i], 'g', 12);
+        return out.join(QLatin1Char(' '));
+    };
+    parts << QStringLiteral("fits=%1 / %2 / %3 / %4")
+                 .arg(coefs(d.headCoef.data(), 9), coefs(d.effCoef.data(), 9), coefs(d.powCoef.data(), 9),
+                      coefs(d.consCoef.data(), 3));
+    static const char *const ranges[] = {"nExp", "nDummyEntries", "headMin", "headMax", "flowMin", "flowMax",
+                                         "powMin", "powMax", "consMin", "consMax", "rpmMin", "rpmMax"};
+    for (const char *name : ranges) {
+        bool known = false;
+        parts << QLatin1String(name) + QLatin1Char('=') + field(d, QLatin1String(name), known);
+    }
     return sourceRelative(parts.join(QStringLiteral("; ")));
 }
 
 } // namespace
 
-// Every section of every database in the sources opens as it always did:
-// the table is built from the files as they are, and each record is
-// compared with its reading kept in tests/data/charactread/records.txt (the
+// Every section of every database in the sources opens as it always did,
+// values and fits: the table is built from the files as they are, and each
+// record is compared with its reading kept in tests/data/charactread/records.txt (the
 // tables with a "/" inside a value lie beside it, outside that table).
 void TestCharactData::everyRecordAsBefore_data()
 {
