@@ -101,9 +101,11 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
             refuse(withFirstReadProblem(tableHead.arg(cchar, m_tablePath) + m_badToken));
             return;
         }
+        if (!closedBeforeValues(tableHead, "map"))
+            return;
         const QString table = turboTableProblem();
         if (!table.isEmpty()) {
-            refuse(withFirstReadProblem(table));
+            refuse(withFirstReadProblem(table) + closeSuffix());
             return;
         }
         const int code = interpolateCompressor();
@@ -111,14 +113,14 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
             // Worded for what the table has: a map of two speeds is told so,
             // whichever step failed first.
             const QString speeds = turboSpeedProblem();
-            refuse(withFirstReadProblem(speeds.isEmpty() ? turboFitProblem(code) : speeds));
+            refuse(withFirstReadProblem(speeds.isEmpty() ? turboFitProblem(code) : speeds) + closeSuffix());
             return;
         }
         findHeadRange();
         findFlowRange();
         if (checkSurgeLine() != 0) {
             const QString speeds = turboSpeedProblem();
-            refuse(withFirstReadProblem(speeds.isEmpty() ? turboSurgeProblem() : speeds));
+            refuse(withFirstReadProblem(speeds.isEmpty() ? turboSurgeProblem() : speeds) + closeSuffix());
             return;
         }
         compAvailable = true;
@@ -132,6 +134,8 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
             refuse(withFirstReadProblem(tableHead.arg(cchar, m_tablePath) + m_badToken));
             return;
         }
+        if (!closedBeforeValues(tableHead, "section"))
+            return;
         compAvailable = true;
     } else if (letter == QLatin1Char('P') || letter == QLatin1Char('M') || letter == QLatin1Char('E')
                || letter == QLatin1Char('S')) {
@@ -184,6 +188,23 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
         driveAvailable = true;
     else
         withoutDrive(driveFitProblem(code));
+}
+
+bool TarvoCharactData::closedBeforeValues(const QString &tableHead, const char *what)
+{
+    if (m_close.before.isEmpty())
+        return true;
+    QString why = tableHead.arg(cchar, m_tablePath)
+        + QStringLiteral("line %1: the \"/\" closes the %2 before %3")
+              .arg(m_close.line)
+              .arg(QLatin1String(what), m_close.before);
+    const QString suffix = closeSuffix();
+    // The suffix names the "/" line again, then the rows after it.
+    const int rows = suffix.indexOf(QStringLiteral("; "), 2);
+    if (rows > 0)
+        why += suffix.mid(rows);
+    refuse(withFirstReadProblem(why));
+    return false;
 }
 
 bool TarvoCharactData::readDriveOrGeneric(const QString &genericFile)

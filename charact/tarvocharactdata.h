@@ -224,6 +224,31 @@ private:
     // ("line 186: 3 values expected, 1 given"); empty when there is none.
     // A refusal of the map names it first: it is often the cause.
     QString m_firstReadProblem;
+    // How the T or K section last read ended at a "/" standing as a word of
+    // its own: the line of that "/" (0: the section ended otherwise),
+    // whether values stood before it on its line, the lines of numbers after
+    // it before the next header (rows meant for the section, not read), and,
+    // when it closed the section before the values it needs, what the
+    // section lacks ("its surge line"): such a section is refused.
+    struct SectionClose
+    {
+        long line = 0;
+        bool afterValues = false;
+        std::vector<long> strayLines;
+        QString before;
+    };
+    SectionClose m_close;
+    // The section ended by a "/" that cut it short or left rows after it,
+    // told at the end of a refusal of the T or K section: the "/" line and
+    // the rows not read; empty otherwise.
+    QString closeSuffix() const;
+    // False, with the record refused, when the T or K section last read was
+    // closed by a "/" before the values it needs; `tableHead` is the
+    // "<section>, file <path>, " pattern, `what` "map" or "section".
+    bool closedBeforeValues(const QString &tableHead, const char *what);
+    // A note for the rows after the "/" that closed a section that is shown.
+    void noteRowsAfterClose(const QString &section, const QString &path, long line,
+                            const std::vector<long> &rows);
     // The first token of the T or K section last read that is not a whole
     // finite decimal number, with its line ("line 12: 6,61 is not a number
     // (decimal comma?)"); empty when there is none.  It refuses the record.

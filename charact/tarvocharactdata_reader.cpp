@@ -180,15 +180,38 @@ QStringList tokensOf(const QString &stripped)
     return stripped.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// A line (comment removed) that ends a compressor section: one of its words
-// is a "/" of its own ("/ ! end of map").  A "/" inside a word ("#N/A",
-// "m3/rev") ends nothing: such a word is a value that is not a number.
-bool endsSection(const QString &stripped)
+// The words of a line (comment removed) up to a "/" standing as a word of
+// its own, which closes the section after them; `closes` tells whether the
+// line holds one.  A "/" inside a word ("#N/A", "m3/rev") closes nothing:
+// such a word is a value that is not a number.
+QStringList valuesBeforeSlash(const QString &stripped, bool &closes)
 {
-    if (!stripped.contains(QLatin1Char('/')))
-        return false;
-    const QStringList tokens = tokensOf(stripped);
-    return tokens.contains(QStringLiteral("/"));
+    QStringList tokens = tokensOf(stripped);
+    const int slash = int(tokens.indexOf(QStringLiteral("/")));
+    closes = slash >= 0;
+    if (closes)
+        tokens = tokens.mid(0, slash);
+    return tokens;
+}
+
+// After a "/" has closed a section: the lines of numbers that follow it
+// before the next section's header (or any other line that does not begin
+// with a number), rows meant for the section that are not read.  Blank and
+// comment lines are passed over; the lines are only looked at.
+std::vector<long> rowsAfterClose(LineSource &source)
+{
+    std::vector<long> rows;
+    QString line;
+    for (long n = 0; n < kLineLimit && source.next(line); ++n) {
+        const QStringList tokens = tokensOf(TarvoCharactData::stripComment(line));
+        if (tokens.isEmpty())
+            continue;
+        double v = 0;
+        if (!completeNumber(tokens.front(), v))
+            break;
+        rows.push_back(source.number());
+    }
+    return rows;
 }
 
 // The lines of a compressor section after its header: every line holding a
@@ -276,11 +299,12 @@ struct TableLine
     bool leadingEfficiency = false;
 };
 
-// The numbers of a compressor table line.  Missing ones read as 0, with a
-// log line and a note that name the file and the line.
-std::vector<double> lineValues(const QString &stripped, int count, const TableLine &at, QStringList &notes)
+// The numbers of a compressor table line, from its words before a "/" of
+// its own.  Missing ones read as 0, with a log line and a note that name the
+// file and the line.  Words after the values the line needs are not used,
+// whatever they hold (a unit, a "%"): the log says so.
+std::vector<double> lineValues(const QStringList &tokens, int count, const TableLine &at, QStringList &notes)
 {
-    const QStringList tokens = tokensOf(stripped);
     std::vector<double> values(size_t(count), 0.0);
     const int given = int(tokens.size());
     // A line with a token that is not a number tells that first; its count
@@ -301,14 +325,13 @@ std::vector<double> lineValues(const QString &stripped, int count, const TableLi
             badHere = true;
         }
     }
-    // Words after the values a line needs are not read, but one that is
-    // not a number (a unit, a spreadsheet's "#N/A") tells that the line is
-    // not what the section expects.
-    for (int i = count; i < given && at.badToken && at.badToken->isEmpty(); ++i) {
-        double v = 0;
-        if (!completeNumber(tokens.at(i), v))
-            *at.badToken = QStringLiteral("line %1: %2").arg(at.number).arg(tokenProblem(tokens.at(i)));
-    }
+    if (given > count)
+        qDebug().noquote() << QStringLiteral("Characteristic file %1, line %2: not read after the %3 values the "
+                                             "line needs: %4")
+                                  .arg(at.path)
+                                  .arg(at.number)
+                                  .arg(count)
+                                  .arg(QStringList(tokens.mid(count)).join(QLatin1Char(' ')));
     if (given < count) {
         const QString text = QStringLiteral("file %1, line %2: %3 values expected, %4 given; "
                                             "the missing values read as 0")
@@ -325,12 +348,60 @@ std::vector<double> lineValues(const QString &stripped, int count, const TableLi
     return values;
 }
 
+// "line 71", "lines 71 and 72", "lines 71, 72, 73, 74, 75 and 3 more".
+QString linesText(const std::vector<long> &lines)
+{
+    constexpr size_t kNamed = 5;
+    if (lines.size() == 1)
+        return QStringLiteral("line %1").arg(lines.front());
+    QStringList named;
+    for (size_t i = 0; i < lines.size() && i < kNamed; ++i)
+        named << QString::number(lines[i]);
+    QString last;
+    if (lines.size() > kNamed)
+        last = QStringLiteral("%1 more").arg(lines.size() - kNamed);
+    else
+        last = named.takeLast();
+    return QStringLiteral("lines %1 and %2").arg(named.join(QStringLiteral(", ")), last);
+}
+
+// What the rows after a closing "/" are: "the row after it on line 71 is
+// not read".
+QString rowsAfterText(const std::vector<long> &rows)
+{
+    if (rows.size() == 1)
+        return QStringLiteral("the row after it on line %1 is not read").arg(rows.front());
+    return QStringLiteral("the %1 rows after it on %2 are not read").arg(rows.size()).arg(linesText(rows));
+}
+
 } // namespace
 
 QString TarvoCharactData::stripComment(const QString &line)
 {
     const int bang = line.indexOf(QLatin1Char('!'));
     return (bang < 0 ? line : line.left(bang)).simplified();
+}
+
+QString TarvoCharactData::closeSuffix() const
+{
+    if (m_close.line == 0 || (!m_close.afterValues && m_close.strayLines.empty() && m_close.before.isEmpty()))
+        return QString();
+    QString text = QStringLiteral("; the section ends at the \"/\" on line %1").arg(m_close.line);
+    if (!m_close.strayLines.empty())
+        text += QStringLiteral("; ") + rowsAfterText(m_close.strayLines);
+    return text;
+}
+
+void TarvoCharactData::noteRowsAfterClose(const QString &section, const QString &path, long line,
+                                          const std::vector<long> &rows)
+{
+    if (rows.empty())
+        return;
+    const QString text = QStringLiteral("%1, file %2, line %3: the \"/\" there closes the section; %4")
+                             .arg(section, path)
+                             .arg(line)
+                             .arg(rowsAfterText(rows));
+    tellDoubt(text, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -378,12 +449,33 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     m_firstReadProblem.clear();
     m_badToken.clear();
 
+    m_close = SectionClose();
+
     SectionLines lines(source, infoText);
     QString data;
-    // The next data line of the head of the section; a line with a "/" of
-    // its own ends the section here, so that a map cut short never reads on
-    // into the next one.
-    auto nextHeadLine = [&lines, &data]() { return lines.nextData(data) && !endsSection(data); };
+    QStringList words;
+    bool closes = false;
+    // The next data line of the head of the section, its words before a "/"
+    // of its own.
+    auto nextHeadLine = [&]() {
+        if (!lines.nextData(data))
+            return false;
+        words = valuesBeforeSlash(data, closes);
+        return true;
+    };
+    // The section closed by the "/" of the line last read: the rows after
+    // it are looked for, and when the head of the map is not complete, what
+    // it lacks is kept: the map is refused for it.
+    auto closeHere = [&](const char *before) {
+        m_close.line = lines.lineNumber();
+        m_close.afterValues = !words.isEmpty();
+        if (before)
+            m_close.before = QLatin1String(before);
+        m_close.strayLines = rowsAfterClose(source);
+        if (!before)
+            noteRowsAfterClose(cchar, path, m_close.line, m_close.strayLines);
+        return 0;
+    };
     auto at = [&](bool leadingEfficiency = false) {
         return TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, &m_badToken, leadingEfficiency};
     };
@@ -391,45 +483,56 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     // Parameter line.
     if (!nextHeadLine())
         return 0;
+    if (closes && words.isEmpty())
+        return closeHere("its parameter line");
     {
-        const std::vector<double> v = lineValues(data, 3, at(), notes);
+        const std::vector<double> v = lineValues(words, 3, at(), notes);
         revmin = v[0];
         revmax = v[1];
         eff = v[2];
     }
+    if (closes)
+        return closeHere("its speed line");
 
     // Speed line: as many speeds as it holds.
     if (!nextHeadLine())
         return 0;
-    {
-        const QStringList tokens = tokensOf(data);
-        numOfRev = int(tokens.size());
-        m_speedLine = lines.lineNumber();
-        revs = lineValues(data, numOfRev, at(), notes);
-    }
+    if (closes && words.isEmpty())
+        return closeHere("its speed line");
+    numOfRev = int(words.size());
+    m_speedLine = lines.lineNumber();
+    revs = lineValues(words, numOfRev, at(), notes);
     surgeHeads.assign(size_t(numOfRev), 0.0);
     surgeFlows.assign(size_t(numOfRev), 0.0);
+    if (closes)
+        return closeHere("its surge line");
 
     // Surge line: one head and flow pair per speed.
     if (!nextHeadLine())
         return 0;
+    if (closes && words.isEmpty())
+        return closeHere("its surge line");
     {
-        const std::vector<double> v = lineValues(data, 2 * numOfRev, at(), notes);
+        const std::vector<double> v = lineValues(words, 2 * numOfRev, at(), notes);
         for (int i = 0; i < numOfRev; ++i) {
             surgeHeads[size_t(i)] = v[size_t(2 * i)];
             surgeFlows[size_t(i)] = v[size_t(2 * i + 1)];
         }
     }
+    if (closes)
+        return closeHere("its efficiency rows");
 
-    // Efficiency rows up to a line with a "/" of its own.
+    // Efficiency rows up to a "/" of its own, after the values of its line.
     bool tooMany = false;
     for (long n = 0; n < kLineLimit; ++n) {
         if (!lines.nextAny(data))
             break;
-        if (endsSection(data))
-            break;
-        if (data.isEmpty())
+        words = valuesBeforeSlash(data, closes);
+        if (words.isEmpty()) {
+            if (closes)
+                return closeHere(numOfEff == 0 ? "its efficiency rows" : nullptr);
             continue;
+        }
         if (numOfEff == kMaxEffRows) {
             if (!tooMany) {
                 const QString text = QStringLiteral("section %1 in file %2 holds more than %3 "
@@ -441,20 +544,22 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
                 notes << cchar + QStringLiteral(": ") + text;
             }
             tooMany = true;
-            continue;
+        } else {
+            const std::vector<double> v = lineValues(words, 1 + 2 * numOfRev, at(true), notes);
+            effs.push_back(v[0]);
+            std::vector<double> h(static_cast<size_t>(numOfRev), 0.0);
+            std::vector<double> q(static_cast<size_t>(numOfRev), 0.0);
+            for (int i = 0; i < numOfRev; ++i) {
+                h[size_t(i)] = v[size_t(1 + 2 * i)];
+                q[size_t(i)] = v[size_t(2 + 2 * i)];
+            }
+            heads.push_back(std::move(h));
+            flows.push_back(std::move(q));
+            m_rowLines.push_back(lines.lineNumber());
+            ++numOfEff;
         }
-        const std::vector<double> v = lineValues(data, 1 + 2 * numOfRev, at(true), notes);
-        effs.push_back(v[0]);
-        std::vector<double> h(static_cast<size_t>(numOfRev), 0.0);
-        std::vector<double> q(static_cast<size_t>(numOfRev), 0.0);
-        for (int i = 0; i < numOfRev; ++i) {
-            h[size_t(i)] = v[size_t(1 + 2 * i)];
-            q[size_t(i)] = v[size_t(2 + 2 * i)];
-        }
-        heads.push_back(std::move(h));
-        flows.push_back(std::move(q));
-        m_rowLines.push_back(lines.lineNumber());
-        ++numOfEff;
+        if (closes)
+            return closeHere(nullptr);
     }
     return 0;
 }
@@ -490,12 +595,29 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
     m_tablePath = path;
     m_firstReadProblem.clear();
     m_badToken.clear();
+    m_close = SectionClose();
     SectionLines lines(source, infoText);
     QString data;
-    if (!lines.nextData(data) || endsSection(data))
+    if (!lines.nextData(data))
         return 0;
+    // The section is this one line; a "/" of its own on it closes it after
+    // the values before it.  A "/" before them leaves the section without
+    // values: it is refused for that.
+    bool closes = false;
+    const QStringList words = valuesBeforeSlash(data, closes);
+    const long valueLine = lines.lineNumber();
+    if (closes) {
+        m_close.line = lines.lineNumber();
+        m_close.afterValues = !words.isEmpty();
+        if (words.isEmpty())
+            m_close.before = QStringLiteral("its values");
+        m_close.strayLines = rowsAfterClose(source);
+        if (words.isEmpty())
+            return 0;
+        noteRowsAfterClose(cchar, path, m_close.line, m_close.strayLines);
+    }
     const std::vector<double> v =
-        lineValues(data, 7, TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, &m_badToken}, notes);
+        lineValues(words, 7, TableLine{cchar, path, valueLine, &m_firstReadProblem, &m_badToken}, notes);
     revmin = v[0];
     revmax = v[1];
     vol = v[2];
@@ -577,32 +699,51 @@ int TarvoCharactData::readDrive(const QString &path)
                           .arg(header.mid(1).join(QLatin1Char(' '))));
     }
 
-    // Rows up to "/" or the end of the file.
+    // Rows up to a "/" of its own or the end of the file; a "/" after the
+    // values of a row closes the section after them.
     std::vector<long> rowLines;
+    long closeLine = 0;
+    bool closedAfterValues = false;
+    std::vector<long> rowsAfter;
     while (source.next(line)) {
         const QString stripped = stripComment(line);
         if (stripped.isEmpty())
             continue;
-        const QStringList tokens = tokensOf(stripped);
-        if (tokens.at(0) == QLatin1String("/"))
-            break;
-        std::vector<double> row;
-        row.reserve(size_t(tokens.size()));
-        for (const QString &t : tokens) {
-            double v = 0;
-            if (!completeNumber(t, v)) {
-                const QString text = QStringLiteral("warning: wrong data in line ") + stripped
-                    + QStringLiteral("\nin File ") + path;
-                tell(text);
-                setReason(QStringLiteral("%1, file %2, line %3: ").arg(echar, path).arg(source.number())
-                          + tokenProblem(t));
-                driveRows.clear();
-                return 1;
+        bool closes = false;
+        const QStringList tokens = valuesBeforeSlash(stripped, closes);
+        if (!tokens.isEmpty()) {
+            std::vector<double> row;
+            row.reserve(size_t(tokens.size()));
+            for (const QString &t : tokens) {
+                double v = 0;
+                if (!completeNumber(t, v)) {
+                    const QString text = QStringLiteral("warning: wrong data in line ") + stripped
+                        + QStringLiteral("\nin File ") + path;
+                    tell(text);
+                    setReason(QStringLiteral("%1, file %2, line %3: ").arg(echar, path).arg(source.number())
+                              + tokenProblem(t));
+                    driveRows.clear();
+                    return 1;
+                }
+                row.push_back(v);
             }
-            row.push_back(v);
+            driveRows.push_back(std::move(row));
+            rowLines.push_back(source.number());
         }
-        driveRows.push_back(std::move(row));
-        rowLines.push_back(source.number());
+        if (closes) {
+            closeLine = source.number();
+            closedAfterValues = !tokens.isEmpty();
+            rowsAfter = rowsAfterClose(source);
+            break;
+        }
+    }
+    // A section cut short by its "/" (after the values of a row, before any
+    // row, or with rows after it) names that line when it is refused.
+    QString cut;
+    if (closeLine > 0 && (closedAfterValues || driveRows.empty() || !rowsAfter.empty())) {
+        cut = QStringLiteral("; the section ends at the \"/\" on line %1").arg(closeLine);
+        if (!rowsAfter.empty())
+            cut += QStringLiteral("; ") + rowsAfterText(rowsAfter);
     }
 
     // Effective type.
@@ -658,7 +799,7 @@ int TarvoCharactData::readDrive(const QString &path)
     if (!problem.isEmpty()) {
         tell(problem);
         setReason(QStringLiteral("%1, file %2, line %3: ").arg(echar, path).arg(headerLine)
-                  + (why.isEmpty() ? problem : why));
+                  + (why.isEmpty() ? problem : why) + cut);
         driveRows.clear();
         return 1;
     }
@@ -694,9 +835,10 @@ int TarvoCharactData::readDrive(const QString &path)
     }
     if (!problem.isEmpty()) {
         tell(problem);
-        setReason(problem);
+        setReason(problem + cut);
         driveRows.clear();
         return 1;
     }
+    noteRowsAfterClose(echar, path, closeLine, rowsAfter);
     return 0;
 }

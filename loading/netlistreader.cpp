@@ -4,9 +4,12 @@
 #include "model/keys.h"
 #include "model/netdata.h"
 #include "readerhelpers.h"
+#include "services/fileaccess.h"
+#include "services/findingbound.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
 
+#include <QDebug>
 #include <QIODevice>
 #include <QRegExp>
 #include <QStringList>
@@ -31,6 +34,11 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
     qsizetype lineNumber = 0;
     const QRegExp typePattern(incTypes, Qt::CaseInsensitive, QRegExp::RegExp);
     const QRegExp propPattern(incProps, Qt::CaseInsensitive, QRegExp::RegExp);
+    // Fields ignored for a second "=" outside parentheses: each told, and
+    // counted for the warning after an opening.
+    FindingBound bound(file);
+    UnusableFileLines ignored;
+    ignored.file = file;
 
     // Read as the network files are: decoded by the same rule, and a line too
     // long to hold, or one that does not decode, passed over and told.
@@ -63,8 +71,16 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
                 QString field = fields.at(i);
                 replaceInParentheses(field, QLatin1Char('='), QLatin1Char(','));
                 const QStringList parts = field.split(QLatin1Char('='), Qt::KeepEmptyParts);
-                if (parts.size() != 2)
+                if (parts.size() != 2) {
+                    if (parts.size() > 2) {
+                        ++ignored.fields;
+                        if (bound.admit(FindingBound::SecondEquals, QtWarningMsg))
+                            qWarning().noquote()
+                                << QStringLiteral("Field holds a second \"=\" outside parentheses and is ignored: ")
+                                       + quotedInput(fields.at(i).trimmed()) + filePlace(file, lineNumber);
+                    }
                     continue;
+                }
                 QString key = parts.at(0);
                 QString value = parts.at(1);
                 cleanCsvField(key);
@@ -86,4 +102,7 @@ void readNetlist(NetData &net, QIODevice *device, const QString &incTypes,
                                   + filePlace(file, lineNumber));
         }
     });
+    bound.close();
+    if (ignored.fields > 0 && !file.isEmpty())
+        noteUnusableLines(ignored);
 }

@@ -69,6 +69,7 @@ void addUnusable(std::vector<TarvoReader::UnusableLines> &to,
             same->lines += u.lines;
             same->replaced += u.replaced;
             same->twoNames += u.twoNames;
+            same->fields += u.fields;
             if (same->firstUndecodable == 0) {
                 same->firstUndecodable = u.firstUndecodable;
                 same->latin1 = u.latin1;
@@ -87,6 +88,7 @@ void addUnusable(std::vector<TarvoReader::UnusableLines> &to, const std::vector<
         TarvoReader::UnusableLines u;
         u.file = f.file;
         u.lines = f.lines;
+        u.fields = f.fields;
         u.firstUndecodable = f.firstUndecodable;
         u.latin1 = f.latin1;
         lines.push_back(u);
@@ -122,6 +124,10 @@ QString fileNotes(const TarvoReader::UnusableLines &u)
         notes << linesText(u.replaced) + QStringLiteral(" replaced an element of the same name");
     if (u.twoNames > 0)
         notes << linesText(u.twoNames) + QStringLiteral(" named their element twice (the last name holds)");
+    if (u.fields > 0)
+        notes << (u.fields == 1 ? QStringLiteral("1 field with a second \"=\" outside parentheses was ignored")
+                                : QStringLiteral("%1 fields with a second \"=\" outside parentheses were ignored")
+                                      .arg(u.fields));
     if (u.firstUndecodable > 0)
         notes << (u.latin1 ? QStringLiteral("not UTF-8 (first at line %1), read as Latin-1")
                            : QStringLiteral("lines that do not decode (first at line %1) were skipped"))

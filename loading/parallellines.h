@@ -183,6 +183,7 @@ struct PropertyBatch
     std::vector<LogLine> log;
     qint64 counted = 0;   // property fields counted by the reader's rules
     qint64 unusable = 0;  // lines that could not be used
+    qint64 ignoredFields = 0; // fields ignored for a second "=" outside parentheses
 
     // Adds an update of the current line; call endLine once for the line.
     void add(const QString &key, QString &&value, bool checkEmpty)
@@ -197,6 +198,7 @@ struct PropertyBatch
         log.clear();
         counted = 0;
         unusable = 0;
+        ignoredFields = 0;
     }
     // Closes the line whose updates start at `first`.
     void endLine(element *target, size_t first)

@@ -91,6 +91,13 @@ const QString &fieldKey(QStringView keyView, bool keyProtectedEq, KeyCache &keys
     return keys.get(converted);
 }
 
+// The log line of a field ignored for a second "=" outside parentheses.
+QString secondEqualsText(QStringView field, const QString &file, qsizetype line)
+{
+    return QStringLiteral("Field holds a second \"=\" outside parentheses and is ignored: ")
+        + quotedInput(field.trimmed()) + filePlace(file, line);
+}
+
 // ---------------------------------------------------------------------------
 // Geometry
 
@@ -101,6 +108,7 @@ struct GeomRecord
                           // whole line of an unusable one
     qsizetype line;       // line of the file, for the error line
     bool unusable = false; // a data line without type and property fields
+    std::vector<QStringView> secondEquals; // fields ignored for a second "="
     QString earlierName;  // a name the line gave before its last one; null: none
 };
 
@@ -146,8 +154,11 @@ void parseGeomLine(QStringView raw, qsizetype fileLine, GeomBatch &batch, const 
     for (int i = 1; i < fields.size(); ++i) {
         QStringView k, v;
         bool keyProtectedEq = false;
-        if (!splitPropertyField(fields[i], k, v, keyProtectedEq))
+        if (!splitPropertyField(fields[i], k, v, keyProtectedEq)) {
+            if (hasSecondEquals(fields[i]))
+                rec.secondEquals.push_back(fields[i]);
             continue;
+        }
         const QStringView keyView = stripQuotes(k).trimmed();
         const QStringView valueView = stripQuotes(v).trimmed();
         // An empty key is kept: the network check reports and removes it.
@@ -203,8 +214,14 @@ void parseScenarioLine(QStringView raw, qsizetype fileLine, const QString &file,
         ++batch.counted;
         QStringView k, v;
         bool keyProtectedEq = false;
-        if (!splitPropertyField(fields[i], k, v, keyProtectedEq))
+        if (!splitPropertyField(fields[i], k, v, keyProtectedEq)) {
+            if (hasSecondEquals(fields[i])) {
+                ++batch.ignoredFields;
+                batch.log.push_back(LogLine{QtWarningMsg, secondEqualsText(fields[i], file, fileLine),
+                                            FindingBound::SecondEquals});
+            }
             continue;
+        }
         const QStringView keyView = stripQuotes(k);
         const QStringView valueView = stripQuotes(v);
         if (equalsNoCase(keyView, "name") || equalsNoCase(keyView, "type"))
@@ -281,6 +298,25 @@ bool splitPropertyField(QStringView field, QStringView &key, QStringView &value,
     return true;
 }
 
+bool hasSecondEquals(QStringView field)
+{
+    bool inParentheses = false;
+    bool first = false;
+    for (const QChar ch : field) {
+        const ushort c = ch.unicode();
+        if (c == '(')
+            inParentheses = true;
+        else if (c == ')')
+            inParentheses = false;
+        else if (c == '=' && !inParentheses) {
+            if (first)
+                return true;
+            first = true;
+        }
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // TarvoReader
 
@@ -318,6 +354,12 @@ void TarvoReader::countUnusable(const QString &file, qint64 lines)
 {
     if (lines > 0)
         notesOf(file).lines += lines;
+}
+
+void TarvoReader::countIgnoredFields(const QString &file, qint64 fields)
+{
+    if (fields > 0)
+        notesOf(file).fields += fields;
 }
 
 void TarvoReader::countReplacements(const QString &file, qint64 replaced, qint64 twoNames)
@@ -394,10 +436,16 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
         qint64 unusable = qint64(errors.size()) + reportRefusedLines(file, reader, &bound);
         qint64 replaced = 0;
         qint64 twoNames = 0;
+        qint64 ignoredFields = 0;
         // Inserted in file order on this thread: a later line of the same
         // name replaces an earlier one, as in a serial reading.
         for (GeomBatch &batch : batches) {
             for (GeomRecord &rec : batch.records) {
+                for (const QStringView field : rec.secondEquals) {
+                    ++ignoredFields;
+                    if (bound.admit(FindingBound::SecondEquals, QtWarningMsg))
+                        qWarning().noquote() << secondEqualsText(field, file, rec.line);
+                }
                 if (rec.unusable) {
                     ++unusable;
                     if (bound.admit(FindingBound::NoElement, QtInfoMsg))
@@ -431,6 +479,7 @@ void TarvoReader::readGeom(QIODevice *device, const QString &incTypes, const QSt
         }
         countUnusable(file, unusable);
         countReplacements(file, replaced, twoNames);
+        countIgnoredFields(file, ignoredFields);
     });
     bound.close();
     noteDecoding(file, reader.firstUndecodableLine(), reader.readAsLatin1(), reader.encodingName());
@@ -504,6 +553,10 @@ int TarvoReader::readScenariofile(QTextStream *stream)
         reportFailures(what, applyPropertyBatches(batches, readerThreads));
         counted += countedProperties(batches);
         countUnusable(what, ParallelLines::unusableLines(batches) + qint64(errors.size()) + refused);
+        qint64 ignoredFields = 0;
+        for (const PropertyBatch &batch : batches)
+            ignoredFields += batch.ignoredFields;
+        countIgnoredFields(what, ignoredFields);
     });
     bound.close();
     noteDecoding(what, reader.firstUndecodableLine(), reader.readAsLatin1(), reader.encodingName());
@@ -526,6 +579,7 @@ int TarvoReader::readGas(QIODevice *device)
     m_gasTable->clear();
 
     Fields fields;
+    qint64 ignoredFields = 0;
     for (size_t index = 0; index < lines.size(); ++index) {
         const QStringView line = dataLine(lines[index]);
         if (line.isEmpty())
@@ -538,8 +592,14 @@ int TarvoReader::readGas(QIODevice *device)
         bool repeatedKey = false;
         for (const QStringView field : fields) {
             QStringView k, v;
-            if (!splitTwoNonEmpty(field, k, v))
+            if (!splitTwoNonEmpty(field, k, v)) {
+                // No protection of parentheses here: any second "=" is one.
+                if (field.count(QLatin1Char('=')) > 1) {
+                    ++ignoredFields;
+                    qWarning().noquote() << secondEqualsText(field, file, qsizetype(index) + 1);
+                }
                 continue;
+            }
             const QStringView key = stripQuotes(k);
             const QStringView value = stripQuotes(v);
             if (equalsNoCase(key, "name")) {
@@ -563,6 +623,7 @@ int TarvoReader::readGas(QIODevice *device)
         }
         (*m_gasTable)[setName] = std::move(props);
     }
+    countIgnoredFields(file, ignoredFields);
     if (m_gasTable->empty())
         qWarning() << "TarvoReader::readGas(): no valid gas data";
     return 0;

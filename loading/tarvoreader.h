@@ -52,6 +52,7 @@ public:
         qint64 lines = 0;
         qint64 replaced = 0;       // topology lines whose element replaced one of the same name
         qint64 twoNames = 0;       // topology lines naming their element twice (the last name holds)
+        qint64 fields = 0;         // key=value fields ignored for a second "=" outside parentheses
         qint64 firstUndecodable = 0; // first line not valid in the file's encoding; 0: none
         bool latin1 = false;       // the file, not being UTF-8, was read as Latin-1
     };
@@ -107,6 +108,7 @@ signals:
 
 private:
     void countUnusable(const QString &file, qint64 lines);
+    void countIgnoredFields(const QString &file, qint64 fields);
     // Topology lines that replaced an element of the same name, and that
     // named their element twice.
     void countReplacements(const QString &file, qint64 replaced, qint64 twoNames);
@@ -135,7 +137,11 @@ void insertUniqueProperty(element &ele, const std::pair<QString, QString> &keyVa
 
 // Splits a key=value field at its one "=" outside parentheses ("(" opens a
 // protected stretch, the next ")" closes it, no nesting).  False when the
-// field holds no such "=" or more than one.  `keyProtectedEq` tells whether
+// field holds no such "=" or more than one (see hasSecondEquals).  `keyProtectedEq` tells whether
 // the key holds an "=" inside parentheses (which the readers store as ",").
 bool splitPropertyField(QStringView field, QStringView &key, QStringView &value,
                         bool &keyProtectedEq);
+
+// Whether a field holds a second "=" outside parentheses (note=a=b,
+// c4=<img src=x.png>): the readers ignore such a field and tell it.
+bool hasSecondEquals(QStringView field);

@@ -576,6 +576,7 @@ void noteUnusableLines(const UnusableFileLines &lines)
         return;
     }
     same->lines += lines.lines;
+    same->fields += lines.fields;
     if (same->firstUndecodable == 0) {
         same->firstUndecodable = lines.firstUndecodable;
         same->latin1 = lines.latin1;

@@ -192,6 +192,7 @@ struct UnusableFileLines
 {
     QString file;
     qint64 lines = 0;            // lines handed out empty (undecodable or too long)
+    qint64 fields = 0;           // key=value fields ignored for a second "=" outside parentheses
     qint64 firstUndecodable = 0; // first line not valid in the file's encoding; 0: none
     bool latin1 = false;         // the file, not being UTF-8, was read as Latin-1
 };

@@ -27,6 +27,7 @@ const KindText kindText[FindingBound::KindCount] = {
     {"lines", "Problem with JSON", false},
     {"lines", "JSON line without element or properties skipped", false},
     {"lines", "PROBLEM with valList", false},
+    {"fields", "Field holds a second \"=\" outside parentheses and is ignored", false},
     {"edges", "ERROR for edge ... Edge will be erased!", true},
     {"nodes", "ERROR for current node: Could not find property name! Node will be erased!", true},
     {"nodes", "Node ... did not possess x- or y-value. Set to 0.", true},

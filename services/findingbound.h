@@ -30,6 +30,7 @@ public:
         InvalidJson,     // JSON-lines line that is not valid JSON
         SkippedJson,     // JSON-lines line without element or properties
         ValueList,       // piece of a JSON-lines value list that holds no ":"
+        SecondEquals,    // key=value field with a second "=" outside parentheses
         // Network check and repair, one finding per element:
         EdgeRemoved,     // edge removed: its reasons and "... edge was: "
         NodeRemoved,     // node without name removed: its lines and "... node was: "

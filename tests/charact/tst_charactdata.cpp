@@ -48,6 +48,8 @@ private slots:
     void refusedAndDoubtfulTables();
     void slashInsideAToken_data();
     void slashInsideAToken();
+    void closingSlashAndWordsAfterValues_data();
+    void closingSlashAndWordsAfterValues();
     void everyRecordAsBefore_data();
     void everyRecordAsBefore();
 
@@ -275,8 +277,8 @@ void TestCharactData::refusedAndDoubtfulTables_data()
         << drive + QStringList{"echar=MEQ"} << false
         << "MEQ, file {file}, line 30: the power values must increase, but 500 follows 500" << "";
     QTest::newRow("map with speeds but no rows ends at its own /")
-        << comp + QStringList{"cchar=TCUT"} << false << "TCUT, file {file}: the map has no entry with a head and a flow"
-        << "";
+        << comp + QStringList{"cchar=TCUT"} << false
+        << "TCUT, file {file}, line 39: the \"/\" closes the map before its surge line" << "";
     QTest::newRow("drive value that is no number")
         << drive + QStringList{"echar=PNAN"} << false << "PNAN, file {file}, line 52: nan is not a finite number"
         << "";
@@ -384,63 +386,216 @@ void TestCharactData::refusedAndDoubtfulTables()
 }
 
 // A "/" standing alone ends a section; one inside a token makes the token no
-// number, and the record is refused for it, naming the token as written.
+// number, and the record is refused for it when the line needs that value,
+// naming the token as written.  Words after the values a line needs are not
+// used, whatever they hold.
 void TestCharactData::slashInsideAToken_data()
 {
     QTest::addColumn<QStringList>("props");
-    QTest::addColumn<bool>("available");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("fields");
 
     const QStringList comp{"name=C1", "type=c"};
     const QStringList drive{"name=D1", "type=d"};
     QTest::newRow("map row holding a spreadsheet's #N/A")
-        << comp + QStringList{"cchar=T_NA"} << false << "T_NA, file {file}, line 11: #N/A is not a number";
+        << comp + QStringList{"cchar=T_NA"}
+        << QStringList{"compAvailable=0", "reason=T_NA, file {file}, line 11: #N/A is not a number"};
     QTest::newRow("map row's efficiency #N/A")
-        << comp + QStringList{"cchar=T_NAEFF"} << false
-        << "T_NAEFF, file {file}, line 24: the efficiency #N/A is not a number";
-    QTest::newRow("map parameter line with a unit")
-        << comp + QStringList{"cchar=T_PARAM"} << false << "T_PARAM, file {file}, line 29: 1/min is not a number";
+        << comp + QStringList{"cchar=T_NAEFF"}
+        << QStringList{"compAvailable=0", "reason=T_NAEFF, file {file}, line 24: the efficiency #N/A is not a number"};
+    QTest::newRow("map parameter line with a unit after its values")
+        << comp + QStringList{"cchar=T_PARAM"}
+        << QStringList{"compAvailable=1", "reason=", "notes=", "revmin=6000", "revmax=9000", "eff=0.86",
+                       "numOfEff=5"};
     QTest::newRow("map speed written as a fraction")
-        << comp + QStringList{"cchar=T_SPEED"} << false << "T_SPEED, file {file}, line 41: 18000/2 is not a number";
+        << comp + QStringList{"cchar=T_SPEED"}
+        << QStringList{"compAvailable=0", "reason=T_SPEED, file {file}, line 41: 18000/2 is not a number"};
     QTest::newRow("map surge line with a unit after it")
-        << comp + QStringList{"cchar=T_SURGE"} << false << "T_SURGE, file {file}, line 54: kJ/kg is not a number";
-    QTest::newRow("map row followed by a lone / on its line: the map ends there")
-        << comp + QStringList{"cchar=T_ENDROW"} << true << "";
+        << comp + QStringList{"cchar=T_SURGE"}
+        << QStringList{"compAvailable=1", "reason=", "notes=", "surgeFlows=1.667 2.083 2.5", "numOfEff=5"};
+    QTest::newRow("map row followed by a lone / on its line: the row is read, the map ends there")
+        << comp + QStringList{"cchar=T_ENDROW"}
+        << QStringList{"compAvailable=1", "reason=", "numOfEff=5", "effs=0.78 0.84 0.86 0.82 0.74",
+                       "notes=T_ENDROW, file {file}, line 70: the \"/\" there closes the section; the row after it "
+                       "on line 71 is not read"};
     QTest::newRow("piston value line ending in a unit")
-        << comp + QStringList{"cchar=K_UNIT"} << false << "K_UNIT, file {file}, line 76: m3/rev is not a number";
+        << comp + QStringList{"cchar=K_UNIT"}
+        << QStringList{"compAvailable=1", "reason=", "notes=", "vol=0.05", "eff=0.88"};
     QTest::newRow("piston value written as a fraction")
-        << comp + QStringList{"cchar=K_FRAC"} << false << "K_FRAC, file {file}, line 79: 1/20 is not a number";
+        << comp + QStringList{"cchar=K_FRAC"}
+        << QStringList{"compAvailable=0", "reason=K_FRAC, file {file}, line 79: 1/20 is not a number"};
     QTest::newRow("piston section ended by a lone / before its values")
-        << comp + QStringList{"cchar=K_CUT"} << true << "";
+        << comp + QStringList{"cchar=K_CUT"}
+        << QStringList{"compAvailable=0", "vol=0",
+                       "reason=K_CUT, file {file}, line 82: the \"/\" closes the section before its values; the row "
+                       "after it on line 83 is not read"};
     QTest::newRow("drive row holding #N/A")
-        << drive + QStringList{"echar=P_NA"} << false << "P_NA, file {file}, line 90: #N/A is not a number";
+        << drive + QStringList{"echar=P_NA"}
+        << QStringList{"driveAvailable=0", "reason=P_NA, file {file}, line 90: #N/A is not a number"};
+    // A drive row has no count of values of its own: every word of it is one.
     QTest::newRow("motor row with a unit")
-        << drive + QStringList{"echar=M_UNIT"} << false << "M_UNIT, file {file}, line 97: 1/min is not a number";
+        << drive + QStringList{"echar=M_UNIT"}
+        << QStringList{"driveAvailable=0", "reason=M_UNIT, file {file}, line 97: 1/min is not a number"};
 }
 
 void TestCharactData::slashInsideAToken()
 {
     QFETCH(QStringList, props);
-    QFETCH(bool, available);
-    QFETCH(QString, reason);
+    QFETCH(QStringList, fields);
     const QString file = QStringLiteral(TARVO_TEST_DATA "/charactread/slash_in_values.txt");
-    reason.replace(QStringLiteral("{file}"), file);
 
     LogCapture log;
     TarvoMsg::BoxHold hold;
     TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
-    QCOMPARE(d.reason, reason);
-    QCOMPARE(d.compAvailable || d.driveAvailable, available);
-    if (available) {
-        // What was read before the lone "/" is all there is.
-        if (d.compType == QLatin1String("T")) {
-            QCOMPARE(d.numOfEff, 4);
-            QCOMPARE(d.effs.back(), 0.82);
-        } else {
-            QCOMPARE(d.vol, 0.0);
-            QCOMPARE(d.revmax, 0.0);
-        }
-    }
+    checkFields(d, fields, file);
+}
+
+// Every reader (T, K and the drives P, M, S) with its section closed by a
+// "/" on the line of its last values, on a middle row, right after its
+// header lines; with words after the values a line needs; with a #N/A among
+// the values; and as plain records.  A "/" of its own closes the section
+// after the values before it on its line; rows after it are told, never
+// dropped without a word; a section closed before its values is refused
+// naming the line of the "/".  What follows the values a line needs is not
+// used; a value the line needs that is not a number refuses the record.
+void TestCharactData::closingSlashAndWordsAfterValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("fields");
+
+    const QString effs7 = "effs=0.771 0.798 0.815 0.82 0.815 0.798 0.76";
+    const QString map7 = "heads=6.91 10.32 14.41 17.68 | 6.61 9.88 13.8 16.93 | 6.27 9.37 13.09 16.06 | "
+                         "5.89 8.79 12.28 15.07 | 5.45 8.14 11.38 13.96 | 4.97 7.42 10.37 12.72 | "
+                         "4.25 6.35 8.87 10.89";
+    const QStringList drawn{"compAvailable=1", "reason=", "notes="};
+    const QStringList mapPlain = drawn + QStringList{"revmin=4500", "revmax=7200", "eff=0.82", "numOfRev=4",
+                                                    "surgeHeads=7.15 10.68 14.92 18.31", "numOfEff=7", effs7, map7};
+    QTest::newRow("T plain") << "T_PLAIN" << mapPlain;
+    QTest::newRow("T / after the last row's values") << "T_LAST" << mapPlain;
+    QTest::newRow("T / after row 5 of 7")
+        << "T_MID"
+        << QStringList{"compAvailable=1", "reason=", "numOfEff=5", "effs=0.771 0.798 0.815 0.82 0.815",
+                       "notes=T_MID, file {file}, line 38: the \"/\" there closes the section; the 2 rows after it "
+                       "on lines 39 and 40 are not read"};
+    QTest::newRow("T / right after the surge line")
+        << "T_HEAD"
+        << QStringList{"compAvailable=0", "numOfEff=0", "notes=",
+                       "reason=T_HEAD, file {file}, line 47: the \"/\" closes the map before its efficiency rows; "
+                       "the 7 rows after it on lines 48, 49, 50, 51, 52 and 2 more are not read"};
+    QTest::newRow("T / after the parameter line")
+        << "T_PARAM"
+        << QStringList{"compAvailable=0", "revmax=7200", "numOfRev=0", "notes=",
+                       "reason=T_PARAM, file {file}, line 58: the \"/\" closes the map before its speed line; the 9 "
+                       "rows after it on lines 59, 60, 61, 62, 63 and 4 more are not read"};
+    QTest::newRow("T / after the first row")
+        << "T_FIRST"
+        << QStringList{"compAvailable=0", "numOfEff=1", "notes=",
+                       "reason=T_FIRST, file {file}: the map has 4 points with a head and a flow; the fit needs at "
+                       "least 9; the section ends at the \"/\" on line 74; the 6 rows after it on lines 75, 76, 77, "
+                       "78, 79 and 1 more are not read"};
+    QTest::newRow("T unit words after the values") << "T_UNIT" << mapPlain;
+    QTest::newRow("T #N/A among the values")
+        << "T_NA"
+        << QStringList{"compAvailable=0", "notes=", "reason=T_NA, file {file}, line 102: #N/A is not a number"};
+
+    const QStringList pistonPlain{"compAvailable=1", "reason=",  "notes=",       "revmin=200",
+                                  "revmax=1000",     "vol=0.05", "rr=0.06",      "torque=0",
+                                  "ratmax=1.6",      "eff=0.88"};
+    QTest::newRow("K plain") << "K_PLAIN" << pistonPlain;
+    QTest::newRow("K / after the values") << "K_LAST" << pistonPlain;
+    QTest::newRow("K / among the values")
+        << "K_MID"
+        << QStringList{"compAvailable=1", "reason=", "revmin=200", "revmax=1000", "vol=0.05", "rr=0", "eff=0",
+                       "notes=K_MID, file {file}, line 116: 7 values expected, 3 given; the missing values read as 0"};
+    QTest::newRow("K / right after the header")
+        << "K_HEAD"
+        << QStringList{"compAvailable=0", "revmax=0", "notes=",
+                       "reason=K_HEAD, file {file}, line 119: the \"/\" closes the section before its values; the "
+                       "row after it on line 120 is not read"};
+    QTest::newRow("K torque unit after the values") << "K_UNIT" << pistonPlain;
+    QTest::newRow("K volume unit after the values") << "K_UNITVOL" << pistonPlain;
+    QTest::newRow("K #N/A among the values")
+        << "K_NA" << QStringList{"compAvailable=0", "reason=K_NA, file {file}, line 129: #N/A is not a number"};
+
+    const QString pRows = "driveRows=1000 2000 3000 4000 | 320 560 800 1050 | 5000 6500 8000 | -10 4200 5200 6000 | "
+                          "5 4050 5020 5800 | 15 3900 4850 5600 | 30 3600 4500 5200";
+    const QStringList drivePlain{"driveAvailable=1", "reason=", "notes="};
+    QTest::newRow("P plain") << "P_PLAIN" << drivePlain + QStringList{pRows, "driveFlag=s"};
+    QTest::newRow("P / after the last row's values") << "P_LAST" << drivePlain + QStringList{pRows, "driveFlag=s"};
+    QTest::newRow("P / after row 4 of 7")
+        << "P_MID"
+        << QStringList{"driveAvailable=0", "driveRows=", "notes=",
+                       "reason=P_MID, file {file}, line 150: the section has one temperature line; a drive of type P "
+                       "needs at least three; the section ends at the \"/\" on line 154; the 3 rows after it on lines "
+                       "155, 156 and 157 are not read"};
+    QTest::newRow("P / right after the header")
+        << "P_HEAD"
+        << QStringList{"driveAvailable=0", "notes=",
+                       "reason=P_HEAD, file {file}, line 160: the section has 0 rows; a drive of type P needs a row "
+                       "of power values, one of consumption values, one of speeds and at least three temperature "
+                       "lines; the section ends at the \"/\" on line 161; the 7 rows after it on lines 162, 163, 164, "
+                       "165, 166 and 2 more are not read"};
+    QTest::newRow("P unit word after a row's values")
+        << "P_UNIT" << QStringList{"driveAvailable=0", "reason=P_UNIT, file {file}, line 174: 1/min is not a number"};
+    QTest::newRow("P #N/A among the values")
+        << "P_NA" << QStringList{"driveAvailable=0", "reason=P_NA, file {file}, line 186: #N/A is not a number"};
+
+    const QString mRows = "driveRows=100 200 300 | 50 90 140 | 1000 2000 3000 | 110 220 310";
+    QTest::newRow("M plain") << "M_PLAIN" << drivePlain + QStringList{mRows};
+    QTest::newRow("M / after the last row's values") << "M_LAST" << drivePlain + QStringList{mRows};
+    QTest::newRow("M / after row 2 of 4")
+        << "M_MID"
+        << QStringList{"driveAvailable=0", "notes=",
+                       "reason=M_MID, file {file}, line 204: warning: wrong data structure in section M_MID; the "
+                       "section ends at the \"/\" on line 206; the 2 rows after it on lines 207 and 208 are not "
+                       "read"};
+    QTest::newRow("M / right after the header")
+        << "M_HEAD"
+        << QStringList{"driveAvailable=0", "notes=",
+                       "reason=M_HEAD, file {file}, line 211: warning: wrong data structure in section M_HEAD; the "
+                       "section ends at the \"/\" on line 212; the 4 rows after it on lines 213, 214, 215 and 216 "
+                       "are not read"};
+    QTest::newRow("M unit word after a row's values")
+        << "M_UNIT" << QStringList{"driveAvailable=0", "reason=M_UNIT, file {file}, line 220: kW is not a number"};
+    QTest::newRow("M #N/A among the values")
+        << "M_NA" << QStringList{"driveAvailable=0", "reason=M_NA, file {file}, line 228: #N/A is not a number"};
+
+    const QString sRows = "driveRows=100 200 300 400 | 150 270 400 540";
+    QTest::newRow("S plain") << "S_PLAIN" << drivePlain + QStringList{sRows};
+    QTest::newRow("S / after the last row's values") << "S_LAST" << drivePlain + QStringList{sRows};
+    QTest::newRow("S / after row 1 of 2")
+        << "S_MID"
+        << QStringList{"driveAvailable=0", "notes=",
+                       "reason=S_MID, file {file}, line 242: warning: wrong data structure in section S_MID; the "
+                       "section ends at the \"/\" on line 243; the row after it on line 244 is not read"};
+    QTest::newRow("S / right after the header")
+        << "S_HEAD"
+        << QStringList{"driveAvailable=0", "notes=",
+                       "reason=S_HEAD, file {file}, line 247: warning: wrong data structure in section S_HEAD; the "
+                       "section ends at the \"/\" on line 248; the 2 rows after it on lines 249 and 250 are not "
+                       "read"};
+    QTest::newRow("S unit word after a row's values")
+        << "S_UNIT" << QStringList{"driveAvailable=0", "reason=S_UNIT, file {file}, line 254: kW is not a number"};
+    QTest::newRow("S #N/A among the values")
+        << "S_NA" << QStringList{"driveAvailable=0", "reason=S_NA, file {file}, line 260: #N/A is not a number"};
+    QTest::newRow("S with flag, / after its one row")
+        << "S_ALAST" << drivePlain + QStringList{"driveFlag=a", "driveRows=500 15000 -500 0.25 0"};
+}
+
+void TestCharactData::closingSlashAndWordsAfterValues()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, fields);
+    const QString file = QStringLiteral(TARVO_TEST_DATA "/charactread/closing_slash.txt");
+    const bool drive = !QStringLiteral("TK").contains(name.at(0));
+    const QStringList props = drive ? QStringList{"name=D1", "type=d", "echar=" + name}
+                                    : QStringList{"name=C1", "type=c", "cchar=" + name};
+    LogCapture log;
+    TarvoMsg::BoxHold hold;
+    const TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
+    checkFields(d, fields, file);
+    // A record shown with notes gives them in its one warning; a refused
+    // one shows nothing itself.
+    QCOMPARE(hold.texts().size(), d.notes.isEmpty() ? 0 : 1);
 }
 
 namespace {
@@ -495,14 +650,30 @@ QString recordText(const TarvoCharactData &d)
         value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
         parts << QLatin1String(name) + QLatin1Char('=') + value;
     }
+    // The fits made from the tables, to 12 digits: what the diagrams draw.
+    auto coefs = [](const double *c, int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << QString::number(c[i], 'g', 12);
+        return out.join(QLatin1Char(' '));
+    };
+    parts << QStringLiteral("fits=%1 / %2 / %3 / %4")
+                 .arg(coefs(d.headCoef.data(), 9), coefs(d.effCoef.data(), 9), coefs(d.powCoef.data(), 9),
+                      coefs(d.consCoef.data(), 3));
+    static const char *const ranges[] = {"nExp", "nDummyEntries", "headMin", "headMax", "flowMin", "flowMax",
+                                         "powMin", "powMax", "consMin", "consMax", "rpmMin", "rpmMax"};
+    for (const char *name : ranges) {
+        bool known = false;
+        parts << QLatin1String(name) + QLatin1Char('=') + field(d, QLatin1String(name), known);
+    }
     return sourceRelative(parts.join(QStringLiteral("; ")));
 }
 
 } // namespace
 
-// Every section of every database in the sources opens as it always did:
-// the table is built from the files as they are, and each record is
-// compared with its reading kept in tests/data/charactread/records.txt (the
+// Every section of every database in the sources opens as it always did,
+// values and fits: the table is built from the files as they are, and each
+// record is compared with its reading kept in tests/data/charactread/records.txt (the
 // tables with a "/" inside a value lie beside it, outside that table).
 void TestCharactData::everyRecordAsBefore_data()
 {

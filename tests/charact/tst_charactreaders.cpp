@@ -198,10 +198,16 @@ void TestCharactReaders::turbo_data()
                          "flows=2 2.6 3.1 | 1.1 0 1.3 | 3 3.6 4.3",
                          "infoText=! revmin revmax eff\n6000 7500 9000   ! speeds\n/ ! end of map\n"};
     // The line "C1 ! station A" heads the section; the comment-led decoy
-    // before it, the row after "/" and the later section C1 are not read.
+    // before it, the row after "/" and the later section C1 are not read:
+    // the row after the "/" is told.
+    auto rowAfter = [](const char *section) {
+        return QStringList{QLatin1String(section)
+                           + QStringLiteral(", file {file}, line 14: the \"/\" there closes the section; the row "
+                                            "after it on line 15 is not read")};
+    };
     QTest::newRow("header with comment, dummy entry, terminator with comment")
-        << t << "C1" << 0 << c1 << 0 << none;
-    QTest::newRow("name in other letter case") << t << "c1" << 0 << c1 << 0 << none;
+        << t << "C1" << 0 << c1 << 0 << rowAfter("C1");
+    QTest::newRow("name in other letter case") << t << "c1" << 0 << c1 << 0 << rowAfter("c1");
     QTest::newRow("blank lines between the lines")
         << t << "T2" << 0
         << QStringList{"numOfRev=3", "numOfEff=1", "surgeHeads=10 17 26", "effs=0.82", "infoText="} << 0
@@ -329,14 +335,20 @@ void TestCharactReaders::drive_data()
                            + QStringLiteral("\nin File {file}")};
     };
 
+    // The row after the "/" of P1 is told.
+    auto rowAfterP1 = [](const char *section) {
+        return QStringList{QLatin1String(section)
+                           + QStringLiteral(", file {file}, line 10: the \"/\" there closes the section; the row "
+                                            "after it on line 11 is not read")};
+    };
     QTest::newRow("P1 s 0.3 0.9")
         << d1 << "P1" << 0
         << QStringList{"driveFlag=s", "Fcmin=0.3", "Fcstart=0.9", "driveType=P", "driveTypeOrig=P",
                        "driveRows=1000 2000 3000 4000 | 320 560 800 1050 | 5000 6500 8000 | "
                        "-10 4200 5200 6000 | 15 3900 4850 5600 | 30 3600 4500 5200"}
-        << 0 << none;
+        << 0 << rowAfterP1("P1");
     QTest::newRow("name in other letter case: type as written")
-        << d1 << "p1" << 0 << QStringList{"driveType=p", "driveTypeOrig=p", "driveFlag=s"} << 0 << none;
+        << d1 << "p1" << 0 << QStringList{"driveType=p", "driveTypeOrig=p", "driveFlag=s"} << 0 << rowAfterP1("p1");
     QTest::newRow("P1 x 1 2: read without flag")
         << d2 << "P1" << 0 << QStringList{"driveFlag=", "Fcmin=0", "Fcstart=0", "driveType=P", "driveRows=" + p6rows}
         << 0 << QStringList{"unsupported parameters: P1 x 1 2"};

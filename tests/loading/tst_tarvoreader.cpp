@@ -7,7 +7,10 @@
 #include "model/keys.h"
 #include "model/netdata.h"
 #include "readerfixture.h"
+#include "services/fileaccess.h"
 #include "testfiles.h"
+#include "loading/netlistreader.h"
+#include "loading/openworkspace.h"
 #include "loading/tarvocase.h"
 #include "loading/tarvoreader.h"
 #include "loading/tarvoscenario.h"
@@ -126,6 +129,8 @@ private slots:
     void duplicateNamesTold();
     void longLinesQuotedBounded_data();
     void longLinesQuotedBounded();
+    void secondEqualsToldByEveryLineReader_data();
+    void secondEqualsToldByEveryLineReader();
 
     void demoWorkspace();
 };
@@ -1262,6 +1267,152 @@ void TestTarvoReader::duplicateNamesTold()
     QCOMPARE(notes.lines, qint64(0));
     QCOMPARE(notes.replaced, qint64(2));
     QCOMPARE(notes.twoNames, qint64(1));
+}
+
+// A key=value field with a second "=" outside parentheses is ignored, as
+// every text line reader reads fields, but never without a word: it is told
+// with its file and line and counted for the warning after an opening.  An
+// "=" inside parentheses stays in the value (the gas file protects none).
+void TestTarvoReader::secondEqualsToldByEveryLineReader_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored"); // key=value as stored; "-" nothing; "no element"
+    QTest::addColumn<bool>("told");
+
+    struct Field
+    {
+        const char *text;
+        const char *stored;
+    };
+    const Field fields[] = {
+        {"note=a=b", "-"},
+        {"c4=<img src=x.png>", "-"},
+        {"name=<img src=x.png>", "no element"},
+        {"curve=f(a=1)", "curve=f(a=1)"},
+        {"memo=(a=b)=c", "-"},
+        {"note=plain", "note=plain"},
+    };
+    for (const char *reader : {"geometry", "scenario", "result file", "netlist template", "gas"}) {
+        const QString r = QLatin1String(reader);
+        for (const Field &f : fields) {
+            const QString field = QLatin1String(f.text);
+            QString stored = QLatin1String(f.stored);
+            bool told = stored == QLatin1String("-") || stored == QLatin1String("no element");
+            // Only the topology readers make an element of the line: a name
+            // field that is ignored leaves the others their element.
+            if (stored == QLatin1String("no element") && r != QLatin1String("geometry")
+                && r != QLatin1String("netlist template"))
+                stored = QStringLiteral("-");
+            // The gas file splits at every "=".
+            if (r == QLatin1String("gas") && field.contains(QLatin1Char('(')))
+                stored = QStringLiteral("-"), told = true;
+            QTest::addRow("%s: %s", reader, f.text) << r << field << stored << told;
+        }
+    }
+}
+
+void TestTarvoReader::secondEqualsToldByEveryLineReader()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    QFETCH(bool, told);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const bool named = !field.startsWith(QLatin1String("name="));
+    const QString geomLine = QStringLiteral("n, ") + (named ? QStringLiteral("name=N1, ") : QString())
+                             + QStringLiteral("x=1, y=2, ") + field + QLatin1Char('\n');
+    const QString scenLine = QStringLiteral("name=N1, ") + field + QLatin1Char('\n');
+    NetData model;
+    GasTable gas;
+    const element *ele = nullptr;
+    QString file;
+    qint64 counted = 0;
+    LogCapture log;
+    {
+        UnreadableFilesRecorder recorder;
+        if (reader == QLatin1String("geometry")) {
+            file = dir.filePath(QStringLiteral("net.geom"));
+            QVERIFY(writeFile(file, geomLine.toUtf8()));
+            TarvoReader r(&model, nullptr);
+            QCOMPARE(r.readTopoAndScen(file, QString(), QString()), 1);
+            for (const TarvoReader::UnusableLines &u : r.unusableLines())
+                counted += u.fields;
+            if (told) {
+                // The warning after an opening names it with its file.
+                const QString warning = unusableLinesWarning(r.unusableLines(), {}, 0);
+                QVERIFY2(warning.contains(QDir::toNativeSeparators(file) + QStringLiteral(": "))
+                             && warning.contains(QStringLiteral("1 field with a second \"=\" outside parentheses "
+                                                                "was ignored")),
+                         qPrintable(warning));
+            }
+            ele = findPtr(model.nodes, QStringLiteral("N1"));
+        } else if (reader == QLatin1String("scenario") || reader == QLatin1String("result file")) {
+            const QString geom = dir.filePath(QStringLiteral("net.geom"));
+            QVERIFY(writeFile(geom, QByteArray("n, name=N1, x=1, y=2\n")));
+            const bool results = reader == QLatin1String("result file");
+            file = dir.filePath(results ? QStringLiteral("s.res.sub") : QStringLiteral("s.scen"));
+            QVERIFY(writeFile(file, scenLine.toUtf8()));
+            TarvoReader r(&model, nullptr);
+            QCOMPARE(r.readTopoAndScen(geom, results ? QString() : file, QString()), 1);
+            if (results)
+                QCOMPARE(r.readScenariofileByPath(file), 1);
+            for (const TarvoReader::UnusableLines &u : r.unusableLines())
+                if (u.file == file)
+                    counted += u.fields;
+            ele = findPtr(model.nodes, QStringLiteral("N1"));
+        } else if (reader == QLatin1String("netlist template")) {
+            file = dir.filePath(QStringLiteral("tpl.geom"));
+            QVERIFY(writeFile(file, geomLine.toUtf8()));
+            QFile device(file);
+            QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+            readNetlist(model, &device, QString(), QString());
+            ele = findPtr(model.nodes, QStringLiteral("N1"));
+        } else {
+            file = dir.filePath(QStringLiteral("gas.txt"));
+            QVERIFY(writeFile(file, (QStringLiteral("name=G1, ") + field + QLatin1Char('\n')).toUtf8()));
+            QFile device(file);
+            QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Text));
+            TarvoReader r(&model, &gas);
+            QCOMPARE(r.readGas(&device), 0);
+            for (const TarvoReader::UnusableLines &u : r.unusableLines())
+                counted += u.fields;
+            const auto set = gas.find(QStringLiteral("G1"));
+            ele = set == gas.end() ? nullptr : &set->second;
+        }
+        for (const UnusableFileLines &u : recorder.unusableLines())
+            if (u.file == file)
+                counted += u.fields;
+    }
+
+    // What is stored.
+    const QString key = field.section(QLatin1Char('='), 0, 0);
+    if (stored == QLatin1String("no element")) {
+        QVERIFY(!ele);
+        QVERIFY(model.nodes.empty() && model.edges.empty());
+    } else {
+        QVERIFY(ele);
+        if (stored == QLatin1String("-"))
+            QVERIFY2(!findPtr(*ele, key) || key == QLatin1String("name"), qPrintable(propertyList(*ele).join(", ")));
+        else
+            QCOMPARE(key + QLatin1Char('=') + ele->value(key), stored);
+    }
+
+    // What is told: one warning naming the field, its file and line 1, and
+    // one field counted for the file.
+    const QStringList lines =
+        log.texts(QtWarningMsg, QStringLiteral("Field holds a second \"=\" outside parentheses and is ignored"));
+    if (told) {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.front().endsWith(QStringLiteral(": %1 (%2:1)").arg(field, file)),
+                 qPrintable(lines.front()));
+        QCOMPARE(counted, qint64(1));
+    } else {
+        QCOMPARE(lines, QStringList());
+        QCOMPARE(counted, qint64(0));
+    }
 }
 
 // A finding about a very long line quotes its beginning and its length, in
