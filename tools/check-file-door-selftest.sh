@@ -13,39 +13,11 @@
 set -u
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 check="$src/tools/check-file-door.sh"
-folders=(services model loading plot app docks charact)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tree="$work/tree"
-failed=0
+# shellcheck source=tools/selftest-harness.sh
+. "$(dirname "$0")/selftest-harness.sh"
 
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
-fresh() {
-  rm -rf "$tree"
-  mkdir -p "$tree"
-  local f
-  for f in "${folders[@]}"; do
-    cp -r "$src/$f" "$tree/"
-  done
-}
-
-run_check() {
-  bash "$check" "$tree" >"$work/said" 2>&1
-  status=$?
-  output=$(cat "$work/said")
-}
-
-# The rows: what is planted, the file, the code (its first line holds the
-# anchor), and what the check must say of it.  Built here, each in a file
-# of its own or at the end of one.
-names=() files=() codes=() expects=()
-row() {
-  names+=("$1") files+=("$2") codes+=("$3") expects+=("$4")
-}
+# The rows (selftest-harness.sh): each at the end of a file, in a function
+# of its own, or in a file of its own.
 row "a call split over lines" services/utilities.cpp \
   $'QImage plantedSplitImage(\n    plantedPath);' "makes QImage"
 row "a construction split over lines" model/netdata.cpp \
@@ -155,24 +127,12 @@ for suffix in .cc .cxx .cp .c++ .c .C .hpp .hh .hxx .h++ .H .inl .inc .ipp .tpp 
     "opens a descriptor or stream"
 done
 
-fresh
-run_check
-if ((status != 0)); then
-  fail "the sources as they are do not pass:"$'\n'"$output"
-fi
+expect_sources_pass
 
-# Every row planted at once: each is named at its place.
+# Every row planted at once, each in a function of its own: the code's first
+# line follows the file's lines, an empty one, and two of the function's.
 fresh
-lines=()
-for i in "${!names[@]}"; do
-  file="$tree/${files[$i]}"
-  # The code's first line follows the file's lines, an empty one, and two
-  # of the function's.
-  before=()
-  [[ -f $file ]] && mapfile -t before <"$file"
-  lines[$i]=$((${#before[@]} + 4))
-  printf '\nvoid planted%d()\n{\n%s\n}\n' "$i" "${codes[$i]}" >>"$file"
-done
+plant_rows '\nvoid planted%d()\n{\n%s\n}\n' 4
 # A second use of an allowed text in its own file.
 printf '\nvoid plantedSecond()\n{\n    ::open("/dev/null", O_RDONLY);\n}\n' >>"$tree/services/startup.cpp"
 # An allowance whose code is gone.
@@ -181,39 +141,13 @@ sed -i 's/QIcon(QString::fromLatin1(kLogoIcon))/QIcon()/' "$tree/services/tarvom
 mkdir -p "$tree/extra"
 echo 'int planted();' >"$tree/extra/planted.cpp"
 echo 'int planted();' >"$tree/services/planted.pyx"
-run_check
-if ((status != 1)); then
-  fail "the check ends with $status, not 1, with the ways planted"
-fi
-for i in "${!names[@]}"; do
-  want="${files[$i]}:${lines[$i]}: ${expects[$i]}"
-  grep -q -F -- "$want" "$work/said" || fail "${names[$i]}: not named (\"$want\")"
-done
-for want in "services/startup.cpp: allowance matches 2 places" \
+expect_each_named "services/startup.cpp: allowance matches 2 places" \
   "services/tarvomsg.cpp: allowance matches no code" \
   "extra/: a folder with sources" \
-  "services/planted.pyx: a file of a kind"; do
-  grep -q -F -- "$want" "$work/said" || fail "not named: \"$want\""
-done
-if ((failed)); then
-  echo "--- the check said:"
-  echo "$output"
-fi
+  "services/planted.pyx: a file of a kind"
 
 # The same texts in comments open nothing.
 fresh
-for i in "${!names[@]}"; do
-  file="$tree/${files[$i]}"
-  printf '\n/* %s\n */\n// %s\n' "${codes[$i]}" "${codes[$i]//$'\n'/ }" >>"$file"
-done
-run_check
-if ((status != 0)); then
-  fail "texts in comments are taken for code:"$'\n'"$output"
-fi
+expect_comments_pass
 
-if ((failed)); then
-  echo "check-file-door-selftest: failed"
-  exit 1
-fi
-echo "check-file-door-selftest: every way planted is named (${#names[@]} ways and 4 findings)"
-exit 0
+finish check-file-door-selftest "4 findings"

@@ -396,11 +396,11 @@ LITERAL = re.compile(r"(?:(?:QStringLiteral|QLatin1String|QString::fromLatin1|QS
                      r"(?:u8|u|U|L)?\"")
 
 
-def split_args(text, open_at):
-    """The arguments of the call whose "(" (or "{") is at `open_at`, and
-    where the call ends."""
-    closing = {"(": ")", "{": "}", "[": "]", "<": ">"}
-    args, depth, start, i, n = [], 0, open_at + 1, open_at, len(text)
+def scan(text, start=0):
+    """Each character of `text` from `start` on that stands outside literals,
+    with the depth of brackets it stands at (both brackets of a pair at the
+    depth outside them)."""
+    depth, i, n = 0, start, len(text)
     while i < n:
         c = text[i]
         if c in "\"'":
@@ -409,39 +409,29 @@ def split_args(text, open_at):
                 j += 2 if text[j] == "\\" else 1
             i = j + 1
             continue
-        if c in "({[":
-            depth += 1
-        elif c in ")}]":
-            depth -= 1
-            if depth == 0:
-                args.append(text[start:i])
-                return [a for a in args if a], i + 1
-        elif c == "," and depth == 1:
+        depth -= c in ")]}"
+        yield i, c, depth
+        depth += c in "([{"
+        i += 1
+
+
+def split_args(text, open_at):
+    """The arguments of the call whose "(" (or "{") is at `open_at`, and
+    where the call ends."""
+    args, start = [], open_at + 1
+    for i, c, depth in scan(text, open_at):
+        if c == "," and depth == 1:
             args.append(text[start:i])
             start = i + 1
-        i += 1
-    return [a for a in args if a], n
+        elif depth == 0 and i > open_at:
+            args.append(text[start:i])
+            return [a for a in args if a], i + 1
+    return [a for a in args if a], len(text)
 
 
 def top_level(expr, chars):
     """Whether one of `chars` stands in `expr` outside brackets and literals."""
-    depth, i = 0, 0
-    while i < len(expr):
-        c = expr[i]
-        if c in "\"'":
-            j = i + 1
-            while j < len(expr) and expr[j] != c:
-                j += 2 if expr[j] == "\\" else 1
-            i = j + 1
-            continue
-        if c in "([{":
-            depth += 1
-        elif c in ")]}":
-            depth -= 1
-        elif depth == 0 and c in chars and i > 0:
-            return True
-        i += 1
-    return False
+    return any(depth == 0 and c in chars and i > 0 for i, c, depth in scan(expr))
 
 
 def scope_of(path, cache={}):
@@ -554,14 +544,8 @@ for path in files:
                     text, max(0, m.start() - 40), m.start())):
                 continue  # the initialisation of a declaration, read above
             seen.add(m.start())
-            end = m.end()
-            depth = 0
-            while end < len(text) and not (depth == 0 and text[end] in ";,"):
-                depth += text[end] in "([{"
-                depth -= text[end] in ")]}"
-                if depth < 0:
-                    break
-                end += 1
+            end = next((i for i, c, depth in scan(text, m.end()) if depth < 0 or (depth == 0 and c in ";,")),
+                       len(text))
             if what_is(text[m.end():end], scope) == "path?":
                 hits.append((path, m.start(), line_at(lines, m.start()), PICTURE_WAY))
 

@@ -12,39 +12,11 @@
 set -u
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 check="$src/tools/check-layers.sh"
-folders=(services model loading plot app docks charact)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tree="$work/tree"
-failed=0
+# shellcheck source=tools/selftest-harness.sh
+. "$(dirname "$0")/selftest-harness.sh"
 
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
-fresh() {
-  rm -rf "$tree"
-  mkdir -p "$tree"
-  local f
-  for f in "${folders[@]}"; do
-    cp -r "$src/$f" "$tree/"
-  done
-}
-
-run_check() {
-  bash "$check" "$tree" >"$work/said" 2>&1
-  status=$?
-  output=$(cat "$work/said")
-}
-
-# The rows: what is planted, the file, the code (its first line is the
-# line named), and what the check must say of it.  Each is added at the end
-# of its file, or is a file of its own.
-names=() files=() codes=() expects=()
-row() {
-  names+=("$1") files+=("$2") codes+=("$3") expects+=("$4")
-}
+# The rows (selftest-harness.sh): each at the end of a file, or a file of
+# its own.
 row "a path through the lowest folder and back" services/utilities.cpp \
   '#include "services/../model/netdata.h"' "names model/netdata.h"
 row "a path relative to the including file" services/units.cpp \
@@ -80,63 +52,27 @@ for suffix in .h .hpp .hh .hxx .h++ .H .c .cc .cp .cpp .cxx .c++ .C .inl .inc .i
     "names model/netdata.h"
 done
 
-fresh
-run_check
-if ((status != 0)); then
-  fail "the sources as they are do not pass:"$'\n'"$output"
-fi
+expect_sources_pass
 for f in model/netdata.h plot/netplot.h charact/colormap.h app/aboutinfo.h loading/formulas.h docks/tarvosearch.h; do
   [[ -f $tree/$f ]] || fail "the planted rows name $f, which is not in the sources"
 done
 
-# Every row planted at once: each is named at its place.
+# Every row planted at once, after an empty line.
 fresh
 ln -s ../model "$tree/services/modellink"
 ln -s ../model/netdata.h "$tree/services/netdatalink.h"
-lines=()
-for i in "${!names[@]}"; do
-  file="$tree/${files[$i]}"
-  before=()
-  [[ -f $file ]] && mapfile -t before <"$file"
-  lines[$i]=$((${#before[@]} + 2))
-  printf '\n%s\n' "${codes[$i]}" >>"$file"
-done
+plant_rows '\n%.0s%s\n' 2
 # A macro's include is named at the include, the line after its definition.
 for i in "${!names[@]}"; do
   [[ ${codes[$i]} == '#define PLANTED_HEADER'* ]] && lines[$i]=$((lines[$i] + 1))
 done
 # A file of a kind the check does not know.
 echo '#include "model/netdata.h"' >"$tree/services/planted.pyx"
-run_check
-if ((status != 1)); then
-  fail "the check ends with $status, not 1, with the ways planted"
-fi
-for i in "${!names[@]}"; do
-  want="${files[$i]}:${lines[$i]}: "
-  grep -F -- "$want" "$work/said" | grep -q -F -- "${expects[$i]}" ||
-    fail "${names[$i]}: not named (\"$want... ${expects[$i]}\")"
-done
-grep -q -F "services/planted.pyx: a file of a kind" "$work/said" || fail "not named: the .pyx file"
-if ((failed)); then
-  echo "--- the check said:"
-  echo "$output"
-fi
+expect_each_named "services/planted.pyx: a file of a kind"
 
 # The same texts in comments and in a raw literal include nothing.
 fresh
-for i in "${!names[@]}"; do
-  file="$tree/${files[$i]}"
-  printf '\n/*\n%s\n */\n// %s\n' "${codes[$i]}" "${codes[$i]//$'\n'/ }" >>"$file"
-done
 printf '\nconst char *plantedText = R"planted(\n#include "model/netdata.h"\n)planted";\n' >>"$tree/services/utilities.cpp"
-run_check
-if ((status != 0)); then
-  fail "texts in comments are taken for code:"$'\n'"$output"
-fi
+expect_comments_pass
 
-if ((failed)); then
-  echo "check-layers-selftest: failed"
-  exit 1
-fi
-echo "check-layers-selftest: every way planted is named (${#names[@]} ways and a file of an unknown kind)"
-exit 0
+finish check-layers-selftest "a file of an unknown kind"
