@@ -3,8 +3,9 @@
 # program's sources it plants each way round the door (a call split over
 # lines, every source suffix, a second use of an allowed text, an allowed
 # text in a trailing comment, the classes and calls that open files of their
-# own, an allowance whose code is gone, a new folder of code, a file of an
-# unknown kind) and checks that the check fails and names each one at its
+# own, pictures made from a path without a word for it, C and C++ streams of
+# every kind, other programs and system calls that open files, an allowance
+# whose code is gone, a new folder of code, a file of an unknown kind) and checks that the check fails and names each one at its
 # file and line.  The same texts inside comments must not fail it, and the
 # sources as they are must pass.
 #
@@ -12,39 +13,11 @@
 set -u
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 check="$src/tools/check-file-door.sh"
-folders=(services model loading plot app docks charact)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tree="$work/tree"
-failed=0
+# shellcheck source=tools/selftest-harness.sh
+. "$(dirname "$0")/selftest-harness.sh"
 
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
-fresh() {
-  rm -rf "$tree"
-  mkdir -p "$tree"
-  local f
-  for f in "${folders[@]}"; do
-    cp -r "$src/$f" "$tree/"
-  done
-}
-
-run_check() {
-  bash "$check" "$tree" >"$work/said" 2>&1
-  status=$?
-  output=$(cat "$work/said")
-}
-
-# The rows: what is planted, the file, the code (its first line holds the
-# anchor), and what the check must say of it.  Built here, each in a file
-# of its own or at the end of one.
-names=() files=() codes=() expects=()
-row() {
-  names+=("$1") files+=("$2") codes+=("$3") expects+=("$4")
-}
+# The rows (selftest-harness.sh): each at the end of a file, in a function
+# of its own, or in a file of its own.
 row "a call split over lines" services/utilities.cpp \
   $'QImage plantedSplitImage(\n    plantedPath);' "makes QImage"
 row "a construction split over lines" model/netdata.cpp \
@@ -85,32 +58,81 @@ row "the user's own settings" services/tarvoenv.cpp $'QSettings plantedDefault;'
 row "a C++ stream" services/units.cpp $'std::ifstream plantedStream(plantedName);' "opens a C or C++ stream"
 row "a font file" services/utilities.h $'QFontDatabase::addApplicationFont(plantedPath);' "loads a font file"
 row "a resource file" model/netmetadata.cpp $'QResource::registerResource(plantedPath);' "registers a resource file"
+# Pictures made from a path without a word for it (QPixmap takes a path
+# implicitly).
+picture="makes a picture of what may be a path"
+row "an implicit QPixmap for a label" app/tarvoviewer.cpp $'plantedLabel->setPixmap(plantedPath);' "$picture"
+row "an implicit QPixmap of a name declared as text" app/aboutinfo.cpp \
+  $'const QString plantedText = plantedName(); plantedLabel->setPixmap(plantedText);' "$picture"
+row "an implicit QPixmap initialised" plot/netplot.cpp $'QPixmap plantedPicture = plantedPath;' "$picture"
+row "a QPixmap reference bound to a path" plot/netupdate.cpp $'const QPixmap &plantedRef = plantedPath;' "$picture"
+row "a QPixmap assigned a path" plot/netsvgmarker.cpp $'QPixmap plantedPixmap; plantedPixmap = plantedPath;' "$picture"
+row "an implicit QPixmap drawn" plot/qwtfastplot.cpp $'painter.drawPixmap(0, 0, plantedPath);' "$picture"
+row "an implicit QPixmap drawn at a point" plot/netupdate_view.cpp \
+  $'painter->drawPixmap(QPoint(0, 0), plantedFolder + QStringLiteral("/planted.png"));' "$picture"
+row "a tiled picture" plot/netupdate_symbols.cpp $'painter.drawTiledPixmap(plantedRect, plantedPath);' "$picture"
+row "an implicit QIcon initialised" docks/tarvosearch.cpp $'QIcon plantedIcon = plantedPath;' "$picture"
+row "an icon set from a path" app/viewfuncdialog.cpp $'plantedButton->setIcon(plantedPath);' "$picture"
+row "an item's icon set from a path" docks/tarvopropviewer.cpp $'plantedItem->setIcon(0, plantedPath);' "$picture"
+row "a window icon from a path" app/tarvoviewer.cpp $'plantedWindow->setWindowIcon(plantedPath);' "$picture"
+row "a message box picture from a literal path" services/tarvomsg.cpp \
+  $'plantedBox->setIconPixmap(QStringLiteral("/tmp/planted.png"));' "$picture"
+row "a pixmap added to an icon" docks/tarvonetobjectcats.cpp $'plantedIcons.addPixmap(plantedPath);' "$picture"
+row "a tab icon" docks/tarvovectable.cpp $'plantedTabs->setTabIcon(0, plantedPath);' "$picture"
+row "a brush's texture" plot/plotexport.cpp $'plantedBrush.setTexture(plantedPath);' "$picture"
+row "a cursor of a path" services/utilities.cpp $'QCursor plantedCursor(plantedPath);' "$picture"
+row "a splash screen of a path" app/aboutinfo.cpp $'auto *plantedSplash = new QSplashScreen(plantedPath);' "$picture"
+# C and C++ streams of every character type, programs, system calls.
+row "a wide C++ stream" services/units.cpp $'std::wifstream plantedWide(plantedName);' "opens a C or C++ stream"
+row "a basic_ifstream" model/netdata.cpp $'std::basic_ifstream<char> plantedBasic(plantedName);' \
+  "opens a C or C++ stream"
+row "a wide read-write stream" loading/formulas.cpp $'std::wfstream plantedBoth(plantedName);' "opens a C or C++ stream"
+row "a basic_fstream" loading/tarvoworkspace.cpp $'std::basic_fstream<wchar_t> plantedBoth(plantedName);' \
+  "opens a C or C++ stream"
+row "a file buffer" charact/tarvocharactdata.cpp $'std::filebuf plantedBuffer;' "opens a C or C++ stream"
+row "a stream reopened on a name" services/tarvoenv.cpp $'freopen(plantedName, "r", stdin);' \
+  "opens a descriptor or stream"
+row "openat2" services/safewrite.cpp $'long plantedFd = openat2(AT_FDCWD, plantedName, &plantedHow, sizeof plantedHow);' \
+  "opens a descriptor or stream"
+row "fdopen of a descriptor opened by name" services/findingbound.cpp \
+  $'FILE *plantedFile = fdopen(plantedDescriptor, "r");' "opens a descriptor or stream"
+row "a handle opened" services/lineblockreader.cpp $'open_by_handle_at(plantedMount, plantedHandle, O_RDONLY);' \
+  "opens a descriptor or stream"
+row "a wide fopen" services/units.h $'FILE *plantedFile = _wfopen(plantedName, L"r");' "opens a descriptor or stream"
+row "popen" services/startup.cpp $'FILE *plantedPipe = popen(plantedCommand, "r");' "runs another program"
+row "system" charact/tarvocharact2d.cpp $'std::system(plantedCommand);' "runs another program"
+row "exec" services/platform/stackwalker.cpp $'execvp(plantedProgram, plantedArguments);' "runs another program"
+row "posix_spawn" services/platform/linuxplatform.cpp \
+  $'posix_spawn(&plantedPid, plantedProgram, nullptr, nullptr, plantedArguments, environ);' "runs another program"
+row "a QProcess" app/netdata_viewsub.cpp $'QProcess plantedProcess;' "uses QProcess"
+row "a process started detached" docks/tarvosearch.cpp $'QProcess::startDetached(plantedProgram);' "uses QProcess"
+row "a file as a process's input" docks/tarvopropviewer.cpp $'plantedProcess->setStandardInputFile(plantedPath);' \
+  "hands a file to a process"
+row "a system call that opens" services/fileaccess.cpp $'long plantedFd = syscall(SYS_openat, AT_FDCWD, plantedName, O_RDONLY);' \
+  "makes a system call"
+row "the number of open kept" services/fileaccess.h $'const long plantedCall = SYS_open;' \
+  "names a system call that opens a file"
+row "openat2 by its number" services/svgsafety.cpp $'syscall(__NR_openat2, AT_FDCWD, plantedName, &plantedHow, 24);' \
+  "names a system call that opens a file"
+row "a file's type read from it" services/picturebound.cpp $'QMimeDatabase().mimeTypeForFile(plantedPath);' \
+  "reads a file for its type"
+row "a file copied by the standard library" services/stylesheetimages.cpp \
+  $'std::filesystem::copy_file(plantedPath, plantedTarget);' "copies a file"
 # Every source suffix, each in a file of its own.
 n=0
-for suffix in .cc .cxx .cp .c++ .c .C .hpp .hh .hxx .h++ .H .inl .ipp .tpp .tcc .txx .ixx .cppm .m .mm; do
+for suffix in .cc .cxx .cp .c++ .c .C .hpp .hh .hxx .h++ .H .inl .inc .ipp .tpp .tcc .txx .ixx .cppm .ccm .cxxm \
+  .c++m .mpp .cu .cuh .m .mm; do
   n=$((n + 1))
   row "a $suffix file" "services/planted$n$suffix" $'FILE *plantedStream = fopen(plantedName, "r");' \
     "opens a descriptor or stream"
 done
 
-fresh
-run_check
-if ((status != 0)); then
-  fail "the sources as they are do not pass:"$'\n'"$output"
-fi
+expect_sources_pass
 
-# Every row planted at once: each is named at its place.
+# Every row planted at once, each in a function of its own: the code's first
+# line follows the file's lines, an empty one, and two of the function's.
 fresh
-lines=()
-for i in "${!names[@]}"; do
-  file="$tree/${files[$i]}"
-  # The code's first line follows the file's lines, an empty one, and two
-  # of the function's.
-  before=()
-  [[ -f $file ]] && mapfile -t before <"$file"
-  lines[$i]=$((${#before[@]} + 4))
-  printf '\nvoid planted%d()\n{\n%s\n}\n' "$i" "${codes[$i]}" >>"$file"
-done
+plant_rows '\nvoid planted%d()\n{\n%s\n}\n' 4
 # A second use of an allowed text in its own file.
 printf '\nvoid plantedSecond()\n{\n    ::open("/dev/null", O_RDONLY);\n}\n' >>"$tree/services/startup.cpp"
 # An allowance whose code is gone.
@@ -118,40 +140,14 @@ sed -i 's/QIcon(QString::fromLatin1(kLogoIcon))/QIcon()/' "$tree/services/tarvom
 # A new folder of code, and a file of a kind the check does not know.
 mkdir -p "$tree/extra"
 echo 'int planted();' >"$tree/extra/planted.cpp"
-echo 'int planted();' >"$tree/services/planted.cu"
-run_check
-if ((status != 1)); then
-  fail "the check ends with $status, not 1, with the ways planted"
-fi
-for i in "${!names[@]}"; do
-  want="${files[$i]}:${lines[$i]}: ${expects[$i]}"
-  grep -q -F -- "$want" "$work/said" || fail "${names[$i]}: not named (\"$want\")"
-done
-for want in "services/startup.cpp: allowance matches 2 places" \
+echo 'int planted();' >"$tree/services/planted.pyx"
+expect_each_named "services/startup.cpp: allowance matches 2 places" \
   "services/tarvomsg.cpp: allowance matches no code" \
   "extra/: a folder with sources" \
-  "services/planted.cu: a file of a kind"; do
-  grep -q -F -- "$want" "$work/said" || fail "not named: \"$want\""
-done
-if ((failed)); then
-  echo "--- the check said:"
-  echo "$output"
-fi
+  "services/planted.pyx: a file of a kind"
 
 # The same texts in comments open nothing.
 fresh
-for i in "${!names[@]}"; do
-  file="$tree/${files[$i]}"
-  printf '\n/* %s\n */\n// %s\n' "${codes[$i]}" "${codes[$i]//$'\n'/ }" >>"$file"
-done
-run_check
-if ((status != 0)); then
-  fail "texts in comments are taken for code:"$'\n'"$output"
-fi
+expect_comments_pass
 
-if ((failed)); then
-  echo "check-file-door-selftest: failed"
-  exit 1
-fi
-echo "check-file-door-selftest: every way planted is named (${#names[@]} ways and 4 findings)"
-exit 0
+finish check-file-door-selftest "4 findings"

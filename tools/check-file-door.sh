@@ -14,9 +14,27 @@
 # How the code is read: comments are dropped and preprocessor lines other
 # than macro definitions skipped, then each file is one text in which white
 # space is kept only between two words (a call split over lines reads as
-# one).  Every file of the program's folders with a C or C++ suffix is read;
-# a file of another kind there, or a top-level folder with sources that is
-# neither checked nor known as no part of the program, fails the check.
+# one).  Every file of the program's folders with a C or C++ suffix is read
+# (tools/sourcetext.py lists them); a file of another kind there, or a
+# top-level folder with sources that is neither checked nor known as no part
+# of the program, fails the check.
+#
+# A picture made from a path without a word for it: QPixmap takes a path
+# implicitly, so a call that takes a picture (setPixmap, drawPixmap, setIcon
+# ...) or a picture initialised or assigned from an expression is read for
+# what it is handed.  An argument is a picture when the text shows it (a
+# QPixmap/QIcon/QImage made or declared, a call declared to return one, a
+# picture's own method such as scaled or grab), plain when it shows a number,
+# a constant, geometry or a name declared of another type; anything else
+# (text, a name declared as text or auto, a call of unknown type) may be a
+# path and is listed.  Names are looked up in the file and the headers of
+# the program it includes.
+#
+# What the text cannot show is left to the watched road (tests/app/
+# tst_watchedroad.cpp, which catches every open the road makes): a label's
+# text taken as rich text by its default format (Qt::AutoText), a path handed
+# on as a picture through the program's own functions or returned as one.
+# The check says so on every run.
 #
 # How to add an allowance (ALLOWED below), when a place is truly no way round
 # the door:
@@ -42,31 +60,33 @@
 # remove it, or turn it into an allowance whose text holds the mend.
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+tools=$(cd "$(dirname "$0")" && pwd)
 cd "$root" || exit 2
 command -v python3 >/dev/null || { echo "check-file-door: python3 is needed"; exit 2; }
 
-exec python3 - "$root" <<'PYTHON'
+exec python3 - "$root" "$tools" <<'PYTHON'
 import bisect
 import os
 import re
 import sys
 
-root = sys.argv[1]
+root, tools = sys.argv[1], sys.argv[2]
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, tools)
+import sourcetext  # noqa: E402
+from sourcetext import SOURCE_SUFFIXES  # noqa: E402
 
 # The program's code.
 FOLDERS = ["services", "model", "loading", "plot", "app", "docks", "charact"]
 # Top-level folders that are no part of the program (tests and tools read
 # files as they like), or hold no code.
 NOT_PROGRAM = {"tests", "fuzz", "bench", "tools", "resources", "examples", "docs", ".git", ".ci"}
-SOURCE_SUFFIXES = {".c", ".cc", ".cp", ".cpp", ".cxx", ".c++", ".C", ".h", ".hh", ".hpp", ".hxx", ".h++",
-                   ".H", ".inl", ".ipp", ".tpp", ".tcc", ".txx", ".ixx", ".cppm", ".m", ".mm"}
-OTHER_SUFFIXES = {".txt", ".cmake", ".ui", ".qrc", ".md", ".json", ".svg", ".png", ".ico", ".qss", ".csv"}
 
 # Classes that open or read a file of their own whenever they are used: any
 # use is listed.
 ALWAYS = ["QLockFile", "QImageReader", "QMovie", "QTextDocument", "QTextBrowser", "QSvgWidget",
           "QGraphicsSvgItem", "QLibrary", "QPluginLoader", "QPicture", "QTranslator", "QImageIOHandler",
-          "QQuickView", "QQmlEngine", "QUiLoader", "QSound", "QSoundEffect"]
+          "QQuickView", "QQmlEngine", "QUiLoader", "QSound", "QSoundEffect", "QProcess"]
 # Classes that open a path, or read bytes naming other files, when made
 # with an argument (QSettings also when made without: the user's own file).
 MADE_WITH = ["QSettings", "QSvgRenderer", "QImage", "QPixmap", "QIcon", "QBitmap", "QFileIconProvider"]
@@ -77,11 +97,24 @@ WAYS = [
     # A Qt file or device opened by its name (QFile, QSaveFile, QTemporaryFile ...).
     ("opens a file", "open", r"(\.|->)open\("),
     # C and C++ streams, POSIX descriptors and folders.
-    ("opens a C or C++ stream", "fstream", r"\b(std::)?(i|o)?fstream\b"),
+    ("opens a C or C++ stream", "f", r"\b(std::)?(basic_)?w?(i|o)?(fstream|filebuf)\b"),
     ("opens a descriptor or stream", None, r"(?<![\w.>])(::)?(std::)?(open|open64|openat|openat2|creat|fopen|fopen64|"
-                                     r"freopen|fdopen|opendir|fdopendir|dlopen)\("),
+                                     r"fopen_s|freopen|freopen64|fdopen|opendir|fdopendir|dlopen|dlmopen|"
+                                     r"open_by_handle_at|name_to_handle_at|_open|_wopen|_sopen|_wsopen|_wfopen)\("),
+    # A system call made by its number: only a few that touch no file may stand.
+    ("makes a system call", "syscall", r"\bsyscall\((?!(SYS|__NR)_(gettid|getpid|getppid|tgkill|futex|sched_yield|"
+                                       r"getrandom|clock_gettime|gettimeofday)\b)"),
+    ("names a system call that opens a file", None,
+     r"\b(SYS|__NR)_(open|openat|openat2|creat|open_by_handle_at|name_to_handle_at|execve|execveat)\b"),
+    # Another program, started here, reads what it is told to (and its
+    # output read back may never end).
+    ("runs another program", None, r"(?<![\w.>])(::)?(std::)?(popen|system|execl|execlp|execle|execv|execvp|execvpe|"
+                                   r"execve|execveat|fexecve|posix_spawn|posix_spawnp)\("),
+    ("hands a file to a process", "File", r"\bsetStandard(Input|Output|Error)File\("),
+    # The type of a file told by its contents: the file is opened and read.
+    ("reads a file for its type", "mimeTypeForFile", r"\bmimeTypeForFile\("),
     # A file copied: both are opened by Qt.
-    ("copies a file", "copy", r"\bQFile::copy\(|(\.|->)copy\((?!\))"),
+    ("copies a file", "copy", r"\bQFile::copy\(|(\.|->)copy\((?!\))|\bcopy_file\(|\bfilesystem::copy\("),
     # A file read whole, without a bound.
     ("reads without a bound", "readAll", r"(\.|->)readAll\(\)"),
     # Pictures, icons, drawings and other things loaded from a path or from
@@ -169,6 +202,8 @@ ALLOWED = [
     ("docks/tarvonetobjectcats.cpp", "QIcon(pendingIcon)", "a built-in icon"),
     ("docks/tarvonetobjectcats.cpp", "QIcon(appliedIcon)", "a built-in icon"),
     ("plot/netsvgmarker.cpp", "QPixmap picture(side,side)", "a drawn picture of a size"),
+    ("plot/netsvgmarker.cpp", "painter->drawPixmap(int(std::lround(pos.x()))-half,int(std::lround(pos.y()))-half,*found)",
+     "a symbol drawn from the store of pictures drawn here (found in it or just put in it)"),
     ("plot/netsvgmarker.cpp",
      "const QByteArray contents=selfContainedPicture(stored,file); auto renderer=std::make_shared<QSvgRenderer>(contents)",
      "a symbol's drawing read through the door and made self-contained (selfContainedPicture): what it "
@@ -302,18 +337,10 @@ for entry in sorted(os.listdir(".")):
                             "(or to NOT_PROGRAM when it is no part of the program)" % entry)
             break
 
-files = []
-for top in FOLDERS:
-    for folder, dirs, names in os.walk(top):
-        dirs.sort()
-        for name in sorted(names):
-            path = os.path.join(folder, name)
-            suffix = os.path.splitext(name)[1]
-            if suffix in SOURCE_SUFFIXES:
-                files.append(path)
-            elif suffix not in OTHER_SUFFIXES:
-                failures.append("%s: a file of a kind this check does not know; add its suffix to "
-                                "SOURCE_SUFFIXES (code) or OTHER_SUFFIXES" % path)
+files, unknown = sourcetext.walk_sources(".", FOLDERS)
+for path in unknown:
+    failures.append("%s: a file of a kind this check does not know; add its suffix to SOURCE_SUFFIXES (code) "
+                    "or OTHER_SUFFIXES in tools/sourcetext.py" % path)
 
 # A way is looked for only in a file that holds its word (a word every
 # match holds; None: always).
@@ -336,6 +363,191 @@ for path in files:
             seen.add(key)
             hits.append((path, start, line_at(lines, start), label))
 
+
+# ---- pictures made from a path without a word for it ------------------------
+# QPixmap is made from a path implicitly (QPixmap(const QString &) is no
+# explicit constructor), so whatever takes a picture may be handed a path.
+
+PICTURE_CLASSES = r"(?:QPixmap|QIcon|QImage|QBitmap)"
+# Calls and constructions that take a picture (among their arguments).
+PICTURE_TAKERS = re.compile(
+    r"(?:(?<![\w])(?:setPixmap|setIcon|setWindowIcon|setIconPixmap|addPixmap|drawPixmap|drawTiledPixmap|setTabIcon|"
+    r"setItemIcon|setTexture|setDragCursor|QPixmapCache::insert)"
+    r"|\b(?:QCursor|QSplashScreen|QGraphicsPixmapItem)(?: \w+)?)[({]")
+# A picture initialised from an expression (a reference to one makes a
+# temporary of it): `QPixmap pm = path;`, `const QIcon &ic = path;`.
+PICTURE_INITIALISED = re.compile(r"(?<![\w:<,])(?:const )?" + PICTURE_CLASSES + r"(?:&|const| )*(\w+)=(?!=)")
+DECLARED_BEFORE = re.compile(r"\b" + PICTURE_CLASSES + r"(?:&|const| )*$")
+# A picture's own methods and calls that make one.
+PICTURE_CALLS = {"scaled", "scaledToWidth", "scaledToHeight", "grab", "grabWidget", "grabWindow", "pixmap",
+                 "icon", "windowIcon", "standardIcon", "standardPixmap", "backingStore", "transformed", "mirrored",
+                 "fromImage", "fromTheme", "createMaskFromColor", "toImage", "convertToFormat", "copy"}
+# Calls that give numbers or geometry.
+PLAIN_CALLS = {"int", "long", "double", "float", "qreal", "qRound", "qFloor", "qCeil", "lround", "round", "floor",
+               "ceil", "qMax", "qMin", "max", "min", "qAbs", "abs", "width", "height", "x", "y", "left", "top",
+               "right", "bottom", "topLeft", "topRight", "bottomLeft", "bottomRight", "center", "size", "rect",
+               "pos", "toPoint", "toRect", "toAlignedRect", "boundingRect", "translated", "adjusted",
+               "devicePixelRatio", "devicePixelRatioF"}
+TEXT_TYPES = re.compile(r"\b(QString|QLatin1String|QStringRef|QStringView|QByteArray|QLatin1Char|QChar|QUrl|"
+                        r"QFileInfo|QDir|QVariant|string|wstring|string_view|path|char|wchar_t|auto|T)\b")
+NOT_TYPES = {"return", "else", "case", "new", "delete", "throw", "co_return", "co_yield", "goto", "emit",
+             "typedef", "using", "operator", "sizeof", "decltype", "const"}
+LITERAL = re.compile(r"(?:(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8|QString)\()?"
+                     r"(?:u8|u|U|L)?\"")
+
+
+def scan(text, start=0):
+    """Each character of `text` from `start` on that stands outside literals,
+    with the depth of brackets it stands at (both brackets of a pair at the
+    depth outside them)."""
+    depth, i, n = 0, start, len(text)
+    while i < n:
+        c = text[i]
+        if c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            i = j + 1
+            continue
+        depth -= c in ")]}"
+        yield i, c, depth
+        depth += c in "([{"
+        i += 1
+
+
+def split_args(text, open_at):
+    """The arguments of the call whose "(" (or "{") is at `open_at`, and
+    where the call ends."""
+    args, start = [], open_at + 1
+    for i, c, depth in scan(text, open_at):
+        if c == "," and depth == 1:
+            args.append(text[start:i])
+            start = i + 1
+        elif depth == 0 and i > open_at:
+            args.append(text[start:i])
+            return [a for a in args if a], i + 1
+    return [a for a in args if a], len(text)
+
+
+def top_level(expr, chars):
+    """Whether one of `chars` stands in `expr` outside brackets and literals."""
+    return any(depth == 0 and c in chars and i > 0 for i, c, depth in scan(expr))
+
+
+def scope_of(path, cache={}):
+    """The code in which the names of `path` are declared: the file and the
+    program's headers it includes, and theirs."""
+    if path in cache:
+        return cache[path]
+    seen, todo, parts = set(), [path], []
+    while todo:
+        f = todo.pop()
+        if f in seen or f not in texts:
+            continue
+        seen.add(f)
+        parts.append(texts[f][0])
+        todo.extend(inc.resolved for inc in sourcetext.includes(".", f) if inc.resolved in texts)
+    cache[path] = "\n".join(parts)
+    return cache[path]
+
+
+def declared(name, scope):
+    """The kinds the declarations of `name` in `scope` give it: "picture",
+    "text" (text, auto or a template's type: may be a path), "plain"."""
+    kinds = set()
+    rx = re.compile(r"(?<![\w.>])((?:[A-Za-z_][\w:]*)(?:<[^;{}()]*>)?(?:::\w+)*)((?:[ &*]|const\b)+)"
+                    + re.escape(name) + r"\b(?=[;=,)({\[])")
+    for m in rx.finditer(scope):
+        kind = m.group(1)
+        if kind in NOT_TYPES or (m.group(2) == "*" and not re.match(r"[A-Z]|std::|const", kind)):
+            continue
+        if TEXT_TYPES.search(kind):
+            kinds.add("text")
+        elif re.search(r"\b" + PICTURE_CLASSES + r"\b", kind):
+            kinds.add("picture")
+        else:
+            kinds.add("plain")
+    return kinds
+
+
+def what_is(expr, scope):
+    """"picture", "plain", or "path?" for an expression handed as a picture."""
+    expr = expr.strip()
+    while True:
+        m = re.match(r"\*|&|std::move\(|\(", expr)
+        if not m:
+            break
+        if m.group(0).endswith("("):
+            # Only brackets round the whole expression.
+            if split_args(expr, m.end() - 1)[1] != len(expr):
+                break
+            expr = expr[m.end():-1]
+        else:
+            expr = expr[m.end():]
+    if not expr:
+        return "plain"
+    if LITERAL.match(expr):
+        return "plain" if re.match(LITERAL.pattern + r":/", expr) else "path?"
+    if re.match(r"^-?(\d|\.\d)", expr) or expr in ("nullptr", "NULL", "true", "false", "this"):
+        return "plain"
+    if re.match(r"^" + PICTURE_CLASSES + r"\b", expr):
+        return "picture"   # made here: a path in it is a way of its own (makes QPixmap ...)
+    if re.match(r"^(Q(Point|Rect|Size|Line|Margins)F?|QColor|QTransform|QRegion)\b|^\{", expr):
+        return "plain"
+    if top_level(expr, "+"):
+        parts = re.split(r"\+", expr)
+        return "path?" if any(what_is(p, scope) == "path?" for p in parts if p) else "plain"
+    if top_level(expr, "-*/%?<>|&"):
+        return "plain"
+    if re.match(r"^[\w:]*::[A-Z]\w*$", expr) and not re.match(r"^k[A-Z]", expr.split("::")[-1]):
+        return "plain"     # a constant of a class or namespace
+    # A call: what it gives; a name: how it is declared.
+    call = re.match(r"^(.*?)(\w+)(?:<[^()]*>)?\((.*)\)$", expr, re.S)
+    name = call.group(2) if call else re.split(r"\.|->|::", expr)[-1]
+    if not re.match(r"^\w+$", name):
+        return "path?"
+    if call and name in PICTURE_CALLS:
+        return "picture"
+    if call and name in PLAIN_CALLS:
+        return "plain"
+    kinds = declared(name, scope)
+    if not kinds or "text" in kinds:
+        return "path?"
+    return "picture" if "picture" in kinds else "plain"
+
+
+PICTURE_WAY = "makes a picture of what may be a path (an implicit QPixmap or QIcon)"
+for path in files:
+    text, lines, _ = texts[path]
+    if not re.search(r"Pixmap|Icon|Cursor|QImage|QBitmap|setTexture|QSplashScreen", text):
+        continue
+    scope = scope_of(path)
+    for m in PICTURE_TAKERS.finditer(text):
+        # A declaration or definition of such a function (`void setIcon(...)`)
+        # takes nothing.
+        before = re.search(r"(\w+)(?: |[&*]+)$", text[max(0, m.start() - 40):m.start()])
+        if before and before.group(1) not in NOT_TYPES and not m.group(0).startswith("Q"):
+            continue
+        args, _ = split_args(text, m.end() - 1)
+        kinds = [what_is(a, scope) for a in args]
+        if "picture" not in kinds and "path?" in kinds:
+            hits.append((path, m.start(), line_at(lines, m.start()), PICTURE_WAY))
+    # A picture initialised, or assigned, from an expression.
+    names = set(re.findall(r"\b" + PICTURE_CLASSES + r"(?:&|const| )*(\w+)[;=,){]", scope))
+    assigned = [PICTURE_INITIALISED]
+    if names:
+        assigned.append(re.compile(r"(?<![\w:])(" + "|".join(sorted(map(re.escape, names))) + r")=(?!=)"))
+    seen = set()
+    for rx in assigned:
+        for m in rx.finditer(text):
+            if m.start() in seen or (rx is not PICTURE_INITIALISED and DECLARED_BEFORE.search(
+                    text, max(0, m.start() - 40), m.start())):
+                continue  # the initialisation of a declaration, read above
+            seen.add(m.start())
+            end = next((i for i, c, depth in scan(text, m.end()) if depth < 0 or (depth == 0 and c in ";,")),
+                       len(text))
+            if what_is(text[m.end():end], scope) == "path?":
+                hits.append((path, m.start(), line_at(lines, m.start()), PICTURE_WAY))
 
 def places(entries, kind):
     """Where each entry stands: exactly one place in its file."""
@@ -379,6 +591,10 @@ for file, begin, _, code, why in allowed + still_open:
         failures.append("%s:%d: allowance covers no place the check finds (remove it): %s (%s)" %
                         (file, line_at(texts[file][1], begin), code, why))
 
+# What no reading of the text can tell.
+print("check-file-door: not told by the code's text, checked by the watched road (tests/app/tst_watchedroad.cpp) "
+      "instead: a label's text taken as rich text by its default format (Qt::AutoText), and a path handed on as a "
+      "picture through the program's own functions or returned as one")
 for file, line, label, why in open_hits:
     print("check-file-door: still open: %s:%d: %s: %s" % (file, line, label, why))
 if failures:
@@ -386,7 +602,7 @@ if failures:
         print(f)
     print("check-file-door: %d finding(s)" % len(failures))
     sys.exit(1)
-print("check-file-door: no way round the door but the allowed ones (%d files, %d allowed places); "
-      "%d known place(s) still open, listed above" % (len(files), len(allowed), len(still_open)))
+print("check-file-door: no way round the door that the code's text shows, but the allowed ones (%d files, %d "
+      "allowed places); %d known place(s) still open, listed above" % (len(files), len(allowed), len(still_open)))
 sys.exit(0)
 PYTHON

@@ -1,20 +1,21 @@
-// Files that name other files, on the window's road: a value, a label
-// layout or a comment holding markup that names a picture (<img src>), and
-// drawings (SVG symbols, figures, icons) holding an <image> that names a
-// file by its path.  The named file is a pipe without a writer: a library
-// that opened it itself, behind the door, would wait forever.
+// Files that name other files, on a road the watched road
+// (tst_watchedroad) does not take: every tool tip of the window shown, and
+// the message boxes shown and closed rather than held.  Markup that names a
+// picture (<img src>) or a background (<table background>) is planted where
+// only this road lays it out: a label layout naming a background, the title
+// of the colour scale (also the colour bar's tool tip), and a message box
+// quoting a line that names the file.  The named file is a pipe without a
+// writer: a library that opened it itself, behind the door, would wait
+// forever.  (Values, layouts, comments and drawings that name a file on the
+// window's road are rows of tst_watchedroad, which catches every open.)
 //
 // Each row copies the demo workspace and the user folder, plants one such
 // reference, and runs the road in a child process (this executable started
 // again, with TARVO_NAMING_ROAD naming the scenario) under the watchdog of
-// childwatch.h: the
-// opening, the characteristics of a compressor (whose Info tab shows the
-// database's comment lines), every tool tip of the window shown, and the
-// message boxes of the road shown and closed; the road without a plant
-// shows a box quoting a line that names the pipe.  A row that blocks fails
-// instead of hanging the test.  A drawing whose reference was left out
-// says so, with the drawing's path, in the warning after the opening or in
-// the log.
+// childwatch.h: the opening, the characteristics of a compressor, every
+// tool tip of the window shown, and the message boxes of the road shown and
+// closed; the road without a plant shows a box quoting a line that names
+// the pipe.  A row that blocks fails instead of hanging the test.
 
 #include "app/tarvoviewer.h"
 #include "plot/netpicker.h"
@@ -39,16 +40,8 @@ namespace {
 
 using namespace roadchild;
 
-// Placeholders of a plant: the pipe, and a drawing that names the pipe.
+// The placeholder of a plant: the pipe.
 const QString kTarget = QStringLiteral("@TARGET@");
-const QString kDrawing = QStringLiteral("@DRAWING@");
-
-const char *const kHostileSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
-    " width=\"50\" height=\"50\" viewBox=\"0 0 50 50\">\n"
-    "  <rect x=\"5\" y=\"5\" width=\"40\" height=\"40\" fill=\"#c03030\"/>\n"
-    "  <image x=\"0\" y=\"0\" width=\"20\" height=\"20\" xlink:href=\"@TARGET@\"/>\n"
-    "</svg>\n";
 
 // One reference planted in a copy of the demo: in `file` (relative to the
 // row's folder) the text `from` becomes `to`.
@@ -58,48 +51,28 @@ struct Plant
     const char *file;
     const char *from;
     const char *to;
-    bool drawing; // the reference is in a drawing, whose drop must be told
 };
 
 const Plant kPlants[] = {
-    {"value in a text box's label", "demo/case1/demo.geom", "vis.prop=(Element Info:<br/>;name;<br/>;mode),",
-     "vis.prop=(Element Info:<br/>;name;<br/>;note), note=(<img src='@TARGET@'>),", false},
-    {"layout of a text box's label", "demo/case1/demo.geom", "vis.prop=(Element Info:<br/>;name;<br/>;mode),",
-     "vis.prop=(Element Info:<br/>;name;<img src='@TARGET@'>),", false},
     {"layout naming a background", "demo/case1/demo.geom", "vis.prop=(Element Info:<br/>;name;<br/>;mode),",
-     "vis.prop=(<table background='@TARGET@'><tr><td>x</td></tr></table>;name),", false},
-    {"comment line of the characteristic database", "demo/case1/verdichter_daten.txt",
-     "T_RB38 ! RB38 barrel compressor, CS1\n! revmin revmax eff",
-     "T_RB38 ! RB38 barrel compressor, CS1\n! <img src='@TARGET@'> revmin revmax eff", false},
-    {"title of the colour scale", "demo/case1/plotsettings.ini", "colorFunc=P", "colorFunc=<img src='@TARGET@'>", false},
-    {"SVG symbol of an element", "demo/case1/demo.geom", "D=0.9, state=on, vis.layer=transmission, vis.template=bigValve",
-     "D=0.9, state=on, vis.layer=transmission, vis.template=bigValve, vis.symbol=@DRAWING@", true},
-    {"SVG figure of a text box", "demo/case1/demo.geom",
-     "figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg", "figure.file=@DRAWING@", true},
-    {"SVG symbol of the sub-network table", "demo/case1/scen1/svg_symbols.csv",
-     "MS1;:/iconsNetSymbols/svg VORN/network_symbols/m.svg", "MS1;@DRAWING@", true},
-    {"SVG icon of the drawing settings", "demo/case1/vfd.csv", ":/iconsNetSymbols/svg VORN/network_symbols/v.svg",
-     "@DRAWING@", true},
+     "vis.prop=(<table background='@TARGET@'><tr><td>x</td></tr></table>;name),"},
+    {"title of the colour scale", "demo/case1/plotsettings.ini", "colorFunc=P", "colorFunc=<img src='@TARGET@'>"},
 };
 
 QString filled(QString text, const QString &root)
 {
     text.replace(kTarget, root + QStringLiteral("/target"));
-    text.replace(kDrawing, root + QStringLiteral("/hostile.svg"));
     return text;
 }
 
-// The row's folder: the demo and the user folder, the pipe, a drawing that
-// names it, and the plant (none: nullptr).
+// The row's folder: the demo and the user folder, the pipe, and the plant
+// (none: nullptr).
 QString makeRowFolder(const QString &root, const Plant *plant)
 {
     if (!makeRoadFolder(root))
         return QStringLiteral("copy failed");
     if (::mkfifo(QFile::encodeName(root + QStringLiteral("/target")).constData(), 0644) != 0)
         return QStringLiteral("no pipe");
-    const QByteArray svg = filled(QString::fromLatin1(kHostileSvg), root).toUtf8();
-    if (!writeFile(root + QStringLiteral("/hostile.svg"), svg))
-        return QStringLiteral("no drawing");
     if (!plant)
         return QString();
     const QString path = root + QLatin1Char('/') + QLatin1String(plant->file);
@@ -242,8 +215,7 @@ void TestNamingFiles::referenceNotFollowed_data()
         QTest::newRow(m_roads[i]->plant ? m_roads[i]->plant->row : "message box quoting a line") << int(i);
 }
 
-// The road ends, within seconds, past every step; a drawing that named the
-// pipe is told with its path.
+// The road ends, within seconds, past every step.
 void TestNamingFiles::referenceNotFollowed()
 {
     QFETCH(int, index);
@@ -253,14 +225,6 @@ void TestNamingFiles::referenceNotFollowed()
     QVERIFY2(r.child.status == QProcess::NormalExit && r.child.exitCode == 0,
              qPrintable(QStringLiteral("ended with %1 at %2:\n%3").arg(r.child.exitCode).arg(r.lastStep(), r.child.err.right(2000))));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
-    if (!r.plant || !r.plant->drawing)
-        return;
-    const QString drawing = r.dir->path() + QStringLiteral("/hostile.svg");
-    bool told = false;
-    for (const QString &line : (r.child.out + QLatin1Char('\n') + r.child.err).split(QLatin1Char('\n')))
-        told = told || (line.contains(QDir::toNativeSeparators(drawing)) && line.contains(QLatin1String("not read")));
-    QVERIFY2(told, qPrintable(drawing + " was drawn without a word of what it names\n"
-                              + (r.child.out + r.child.err).split(QLatin1Char('\n')).filter(QStringLiteral("hostile")).join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv)

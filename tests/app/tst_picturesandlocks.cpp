@@ -26,7 +26,6 @@
 #include "testfiles.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
@@ -61,17 +60,6 @@ bool appendTo(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(bytes) == bytes.size();
 }
 
-QByteArray smallPng(const QColor &color)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 // What is put in the named place.
 struct Target
 {
@@ -89,7 +77,7 @@ std::vector<Target> targets()
         {"link to /dev/zero", [](const QString &p) { return QFile::link(QStringLiteral("/dev/zero"), p); }, true},
         {"picture claiming 20000 x 20000 pixels", [](const QString &p) { return writeFile(p, pngClaiming(20000, 20000)); },
          true},
-        {"small picture", [](const QString &p) { return writeFile(p, smallPng(Qt::red)); }, false},
+        {"small picture", [](const QString &p) { return writeFile(p, pngOf(Qt::red, 16)); }, false},
     };
 }
 
@@ -272,7 +260,7 @@ void TestPicturesAndLocks::initTestCase()
     addRoad(QStringLiteral("figure.width, figure.height 20000"), [](Road &r) {
         r.refused = true;
         r.target = r.dir->path() + QStringLiteral("/named.png");
-        return writeFile(r.target, smallPng(Qt::red))
+        return writeFile(r.target, pngOf(Qt::red, 16))
                && appendTo(r.dir->path() + QLatin1Char('/') + kGeom,
                            utf8(QStringLiteral("\ntBox, name=Named_Fig, x=23000, y=26000, vis=on, figure.file=%1, "
                                                "figure.width=20000, figure.height=20000\n")

@@ -88,6 +88,8 @@ struct Naming
     // A refusal the viewer tells: the target is named in a box or the log.
     // (A value shown as text, not as markup, refuses nothing.)
     bool told;
+    // A drawing that names the target: told with its path as "not read".
+    QString drawing = QString();
 };
 
 const QByteArray kInfoBox = "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=auto";
@@ -148,12 +150,12 @@ std::vector<Naming> namings()
                     && replaceIn(root + QStringLiteral("/demo/case1/svg_symbols.csv"), from, to)
                     && replaceIn(root + QStringLiteral("/demo/case1/scen1/svg_symbols.csv"), from, to);
          },
-         true},
+         true, kNamingSvg},
         {"SVG: the symbol of a sub-network template (compstation.svg)",
          [](const QString &root, const QByteArray &target) {
              return writeFile(root + QStringLiteral("/demo/net_subassemblies/compstation.svg"), svgNaming(target));
          },
-         true},
+         true, QStringLiteral("demo/net_subassemblies/compstation.svg")},
         {"SVG: the figure of a text box",
          [=](const QString &root, const QByteArray &target) {
              return plantNamingSvg(root, target)
@@ -161,21 +163,21 @@ std::vector<Naming> namings()
                                  "figure.file=" + namingSvgPath(root))
                     && replaceIn(root + geom, kInfoBox, "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=on");
          },
-         true},
+         true, kNamingSvg},
         {"SVG: the symbol of an element (vis.symbol)",
          [=](const QString &root, const QByteArray &target) {
              return plantNamingSvg(root, target)
                     && replaceIn(root + geom, "cchar=T_RB38, echar=P_GT25,",
                                  "cchar=T_RB38, echar=P_GT25, vis.symbol=" + namingSvgPath(root) + ",");
          },
-         true},
+         true, kNamingSvg},
         {"SVG: the icon of a label template (vfd.csv)",
          [](const QString &root, const QByteArray &target) {
              return plantNamingSvg(root, target)
                     && replaceIn(root + QStringLiteral("/demo/case1/vfd.csv"),
                                  "\n:/iconsNetSymbols/svg VORN/network_symbols/v.svg", "\n" + namingSvgPath(root));
          },
-         true},
+         true, kNamingSvg},
         {"style sheet: url() in the user folder's stylesheet.qss",
          [](const QString &root, const QByteArray &target) {
              const QString path = root + QLatin1Char('/') + userDir() + QStringLiteral("/stylesheet.qss");
@@ -573,7 +575,12 @@ void TestWatchedRoad::runRoads()
     for (const Naming &naming : namings())
         for (const Target &target : targets()) {
             const QString name = QStringLiteral("%1 -> %2").arg(QLatin1String(naming.name), QLatin1String(target.name));
-            addRow(name, kTarget, naming.told ? QStringList{kTarget} : QStringList());
+            QStringList mentions;
+            if (naming.told)
+                mentions << kTarget;
+            if (!naming.drawing.isEmpty())
+                mentions << naming.drawing << QStringLiteral("not read");
+            addRow(name, kTarget, mentions);
             Row &row = *m_rows.back();
             const QString root = row.dir->path();
             QVERIFY2(target.make(root + QLatin1Char('/') + kTarget), qPrintable(name));

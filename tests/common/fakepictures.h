@@ -1,10 +1,31 @@
 #pragma once
-// Pictures made for tests of the picture bound: PNG pieces written by hand,
-// so that a small file can claim a size far past what may be decoded.
+// Pictures made for tests: small pictures of one colour, pictures in any
+// format Qt writes, and PNG pieces written by hand, so that a small file can
+// claim a size far past what may be decoded.
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QImageWriter>
+
+// `image` in `format` ("png", "jpg" ...); empty when Qt cannot write it so.
+inline QByteArray encodedPicture(const QImage &image, const QByteArray &format = "png")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// A PNG of `side` x `side` pixels, all of `color`.
+inline QByteArray pngOf(const QColor &color, int side = 8)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(color);
+    return encodedPicture(image);
+}
 
 // The CRC-32 of PNG chunks.
 inline quint32 pngCrc32(const QByteArray &bytes)
@@ -23,12 +44,7 @@ inline quint32 pngCrc32(const QByteArray &bytes)
 // from the header alone.
 inline QByteArray pngClaiming(int w, int h)
 {
-    QImage one(1, 1, QImage::Format_ARGB32);
-    one.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    one.save(&buffer, "PNG");
+    QByteArray png = pngOf(Qt::red, 1);
     // Signature (8), length (4), "IHDR" (4), width, height ...
     auto put = [&png](int at, quint32 v) {
         for (int k = 0; k < 4; ++k)

@@ -24,22 +24,13 @@
 
 namespace {
 
-QByteArray encoded(const QImage &image, const QByteArray &format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    return writer.write(image) ? bytes : QByteArray();
-}
-
 QByteArray svg(const QByteArray &size, const QByteArray &inside = QByteArray())
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + size
            + "><rect width=\"10\" height=\"10\" fill=\"red\"/>" + inside + "</svg>";
 }
 
-const QByteArray kDataPng = "data:image/png;base64," + encoded(QImage(2, 2, QImage::Format_ARGB32), "png").toBase64();
+const QByteArray kDataPng = "data:image/png;base64," + encodedPicture(QImage(2, 2, QImage::Format_ARGB32), "png").toBase64();
 
 } // namespace
 
@@ -71,7 +62,7 @@ void TestPictureBound::decodes_data()
     for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
         if (!readable.contains(format))
             continue;
-        const QByteArray bytes = encoded(image, format);
+        const QByteArray bytes = encodedPicture(image, format);
         if (bytes.isEmpty())
             continue;
         // Named by content, and by a suffix alone where the content does not tell.
@@ -82,7 +73,7 @@ void TestPictureBound::decodes_data()
     QTest::addRow("svg with an embedded image")
         << svg("width=\"40\" height=\"30\"", "<image width=\"2\" height=\"2\" xlink:href=\"" + kDataPng + "\"/>")
         << QStringLiteral("d.svg") << QSize(40, 30);
-    QTest::addRow("png at the bound of a side") << encoded(QImage(maxPictureSide, 1, QImage::Format_ARGB32), "png")
+    QTest::addRow("png at the bound of a side") << encodedPicture(QImage(maxPictureSide, 1, QImage::Format_ARGB32), "png")
                                                 << QStringLiteral("side.png") << QSize(maxPictureSide, 1);
 }
 
@@ -125,7 +116,7 @@ void TestPictureBound::refuses_data()
                                        << "20000 x 20000 pixels";
     QTest::addRow("svg view box only") << svg("viewBox=\"0 0 30000 10\"") << "box.svg" << tooLarge << "30000 x 10";
     QTest::addRow("no picture") << QByteArray("just some text\n") << "text.png" << malformed << "no picture";
-    QTest::addRow("cut-off png") << encoded(QImage(30, 30, QImage::Format_ARGB32), "png").left(40) << "cut.png"
+    QTest::addRow("cut-off png") << encodedPicture(QImage(30, 30, QImage::Format_ARGB32), "png").left(40) << "cut.png"
                                  << malformed << "";
 }
 

@@ -8,8 +8,9 @@
 #include "services/fileaccess.h"
 #include "services/stylesheetimages.h"
 
+#include "fakepictures.h"
+
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
@@ -19,17 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray pngOf(const QColor &color)
-{
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // CSS escapes of every character of `text`: "\66 " for "f" and so on.
 QString hexEscaped(const QString &text)

@@ -7,6 +7,8 @@
 #include "services/fileaccess.h"
 #include "services/svgsafety.h"
 
+#include "fakepictures.h"
+
 #include <QDirIterator>
 #include <QImage>
 #include <QPainter>
@@ -164,10 +166,8 @@ void TestSvgSafety::otherPictures_data()
     for (const char *format : {"png", "jpg", "bmp", "gif", "tif", "ico"}) {
         QImage image(4, 3, QImage::Format_RGB32);
         image.fill(Qt::green);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.save(&buffer, format))
+        const QByteArray bytes = encodedPicture(image, format);
+        if (!bytes.isEmpty())
             QTest::newRow(format) << bytes;
     }
     QTest::newRow("text") << QByteArray("not a picture at all");
