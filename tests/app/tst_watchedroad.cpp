@@ -635,7 +635,9 @@ void TestWatchedRoad::runRoads()
     }
     for (const Picture &picture : pictures()) {
         addRow(QLatin1String(picture.name), QString(), picture.mentions);
-        m_rows.back()->memoryKiB = kPictureMemoryKiB;
+        // The sanitizers' own memory (shadow, quarantine) comes on top of a
+        // road's: there the watchdog's bound alone holds.
+        m_rows.back()->memoryKiB = sanitized() ? kMemoryKiB : kPictureMemoryKiB;
         QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
     }
 
