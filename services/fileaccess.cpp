@@ -39,14 +39,6 @@ UnreadableFilesRecorder *&activeRecorder()
     return active;
 }
 
-FileCheck made(FileCheck::Kind kind, const QString &words)
-{
-    FileCheck c;
-    c.kind = kind;
-    c.words = words;
-    return c;
-}
-
 std::function<void(const QString &)> &beforeOpenHook()
 {
     static std::function<void(const QString &)> hook;
@@ -57,8 +49,8 @@ std::function<void(const QString &)> &beforeOpenHook()
 FileCheck notRegular(const struct stat &st)
 {
     if (S_ISDIR(st.st_mode))
-        return made(FileCheck::Directory, QStringLiteral("is a directory, not a file"));
-    return made(FileCheck::NotRegular, QStringLiteral("is not a regular file (a device, pipe or socket)"));
+        return FileCheck::refused(FileCheck::Directory, QStringLiteral("is a directory, not a file"));
+    return FileCheck::refused(FileCheck::NotRegular, QStringLiteral("is not a regular file (a device, pipe or socket)"));
 }
 
 QString bytesText(qint64 n)
@@ -68,7 +60,7 @@ QString bytesText(qint64 n)
 
 FileCheck tooLarge(qint64 size, qint64 maxBytes)
 {
-    return made(FileCheck::TooLarge, QStringLiteral("is too large to be read: %1, more than %2")
+    return FileCheck::refused(FileCheck::TooLarge, QStringLiteral("is too large to be read: %1, more than %2")
                                          .arg(bytesText(size), bytesText(maxBytes)));
 }
 
@@ -117,40 +109,40 @@ bool unrepresentablePath(const QString &path)
 FileCheck checkFile(const QString &path)
 {
     if (path.isEmpty())
-        return made(FileCheck::Absent, QStringLiteral("does not exist"));
+        return FileCheck::refused(FileCheck::Absent, QStringLiteral("does not exist"));
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
     if (::stat(native.constData(), &st) != 0) {
         const int err = errno;
         if (err == ELOOP)
-            return made(FileCheck::Loop, QStringLiteral("is a loop of symbolic links"));
+            return FileCheck::refused(FileCheck::Loop, QStringLiteral("is a loop of symbolic links"));
         if (err == ENOENT || err == ENOTDIR) {
             struct stat link;
             if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-                return made(FileCheck::Absent,
+                return FileCheck::refused(FileCheck::Absent,
                             QStringLiteral("does not exist (a symbolic link to %1)")
                                 .arg(QFile::symLinkTarget(path)));
             if (unrepresentablePath(path))
-                return made(FileCheck::Unrepresentable,
+                return FileCheck::refused(FileCheck::Unrepresentable,
                             QStringLiteral("cannot be represented: a folder or file name on its path holds bytes "
                                            "that are not valid in the encoding of file names (shown as \uFFFD)"));
-            return made(FileCheck::Absent, QStringLiteral("does not exist"));
+            return FileCheck::refused(FileCheck::Absent, QStringLiteral("does not exist"));
         }
         if (err == EACCES)
-            return made(FileCheck::Unreachable,
+            return FileCheck::refused(FileCheck::Unreachable,
                         QStringLiteral("cannot be reached: a folder on its path may not be entered (%1)")
                             .arg(qt_error_string(err)));
-        return made(FileCheck::Unreachable, QStringLiteral("cannot be examined (%1)").arg(qt_error_string(err)));
+        return FileCheck::refused(FileCheck::Unreachable, QStringLiteral("cannot be examined (%1)").arg(qt_error_string(err)));
     }
     if (S_ISDIR(st.st_mode))
-        return made(FileCheck::Directory, QStringLiteral("is a directory, not a file"));
+        return FileCheck::refused(FileCheck::Directory, QStringLiteral("is a directory, not a file"));
     if (!S_ISREG(st.st_mode))
-        return made(FileCheck::NotRegular, QStringLiteral("is not a regular file (a device, pipe or socket)"));
+        return FileCheck::refused(FileCheck::NotRegular, QStringLiteral("is not a regular file (a device, pipe or socket)"));
     // Only a regular file is opened, without blocking; what was opened is
     // examined again (the name may stand for another thing by now).
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return made(FileCheck::Unreadable, QStringLiteral("cannot be read (%1)").arg(qt_error_string(errno)));
+        return FileCheck::refused(FileCheck::Unreadable, QStringLiteral("cannot be read (%1)").arg(qt_error_string(errno)));
     struct stat opened {};
     const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
     ::close(fd);
@@ -168,13 +160,13 @@ bool openRegularFile(RegularFile &file, QIODevice::OpenMode mode, FileCheck *why
     // Files are written through a save file, never opened here.
     Q_ASSERT(!(mode & QIODevice::WriteOnly));
     if (mode & QIODevice::WriteOnly)
-        return refuse(made(FileCheck::Unreadable, QStringLiteral("cannot be opened for writing here")));
+        return refuse(FileCheck::refused(FileCheck::Unreadable, QStringLiteral("cannot be opened for writing here")));
     // The built-in resources (":/user/...", the defaults of the user files)
     // are no pipes.
     if (name.startsWith(QLatin1Char(':'))) {
         if (file.open(mode))
             return true;
-        return refuse(made(FileCheck::Absent, QStringLiteral("does not exist")));
+        return refuse(FileCheck::refused(FileCheck::Absent, QStringLiteral("does not exist")));
     }
     const QByteArray native = QFile::encodeName(name);
     if (native.isEmpty())
@@ -200,7 +192,7 @@ bool openRegularFile(RegularFile &file, QIODevice::OpenMode mode, FileCheck *why
         const int err = errno;
         FileCheck check = checkFile(name);
         if (check.readable())
-            check = made(FileCheck::Unreadable, QStringLiteral("cannot be read (%1)").arg(qt_error_string(err)));
+            check = FileCheck::refused(FileCheck::Unreadable, QStringLiteral("cannot be read (%1)").arg(qt_error_string(err)));
         return refuse(check);
     }
     struct stat st {};
@@ -215,7 +207,7 @@ bool openRegularFile(RegularFile &file, QIODevice::OpenMode mode, FileCheck *why
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return refuse(made(FileCheck::Unreadable, QStringLiteral("could not be read")));
+        return refuse(FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be read")));
     }
     return true;
 }
@@ -253,7 +245,7 @@ bool readOpened(RegularFile &file, QByteArray &bytes, FileCheck &check, qint64 m
     }
     if (file.error() != QFileDevice::NoError) {
         bytes.clear();
-        check = made(FileCheck::Unreadable, QStringLiteral("could not be read (%1)").arg(file.errorString()));
+        check = FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be read (%1)").arg(file.errorString()));
         return false;
     }
     check = FileCheck();
@@ -285,7 +277,7 @@ bool readJsonFile(const QString &path, QJsonDocument &doc, FileCheck *why, qint6
     doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError)
         return true;
-    const FileCheck check = made(FileCheck::Malformed, QStringLiteral("is not valid JSON (at byte %1: %2)")
+    const FileCheck check = FileCheck::refused(FileCheck::Malformed, QStringLiteral("is not valid JSON (at byte %1: %2)")
                                                            .arg(error.offset)
                                                            .arg(error.errorString()));
     noteUnreadable(path, check);
@@ -384,7 +376,7 @@ IniFileReader::IniFileReader(const QString &path, qint64 maxBytes)
             QResource::unregisterResource(reinterpret_cast<const uchar *>(m_bundle.constData()), m_root);
         m_root.clear();
         m_bundle.clear();
-        m_check = made(FileCheck::Unreadable, words);
+        m_check = FileCheck::refused(FileCheck::Unreadable, words);
         noteUnreadable(path, m_check);
     };
     const QString name = QStringLiteral("settings.ini");
@@ -607,7 +599,7 @@ FileCheck unopenedFile(const QString &path)
 {
     FileCheck check = checkFile(path);
     if (check.readable())
-        check = made(FileCheck::Unreadable, QStringLiteral("could not be read"));
+        check = FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be read"));
     noteUnreadable(path, check);
     return check;
 }
@@ -663,10 +655,10 @@ bool readJsonObject(const QString &path, QJsonObject &object, FileCheck *why, qi
     }
     const QString held = jsonNonObjectText(bytes, doc, parsed);
     const FileCheck check =
-        held.isEmpty() ? made(FileCheck::Malformed, QStringLiteral("is not valid JSON (at byte %1: %2)")
+        held.isEmpty() ? FileCheck::refused(FileCheck::Malformed, QStringLiteral("is not valid JSON (at byte %1: %2)")
                                                         .arg(error.offset)
                                                         .arg(error.errorString()))
-                       : made(FileCheck::Malformed, QStringLiteral("is not a JSON object (it holds %1)").arg(held));
+                       : FileCheck::refused(FileCheck::Malformed, QStringLiteral("is not a JSON object (it holds %1)").arg(held));
     noteUnreadable(path, check);
     if (why)
         *why = check;

@@ -50,6 +50,14 @@ struct FileCheck
     QString words; // why, to follow the file's name ("does not exist" ...); "" when readable
 
     bool readable() const { return kind == Readable; }
+    // A file that may not be read, of `kind`, and why.
+    static FileCheck refused(Kind kind, const QString &words)
+    {
+        FileCheck c;
+        c.kind = kind;
+        c.words = words;
+        return c;
+    }
     // Something of that name is there, though it could not be read.
     bool present() const { return kind != Absent; }
 };

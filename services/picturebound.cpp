@@ -4,38 +4,332 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
 
 namespace {
-
-FileCheck refused(FileCheck::Kind kind, const QString &words)
-{
-    FileCheck c;
-    c.kind = kind;
-    c.words = words;
-    return c;
-}
 
 QString mebibytes(qint64 bytes)
 {
     return QStringLiteral("%1 MiB").arg(bytes >> 20);
 }
 
-// Whether a reader of `format` (empty: the one the content names) knows the
-// content of `buffer`; `found` then names the format.  Nothing is decoded.
-bool knownFormat(QBuffer &buffer, const QByteArray &format, QByteArray &found)
+FileCheck malformed(const QString &words)
 {
-    buffer.seek(0);
-    QImageReader reader(&buffer, format);
-    if (!reader.canRead())
+    return FileCheck::refused(FileCheck::Malformed, words);
+}
+
+// ---- sizes read from headers ------------------------------------------------
+// Each reader looks at the bytes from `at` on, and gives the size the
+// format's reader makes of them; false when the header is cut short or not
+// what the format's reader takes.  Sides are kept as 64-bit numbers: a header
+// may claim more than an int holds.
+
+struct Side2
+{
+    qint64 w = 0;
+    qint64 h = 0;
+};
+
+quint32 byteAt(const QByteArray &b, qint64 at)
+{
+    return quint8(b.at(int(at)));
+}
+
+quint32 be16(const QByteArray &b, qint64 at)
+{
+    return (byteAt(b, at) << 8) | byteAt(b, at + 1);
+}
+
+quint32 be32(const QByteArray &b, qint64 at)
+{
+    return (be16(b, at) << 16) | be16(b, at + 2);
+}
+
+quint32 le16(const QByteArray &b, qint64 at)
+{
+    return byteAt(b, at) | (byteAt(b, at + 1) << 8);
+}
+
+quint32 le32(const QByteArray &b, qint64 at)
+{
+    return le16(b, at) | (le16(b, at + 2) << 16);
+}
+
+// A signed 32-bit side taken as its magnitude (a bitmap stored top-down has a
+// negative height).
+qint64 magnitude(quint32 v)
+{
+    return std::llabs(qint64(qint32(v)));
+}
+
+bool has(const QByteArray &b, qint64 at, qint64 count)
+{
+    return at >= 0 && count >= 0 && at + count <= b.size();
+}
+
+const QByteArray &pngSignature()
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    return signature;
+}
+
+// The first chunk of a PNG is its header: width and height as decoded.
+bool pngSize(const QByteArray &b, qint64 at, Side2 &size)
+{
+    if (!has(b, at, 24) || b.mid(int(at), 8) != pngSignature())
         return false;
-    found = reader.format();
+    if (be32(b, at + 8) != 13 || b.mid(int(at + 12), 4) != "IHDR")
+        return false;
+    size = {be32(b, at + 16), be32(b, at + 20)};
     return true;
+}
+
+// The frame header (SOFn) of a JPEG, found through the segments before it.
+// Bytes between segments, which the decoder would skip, are not taken: what
+// is read here is what the decoder reads.
+bool jpegSize(const QByteArray &b, Side2 &size)
+{
+    qint64 i = 2;
+    const qint64 n = b.size();
+    while (i < n) {
+        if (byteAt(b, i) != 0xFF)
+            return false;
+        while (i < n && byteAt(b, i) == 0xFF)
+            ++i;
+        if (i >= n)
+            return false;
+        const quint32 marker = byteAt(b, i++);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // no length
+        if (marker == 0xD9 || marker == 0xDA || !has(b, i, 2))
+            return false; // the end, or image data, before a frame header
+        const quint32 length = be16(b, i);
+        if (length < 2)
+            return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (!has(b, i, 7))
+                return false;
+            size = {be16(b, i + 5), be16(b, i + 3)};
+            return true;
+        }
+        i += length;
+    }
+    return false;
+}
+
+// A GIF: its logical screen, which the reader cuts every frame to; a side
+// of the screen given as 0 takes the frame's instead (here: the farthest any
+// frame reaches on that side).
+bool gifSize(const QByteArray &b, Side2 &size)
+{
+    const qint64 n = b.size();
+    if (n < 13)
+        return false;
+    const qint64 screenW = le16(b, 6);
+    const qint64 screenH = le16(b, 8);
+    qint64 w = screenW;
+    qint64 h = screenH;
+    qint64 i = 13;
+    const quint32 flags = byteAt(b, 10);
+    if (flags & 0x80)
+        i += qint64(3) << ((flags & 7) + 1);
+    const auto skipBlocks = [&]() {
+        while (i < n) {
+            const quint32 length = byteAt(b, i++);
+            if (length == 0)
+                return;
+            i += length;
+        }
+    };
+    while (i < n) {
+        const quint32 kind = byteAt(b, i++);
+        if (kind == 0x3B)
+            break;
+        if (kind == 0x21) {
+            ++i; // the extension's label
+            skipBlocks();
+        } else if (kind == 0x2C) {
+            if (!has(b, i, 9))
+                break;
+            if (screenW == 0)
+                w = std::max<qint64>(w, qint64(le16(b, i)) + le16(b, i + 4));
+            if (screenH == 0)
+                h = std::max<qint64>(h, qint64(le16(b, i + 2)) + le16(b, i + 6));
+            const quint32 local = byteAt(b, i + 8);
+            i += 9;
+            if (local & 0x80)
+                i += qint64(3) << ((local & 7) + 1);
+            ++i; // the code size
+            skipBlocks();
+        } else {
+            break; // the reader stops here too
+        }
+    }
+    size = {w, h};
+    return true;
+}
+
+// The bitmap header at `at` (after a file header, or inside an icon).
+bool dibSize(const QByteArray &b, qint64 at, Side2 &size)
+{
+    if (!has(b, at, 4))
+        return false;
+    const quint32 header = le32(b, at);
+    if (header == 12) {
+        if (!has(b, at, 8))
+            return false;
+        size = {le16(b, at + 4), le16(b, at + 6)};
+        return true;
+    }
+    if (header < 16 || !has(b, at, 12))
+        return false;
+    size = {magnitude(le32(b, at + 4)), magnitude(le32(b, at + 8))};
+    return true;
+}
+
+// An icon or cursor: every picture its directory lists, each by what it
+// really holds (a PNG by its own header; a bitmap as large as the directory
+// or its own header says, whichever is larger).  Its size holds the largest
+// side of them all; false when one of them cannot be read.
+bool iconSize(const QByteArray &b, Side2 &size)
+{
+    if (!has(b, 0, 6))
+        return false;
+    const qint64 count = le16(b, 4);
+    if (count == 0 || !has(b, 6, 16 * count))
+        return false;
+    Side2 largest;
+    for (qint64 k = 0; k < count; ++k) {
+        const qint64 entry = 6 + 16 * k;
+        const qint64 listedW = byteAt(b, entry) ? byteAt(b, entry) : 256;
+        const qint64 listedH = byteAt(b, entry + 1) ? byteAt(b, entry + 1) : 256;
+        const qint64 offset = le32(b, entry + 12);
+        Side2 one;
+        if (has(b, offset, 8) && b.mid(int(offset), 8) == pngSignature()) {
+            if (!pngSize(b, offset, one))
+                return false;
+        } else {
+            if (!dibSize(b, offset, one))
+                return false;
+            one = {std::max(listedW, one.w), std::max(listedH, one.h / 2)};
+        }
+        largest = {std::max(largest.w, one.w), std::max(largest.h, one.h)};
+    }
+    size = largest;
+    return true;
+}
+
+// PBM, PGM, PPM: the width and height after the magic number, blanks and
+// comments skipped as the reader skips them.
+bool pnmSize(const QByteArray &b, Side2 &size)
+{
+    qint64 i = 2;
+    const qint64 n = b.size();
+    const auto number = [&](qint64 &value) {
+        for (;;) {
+            while (i < n && std::isspace(int(byteAt(b, i))))
+                ++i;
+            if (i < n && byteAt(b, i) == '#') {
+                while (i < n && byteAt(b, i) != '\n' && byteAt(b, i) != '\r')
+                    ++i;
+                continue;
+            }
+            break;
+        }
+        if (i >= n || !std::isdigit(int(byteAt(b, i))))
+            return false;
+        value = 0;
+        while (i < n && std::isdigit(int(byteAt(b, i)))) {
+            value = std::min<qint64>(value * 10 + (byteAt(b, i) - '0'), std::numeric_limits<qint32>::max());
+            ++i;
+        }
+        return true;
+    };
+    return number(size.w) && number(size.h);
+}
+
+// The format the content begins with, of those whose size is read here;
+// "" for any other content.
+QByteArray formatByContent(const QByteArray &b)
+{
+    if (b.startsWith(pngSignature()))
+        return "png";
+    if (b.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (b.startsWith("GIF87a") || b.startsWith("GIF89a"))
+        return "gif";
+    if (b.startsWith("BM"))
+        return "bmp";
+    if (b.startsWith(QByteArray("\0\0\1\0", 4)))
+        return "ico";
+    if (b.startsWith(QByteArray("\0\0\2\0", 4)))
+        return "cur";
+    if (b.size() > 2 && b.at(0) == 'P' && b.at(1) >= '1' && b.at(1) <= '6' && std::isspace(int(byteAt(b, 2))))
+        return b.at(1) == '1' || b.at(1) == '4' ? "pbm" : b.at(1) == '2' || b.at(1) == '5' ? "pgm" : "ppm";
+    return QByteArray();
+}
+
+// The names the picture readers give a format (a cursor is read by the
+// icon reader, a JPEG may be named "jpg").
+bool sameFormat(const QByteArray &ours, const QByteArray &readers)
+{
+    if (ours == readers)
+        return true;
+    if (ours == "jpeg")
+        return readers == "jpg";
+    if (ours == "ico" || ours == "cur")
+        return readers == "ico" || readers == "cur";
+    return false;
+}
+
+// The format the picture readers take `bytes` for, as they do when handed
+// them without a name ("data:" pictures of a drawing); nothing decoded.
+QByteArray readersFormat(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QImageReader::imageFormat(&buffer).toLower();
+}
+
+// The size the SVG reader gives a drawing: read from its outermost element
+// alone, so nothing it holds is decoded for it.
+QSize drawingSize(const QByteArray &outermost)
+{
+    QBuffer buffer;
+    buffer.setData(outermost);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QSize();
+    QImageReader reader(&buffer, "svg");
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
+}
+
+QSize boundedQSize(const Side2 &s)
+{
+    const qint64 most = std::numeric_limits<int>::max();
+    return QSize(int(std::min(s.w, most)), int(std::min(s.h, most)));
+}
+
+// Tells what `exam` refused or left out, for `path`, as the door tells a
+// file it could not read.
+void tell(const QString &path, const PictureExam &exam)
+{
+    if (!exam.dropped.isEmpty()) {
+        SvgCleaning cleaning;
+        cleaning.drawing = true;
+        cleaning.namesOtherFiles = exam.namesOtherFiles;
+        cleaning.dropped = exam.dropped;
+        tellSvgCleaning(cleaning, path);
+    }
 }
 
 } // namespace
@@ -45,48 +339,126 @@ FileCheck checkPictureSize(const QSize &size)
     const qint64 w = size.width();
     const qint64 h = size.height();
     if (w < 0 || h < 0)
-        return refused(FileCheck::Malformed, QStringLiteral("does not tell its size in pixels"));
+        return malformed(QStringLiteral("does not tell its size in pixels"));
     if (w > maxPictureSide || h > maxPictureSide || w * h * 4 > maxPictureBytes)
-        return refused(FileCheck::TooLarge,
-                       QStringLiteral("is too large to be drawn: %1 x %2 pixels, more than %3 pixels a side "
-                                      "or %4 of pixels")
-                           .arg(w)
-                           .arg(h)
-                           .arg(maxPictureSide)
-                           .arg(mebibytes(maxPictureBytes)));
+        return FileCheck::refused(FileCheck::TooLarge,
+                                  QStringLiteral("is too large to be drawn: %1 x %2 pixels, more than %3 pixels a side "
+                                                 "or %4 of pixels")
+                                      .arg(w)
+                                      .arg(h)
+                                      .arg(maxPictureSide)
+                                      .arg(mebibytes(maxPictureBytes)));
     return FileCheck();
+}
+
+PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting)
+{
+    PictureExam exam;
+    if (bytes.startsWith("\x1f\x8b")) {
+        exam.check = malformed(QStringLiteral("is a compressed SVG drawing, which is not read"));
+        return exam;
+    }
+    const QByteArray readers = readersFormat(bytes);
+    QByteArray format = formatByContent(bytes);
+    if (format.isEmpty()) {
+        if (readers.isEmpty()) {
+            exam.check = malformed(QStringLiteral("is no picture the viewer can read"));
+            return exam;
+        }
+        if (readers != "svg") {
+            exam.check = malformed(QStringLiteral("is a picture in the format %1, whose size cannot be read before it "
+                                                  "is decoded, which is not read")
+                                       .arg(QString::fromLatin1(readers)));
+            return exam;
+        }
+        // A drawing: made self-contained, the pictures it holds examined
+        // within the same nesting.
+        exam.drawing = true;
+        exam.format = "svg";
+        if (nesting.depth >= maxPictureDepth) {
+            exam.check = malformed(QStringLiteral("is a drawing inside %1 drawings, deeper than is read")
+                                       .arg(nesting.depth));
+            return exam;
+        }
+        ++nesting.depth;
+        const SvgCleaning cleaning = cleanSvg(bytes, nesting);
+        --nesting.depth;
+        exam.dropped = cleaning.dropped;
+        exam.namesOtherFiles = cleaning.namesOtherFiles;
+        if (cleaning.refused || !cleaning.drawing || cleaning.bytes.isEmpty()) {
+            exam.check = malformed(cleaning.refused && !cleaning.dropped.isEmpty()
+                                       ? QStringLiteral("is not drawn: ") + cleaning.dropped.first()
+                                       : QStringLiteral("is no picture the viewer can read"));
+            return exam;
+        }
+        exam.bytes = cleaning.bytes;
+        exam.size = drawingSize(cleaning.outermost);
+    } else {
+        if (!sameFormat(format, readers)) {
+            exam.check = malformed(QStringLiteral("begins as a picture in the format %1, which the picture readers "
+                                                  "do not take it for")
+                                       .arg(QString::fromLatin1(format)));
+            return exam;
+        }
+        Side2 size;
+        bool read = false;
+        if (format == "png")
+            read = pngSize(bytes, 0, size);
+        else if (format == "jpeg")
+            read = jpegSize(bytes, size);
+        else if (format == "gif")
+            read = gifSize(bytes, size);
+        else if (format == "bmp")
+            read = has(bytes, 0, 14) && dibSize(bytes, 14, size);
+        else if (format == "ico" || format == "cur")
+            read = iconSize(bytes, size);
+        else
+            read = pnmSize(bytes, size);
+        exam.format = format == "cur" ? QByteArray("ico") : format;
+        exam.bytes = bytes;
+        if (!read) {
+            exam.check = malformed(QStringLiteral("does not tell its size in pixels before it is decoded"));
+            return exam;
+        }
+        exam.size = boundedQSize(size);
+    }
+    if (!exam.size.isValid() || exam.size.isEmpty()) {
+        exam.check = malformed(QStringLiteral("does not tell its size in pixels before it is decoded"));
+        return exam;
+    }
+    exam.check = checkPictureSize(exam.size);
+    if (!exam.check.readable())
+        return exam;
+    // Pictures held in a drawing are decoded all together with it.
+    const qint64 pixels = qint64(exam.size.width()) * exam.size.height() * 4;
+    if (nesting.depth > 0 && nesting.pixelBytes + pixels > maxPictureBytes) {
+        exam.check = FileCheck::refused(
+            FileCheck::TooLarge,
+            QStringLiteral("is too large to be drawn with the pictures before it: %1 x %2 pixels, more than %3 of "
+                           "pixels together")
+                .arg(exam.size.width())
+                .arg(exam.size.height())
+                .arg(mebibytes(maxPictureBytes)));
+        return exam;
+    }
+    nesting.pixelBytes += pixels;
+    return exam;
+}
+
+PictureExam examinePicture(const QByteArray &bytes, const QString &path)
+{
+    PictureNesting nesting;
+    PictureExam exam = examinePictureBytes(bytes, nesting);
+    tell(path, exam);
+    if (!exam.check.readable())
+        noteUnreadable(path, exam.check);
+    return exam;
 }
 
 bool svgNamesOtherFiles(const QByteArray &bytes)
 {
-    // Any <image> (with or without a name-space prefix) whose link, however
-    // written, does not begin with "data:" as it stands: a link written with
-    // entities or escapes counts as a file.
-    static const QRegularExpression image(
-        QStringLiteral("<\\s*([\\w.-]+:)?image\\b[^>]*"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dataLink(
-        QStringLiteral("^\\s*data:"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression link(QStringLiteral("\\bhref\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromUtf8(bytes);
-    auto images = image.globalMatch(text);
-    while (images.hasNext()) {
-        const QString tag = images.next().captured(0);
-        auto links = link.globalMatch(tag);
-        bool any = false;
-        while (links.hasNext()) {
-            const auto m = links.next();
-            const QString target = m.captured(2).isNull() ? m.captured(3) : m.captured(2);
-            any = true;
-            if (!dataLink.match(target).hasMatch())
-                return true;
-        }
-        // An <image> whose link does not read plainly (unquoted, or past a
-        // ">" in another attribute) is taken for one that names a file.
-        if (!any)
-            return true;
-    }
-    return false;
+    const SvgCleaning cleaning = cleanSvg(bytes);
+    return cleaning.namesOtherFiles;
 }
 
 bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why)
@@ -98,49 +470,23 @@ bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, 
             *why = check;
         return false;
     };
+    PictureNesting nesting;
+    const PictureExam exam = examinePictureBytes(bytes, nesting);
+    tell(path, exam);
+    if (!exam.check.readable())
+        return fail(exam.check);
+    // Decoded once, by the reader of the format the content tells.
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(exam.bytes);
     if (!buffer.open(QIODevice::ReadOnly))
-        return fail(refused(FileCheck::Unreadable, QStringLiteral("could not be read")));
-    // The content names its format; failing that, the file's suffix.
-    QByteArray format;
-    if (!knownFormat(buffer, QByteArray(), format)) {
-        const QByteArray suffix = QFileInfo(path).suffix().toLatin1().toLower();
-        if (suffix.isEmpty() || !knownFormat(buffer, suffix, format))
-            return fail(refused(FileCheck::Malformed, QStringLiteral("is no picture the viewer can read")));
-    }
-    // The SVG reader opens the files a drawing names while it parses it,
-    // also when asked for its size only: the drawing is made self-contained
-    // first (what it names is dropped and told), and one that still names a
-    // file is refused.
-    if (format.startsWith("svg")) {
-        if (format != "svg")
-            return fail(refused(FileCheck::Malformed, QStringLiteral("is a compressed SVG drawing, which is not read")));
-        const QByteArray clean = selfContainedPicture(bytes, path);
-        if (clean.isEmpty() || svgNamesOtherFiles(clean))
-            return fail(refused(FileCheck::Malformed,
-                                QStringLiteral("is an SVG drawing that names other files, which are not read")));
-        buffer.close();
-        buffer.setData(clean);
-        if (!buffer.open(QIODevice::ReadOnly))
-            return fail(refused(FileCheck::Unreadable, QStringLiteral("could not be read")));
-    }
-    buffer.seek(0);
-    QImageReader header(&buffer, format);
-    const QSize size = header.size();
-    if (!size.isValid())
-        return fail(refused(FileCheck::Malformed,
-                            QStringLiteral("does not tell its size in pixels before it is decoded")));
-    const FileCheck bound = checkPictureSize(size);
-    if (!bound.readable())
-        return fail(bound);
-    buffer.seek(0);
-    QImageReader reader(&buffer, format);
+        return fail(FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be read")));
+    QImageReader reader(&buffer, exam.format);
+    reader.setAutoDetectImageFormat(false);
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
-        return fail(refused(FileCheck::Malformed,
-                            QStringLiteral("could not be decoded (%1)").arg(reader.errorString())));
-    // A header that understated the size is caught after the decoding.
+        return fail(malformed(QStringLiteral("could not be decoded (%1)").arg(reader.errorString())));
+    // What the examination read is what the reader made; a picture that came
+    // out larger all the same is not handed on.
     const FileCheck after = checkPictureSize(decoded.size());
     if (!after.readable())
         return fail(after);

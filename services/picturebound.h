@@ -6,12 +6,13 @@
 // past the bound is refused with its size, never decoded.
 //
 // Figures of text boxes, icons of the drawing settings, images of style
-// sheets: every picture read from a file goes through readPicture or
-// decodePicture.
+// sheets, pictures held in a drawing ("data:" URIs): every picture read from
+// a file goes through examinePicture (readPicture, decodePicture, cleanSvg).
 
 #include "services/fileaccess.h"
 
 #include <QSize>
+#include <QStringList>
 
 class QByteArray;
 class QImage;
@@ -33,15 +34,41 @@ constexpr int maxSymbolSide = 1000;
 // pixels, more than ...").
 FileCheck checkPictureSize(const QSize &size);
 
-// Decodes the picture in `bytes`, read from `path` (whose suffix names the
-// format when the content does not tell it), after reading its size from its
-// header: a picture larger than the bound, or one whose size cannot be read
-// before it is decoded, is refused and not decoded.  An SVG drawing is made
-// self-contained before it is parsed (selfContainedPicture: what it names is
-// dropped and told), for the SVG reader would open a file it names itself,
-// with a blocking open; one that still names a file is refused.  False when the picture was refused or could not be
-// decoded; `why` (when given) then tells why, and the file is noted
-// (noteUnreadable).
+// What the bytes of a picture are, read from their content alone: nothing is
+// decoded.  The format is told by the content, never by a file's name, and
+// only formats whose header tells the size the reader will make are taken:
+// PNG (its IHDR), JPEG (its frame header), GIF (its screen, or its frames
+// where the screen gives no size),
+// BMP, ICO and CUR (every picture of the directory, by the PNG or bitmap
+// header each one really has, not by the size the directory claims), PBM,
+// PGM and PPM, and SVG drawings, made self-contained first (cleanSvg: every
+// picture a drawing holds in a "data:" URI is examined the same way, and
+// left out when it may not be decoded).  The picture readers must take the
+// bytes for the same format as this examination does, or they are refused.
+struct PictureExam
+{
+    FileCheck check;     // readable(): may be decoded; otherwise why not
+    QByteArray format;   // the picture reader to decode it with ("png", "jpeg", "gif", "bmp", "ico",
+                         // "pbm", "pgm", "ppm", "svg")
+    QSize size;          // the size it decodes to (an icon: its largest picture)
+    QByteArray bytes;    // what is handed to the reader: a drawing self-contained, other formats as they are
+    bool drawing = false; // an SVG drawing
+    bool namesOtherFiles = false; // the drawing named files (left out)
+    QStringList dropped; // what was left out of the drawing, each in words
+};
+
+// The examination of the picture in `bytes`, read from `path`.  A refusal,
+// and what was left out of a drawing, is told for `path` the way the door
+// tells a file it could not read (noteUnreadable while a workspace is read,
+// else a console line).
+PictureExam examinePicture(const QByteArray &bytes, const QString &path);
+
+// Decodes the picture in `bytes`, read from `path`, after examining it
+// (examinePicture): a picture larger than the bound, one whose size cannot be
+// read before it is decoded, or one in another format, is refused and not
+// decoded; it is decoded once, by the reader of the format its content
+// tells.  False when the picture was refused or could not be decoded; `why`
+// (when given) then tells why, and the file is noted (noteUnreadable).
 bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why = nullptr);
 
 // Reads the picture file `path` through the door (readWholeFile) and decodes
@@ -49,8 +76,25 @@ bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, 
 bool readPicture(const QString &path, QImage &image, FileCheck *why = nullptr);
 
 // Whether the SVG text `bytes` names a file outside itself that the SVG
-// reader would open: an <image> whose link is not a "data:" URI.
+// reader would open: what cleanSvg leaves out as naming something outside.
 bool svgNamesOtherFiles(const QByteArray &bytes);
+
+// The state of one examination that goes into pictures held inside pictures:
+// how deep it is, and how many bytes of pixels the pictures examined so far
+// decode to together.
+struct PictureNesting
+{
+    int depth = 0;
+    qint64 pixelBytes = 0;
+};
+
+// The deepest a drawing is taken inside drawings ("data:" pictures).
+constexpr int maxPictureDepth = 4;
+
+// examinePicture without telling anything, within `nesting`: a picture held
+// inside another adds its pixels to the pictures before it, which may not
+// pass maxPictureBytes together.
+PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting);
 
 // The size a picture is drawn at: `wanted` with each side bounded by
 // maxDrawnSide (a negative side counts as 0).  `clamped` (when given) tells

@@ -1,6 +1,5 @@
 #include "stylesheetimages.h"
 
-#include "services/svgsafety.h"
 
 #include "services/picturebound.h"
 #include "services/safewrite.h"
@@ -10,8 +9,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <map>
@@ -174,44 +171,34 @@ QString quoted(const QString &path)
     return QStringLiteral("url(\"%1\")").arg(q);
 }
 
-FileCheck refusal(FileCheck::Kind kind, const QString &words)
-{
-    FileCheck c;
-    c.kind = kind;
-    c.words = words;
-    return c;
-}
-
 // The copy of the image at `path` that Qt may open, named after its bytes;
 // "" when the image cannot be used, `why` then tells why.
 QString copyOf(const QString &path, FileCheck &why)
 {
     QByteArray bytes;
-    QImage image;
-    if (!readWholeFile(path, bytes, &why) || !decodePicture(bytes, path, image, &why))
+    if (!readWholeFile(path, bytes, &why))
         return QString();
-    // Qt reads the copy itself: a drawing goes there self-contained (what it
-    // named was told when it was decoded).
-    bytes = cleanSvg(bytes).bytes;
-    if (bytes.isEmpty()) {
-        why = refusal(FileCheck::Malformed, QStringLiteral("is an SVG drawing that names other files, which are not read"));
+    // Examined, not decoded: Qt decodes the copy, once.  The copy holds the
+    // bytes examined (a drawing self-contained, what it named told) and is
+    // named after the format its content tells, so that Qt takes it for
+    // that format.
+    const PictureExam exam = examinePicture(bytes, path);
+    why = exam.check;
+    if (!why.readable())
         return QString();
-    }
+    bytes = exam.bytes;
     QTemporaryDir *folder = copyFolder();
     if (!folder) {
-        why = refusal(FileCheck::Unreadable, QStringLiteral("could not be copied: no private folder for it"));
+        why = FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be copied: no private folder for it"));
         return QString();
     }
-    // The suffix keeps the image's kind, for the reader Qt chooses.
-    QString suffix = QFileInfo(path).suffix().toLower();
-    suffix.remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
     const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())
-                         + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+                         + QLatin1Char('.') + QString::fromLatin1(exam.format);
     const QString copy = folder->filePath(name);
     if (!QFileInfo::exists(copy)) {
         QString error;
         if (!writeBytesSafely(copy, bytes, &error)) {
-            why = refusal(FileCheck::Unreadable, QStringLiteral("could not be copied (%1)").arg(error));
+            why = FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be copied (%1)").arg(error));
             return QString();
         }
     }

@@ -1,6 +1,7 @@
 #include "svgsafety.h"
 
 #include "fileaccess.h"
+#include "picturebound.h"
 #include "tarvomsg.h"
 
 #include <QXmlStreamReader>
@@ -15,22 +16,44 @@ QStringRef localName(const QStringRef &qualified)
     return colon < 0 ? qualified : qualified.mid(colon + 1);
 }
 
+// Names are compared without regard to case: a reader that took "HREF" or
+// "IMAGE" for its own would not be seen otherwise.
 bool isReference(const QXmlStreamAttribute &a)
 {
-    return localName(a.qualifiedName()) == QLatin1String("href");
+    return localName(a.qualifiedName()).compare(QLatin1String("href"), Qt::CaseInsensitive) == 0;
+}
+
+bool holdsPicture(const QStringRef &element)
+{
+    return element.compare(QLatin1String("image"), Qt::CaseInsensitive) == 0
+           || element.compare(QLatin1String("feImage"), Qt::CaseInsensitive) == 0;
 }
 
 // Whether the reference `value` of an element named `element` makes the
 // renderer read something outside the drawing.  A picture is only taken
-// from the reference itself (a "data:" URI): the renderer reads any other
-// text, also one starting with "#", as a file name.  Other elements refer to
-// parts of the drawing itself by "#id".
+// from the reference itself when it begins with "data" as the renderer reads
+// it (blanks around it cut, letters as they stand): the renderer reads any
+// other text, also "DATA:" or one starting with "#", as a file name.  Other
+// elements refer to parts of the drawing itself by "#id".
 bool leavesDrawing(const QStringRef &element, const QStringRef &value)
 {
     const QStringRef v = value.trimmed();
-    if (element == QLatin1String("image") || element == QLatin1String("feImage"))
-        return !v.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+    if (holdsPicture(element))
+        return !v.startsWith(QLatin1String("data"));
     return !v.startsWith(QLatin1Char('#'));
+}
+
+// The picture a "data" reference holds, as the renderer takes it: the text
+// after its last "base64," decoded as base64.  False when it holds none the
+// renderer would decode.
+bool heldPicture(const QStringRef &value, QByteArray &picture)
+{
+    const QStringRef v = value.trimmed();
+    const int at = v.lastIndexOf(QLatin1String("base64,"));
+    if (at < 0)
+        return false;
+    picture = QByteArray::fromBase64(v.mid(at + 7).toLatin1());
+    return true;
 }
 
 // A reference for the words of a drop: quoted, and bounded.
@@ -41,11 +64,12 @@ QString quoted(const QStringRef &value)
            + QLatin1Char('"');
 }
 
-SvgCleaning refusal(const QString &why)
+SvgCleaning refusal(const QString &why, bool namesOtherFiles = false)
 {
     SvgCleaning c;
     c.drawing = true;
     c.refused = true;
+    c.namesOtherFiles = namesOtherFiles;
     c.dropped << why;
     return c;
 }
@@ -53,6 +77,12 @@ SvgCleaning refusal(const QString &why)
 } // namespace
 
 SvgCleaning cleanSvg(const QByteArray &bytes)
+{
+    PictureNesting nesting;
+    return cleanSvg(bytes, nesting);
+}
+
+SvgCleaning cleanSvg(const QByteArray &bytes, PictureNesting &nesting)
 {
     // The image plugin and the renderer unpack a gzip stream before parsing
     // it; what it holds is never looked at here, so it is not drawn.
@@ -89,7 +119,8 @@ SvgCleaning cleanSvg(const QByteArray &bytes)
                 if (!e.systemId().isEmpty() || !e.publicId().isEmpty())
                     return refusal(QStringLiteral("the entity %1 taken from %2, which is not read")
                                        .arg(e.name().toString(),
-                                            quoted(e.systemId().isEmpty() ? e.publicId() : e.systemId())));
+                                            quoted(e.systemId().isEmpty() ? e.publicId() : e.systemId())),
+                                   true);
             }
             break;
         }
@@ -103,10 +134,41 @@ SvgCleaning cleanSvg(const QByteArray &bytes)
             for (const QXmlStreamAttribute &a : attributes) {
                 if (isReference(a) && leavesDrawing(local, a.value())) {
                     result.dropped << QStringLiteral("<%1> naming %2").arg(name.toString(), quoted(a.value()));
+                    result.namesOtherFiles = true;
                     if (link)
                         continue;
                     drop = true;
                     break;
+                }
+                if (isReference(a) && holdsPicture(local)) {
+                    // A picture held in the reference: examined before any
+                    // reader sees it, and written back as the bytes examined.
+                    QByteArray picture;
+                    if (!heldPicture(a.value(), picture)) {
+                        result.dropped << QStringLiteral("<%1> holding a picture that is not in base64, which is "
+                                                         "not read")
+                                              .arg(name.toString());
+                        drop = true;
+                        break;
+                    }
+                    ++nesting.depth;
+                    const PictureExam exam = examinePictureBytes(picture, nesting);
+                    --nesting.depth;
+                    for (const QString &inner : exam.dropped)
+                        result.dropped << QStringLiteral("inside <%1>: %2").arg(name.toString(), inner);
+                    result.namesOtherFiles = result.namesOtherFiles || exam.namesOtherFiles;
+                    if (!exam.check.readable()) {
+                        result.dropped << QStringLiteral("<%1> holding a picture that %2")
+                                              .arg(name.toString(), exam.check.words);
+                        drop = true;
+                        break;
+                    }
+                    kept.append(a.qualifiedName().toString(),
+                                QStringLiteral("data:image/%1;base64,")
+                                        .arg(QString::fromLatin1(exam.format == "svg" ? QByteArray("svg+xml")
+                                                                                      : exam.format))
+                                    + QString::fromLatin1(exam.bytes.toBase64()));
+                    continue;
                 }
                 kept.append(a);
             }
@@ -114,12 +176,22 @@ SvgCleaning cleanSvg(const QByteArray &bytes)
                 reader.skipCurrentElement();
                 break;
             }
+            if (result.outermost.isEmpty()) {
+                // The outermost element alone: what the drawing's size is
+                // read from, without decoding anything it holds.
+                QXmlStreamWriter alone(&result.outermost);
+                alone.writeStartElement(name.toString());
+                for (const QXmlStreamAttribute &a : kept)
+                    alone.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+                alone.writeEndElement();
+            }
             if (local == QLatin1String("style")) {
                 const QString css = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 if (reader.hasError())
                     break;
                 if (css.contains(QLatin1String("@import"), Qt::CaseInsensitive)) {
                     result.dropped << QStringLiteral("<%1> importing another style sheet").arg(name.toString());
+                    result.namesOtherFiles = true;
                     break;
                 }
                 writer.writeStartElement(name.toString());
@@ -150,9 +222,11 @@ SvgCleaning cleanSvg(const QByteArray &bytes)
             result.dropped << QStringLiteral("the processing instruction <?%1 %2?>")
                                   .arg(reader.processingInstructionTarget().toString(),
                                        reader.processingInstructionData().trimmed().left(200).toString());
+            result.namesOtherFiles = true;
             break;
         case QXmlStreamReader::EntityReference:
             result.dropped << QStringLiteral("a reference to the entity %1").arg(reader.name().toString());
+            result.namesOtherFiles = true;
             break;
         default:
             break;
@@ -183,29 +257,30 @@ SvgCleaning cleanSvg(const QByteArray &bytes)
     return result;
 }
 
-QByteArray selfContainedPicture(const QByteArray &bytes, const QString &file)
+void tellSvgCleaning(const SvgCleaning &cleaning, const QString &file)
 {
-    SvgCleaning cleaning = cleanSvg(bytes);
     if (cleaning.dropped.isEmpty())
-        return cleaning.bytes;
-
+        return;
     QString words;
     if (cleaning.refused) {
         words = QStringLiteral("is not drawn: ") + cleaning.dropped.first();
     } else {
         const int shown = 3;
-        words = QStringLiteral("names what is not read, left out of the drawing: ")
+        words = (cleaning.namesOtherFiles ? QStringLiteral("names what is not read, left out of the drawing: ")
+                                          : QStringLiteral("holds what may not be decoded, left out of the drawing: "))
                 + QStringList(cleaning.dropped.mid(0, shown)).join(QStringLiteral(", "));
         if (cleaning.dropped.size() > shown)
             words += QStringLiteral(" and %1 more").arg(cleaning.dropped.size() - shown);
     }
-    if (recordingUnreadable()) {
-        FileCheck check;
-        check.kind = FileCheck::Malformed;
-        check.words = words;
-        noteUnreadable(file, check);
-    } else {
+    if (recordingUnreadable())
+        noteUnreadable(file, FileCheck::refused(FileCheck::Malformed, words));
+    else
         TarvoMsg::console(file + QLatin1Char(' ') + words);
-    }
+}
+
+QByteArray selfContainedPicture(const QByteArray &bytes, const QString &file)
+{
+    const SvgCleaning cleaning = cleanSvg(bytes);
+    tellSvgCleaning(cleaning, file);
     return cleaning.bytes;
 }

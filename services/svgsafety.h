@@ -15,12 +15,16 @@
 #include <QString>
 #include <QStringList>
 
+struct PictureNesting;
+
 struct SvgCleaning
 {
     QByteArray bytes;    // what may be handed to a renderer or an image reader
     bool drawing = false; // the bytes were read as XML (a drawing)
     bool refused = false; // nothing of it may be drawn; `bytes` is empty
+    bool namesOtherFiles = false; // something dropped named what is outside the drawing
     QStringList dropped;  // what was dropped or refused, each in words
+    QByteArray outermost; // the drawing's outermost element alone, empty (what its size is read from)
 };
 
 // The self-contained form of `bytes`.  Bytes that are XML (as the SVG
@@ -37,7 +41,23 @@ struct SvgCleaning
 // external entities or entities made of entities, and XML that breaks off
 // after its first element (the renderer would have acted on the start).
 // Bytes that are not XML at all are handed back unchanged.
+// A picture an <image> holds in a "data:" URI is examined as a picture file
+// is (examinePictureBytes: its format by its content, its size by its real
+// header, nested drawings cleaned in turn) before any reader sees it: one
+// that may not be decoded is left out with its <image>, and told; one kept
+// is written back as the very bytes examined.  The pictures of one drawing
+// may not pass the picture bound together.
 SvgCleaning cleanSvg(const QByteArray &bytes);
+
+// cleanSvg for a drawing held inside a picture being examined: its pictures
+// add to `nesting`.
+SvgCleaning cleanSvg(const QByteArray &bytes, PictureNesting &nesting);
+
+// Tells what `cleaning` dropped or refused, for `file`, the way the door
+// tells a file it could not read: in the list of the warning after the
+// opening while one is being read, else as a console line.  Nothing when
+// nothing was dropped.
+void tellSvgCleaning(const SvgCleaning &cleaning, const QString &file);
 
 // cleanSvg(bytes).bytes; what was dropped is told for `file` the way the
 // door tells a file it could not read: in the list of the warning after the

@@ -225,16 +225,21 @@ ALLOWED = [
      "the program's own markup; the element's name in it escaped (setMarkedNames)"),
     ("docks/tarvoeleinfowidget.cpp", "target->setTextFormat(Qt::RichText)",
      "a plot label taken over: its values escaped and its markup sealed where the label was made"),
-    ("services/picturebound.cpp", "QImageReader reader(&buffer,format); if(!reader.canRead())",
-     "which format bytes in memory are: nothing decoded, and a drawing's references are not read by it"),
-    ("services/picturebound.cpp", "QBuffer buffer; buffer.setData(bytes); if(!buffer.open(QIODevice::ReadOnly))",
-     "a buffer over bytes read through the door"),
-    ("services/picturebound.cpp", "buffer.setData(clean); if(!buffer.open(QIODevice::ReadOnly))",
-     "a buffer over a drawing made self-contained (selfContainedPicture)"),
-    ("services/picturebound.cpp", "QImageReader header(&buffer,format)",
-     "the size a picture in memory claims, read before it is decoded; a drawing is self-contained by then"),
-    ("services/picturebound.cpp", "QImageReader reader(&buffer,format); QImage decoded;",
-     "a picture in memory decoded once its size is within the bound (checkPictureSize)"),
+    ("services/picturebound.cpp",
+     "buffer.setData(bytes); if (!buffer.open(QIODevice::ReadOnly)) return QByteArray(); "
+     "return QImageReader::imageFormat(&buffer).toLower();",
+     "which format bytes in memory are taken for by the picture readers: nothing decoded, and a drawing's "
+     "references are not read by it"),
+    ("services/picturebound.cpp",
+     "buffer.setData(outermost); if (!buffer.open(QIODevice::ReadOnly)) return QSize(); "
+     "QImageReader reader(&buffer, \"svg\");",
+     "the size of a drawing read from its outermost element alone, made by cleanSvg: it holds nothing"),
+    ("services/picturebound.cpp",
+     "buffer.setData(exam.bytes); if (!buffer.open(QIODevice::ReadOnly))",
+     "a buffer over bytes examined by examinePictureBytes: a drawing self-contained"),
+    ("services/picturebound.cpp", "QImageReader reader(&buffer, exam.format);",
+     "a picture in memory decoded once, by the reader of the format its content tells, its size within the "
+     "bound (examinePictureBytes)"),
     ("plot/plotsettings.cpp", "if(!lockRefused.isEmpty()){ warn(QStringLiteral(\"its lock file %1 %2\").arg(lockPath,lockRefused)); return; } QLockFile lock(lockPath);",
      "the lock file is examined through the door first (lockFileRefusal): only a regular file of a "
      "lock's size is left to QLockFile"),

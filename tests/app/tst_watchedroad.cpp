@@ -7,8 +7,11 @@
 // library resolves by itself: a rich-text image (<img src>) in a value of
 // the topology and in a comment of the characteristic database, an SVG
 // <image> in each kind of SVG the road draws, a url() in a style sheet, and
-// the lock file of the drawing settings, which is the target itself.  Two
-// rows give pictures whose decoded size is far beyond what the viewer draws.
+// the lock file of the drawing settings, which is the target itself.  Rows
+// of pictures give pictures whose decoded size is far beyond what the viewer
+// draws: a picture file, a figure's drawn size, and pictures inside pictures
+// (a PNG in a "data:" URI of an SVG symbol, a PNG inside an icon whose
+// directory claims less, under the icon's name and under a PNG's).
 //
 // Each road runs in a child (this executable started again) under the
 // watchdog of childwatch.h and with the open watch of openwatch.cpp on the
@@ -62,6 +65,10 @@ const QString kOpenedStyle = QStringLiteral("demo/opened.qss");
 // The file named by the naming files (for the lock file: that file).
 const QString kTarget = QStringLiteral("demo/case1/named.png");
 const QString kNamingSvg = QStringLiteral("demo/case1/named.svg");
+
+// A picture past the bound is refused before it is decoded: the road of such
+// a row holds no more than this.
+constexpr qint64 kPictureMemoryKiB = qint64(300) * 1024;
 
 // The exit code of a child whose open the watch caught (openwatch.cpp).
 constexpr int kCaughtExit = 97;
@@ -272,6 +279,19 @@ QByteArray hugePng(quint32 side)
            + pngChunk("IEND", QByteArray());
 }
 
+// Writes `bytes` as the picture `file` (below `root`) and makes it the
+// figure of the text box shown.
+bool plantFigure(const QString &root, const QString &file, const QByteArray &bytes)
+{
+    const QString geom = QStringLiteral("/demo/case1/demo.geom");
+    return writeFile(root + file, bytes)
+           && replaceIn(root + geom,
+                        "figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, figure.width=48, "
+                        "figure.height=48",
+                        "figure.file=" + QFile::encodeName(root + file))
+           && replaceIn(root + geom, kInfoBox, "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=on");
+}
+
 struct Picture
 {
     const char *name;
@@ -300,6 +320,31 @@ std::vector<Picture> pictures()
                     && replaceIn(root + geom, kInfoBox, "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=on");
          },
          {QStringLiteral("20000")}},
+        {"picture inside a picture: a 20000 x 20000 PNG in a data: URI of an element's symbol (vis.symbol)",
+         [=](const QString &root, const QByteArray &) {
+             const QByteArray svg = QFile::encodeName(root + QStringLiteral("/demo/case1/held.svg"));
+             return writeFile(QFile::decodeName(svg), svgHolding(hugePng(20000)))
+                    && replaceIn(root + geom, "cchar=T_RB38, echar=P_GT25,",
+                                 "cchar=T_RB38, echar=P_GT25, vis.symbol=" + svg + ",");
+         },
+         {QStringLiteral("demo/case1/held.svg"), QStringLiteral("20000 x 20000")}},
+        {"picture inside a picture: a 20000 x 20000 PNG in a data: URI of a sub-network template's symbol "
+         "(compstation.svg)",
+         [](const QString &root, const QByteArray &) {
+             return writeFile(root + QStringLiteral("/demo/net_subassemblies/compstation.svg"),
+                              svgHolding(hugePng(20000)));
+         },
+         {QStringLiteral("demo/net_subassemblies/compstation.svg"), QStringLiteral("20000 x 20000")}},
+        {"picture inside a picture: an ICO listing 16 x 16 that holds a 16384 x 16384 PNG, as a figure",
+         [=](const QString &root, const QByteArray &) {
+             return plantFigure(root, QStringLiteral("/demo/case1/lying.ico"), iconHolding(16, 16, hugePng(16384)));
+         },
+         {QStringLiteral("demo/case1/lying.ico"), QStringLiteral("16384 x 16384")}},
+        {"picture inside a picture: the same ICO named .png, as a figure",
+         [=](const QString &root, const QByteArray &) {
+             return plantFigure(root, QStringLiteral("/demo/case1/lying.png"), iconHolding(16, 16, hugePng(16384)));
+         },
+         {QStringLiteral("demo/case1/lying.png"), QStringLiteral("16384 x 16384")}},
     };
 }
 
@@ -312,6 +357,8 @@ struct Row : RoadReport
     // What one line of a box or the log must name, with the reason (a path:
     // relative to the row's folder); none: nothing is refused.
     QStringList mentions;
+    // The most memory the child may have held.
+    qint64 memoryKiB = kMemoryKiB;
     std::unique_ptr<QTemporaryDir> dir;
     QString setupError;
 
@@ -595,6 +642,9 @@ void TestWatchedRoad::runRoads()
     }
     for (const Picture &picture : pictures()) {
         addRow(QLatin1String(picture.name), QString(), picture.mentions);
+        // The sanitizers' own memory (shadow, quarantine) comes on top of a
+        // road's: there the watchdog's bound alone holds.
+        m_rows.back()->memoryKiB = sanitized() ? kMemoryKiB : kPictureMemoryKiB;
         QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
     }
 
@@ -734,7 +784,7 @@ void TestWatchedRoad::namedFileRefused()
     const Row &r = *m_byName.at(row);
     QVERIFY2(r.caught().isEmpty(), qPrintable("at " + r.lastStep() + ": " + r.caught()));
     QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep()));
-    QVERIFY2(r.child.peakKiB <= kMemoryKiB, qPrintable(QStringLiteral("%1 MiB").arg(r.child.peakKiB / 1024)));
+    QVERIFY2(r.child.peakKiB <= r.memoryKiB, qPrintable(QStringLiteral("%1 MiB").arg(r.child.peakKiB / 1024)));
     QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     if (r.mentions.isEmpty())

@@ -55,3 +55,166 @@ inline QByteArray pngClaiming(int w, int h)
     put(29, pngCrc32(png.mid(12, 17)));
     return png;
 }
+
+// ---- pictures that claim one size and decode to another ----------------
+// Each is a few bytes whose header claims `w` x `h` pixels; decoding it
+// would fail or make a picture of the size claimed.  A refusal that names
+// the size claimed was made from the header alone.
+
+#include <QImageWriter>
+#include <QString>
+
+#include <vector>
+
+inline QByteArray writtenPicture(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+inline QImage smallPicture()
+{
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+inline void putLittle(QByteArray &b, int at, quint32 v, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        b[at + k] = char((v >> (8 * k)) & 0xFF);
+}
+
+inline void putBig(QByteArray &b, int at, quint32 v, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        b[at + k] = char((v >> (8 * (bytes - 1 - k))) & 0xFF);
+}
+
+// A JPEG whose frame header claims w x h.
+inline QByteArray jpegClaiming(int w, int h)
+{
+    QByteArray jpeg = writtenPicture(smallPicture(), "jpeg");
+    for (int i = 2; i + 9 < jpeg.size(); ++i)
+        if (quint8(jpeg[i]) == 0xFF && (quint8(jpeg[i + 1]) == 0xC0 || quint8(jpeg[i + 1]) == 0xC2)) {
+            putBig(jpeg, i + 5, quint32(h), 2);
+            putBig(jpeg, i + 7, quint32(w), 2);
+            return jpeg;
+        }
+    return QByteArray();
+}
+
+// A GIF of one pixel's data whose screen is sw x sh and whose one frame is
+// fw x fh at (0, 0).
+inline QByteArray gifClaiming(int sw, int sh, int fw, int fh)
+{
+    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                   "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                   35);
+    putLittle(gif, 6, quint32(sw), 2);
+    putLittle(gif, 8, quint32(sh), 2);
+    putLittle(gif, 24, quint32(fw), 2);
+    putLittle(gif, 26, quint32(fh), 2);
+    return gif;
+}
+
+// A BMP whose header claims w x h (a negative h: stored top-down).
+inline QByteArray bmpClaiming(int w, int h)
+{
+    QByteArray bmp = writtenPicture(smallPicture(), "bmp");
+    putLittle(bmp, 18, quint32(w), 4);
+    putLittle(bmp, 22, quint32(h), 4);
+    return bmp;
+}
+
+// A PBM, PGM or PPM (`magic` "P1" ... "P6") whose header claims w x h.
+inline QByteArray pnmClaiming(const QByteArray &magic, int w, int h)
+{
+    return magic + "\n# made for a test\n" + QByteArray::number(w) + ' ' + QByteArray::number(h)
+           + (magic == "P1" || magic == "P4" ? "\n" : "\n255\n") + QByteArray(16, '\0');
+}
+
+// An icon (type 1) or cursor (type 2) whose directory lists one picture of
+// dirW x dirH (256 and more: listed as 0), holding `inside` (a PNG, or a
+// bitmap without its file header).
+inline QByteArray iconHolding(int dirW, int dirH, const QByteArray &inside, int type = 1)
+{
+    QByteArray ico(6 + 16, '\0');
+    putLittle(ico, 2, quint32(type), 2);
+    putLittle(ico, 4, 1, 2);
+    ico[6] = char(dirW >= 256 ? 0 : dirW);
+    ico[7] = char(dirH >= 256 ? 0 : dirH);
+    putLittle(ico, 10, 1, 2);  // planes
+    putLittle(ico, 12, 32, 2); // bits per pixel
+    putLittle(ico, 14, quint32(inside.size()), 4);
+    putLittle(ico, 18, 22, 4); // where the picture begins
+    return ico + inside;
+}
+
+// The bitmap of an icon picture whose header claims w x h (its height
+// counts the mask too: 2 h).
+inline QByteArray iconBitmapClaiming(int w, int h)
+{
+    QByteArray dib(40 + 64, '\0');
+    putLittle(dib, 0, 40, 4);
+    putLittle(dib, 4, quint32(w), 4);
+    putLittle(dib, 8, quint32(2 * h), 4);
+    putLittle(dib, 12, 1, 2);
+    putLittle(dib, 14, 32, 2);
+    return dib;
+}
+
+// An SVG drawing of `size` (its attributes) that holds `inside` as the
+// picture of an <image> in a "data:" URI of `mime`.
+inline QByteArray svgHolding(const QByteArray &inside, const QByteArray &mime = "image/png",
+                             const QByteArray &size = "width=\"64\" height=\"64\"")
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + size
+           + "><rect width=\"10\" height=\"10\" fill=\"red\"/><image x=\"0\" y=\"0\" width=\"64\" height=\"64\" "
+             "xlink:href=\"data:"
+           + mime + ";base64," + inside.toBase64() + "\"/></svg>";
+}
+
+// An SVG drawing that claims w x h pixels itself.
+inline QByteArray svgClaiming(int w, int h)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(w) + "\" height=\""
+           + QByteArray::number(h) + "\"><rect width=\"10\" height=\"10\" fill=\"red\"/></svg>";
+}
+
+struct ClaimingPicture
+{
+    const char *name;
+    const char *format; // the reader that takes it ("" none: refused by its format)
+    QByteArray bytes;
+    QString claimed; // the size named by its refusal ("20000 x 20000")
+};
+
+// Every container a picture of the viewer comes in, each claiming or
+// holding a picture past the bound, in every way its header may differ
+// from its directory or its name.
+inline std::vector<ClaimingPicture> claimingPictures()
+{
+    const QString big = QStringLiteral("20000 x 20000");
+    const QString icon = QStringLiteral("16384 x 16384");
+    return {
+        {"PNG", "png", pngClaiming(20000, 20000), big},
+        {"JPEG", "jpeg", jpegClaiming(20000, 20000), big},
+        {"GIF screen", "gif", gifClaiming(20000, 20000, 1, 1), big},
+        {"GIF of no screen size, taking its frame's", "gif", gifClaiming(0, 0, 20000, 20000), big},
+        {"GIF of no screen width", "gif", gifClaiming(0, 5, 20000, 20000), QStringLiteral("20000 x 5")},
+        {"BMP", "bmp", bmpClaiming(20000, 20000), big},
+        {"BMP stored top-down", "bmp", bmpClaiming(20000, -20000), big},
+        {"PBM", "pbm", pnmClaiming("P4", 20000, 20000), big},
+        {"PGM", "pgm", pnmClaiming("P5", 20000, 20000), big},
+        {"PPM", "ppm", pnmClaiming("P6", 20000, 20000), big},
+        {"PPM as text", "ppm", pnmClaiming("P3", 20000, 20000), big},
+        {"ICO listing 16 x 16, holding a PNG", "ico", iconHolding(16, 16, pngClaiming(16384, 16384)), icon},
+        {"ICO listing 16 x 16, holding a bitmap", "ico", iconHolding(16, 16, iconBitmapClaiming(16384, 16384)), icon},
+        {"CUR listing 16 x 16, holding a PNG", "ico", iconHolding(16, 16, pngClaiming(16384, 16384), 2), icon},
+        {"SVG", "svg", svgClaiming(20000, 20000), big},
+    };
+}

@@ -1,6 +1,9 @@
 // The bound of pictures decoded from files: a picture's size is read from
-// its header and a picture past the bound is refused with its size before it
-// is decoded; what an SVG drawing names is never opened, and told; every format the viewer can write decodes as before.
+// the header of what is really decoded, its format from its content, and a
+// picture past the bound is refused with its size before it is decoded, in
+// every container it comes in; what an SVG drawing names is never opened,
+// and told; every format whose size is read decodes as before, every other
+// is refused by its format.
 
 #include "services/fileaccess.h"
 #include "services/picturebound.h"
@@ -41,6 +44,9 @@ class TestPictureBound : public QObject
 private slots:
     void decodes_data();
     void decodes();
+    void claimedSizeRefusedBeforeDecoding_data();
+    void claimedSizeRefusedBeforeDecoding();
+    void everyFormatTakenHasAClaimingRow();
     void refuses_data();
     void refuses();
     void refusalIsNoted();
@@ -50,7 +56,13 @@ private slots:
     void drawnSize();
 };
 
-// Every format the viewer writes, read back through the bound.
+// The formats whose size is read from the header of what is decoded; any
+// other is refused by its format.
+const QList<QByteArray> kSizedFormats{"png", "jpeg", "jpg", "gif", "bmp", "ico", "cur", "pbm", "pgm", "ppm", "svg"};
+
+// Every format the viewer writes, read back through the bound: decoded as
+// before, or refused by its format when its size cannot be read before it is
+// decoded.
 void TestPictureBound::decodes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -65,10 +77,16 @@ void TestPictureBound::decodes_data()
         const QByteArray bytes = encodedPicture(image, format);
         if (bytes.isEmpty())
             continue;
-        // Named by content, and by a suffix alone where the content does not tell.
         QTest::addRow("%s", format.constData()) << bytes << QStringLiteral("picture.") + QString::fromLatin1(format)
-                                                << QSize(12, 7);
+                                                << (kSizedFormats.contains(format) ? QSize(12, 7) : QSize());
+        // The name does not count: the content tells the format.
+        QTest::addRow("%s named .png", format.constData())
+            << bytes << QStringLiteral("picture.png") << (kSizedFormats.contains(format) ? QSize(12, 7) : QSize());
     }
+    QTest::addRow("gif") << gifClaiming(1, 1, 1, 1) << QStringLiteral("one.gif") << QSize(1, 1);
+    // The reader cuts a frame to the screen: what is decoded is the screen.
+    QTest::addRow("gif frame past its screen") << gifClaiming(3, 2, 20000, 20000) << QStringLiteral("cut.gif")
+                                               << QSize(3, 2);
     QTest::addRow("svg") << svg("width=\"40\" height=\"30\"") << QStringLiteral("d.svg") << QSize(40, 30);
     QTest::addRow("svg with an embedded image")
         << svg("width=\"40\" height=\"30\"", "<image width=\"2\" height=\"2\" xlink:href=\"" + kDataPng + "\"/>")
@@ -84,18 +102,74 @@ void TestPictureBound::decodes()
     QFETCH(QSize, size);
     QImage image;
     FileCheck why;
-    // A format whose reader cannot tell the size before decoding is refused:
-    // nothing would bound it.
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.supportsOption(QImageIOHandler::Size)) {
+    // A format whose size is not read before decoding is refused: nothing
+    // would bound it.
+    if (!size.isValid()) {
         QVERIFY(!decodePicture(bytes, path, image, &why));
-        QCOMPARE(why.words, QStringLiteral("does not tell its size in pixels before it is decoded"));
+        QVERIFY2(why.words.contains(QLatin1String("whose size cannot be read before it is decoded")),
+                 qPrintable(why.words));
         return;
     }
     QVERIFY2(decodePicture(bytes, path, image, &why), qPrintable(why.words));
     QCOMPARE(image.size(), size);
+}
+
+// Every container, claiming a size past the bound in its header or holding
+// a picture past it behind a directory that claims less, under its own name
+// and under another: refused with the size that would be decoded, told for
+// its file, never decoded (a decoding of these few bytes would fail, and say
+// so instead).
+void TestPictureBound::claimedSizeRefusedBeforeDecoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("claimed");
+    for (const ClaimingPicture &p : claimingPictures()) {
+        QVERIFY2(!p.bytes.isEmpty(), p.name);
+        QTest::addRow("%s", p.name) << p.bytes << QStringLiteral("/ws/picture.") + QLatin1String(p.format)
+                                    << p.claimed;
+        QTest::addRow("%s named .png", p.name) << p.bytes << QStringLiteral("/ws/picture.png") << p.claimed;
+    }
+}
+
+void TestPictureBound::claimedSizeRefusedBeforeDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, path);
+    QFETCH(QString, claimed);
+    UnreadableFilesRecorder recorder;
+    QImage image;
+    FileCheck why;
+    QVERIFY(!decodePicture(bytes, path, image, &why));
+    QVERIFY(image.isNull());
+    QCOMPARE(int(why.kind), int(FileCheck::TooLarge));
+    QVERIFY2(why.words.startsWith(QStringLiteral("is too large to be drawn: ") + claimed), qPrintable(why.words));
+    const std::vector<UnreadableFile> noted = recorder.files();
+    QCOMPARE(noted.size(), size_t(1));
+    QCOMPARE(noted.front().file, path);
+    QCOMPARE(noted.front().reason, why.words);
+}
+
+// Every format the picture readers take and the bound lets through has its
+// row of pictures claiming too much above: a new reader is not let through
+// unwatched.
+void TestPictureBound::everyFormatTakenHasAClaimingRow()
+{
+    QStringList covered;
+    for (const ClaimingPicture &p : claimingPictures())
+        covered << QLatin1String(p.format);
+    QImage image(5, 4, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+        const QByteArray bytes = encoded(image, format);
+        if (bytes.isEmpty())
+            continue;
+        const PictureExam exam = examinePicture(bytes, QStringLiteral("picture"));
+        if (exam.check.readable())
+            QVERIFY2(covered.contains(QString::fromLatin1(exam.format)),
+                     qPrintable(QStringLiteral("%1 is taken as %2, which no row claims too much in")
+                                    .arg(QString::fromLatin1(format), QString::fromLatin1(exam.format))));
+    }
 }
 
 void TestPictureBound::refuses_data()

@@ -5,6 +5,7 @@
 // out must not even name the outside file.
 
 #include "services/fileaccess.h"
+#include "services/picturebound.h"
 #include "services/svgsafety.h"
 
 #include "fakepictures.h"
@@ -55,6 +56,10 @@ private slots:
     void bundledDrawingsUnchanged_data();
     void bundledDrawingsUnchanged();
     void dropToldForTheFile();
+    void heldPictureLeftOutAndTold_data();
+    void heldPictureLeftOutAndTold();
+    void heldPictureWithinTheBoundKept_data();
+    void heldPictureWithinTheBoundKept();
 };
 
 // Each way a drawing can name an outside file: the file's name is gone from
@@ -221,6 +226,97 @@ void TestSvgSafety::dropToldForTheFile()
     QCOMPARE(files[0].file, QStringLiteral("/ws/symbols/valve.svg"));
     QVERIFY2(files[0].reason.contains(kOutside) && files[0].reason.contains(QLatin1String("not read")),
              qPrintable(files[0].reason));
+}
+
+// A picture a drawing holds in a "data:" URI, in every container, claiming
+// a size past the bound or holding one behind a directory that claims less,
+// whatever the URI says it is; drawings inside drawings; pictures each within
+// the bound but past it together; a "data" reference the renderer would take
+// for a file name; one it would not decode.  The picture is left out with
+// its <image> before any reader sees it, the drawing keeps the rest, and the
+// file is told with the reason.
+void TestSvgSafety::heldPictureLeftOutAndTold_data()
+{
+    QTest::addColumn<QByteArray>("svg");
+    QTest::addColumn<QByteArray>("inside");
+    QTest::addColumn<QString>("words");
+    for (const ClaimingPicture &p : claimingPictures()) {
+        const QString words = QStringLiteral("holding a picture that is too large to be drawn: ") + p.claimed;
+        QTest::addRow("%s", p.name) << svgHolding(p.bytes, "image/" + QByteArray(p.format)) << p.bytes << words;
+        QTest::addRow("%s, said to be a PNG", p.name) << svgHolding(p.bytes, "image/png") << p.bytes << words;
+    }
+    const QByteArray png = pngClaiming(20000, 20000);
+    QTest::addRow("drawing holding a drawing holding a PNG")
+        << svgHolding(svgHolding(png), "image/svg+xml") << png
+        << QStringLiteral("inside <image>: <image> holding a picture that is too large to be drawn: 20000 x 20000");
+    QByteArray deep = writtenPicture(smallPicture(), "png");
+    for (int level = 0; level <= maxPictureDepth; ++level)
+        deep = svgHolding(deep, "image/svg+xml");
+    QTest::addRow("drawings nested too deep") << deep << QByteArray() << QStringLiteral("deeper than is read");
+    const QByteArray atBound = pngClaiming(8192, 8192);
+    QByteArray two = svgHolding(atBound);
+    two.replace("</svg>", "<image width=\"9\" height=\"9\" xlink:href=\"data:image/png;base64," + atBound.toBase64()
+                              + "\"/></svg>");
+    QTest::addRow("two pictures past the bound together")
+        << two << QByteArray() << QStringLiteral("is too large to be drawn with the pictures before it: 8192 x 8192");
+    QByteArray capitals = svgHolding(writtenPicture(smallPicture(), "png"));
+    capitals.replace("\"data:", "\"DATA:");
+    QTest::addRow("DATA: in capitals, a file name to the renderer")
+        << capitals << QByteArray() << QStringLiteral("<image> naming \"DATA:image/png;base64,");
+    QByteArray plain = svgHolding(writtenPicture(smallPicture(), "png"));
+    plain.replace(";base64,", ",");
+    QTest::addRow("not in base64") << plain << QByteArray() << QStringLiteral("not in base64");
+    const QByteArray tiff = writtenPicture(smallPicture(), "tiff");
+    if (!tiff.isEmpty())
+        QTest::addRow("TIFF, whose size is not read") << svgHolding(tiff, "image/tiff") << tiff
+                                                      << QStringLiteral("whose size cannot be read before it is decoded");
+}
+
+void TestSvgSafety::heldPictureLeftOutAndTold()
+{
+    QFETCH(QByteArray, svg);
+    QFETCH(QByteArray, inside);
+    QFETCH(QString, words);
+    const SvgCleaning c = cleanSvg(svg);
+    QVERIFY(c.drawing);
+    QVERIFY(!c.refused);
+    QVERIFY2(c.dropped.filter(words).size() == 1, qPrintable(c.dropped.join('\n')));
+    if (!inside.isEmpty())
+        QVERIFY(!c.bytes.contains(inside.toBase64().left(64)));
+    QCOMPARE(rendered(c.bytes).pixelColor(2, 2), QColor(Qt::red));
+    UnreadableFilesRecorder recorder;
+    selfContainedPicture(svg, QStringLiteral("/ws/symbols/held.svg"));
+    const std::vector<UnreadableFile> files = recorder.files();
+    QCOMPARE(files.size(), size_t(1));
+    QCOMPARE(files[0].file, QStringLiteral("/ws/symbols/held.svg"));
+    QVERIFY2(files[0].reason.contains(words), qPrintable(files[0].reason));
+}
+
+// A picture within the bound stays, in every container the drawing may hold,
+// and is drawn.
+void TestSvgSafety::heldPictureWithinTheBoundKept_data()
+{
+    QTest::addColumn<QByteArray>("svg");
+    QImage blue(8, 8, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    for (const char *format : {"png", "jpeg", "bmp", "ico", "ppm"})
+        QTest::addRow("%s", format) << svgHolding(writtenPicture(blue, format), "image/" + QByteArray(format));
+    QTest::addRow("gif") << svgHolding(gifClaiming(1, 1, 1, 1), "image/gif");
+    QTest::addRow("drawing")
+        << svgHolding("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" "
+                      "height=\"8\" fill=\"blue\"/></svg>",
+                      "image/svg+xml");
+}
+
+void TestSvgSafety::heldPictureWithinTheBoundKept()
+{
+    QFETCH(QByteArray, svg);
+    const SvgCleaning c = cleanSvg(svg);
+    QVERIFY2(c.dropped.isEmpty(), qPrintable(c.dropped.join('\n')));
+    QVERIFY(c.bytes.contains(";base64,"));
+    // The picture covers the drawing beside the red square.
+    QCOMPARE(rendered(c.bytes).pixelColor(30, 30).alpha(), 255);
+    QVERIFY(rendered(c.bytes).pixelColor(30, 30) != QColor(Qt::red));
 }
 
 QTEST_MAIN(TestSvgSafety)
