@@ -89,7 +89,8 @@ bool svgNamesOtherFiles(const QByteArray &bytes)
     return false;
 }
 
-bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why)
+bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why,
+                   const DecodeAt &decodeAt)
 {
     image = QImage();
     const auto fail = [why, &path](const FileCheck &check) {
@@ -134,8 +135,16 @@ bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, 
     const FileCheck bound = checkPictureSize(size);
     if (!bound.readable())
         return fail(bound);
+    QSize decodedSize = size;
+    if (decodeAt) {
+        const FileCheck mine = decodeAt(size, decodedSize);
+        if (!mine.readable())
+            return fail(mine);
+    }
     buffer.seek(0);
     QImageReader reader(&buffer, format);
+    if (decodedSize != size && !decodedSize.isEmpty())
+        reader.setScaledSize(decodedSize);
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return fail(refused(FileCheck::Malformed,

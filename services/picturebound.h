@@ -13,6 +13,8 @@
 
 #include <QSize>
 
+#include <functional>
+
 class QByteArray;
 class QImage;
 
@@ -42,7 +44,16 @@ FileCheck checkPictureSize(const QSize &size);
 // with a blocking open; one that still names a file is refused.  False when the picture was refused or could not be
 // decoded; `why` (when given) then tells why, and the file is noted
 // (noteUnreadable).
-bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why = nullptr);
+//
+// `decodeAt` (when given) is asked, with the size the picture claims (within
+// the bound), for the size to decode it at: the reader then decodes it
+// straight to that size (a PNG row by row, a JPEG scaled in the decoder, an
+// SVG drawing rendered at it), so a large picture drawn small never lies in
+// memory at its own size.  Left unchanged, the picture's own size.  A refusal
+// it returns is told like the others and nothing is decoded.
+using DecodeAt = std::function<FileCheck(const QSize &own, QSize &decoded)>;
+bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why = nullptr,
+                   const DecodeAt &decodeAt = DecodeAt());
 
 // Reads the picture file `path` through the door (readWholeFile) and decodes
 // it with decodePicture.

@@ -8,7 +8,11 @@
 // the topology and in a comment of the characteristic database, an SVG
 // <image> in each kind of SVG the road draws, a url() in a style sheet, and
 // the lock file of the drawing settings, which is the target itself.  Two
-// rows give pictures whose decoded size is far beyond what the viewer draws.
+// rows give pictures whose decoded size is far beyond what the viewer draws;
+// the figure rows give text-box figures just under the picture bound (one,
+// and ten of them), one that grows with the zoom past the drawn-size bound
+// and one whose file is not there.  Each road zooms in five steps after the
+// opening, every figure drawn anew at each.
 //
 // Each road runs in a child (this executable started again) under the
 // watchdog of childwatch.h and with the open watch of openwatch.cpp on the
@@ -25,6 +29,7 @@
 #include "app/viewfuncdialog.h"
 #include "charact/tarvocharact2d.h"
 #include "plot/netpicker.h"
+#include "plot/netplot.h"
 #include "plot/netviscontrol.h"
 #include "services/fileaccess.h"
 #include "services/tarvomsg.h"
@@ -33,8 +38,11 @@
 #include "roadchild.h"
 #include "testfiles.h"
 
+#include <qwt_plot_zoomer.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -260,12 +268,15 @@ QByteArray zlibZeros(quint64 n)
     return out + bigEndian(adler);
 }
 
-// A PNG of `side` x `side` RGBA pixels, all zero: about 10 MB on disk for
-// 20000 x 20000, which a decoder unpacks into side * side * 4 bytes.
-QByteArray hugePng(quint32 side)
+// A PNG of `side` x `side` (or `side` x `height`) RGBA pixels, all zero:
+// about 10 MB on disk for 20000 x 20000, which a decoder unpacks into
+// side * side * 4 bytes.
+QByteArray hugePng(quint32 side, quint32 height = 0)
 {
-    const QByteArray header = bigEndian(side) + bigEndian(side) + QByteArray("\x08\x06\x00\x00\x00", 5);
-    const QByteArray packed = zlibZeros(quint64(side) * (1 + 4 * quint64(side)));
+    if (height == 0)
+        height = side;
+    const QByteArray header = bigEndian(side) + bigEndian(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    const QByteArray packed = zlibZeros(quint64(height) * (1 + 4 * quint64(side)));
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed)
            + pngChunk("IEND", QByteArray());
 }
@@ -275,7 +286,24 @@ struct Picture
     const char *name;
     Plant plant;
     QStringList mentions; // what the note names (a path: relative to the row's folder)
+    // The resident peak the row may reach, when tighter than the road's.
+    qint64 memoryKiB = kMemoryKiB;
 };
+
+// A figure just under the picture bound: 16384 x 4095 RGBA is 256 MiB decoded.
+constexpr quint32 kWideSide = 16384;
+constexpr quint32 kWideHeight = 4095;
+// The resident peak of a row of large figures: 300 MB.
+constexpr qint64 kFigureMemoryKiB = qint64(300) * 1000 * 1000 / 1024;
+
+// Info_CS1 of the demo as it stands, and with the figure `file` (its own
+// size) shown whatever the zoom.
+const QByteArray kDemoFigure = "vis=auto, vis.zoom=80000;2, figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, "
+                               "figure.width=48, figure.height=48";
+QByteArray figureOnly(const QByteArray &file)
+{
+    return "vis=on, figure.file=" + file;
+}
 
 std::vector<Picture> pictures()
 {
@@ -298,6 +326,49 @@ std::vector<Picture> pictures()
                     && replaceIn(root + geom, kInfoBox, "vis.prop=(Element Info:<br/>;name;<br/>;mode), vis=on");
          },
          {QStringLiteral("20000")}},
+        {"figure: a 16384 x 4095 PNG, zoomed in step by step",
+         [=](const QString &root, const QByteArray &) {
+             const QString png = root + QStringLiteral("/demo/case1/wide.png");
+             return writeFile(png, hugePng(kWideSide, kWideHeight))
+                    && replaceIn(root + geom, kDemoFigure, figureOnly(QFile::encodeName(png)));
+         },
+         {QStringLiteral("demo/case1/wide.png"), QStringLiteral("16384")},
+         kFigureMemoryKiB},
+        {"figure: ten 16384 x 4095 PNGs, zoomed in step by step",
+         [=](const QString &root, const QByteArray &) {
+             const QByteArray png = hugePng(kWideSide, kWideHeight);
+             QByteArray boxes;
+             for (int i = 0; i < 10; ++i) {
+                 const QString file = root + QStringLiteral("/demo/case1/wide%1.png").arg(i);
+                 if (!writeFile(file, png))
+                     return false;
+                 boxes += QStringLiteral("tBox, name=Wide%1, x=%2, y=20000, vis.prop=(name), ")
+                              .arg(i)
+                              .arg(5000 + 2000 * i)
+                              .toUtf8()
+                          + figureOnly(QFile::encodeName(file)) + "\n";
+             }
+             return writeFile(root + geom, readFile(root + geom) + boxes);
+         },
+         // The third is past the opening's decoding budget.
+         {QStringLiteral("demo/case1/wide2.png"), QStringLiteral("budget")},
+         kFigureMemoryKiB},
+        {"figure: growing with the zoom (zmin, zmax) past the drawn-size bound",
+         [=](const QString &root, const QByteArray &) {
+             // 2000 pixels at the full view, up to 8 times as large once the
+             // view shows less than 30000 units.
+             return replaceIn(root + geom, kDemoFigure,
+                              "vis=on, vis.zoom=30000;8, figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, "
+                              "figure.width=2000, figure.height=2000");
+         },
+         {},
+         kFigureMemoryKiB},
+        {"figure: a figure.file that does not exist",
+         [=](const QString &root, const QByteArray &) {
+             return replaceIn(root + geom, kDemoFigure,
+                              figureOnly(QFile::encodeName(root + QStringLiteral("/demo/case1/absent.png"))));
+         },
+         {QStringLiteral("demo/case1/absent.png"), QStringLiteral("does not exist")}},
     };
 }
 
@@ -310,6 +381,7 @@ struct Row : RoadReport
     // What one line of a box or the log must name, with the reason (a path:
     // relative to the row's folder); none: nothing is refused.
     QStringList mentions;
+    qint64 memoryKiB = kMemoryKiB; // the resident peak it may reach
     std::unique_ptr<QTemporaryDir> dir;
     QString setupError;
 
@@ -394,6 +466,21 @@ int runRoad(char *program)
         viewer.openFile(scenario);
         tell("STEP:", QStringLiteral("drawing"));
         viewer.grab();
+        tell("STEP:", QStringLiteral("zoom steps"));
+        {
+            // Wheel notches into the middle of the view, each drawn.
+            NetPlot *plot = viewer.netVis.netPlot();
+            const QPointF middle = plot->zoomer->zoomRect().center();
+            QElapsedTimer steps;
+            steps.start();
+            for (int i = 0; i < 5; ++i) {
+                plot->zoomOneStepIn(middle);
+                plot->grab();
+            }
+            tell("ZOOM:", QStringLiteral("%1 ms for 5 steps, the view %2 units high")
+                              .arg(steps.elapsed())
+                              .arg(plot->zoomer->zoomRect().height()));
+        }
         tell("STEP:", QStringLiteral("characteristics with the info tab"));
         emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::OpenCharacteristics);
         int windows = 0;
@@ -588,6 +675,8 @@ void TestWatchedRoad::runRoads()
     }
     for (const Picture &picture : pictures()) {
         addRow(QLatin1String(picture.name), QString(), picture.mentions);
+        if (!sanitized())
+            m_rows.back()->memoryKiB = picture.memoryKiB;
         QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
     }
 
@@ -600,8 +689,9 @@ void TestWatchedRoad::runRoads()
     runWatched(children, limits);
     for (const auto &row : m_rows) {
         if (qEnvironmentVariableIsSet("TARVO_NAMED_FIGURES"))
-            qInfo("%s: %s, %.1f s, %.1f s CPU, %lld MiB, at %s", qPrintable(row->name), qPrintable(row->child.summary()),
-                  row->child.wallMs / 1000.0, row->child.cpuSeconds, row->child.peakKiB / 1024, qPrintable(row->lastStep()));
+            qInfo("%s: %s, %.1f s, %.1f s CPU, %lld MiB, at %s; %s", qPrintable(row->name),
+                  qPrintable(row->child.summary()), row->child.wallMs / 1000.0, row->child.cpuSeconds,
+                  row->child.peakKiB / 1024, qPrintable(row->lastStep()), qPrintable(row->tagged("ZOOM:").join(' ')));
     }
 }
 
@@ -727,7 +817,9 @@ void TestWatchedRoad::namedFileRefused()
     const Row &r = *m_byName.at(row);
     QVERIFY2(r.caught().isEmpty(), qPrintable("at " + r.lastStep() + ": " + r.caught()));
     QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep()));
-    QVERIFY2(r.child.peakKiB <= kMemoryKiB, qPrintable(QStringLiteral("%1 MiB").arg(r.child.peakKiB / 1024)));
+    QVERIFY2(r.child.peakKiB <= r.memoryKiB, qPrintable(QStringLiteral("%1 MiB, more than %2 MiB")
+                                                             .arg(r.child.peakKiB / 1024)
+                                                             .arg(r.memoryKiB / 1024)));
     QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     if (r.mentions.isEmpty())
