@@ -30,6 +30,7 @@
 #include "charact/tarvocharact2d.h"
 #include "plot/netpicker.h"
 #include "plot/netplot.h"
+#include "plot/plotitems.h"
 #include "plot/netviscontrol.h"
 #include "services/fileaccess.h"
 #include "services/tarvomsg.h"
@@ -38,7 +39,9 @@
 #include "roadchild.h"
 #include "testfiles.h"
 
+#include <qwt_plot_marker.h>
 #include <qwt_plot_zoomer.h>
+#include <qwt_symbol.h>
 
 #include <QApplication>
 #include <QDir>
@@ -288,6 +291,8 @@ struct Picture
     QStringList mentions; // what the note names (a path: relative to the row's folder)
     // The resident peak the row may reach, when tighter than the road's.
     qint64 memoryKiB = kMemoryKiB;
+    // The figure of Info_CS1 as drawn after the zoom steps ("" any).
+    QString figure;
 };
 
 // A figure just under the picture bound: 16384 x 4095 RGBA is 256 MiB decoded.
@@ -333,7 +338,8 @@ std::vector<Picture> pictures()
                     && replaceIn(root + geom, kDemoFigure, figureOnly(QFile::encodeName(png)));
          },
          {QStringLiteral("demo/case1/wide.png"), QStringLiteral("16384")},
-         kFigureMemoryKiB},
+         kFigureMemoryKiB,
+         QStringLiteral("Info_CS1 4096 x 4095")},
         {"figure: ten 16384 x 4095 PNGs, zoomed in step by step",
          [=](const QString &root, const QByteArray &) {
              const QByteArray png = hugePng(kWideSide, kWideHeight);
@@ -362,7 +368,8 @@ std::vector<Picture> pictures()
                               "figure.width=2000, figure.height=2000");
          },
          {},
-         kFigureMemoryKiB},
+         kFigureMemoryKiB,
+         QStringLiteral("Info_CS1 4096 x 4096")},
         {"figure: a figure.file that does not exist",
          [=](const QString &root, const QByteArray &) {
              return replaceIn(root + geom, kDemoFigure,
@@ -382,6 +389,7 @@ struct Row : RoadReport
     // relative to the row's folder); none: nothing is refused.
     QStringList mentions;
     qint64 memoryKiB = kMemoryKiB; // the resident peak it may reach
+    QString figure;                // a figure as drawn after the zoom steps ("" any)
     std::unique_ptr<QTemporaryDir> dir;
     QString setupError;
 
@@ -480,6 +488,16 @@ int runRoad(char *program)
             tell("ZOOM:", QStringLiteral("%1 ms for 5 steps, the view %2 units high")
                               .arg(steps.elapsed())
                               .arg(plot->zoomer->zoomRect().height()));
+            // The size each figure is drawn at now.
+            for (const auto &box : viewer.netVis.netData->tBoxes) {
+                const PlotItemRecord *items = plot->plotItems->find(box.first);
+                const QwtSymbol *symbol = items && items->symbol ? items->symbol->symbol() : nullptr;
+                if (symbol && symbol->style() == QwtSymbol::Pixmap)
+                    tell("FIGURE:", QStringLiteral("%1 %2 x %3")
+                                        .arg(box.first)
+                                        .arg(symbol->pixmap().width())
+                                        .arg(symbol->pixmap().height()));
+            }
         }
         tell("STEP:", QStringLiteral("characteristics with the info tab"));
         emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::OpenCharacteristics);
@@ -677,6 +695,7 @@ void TestWatchedRoad::runRoads()
         addRow(QLatin1String(picture.name), QString(), picture.mentions);
         if (!sanitized())
             m_rows.back()->memoryKiB = picture.memoryKiB;
+        m_rows.back()->figure = picture.figure;
         QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
     }
 
@@ -822,6 +841,8 @@ void TestWatchedRoad::namedFileRefused()
                                                              .arg(r.memoryKiB / 1024)));
     QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
+    if (!r.figure.isEmpty())
+        QVERIFY2(r.tagged("FIGURE:").contains(r.figure), qPrintable(r.tagged("FIGURE:").join(", ")));
     if (r.mentions.isEmpty())
         return;
     static const QRegularExpression refused(
