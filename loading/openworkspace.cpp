@@ -264,7 +264,7 @@ QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unus
         return QString();
     QString text;
     if (!unreadable.empty()) {
-        text = QStringLiteral("The network was opened, but some of its files are there and could not be read:\n");
+        text = QStringLiteral("The network was opened, but some of its files could not be read:\n");
         for (const UnreadableFile &f : unreadable)
             text += QStringLiteral("\n%1 %2").arg(QDir::toNativeSeparators(f.file), f.reason);
     }

@@ -12,6 +12,7 @@
 
 #include "model/element.h"
 #include "plot/drawnindex.h"
+#include "plot/figurestore.h"
 #include "plot/guardedentry.h"
 #include "plot/smoothzoom.h"
 #include "plot/subnetupdate.h"
@@ -228,6 +229,9 @@ public:
     // The view's working directory, against which a text box's relative
     // figure file is resolved; set by the view controller (not owned).
     const QString *workPath = nullptr;
+    // The text boxes' figures, each decoded once per opening; the view
+    // controller empties it when a network is opened.
+    FigureStore figures;
 
     // The wheel angle in degrees turned on any view's canvas and not yet
     // spent on a zoom step; one counter for the whole process, so a partial

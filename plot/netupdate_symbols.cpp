@@ -641,7 +641,21 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
     const QString figureChar = box.value(keyFigureChar);
     if (rebuild && on && (!figureFile.isEmpty() || !figureChar.isEmpty())) {
         auto *symbol = new QwtSymbol(QwtSymbol::Pixmap);
+        // The figure grows as the view zooms in below zmin, up to zmax times.
+        double factor = 1;
+        double largest = 1;
+        if (zmax > 0 && zmin < 1e10) {
+            factor = qMax(1.0, qMin(zmin / span, zmax));
+            largest = qMax(1.0, zmax);
+        }
+        // A size asked for replaces the picture's own.
+        const QString figureWidth = box.value(keyFigureWidth);
+        const QString figureHeight = box.value(keyFigureHeight);
+        const QSize asked(figureWidth.isEmpty() ? -1 : qMax(0, figureWidth.toInt()),
+                          figureHeight.isEmpty() ? -1 : qMax(0, figureHeight.toInt()));
         QPixmap pixmap;
+        QSize base;  // the size drawn without growth
+        QSize drawn; // the size drawn now, within the bound
         QString figurePath; // the file the figure comes from; "" for a grab
         const QString elementName = box.value(keyElement);
         const bool drawnElement = !elementName.isEmpty()
@@ -666,10 +680,16 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 window = findWindow();
             }
+            QPixmap grab;
             if (window) {
-                pixmap = window->grab(QRect(2, 21, window->width() - 2, window->height() - 90));
+                grab = window->grab(QRect(2, 21, window->width() - 2, window->height() - 90));
                 window->hide();
             }
+            base = QSize(asked.width() >= 0 ? asked.width() : grab.width(),
+                         asked.height() >= 0 ? asked.height() : grab.height());
+            drawn = drawnFigureSize(base, factor);
+            if (!grab.isNull() && !drawn.isEmpty())
+                pixmap = grab.scaled(drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         } else if (!figureFile.isEmpty()) {
             // A relative name is taken relative to the view's working
             // directory; embedded files (":/...") and absolute names as they
@@ -679,62 +699,38 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
                 && !workPath->isEmpty())
                 path = QDir(*workPath).filePath(path);
             figurePath = path;
-            // Read through the door: a pipe of that name never blocks the
-            // drawing, and a file too large for a figure is not read; a
-            // picture larger than the bound is not decoded.
-            QByteArray bytes;
-            FileCheck why;
-            QImage image;
-            if (QFileInfo::exists(path)) {
-                if (readWholeFile(path, bytes, &why) && decodePicture(bytes, path, image, &why))
-                    pixmap = QPixmap::fromImage(image);
-                else
-                    TarvoMsg::console(QStringLiteral("Could not read figure.file ") + path + QStringLiteral(": it ")
-                                      + why.words);
-            }
+            // Decoded once per opening, at the largest size it is drawn at.
+            const FigureStore::Drawn figure = figures.figure(path, asked, factor, largest);
+            pixmap = figure.pixmap;
+            base = figure.base;
+            drawn = figure.drawn;
         }
-
-        int w = pixmap.width();
-        int h = pixmap.height();
-        const QString figureWidth = box.value(keyFigureWidth);
-        const QString figureHeight = box.value(keyFigureHeight);
-        if (!figureWidth.isEmpty())
-            w = figureWidth.toInt();
-        if (!figureHeight.isEmpty())
-            h = figureHeight.toInt();
-        // A size asked for past the bound is refused: the box shows no figure.
-        if (!pixmap.isNull() && (w > maxDrawnSide || h > maxDrawnSide)) {
-            FileCheck refusal;
-            refusal.kind = FileCheck::TooLarge;
-            refusal.words = QStringLiteral("is too large to be drawn at %1 x %2 pixels (figure.width, figure.height "
-                                           "of the text box %3), more than %4 pixels a side")
-                                .arg(w)
-                                .arg(h)
-                                .arg(name)
-                                .arg(maxDrawnSide);
+        // A figure is drawn at most maxDrawnSide pixels a side
+        // (drawnFigureSize); a size past it, asked for or its own, is told
+        // once per opening.
+        if (!pixmap.isNull() && (base.width() > maxDrawnSide || base.height() > maxDrawnSide)
+            && figures.firstTelling(name + QLatin1Char('\n') + figurePath)) {
+            FileCheck cut;
+            cut.kind = FileCheck::TooLarge;
+            cut.words = QStringLiteral("is too large to be drawn at %1 x %2 pixels (the text box %3), more than %4 "
+                                       "pixels a side: it is drawn at %5 x %6")
+                            .arg(base.width())
+                            .arg(base.height())
+                            .arg(name)
+                            .arg(maxDrawnSide)
+                            .arg(drawnFigureSize(base, 1).width())
+                            .arg(drawnFigureSize(base, 1).height());
             const QString figure = figurePath.isEmpty() ? QStringLiteral("The figure") : figurePath;
             if (recordingUnreadable())
-                noteUnreadable(figure, refusal);
+                noteUnreadable(figure, cut);
             else
-                TarvoMsg::console(figure + QLatin1Char(' ') + refusal.words);
-            pixmap = QPixmap();
-            w = 0;
-            h = 0;
+                TarvoMsg::console(figure + QLatin1Char(' ') + cut.words);
         }
-        // The figure grows as the view zooms in below zmin, up to zmax
-        // times, and never past the bound.
-        if (zmax > 0 && zmin < 1e10) {
-            const double factor = qMax(1.0, qMin(zmin / span, zmax));
-            const QSize grown = boundedDrawnSize(QSize(int(qBound(0.0, w * factor, 1e6)),
-                                                       int(qBound(0.0, h * factor, 1e6))));
-            w = grown.width();
-            h = grown.height();
-        }
-        if (!pixmap.isNull() && w > 0 && h > 0)
-            symbol->setPixmap(
-                pixmap.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        else
-            symbol->setPixmap(QPixmap());
+        symbol->setPixmap(pixmap);
+        // The figure is a picture already: a cached copy of it would hold
+        // it twice.
+        symbol->setCachePolicy(QwtSymbol::NoCache);
+        const int h = qMax(0, drawn.height());
         marker->setSymbol(symbol);
         marker->setLabelAlignment(Qt::AlignBottom);
         marker->setSpacing(10 - int(h * -0.5));

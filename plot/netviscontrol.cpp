@@ -86,6 +86,8 @@ void NetVisControl::resetGraph()
         m_selection.resetCursor();
         m_selection.clear();
         m_netPlot->plotItems->clear();
+        // The figures of the next network are read anew.
+        m_netUpdate.figures.clear();
         // The outlines of the selection just cleared go with it.
         m_netPlot->plotItems->clearExtraItems();
         m_subnetUpdate->update_subnets(true);

@@ -585,6 +585,13 @@ void noteUnreadable(const QString &path, const FileCheck &check)
 {
     if (!check.present())
         return;
+    noteNamedFile(path, check);
+}
+
+void noteNamedFile(const QString &path, const FileCheck &check)
+{
+    if (check.readable())
+        return;
     std::lock_guard<std::mutex> lock(recorderMutex());
     UnreadableFilesRecorder *recorder = activeRecorder();
     if (!recorder)

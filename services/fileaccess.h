@@ -223,7 +223,7 @@ public:
     std::vector<UnusableFileLines> unusableLines() const;
 
 private:
-    friend void noteUnreadable(const QString &path, const FileCheck &check);
+    friend void noteNamedFile(const QString &path, const FileCheck &check);
     friend void noteUnusableLines(const UnusableFileLines &lines);
     friend bool notedUnreadable(const QString &path);
     std::vector<UnreadableFile> m_files;
@@ -238,6 +238,11 @@ bool recordingUnreadable();
 // After an opening of `path` failed: notes it with the active recorder when
 // the check says it is there; an absent file is not noted.
 void noteUnreadable(const QString &path, const FileCheck &check);
+
+// Notes `path` with the active recorder whatever the check says, also when
+// the file is not there: for a file the network names and draws (a text
+// box's figure), whose absence is worth telling.
+void noteNamedFile(const QString &path, const FileCheck &check);
 
 // Whether the active recorder lists `path` as a file that could not be read.
 bool notedUnreadable(const QString &path);

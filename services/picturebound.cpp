@@ -461,7 +461,8 @@ bool svgNamesOtherFiles(const QByteArray &bytes)
     return cleaning.namesOtherFiles;
 }
 
-bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why)
+bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why,
+                   const DecodeAt &decodeAt)
 {
     image = QImage();
     const auto fail = [why, &path](const FileCheck &check) {
@@ -482,6 +483,14 @@ bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, 
         return fail(FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be read")));
     QImageReader reader(&buffer, exam.format);
     reader.setAutoDetectImageFormat(false);
+    QSize decodedSize = exam.size;
+    if (decodeAt) {
+        const FileCheck mine = decodeAt(exam.size, decodedSize);
+        if (!mine.readable())
+            return fail(mine);
+    }
+    if (decodedSize != exam.size && !decodedSize.isEmpty())
+        reader.setScaledSize(decodedSize);
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return fail(malformed(QStringLiteral("could not be decoded (%1)").arg(reader.errorString())));

@@ -14,6 +14,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <functional>
+
 class QByteArray;
 class QImage;
 
@@ -69,7 +71,16 @@ PictureExam examinePicture(const QByteArray &bytes, const QString &path);
 // decoded; it is decoded once, by the reader of the format its content
 // tells.  False when the picture was refused or could not be decoded; `why`
 // (when given) then tells why, and the file is noted (noteUnreadable).
-bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why = nullptr);
+//
+// `decodeAt` (when given) is asked, with the size the picture claims (within
+// the bound), for the size to decode it at: the reader then decodes it
+// straight to that size (a PNG row by row, a JPEG scaled in the decoder, an
+// SVG drawing rendered at it), so a large picture drawn small never lies in
+// memory at its own size.  Left unchanged, the picture's own size.  A refusal
+// it returns is told like the others and nothing is decoded.
+using DecodeAt = std::function<FileCheck(const QSize &own, QSize &decoded)>;
+bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why = nullptr,
+                   const DecodeAt &decodeAt = DecodeAt());
 
 // Reads the picture file `path` through the door (readWholeFile) and decodes
 // it with decodePicture.

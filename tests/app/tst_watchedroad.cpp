@@ -11,7 +11,11 @@
 // of pictures give pictures whose decoded size is far beyond what the viewer
 // draws: a picture file, a figure's drawn size, and pictures inside pictures
 // (a PNG in a "data:" URI of an SVG symbol, a PNG inside an icon whose
-// directory claims less, under the icon's name and under a PNG's).
+// directory claims less, under the icon's name and under a PNG's); the
+// figure rows give text-box figures just under the picture bound (one, and
+// ten of them), one that grows with the zoom past the drawn-size bound and
+// one whose file is not there.  Each road zooms in five steps after the
+// opening, every figure drawn anew at each.
 //
 // Each road runs in a child (this executable started again) under the
 // watchdog of childwatch.h and with the open watch of openwatch.cpp on the
@@ -28,6 +32,8 @@
 #include "app/viewfuncdialog.h"
 #include "charact/tarvocharact2d.h"
 #include "plot/netpicker.h"
+#include "plot/netplot.h"
+#include "plot/plotitems.h"
 #include "plot/netviscontrol.h"
 #include "services/fileaccess.h"
 #include "services/tarvomsg.h"
@@ -36,8 +42,13 @@
 #include "roadchild.h"
 #include "testfiles.h"
 
+#include <qwt_plot_marker.h>
+#include <qwt_plot_zoomer.h>
+#include <qwt_symbol.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -269,12 +280,15 @@ QByteArray zlibZeros(quint64 n)
     return out + bigEndian(adler);
 }
 
-// A PNG of `side` x `side` RGBA pixels, all zero: about 10 MB on disk for
-// 20000 x 20000, which a decoder unpacks into side * side * 4 bytes.
-QByteArray hugePng(quint32 side)
+// A PNG of `side` x `side` (or `side` x `height`) RGBA pixels, all zero:
+// about 10 MB on disk for 20000 x 20000, which a decoder unpacks into
+// side * side * 4 bytes.
+QByteArray hugePng(quint32 side, quint32 height = 0)
 {
-    const QByteArray header = bigEndian(side) + bigEndian(side) + QByteArray("\x08\x06\x00\x00\x00", 5);
-    const QByteArray packed = zlibZeros(quint64(side) * (1 + 4 * quint64(side)));
+    if (height == 0)
+        height = side;
+    const QByteArray header = bigEndian(side) + bigEndian(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    const QByteArray packed = zlibZeros(quint64(height) * (1 + 4 * quint64(side)));
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed)
            + pngChunk("IEND", QByteArray());
 }
@@ -297,7 +311,26 @@ struct Picture
     const char *name;
     Plant plant;
     QStringList mentions; // what the note names (a path: relative to the row's folder)
+    // The resident peak the row may reach, tighter than the road's.
+    qint64 memoryKiB = kPictureMemoryKiB;
+    // The figure of Info_CS1 as drawn after the zoom steps ("" any).
+    QString figure;
 };
+
+// A figure just under the picture bound: 16384 x 4095 RGBA is 256 MiB decoded.
+constexpr quint32 kWideSide = 16384;
+constexpr quint32 kWideHeight = 4095;
+// The resident peak of a row of large figures: 300 MB.
+constexpr qint64 kFigureMemoryKiB = qint64(300) * 1000 * 1000 / 1024;
+
+// Info_CS1 of the demo as it stands, and with the figure `file` (its own
+// size) shown whatever the zoom.
+const QByteArray kDemoFigure = "vis=auto, vis.zoom=80000;2, figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, "
+                               "figure.width=48, figure.height=48";
+QByteArray figureOnly(const QByteArray &file)
+{
+    return "vis=on, figure.file=" + file;
+}
 
 std::vector<Picture> pictures()
 {
@@ -345,6 +378,51 @@ std::vector<Picture> pictures()
              return plantFigure(root, QStringLiteral("/demo/case1/lying.png"), iconHolding(16, 16, hugePng(16384)));
          },
          {QStringLiteral("demo/case1/lying.png"), QStringLiteral("16384 x 16384")}},
+        {"figure: a 16384 x 4095 PNG, zoomed in step by step",
+         [=](const QString &root, const QByteArray &) {
+             const QString png = root + QStringLiteral("/demo/case1/wide.png");
+             return writeFile(png, hugePng(kWideSide, kWideHeight))
+                    && replaceIn(root + geom, kDemoFigure, figureOnly(QFile::encodeName(png)));
+         },
+         {QStringLiteral("demo/case1/wide.png"), QStringLiteral("16384")},
+         kFigureMemoryKiB,
+         QStringLiteral("Info_CS1 4096 x 4095")},
+        {"figure: ten 16384 x 4095 PNGs, zoomed in step by step",
+         [=](const QString &root, const QByteArray &) {
+             const QByteArray png = hugePng(kWideSide, kWideHeight);
+             QByteArray boxes;
+             for (int i = 0; i < 10; ++i) {
+                 const QString file = root + QStringLiteral("/demo/case1/wide%1.png").arg(i);
+                 if (!writeFile(file, png))
+                     return false;
+                 boxes += QStringLiteral("tBox, name=Wide%1, x=%2, y=20000, vis.prop=(name), ")
+                              .arg(i)
+                              .arg(5000 + 2000 * i)
+                              .toUtf8()
+                          + figureOnly(QFile::encodeName(file)) + "\n";
+             }
+             return writeFile(root + geom, readFile(root + geom) + boxes);
+         },
+         // The third is past the opening's decoding budget.
+         {QStringLiteral("demo/case1/wide2.png"), QStringLiteral("budget")},
+         kFigureMemoryKiB},
+        {"figure: growing with the zoom (zmin, zmax) past the drawn-size bound",
+         [=](const QString &root, const QByteArray &) {
+             // 2000 pixels at the full view, up to 8 times as large once the
+             // view shows less than 30000 units.
+             return replaceIn(root + geom, kDemoFigure,
+                              "vis=on, vis.zoom=30000;8, figure.file=:/iconsNetSymbols/svg VORN/network_symbols/c.svg, "
+                              "figure.width=2000, figure.height=2000");
+         },
+         {},
+         kFigureMemoryKiB,
+         QStringLiteral("Info_CS1 4096 x 4096")},
+        {"figure: a figure.file that does not exist",
+         [=](const QString &root, const QByteArray &) {
+             return replaceIn(root + geom, kDemoFigure,
+                              figureOnly(QFile::encodeName(root + QStringLiteral("/demo/case1/absent.png"))));
+         },
+         {QStringLiteral("demo/case1/absent.png"), QStringLiteral("does not exist")}},
     };
 }
 
@@ -357,8 +435,8 @@ struct Row : RoadReport
     // What one line of a box or the log must name, with the reason (a path:
     // relative to the row's folder); none: nothing is refused.
     QStringList mentions;
-    // The most memory the child may have held.
-    qint64 memoryKiB = kMemoryKiB;
+    qint64 memoryKiB = kMemoryKiB; // the resident peak it may reach
+    QString figure;                // a figure as drawn after the zoom steps ("" any)
     std::unique_ptr<QTemporaryDir> dir;
     QString setupError;
 
@@ -443,6 +521,31 @@ int runRoad(char *program)
         viewer.openFile(scenario);
         tell("STEP:", QStringLiteral("drawing"));
         viewer.grab();
+        tell("STEP:", QStringLiteral("zoom steps"));
+        {
+            // Wheel notches into the middle of the view, each drawn.
+            NetPlot *plot = viewer.netVis.netPlot();
+            const QPointF middle = plot->zoomer->zoomRect().center();
+            QElapsedTimer steps;
+            steps.start();
+            for (int i = 0; i < 5; ++i) {
+                plot->zoomOneStepIn(middle);
+                plot->grab();
+            }
+            tell("ZOOM:", QStringLiteral("%1 ms for 5 steps, the view %2 units high")
+                              .arg(steps.elapsed())
+                              .arg(plot->zoomer->zoomRect().height()));
+            // The size each figure is drawn at now.
+            for (const auto &box : viewer.netVis.netData->tBoxes) {
+                const PlotItemRecord *items = plot->plotItems->find(box.first);
+                const QwtSymbol *symbol = items && items->symbol ? items->symbol->symbol() : nullptr;
+                if (symbol && symbol->style() == QwtSymbol::Pixmap)
+                    tell("FIGURE:", QStringLiteral("%1 %2 x %3")
+                                        .arg(box.first)
+                                        .arg(symbol->pixmap().width())
+                                        .arg(symbol->pixmap().height()));
+            }
+        }
         tell("STEP:", QStringLiteral("characteristics with the info tab"));
         emit viewer.netVis.netPicker().elementAction(QStringLiteral("C_main"), NetPicker::OpenCharacteristics);
         int windows = 0;
@@ -644,7 +747,8 @@ void TestWatchedRoad::runRoads()
         addRow(QLatin1String(picture.name), QString(), picture.mentions);
         // The sanitizers' own memory (shadow, quarantine) comes on top of a
         // road's: there the watchdog's bound alone holds.
-        m_rows.back()->memoryKiB = sanitized() ? kMemoryKiB : kPictureMemoryKiB;
+        m_rows.back()->memoryKiB = sanitized() ? kMemoryKiB : picture.memoryKiB;
+        m_rows.back()->figure = picture.figure;
         QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
     }
 
@@ -657,8 +761,9 @@ void TestWatchedRoad::runRoads()
     runWatched(children, limits);
     for (const auto &row : m_rows) {
         if (qEnvironmentVariableIsSet("TARVO_NAMED_FIGURES"))
-            qInfo("%s: %s, %.1f s, %.1f s CPU, %lld MiB, at %s", qPrintable(row->name), qPrintable(row->child.summary()),
-                  row->child.wallMs / 1000.0, row->child.cpuSeconds, row->child.peakKiB / 1024, qPrintable(row->lastStep()));
+            qInfo("%s: %s, %.1f s, %.1f s CPU, %lld MiB, at %s; %s", qPrintable(row->name),
+                  qPrintable(row->child.summary()), row->child.wallMs / 1000.0, row->child.cpuSeconds,
+                  row->child.peakKiB / 1024, qPrintable(row->lastStep()), qPrintable(row->tagged("ZOOM:").join(' ')));
     }
 }
 
@@ -784,9 +889,13 @@ void TestWatchedRoad::namedFileRefused()
     const Row &r = *m_byName.at(row);
     QVERIFY2(r.caught().isEmpty(), qPrintable("at " + r.lastStep() + ": " + r.caught()));
     QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep()));
-    QVERIFY2(r.child.peakKiB <= r.memoryKiB, qPrintable(QStringLiteral("%1 MiB").arg(r.child.peakKiB / 1024)));
+    QVERIFY2(r.child.peakKiB <= r.memoryKiB, qPrintable(QStringLiteral("%1 MiB, more than %2 MiB")
+                                                             .arg(r.child.peakKiB / 1024)
+                                                             .arg(r.memoryKiB / 1024)));
     QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
+    if (!r.figure.isEmpty())
+        QVERIFY2(r.tagged("FIGURE:").contains(r.figure), qPrintable(r.tagged("FIGURE:").join(", ")));
     if (r.mentions.isEmpty())
         return;
     static const QRegularExpression refused(

@@ -496,8 +496,8 @@ void TestOpenRoad::unreadableFilesAreTold()
     if (warning.isEmpty()) {
         QCOMPARE(field("WARNING:"), QString());
     } else {
-        QVERIFY2(field("WARNING:").startsWith(QStringLiteral("The network was opened, but some of its files are "
-                                                             "there and could not be read:")),
+        QVERIFY2(field("WARNING:").startsWith(QStringLiteral("The network was opened, but some of its files could not "
+                                                             "be read:")),
                  qPrintable(field("WARNING:")));
         QVERIFY2(field("WARNING:").contains(warning), qPrintable(field("WARNING:")));
     }

@@ -4,6 +4,7 @@
 // figures.
 
 #include "logcapture.h"
+#include "testfiles.h"
 #include "viewfixture.h"
 
 #include "loading/openworkspace.h"
@@ -11,6 +12,8 @@
 #include "model/keys.h"
 #include "plot/netmarker.h"
 #include "plot/netsvgmarker.h"
+#include "services/fileaccess.h"
+#include "services/picturebound.h"
 #include "services/tarvogeneralprops.h"
 #include "services/units.h"
 
@@ -20,6 +23,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QWidget>
 #include <QtTest>
 
@@ -132,6 +136,14 @@ private slots:
     void labelInsideItsBackground();
     void figureFileRelativeToWorkingDirectory();
     void unreadableFigure();
+    void figureDecodedOnce_data();
+    void figureDecodedOnce();
+    void figureDecodingBudget();
+    void figureNotReadListed_data();
+    void figureNotReadListed();
+    void drawingSharpWhenGrown();
+    void figureDrawnSizeBound_data();
+    void figureDrawnSizeBound();
     void characteristicsWindowGrabbed();
     void characteristicsWindowOpenedOnRequest();
     void textBoxTexts_data();
@@ -858,6 +870,206 @@ void TestNetUpdateSymbols::unreadableFigure()
         addBox(f, {"vis=on", "vis.prop=(name)", "figure.file=" + f.dir.path() + "/none.png"});
     f.engine().updateTextBox(missing, true);
     QCOMPARE(figureSize(boxMarker(f)), QSize(0, 0));
+}
+
+// Columns: the figure (a PNG of 20 x 10 written for the test, or an
+// embedded drawing), the box's further properties, and the view heights
+// zoomed to one after the other.
+void TestNetUpdateSymbols::figureDecodedOnce_data()
+{
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<QList<double>>("heights");
+    const QList<double> steps{90, 60, 40, 30, 20, 30, 60, 90, 20, 500};
+    QTest::newRow("picture at its own size") << "fig.png" << QStringList{"vis=on"} << steps;
+    QTest::newRow("picture growing with the zoom") << "fig.png" << QStringList{"vis=auto", "vis.zoom=100;3"} << steps;
+    QTest::newRow("picture at a size asked, growing")
+        << "fig.png" << QStringList{"vis=on", "vis.zoom=100;4", "figure.width=50", "figure.height=40"} << steps;
+    QTest::newRow("drawing growing with the zoom")
+        << netSymbolIconPath + "c.svg" << QStringList{"vis=on", "vis.zoom=100;4", "figure.width=48", "figure.height=48"}
+        << steps;
+}
+
+// A figure is read and decoded once however often the view zooms (each zoom
+// draws every box again), and is drawn at the size of each zoom.
+void TestNetUpdateSymbols::figureDecodedOnce()
+{
+    QFETCH(QString, figure);
+    QFETCH(QStringList, props);
+    QFETCH(QList<double>, heights);
+    ViewFixture f;
+    const QString path = figure.startsWith(QLatin1Char(':')) ? figure : writeImage(f.dir.path(), figure, 20, 10);
+    int reads = 0;
+    setBeforeOpenHook([&](const QString &opened) { reads += opened == path; });
+    addBox(f, props << "vis.prop=(name)" << "figure.file=" + path);
+    const QSize own = figure.startsWith(QLatin1Char(':')) ? QSize(32, 32) : QSize(20, 10);
+    const element &box = f.data.tBoxes.at(QStringLiteral("B1"));
+    const QSize base(box.value(QStringLiteral("figure.width"), QString::number(own.width())).toInt(),
+                     box.value(QStringLiteral("figure.height"), QString::number(own.height())).toInt());
+    const QStringList zoom = box.value(QStringLiteral("vis.zoom")).split(QLatin1Char(';'));
+    for (double height : heights) {
+        setVisibleHeight(f, height);
+        f.engine().zoomed(QRectF());
+        double factor = 1;
+        if (zoom.size() == 2)
+            factor = qMax(1.0, qMin(zoom[0].toDouble() / height, zoom[1].toDouble()));
+        if (box.value(QStringLiteral("vis")) == QLatin1String("auto") && height >= zoom[0].toDouble())
+            continue; // no figure in this mode
+        QCOMPARE(figureSize(boxMarker(f)), QSize(int(base.width() * factor), int(base.height() * factor)));
+    }
+    setBeforeOpenHook(nullptr);
+    // (The door is not asked for an embedded file.)
+    if (!path.startsWith(QLatin1Char(':')))
+        QCOMPARE(reads, 1);
+    QCOMPARE(f.engine().figures.decodes(), 1);
+
+    // A new opening reads it again.
+    f.control->resetGraph();
+    addBox(f, props);
+    setVisibleHeight(f, 20);
+    f.engine().updateTextBox(f.data.tBoxes.at(QStringLiteral("B1")), true);
+    QCOMPARE(f.engine().figures.decodes(), 2);
+}
+
+// The pictures one opening decodes are bounded as a whole: a figure past the
+// budget is not decoded, and told with its name, in the list of the warning
+// after the opening while one is read and on the console.
+void TestNetUpdateSymbols::figureDecodingBudget()
+{
+    ViewFixture f;
+    f.engine().figures.setBudget(20 * 10 * 2 + 50);
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths << writeImage(f.dir.path(), QStringLiteral("fig%1.png").arg(i), 20, 10);
+    UnreadableFilesRecorder recorder;
+    LogCapture log;
+    QList<QSize> sizes;
+    for (int round = 0; round < 2; ++round)
+        for (const QString &path : paths) {
+            const element &box = addBox(f, {"vis=on", "vis.prop=(name)", "figure.file=" + path});
+            f.engine().updateTextBox(box, true);
+            sizes << figureSize(boxMarker(f));
+        }
+    QCOMPARE(sizes, (QList<QSize>{QSize(20, 10), QSize(20, 10), QSize(0, 0), QSize(20, 10), QSize(20, 10), QSize(0, 0)}));
+    QCOMPARE(f.engine().figures.decodes(), 3);
+    const std::vector<UnreadableFile> listed = recorder.files();
+    QCOMPARE(int(listed.size()), 1);
+    QCOMPARE(listed[0].file, paths[2]);
+    QVERIFY2(listed[0].reason.contains(QLatin1String("decoding budget")), qPrintable(listed[0].reason));
+    // Told once, not at every drawing.
+    QCOMPARE(log.consoleCount(QStringLiteral("Could not read figure.file ") + paths[2]), 1);
+}
+
+// Columns: what the figure file is, and the reason told.
+void TestNetUpdateSymbols::figureNotReadListed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not there") << "absent" << "does not exist";
+    QTest::newRow("not there, named relative to the view") << "relative" << "does not exist";
+    QTest::newRow("a folder") << "folder" << "directory";
+    QTest::newRow("no picture") << "text" << "no picture";
+}
+
+// A figure file that cannot be drawn, also one that is not there, is listed
+// with its name among the files of the opening that could not be read.
+void TestNetUpdateSymbols::figureNotReadListed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    ViewFixture f;
+    QString named = f.dir.path() + QStringLiteral("/figure.png");
+    QString path = named;
+    if (kind == QLatin1String("relative"))
+        named = QStringLiteral("figure.png");
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("text"))
+        QVERIFY(writeFile(path, "no image"));
+    const element &box = addBox(f, {"vis=on", "vis.prop=(name)", "figure.file=" + named});
+    UnreadableFilesRecorder recorder;
+    f.engine().updateTextBox(box, true);
+    QCOMPARE(figureSize(boxMarker(f)), QSize(0, 0));
+    const std::vector<UnreadableFile> listed = recorder.files();
+    QCOMPARE(int(listed.size()), 1);
+    QCOMPARE(listed[0].file, path);
+    QVERIFY2(listed[0].reason.contains(reason), qPrintable(listed[0].reason));
+}
+
+// A drawing grown with the zoom is drawn at the size shown, as sharp as the
+// drawing rendered at that size, not a small picture enlarged.
+void TestNetUpdateSymbols::drawingSharpWhenGrown()
+{
+    ViewFixture f;
+    const QString file = netSymbolIconPath + QStringLiteral("c.svg");
+    addBox(f, {"vis=on", "vis.zoom=100;4", "vis.prop=(name)", "figure.width=48", "figure.height=48",
+               "figure.file=" + file});
+    setVisibleHeight(f, 25);
+    f.engine().zoomed(QRectF());
+    const QImage drawn = boxMarker(f)->symbol()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(drawn.size(), QSize(192, 192));
+    QImage direct(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    {
+        QSvgRenderer renderer(file);
+        QPainter painter(&direct);
+        renderer.render(&painter, QRectF(0, 0, 192, 192));
+    }
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y);
+            const QRgb b = direct.pixel(x, y);
+            const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                               qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
+            differing += d > 8;
+        }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 of %2 pixels differ from the drawing rendered at that size")
+                                            .arg(differing).arg(192 * 192)));
+}
+
+// Columns: the size asked for, the zoom limits, the view height, the size
+// drawn and whether the size is told as too large.
+void TestNetUpdateSymbols::figureDrawnSizeBound_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QSize>("drawn");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("grown within the bound") << QSize(2000, 1000) << "1000;8" << 500.0 << QSize(4000, 2000) << false;
+    QTest::newRow("grown past the bound (zmax)") << QSize(2000, 1000) << "1000;8" << 100.0 << QSize(4096, 4096) << false;
+    QTest::newRow("grown far past the bound") << QSize(3000, 3000) << "1e9;1e6" << 1.0 << QSize(4096, 4096) << false;
+    QTest::newRow("asked past the bound") << QSize(20000, 100) << "" << 100.0 << QSize(4096, 100) << true;
+    QTest::newRow("asked past the bound, grown") << QSize(20000, 100) << "1000;3" << 100.0 << QSize(4096, 300) << true;
+}
+
+// A figure is never drawn larger than the bound a side, whether its size is
+// asked for or grown by the zoom; a size asked for past it is cut and told.
+void TestNetUpdateSymbols::figureDrawnSizeBound()
+{
+    QFETCH(QSize, asked);
+    QFETCH(QString, zoom);
+    QFETCH(double, height);
+    QFETCH(QSize, drawn);
+    QFETCH(bool, told);
+    ViewFixture f;
+    const QString image = writeImage(f.dir.path(), QStringLiteral("fig.png"), 20, 10);
+    QStringList props{"vis=on", "vis.prop=(name)", "figure.file=" + image,
+                      QStringLiteral("figure.width=%1").arg(asked.width()),
+                      QStringLiteral("figure.height=%1").arg(asked.height())};
+    if (!zoom.isEmpty())
+        props << "vis.zoom=" + zoom;
+    addBox(f, props);
+    LogCapture log;
+    setVisibleHeight(f, height);
+    f.engine().zoomed(QRectF());
+    f.engine().zoomed(QRectF());
+    QCOMPARE(figureSize(boxMarker(f)), drawn);
+    QVERIFY(drawn.width() <= maxDrawnSide && drawn.height() <= maxDrawnSide);
+    QCOMPARE(boxMarker(f)->spacing(), 10 + drawn.height() / 2);
+    QCOMPARE(log.consoleCount(QStringLiteral("too large to be drawn at %1 x %2").arg(asked.width()).arg(asked.height())),
+             told ? 1 : 0);
 }
 
 void TestNetUpdateSymbols::characteristicsWindowGrabbed()

@@ -161,7 +161,7 @@ void TestPictureBound::everyFormatTakenHasAClaimingRow()
     QImage image(5, 4, QImage::Format_ARGB32);
     image.fill(Qt::green);
     for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
-        const QByteArray bytes = encoded(image, format);
+        const QByteArray bytes = encodedPicture(image, format);
         if (bytes.isEmpty())
             continue;
         const PictureExam exam = examinePicture(bytes, QStringLiteral("picture"));
