@@ -312,16 +312,16 @@ QString whyPropertyLeftOut(const QString &name)
     static const std::set<QString> readings{QStringLiteral("textformat"), QStringLiteral("openexternallinks"),
                                             QStringLiteral("openlinks"), QStringLiteral("textinteractionflags")};
     if (texts.count(name))
-        return QStringLiteral("sets a text of a widget, which could be read as rich text naming files; it is not used");
+        return QStringLiteral("sets a text of a widget, which could be read as rich text naming files; it is left out");
     if (documents.count(name))
-        return QStringLiteral("names a document or folder for a widget to read; it is not used");
+        return QStringLiteral("names a document or folder for a widget to read; it is left out");
     if (name == QLatin1String("stylesheet"))
-        return QStringLiteral("sets a style sheet of a widget, which would not be checked; it is not used");
+        return QStringLiteral("sets a style sheet of a widget, which would not be checked; it is left out");
     if (readings.count(name))
-        return QStringLiteral("changes how a widget reads its text or links; it is not used");
+        return QStringLiteral("changes how a widget reads its text or links; it is left out");
     if (pictureProperties().count(name))
-        return QStringLiteral("sets a picture without an image that can be read; it is not used");
-    return QStringLiteral("sets a widget property that could take text, a file or a link; it is not used");
+        return QStringLiteral("sets a picture without an image that can be read; it is left out");
+    return QStringLiteral("sets a widget property that could take text, a file or a link; it is left out");
 }
 
 // ---- the images ------------------------------------------------------------

@@ -6,9 +6,14 @@
 // without a writer, or a link to /dev/zero.  The naming files are those a
 // library resolves by itself: a rich-text image (<img src>) in a value of
 // the topology and in a comment of the characteristic database, an SVG
-// <image> in each kind of SVG the road draws, a url() in a style sheet, and
-// the lock file of the drawing settings, which is the target itself.  Two
-// rows give pictures whose decoded size is far beyond what the viewer draws.
+// <image> in each kind of SVG the road draws, a url() in a style sheet, an
+// SVG named by a style sheet, a widget's text set by a style sheet
+// (qproperty-text, which a label reads as rich text), and the lock file of
+// the drawing settings, which is the target itself.  Two rows give pictures
+// whose decoded size is far beyond what the viewer draws.  Rows of style
+// sheets whose images are left out start the viewer in a working folder
+// that holds a pipe named ".png", which Qt would try for an empty image
+// name, and take a relative image beside the sheet, not from that folder.
 //
 // Each road runs in a child (this executable started again) under the
 // watchdog of childwatch.h and with the open watch of openwatch.cpp on the
@@ -34,6 +39,8 @@
 #include "testfiles.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -56,6 +63,9 @@
 namespace {
 
 using namespace roadchild;
+
+// The resident peak a row may reach, without a sanitizer.
+constexpr qint64 kRowMemoryKiB = qint64(300) * 1024;
 
 // Below a row's folder (and roadchild.h).
 const QString kOpenedStyle = QStringLiteral("demo/opened.qss");
@@ -115,6 +125,30 @@ QByteArray namingSvgPath(const QString &root)
 QByteArray styleNaming(const QByteArray &target)
 {
     return "\nQToolButton, QStatusBar, QMainWindow { background-image: url(" + target + "); }\n";
+}
+
+// A style sheet that gives every label a text naming `target` as an image.
+QByteArray styleLabelText(const QByteArray &target)
+{
+    return "\nQLabel { qproperty-text: \"<img src='" + target + "'>\"; }\n";
+}
+
+// A small picture, for an image a style sheet may use.
+QByteArray tilePng()
+{
+    QImage tile(4, 4, QImage::Format_ARGB32);
+    tile.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool appendToUserStyle(const QString &root, const QByteArray &text)
+{
+    const QString path = root + QLatin1Char('/') + userDir() + QStringLiteral("/stylesheet.qss");
+    return writeFile(path, readFile(path) + text);
 }
 
 std::vector<Naming> namings()
@@ -185,6 +219,26 @@ std::vector<Naming> namings()
         {"style sheet: url() in a .qss opened",
          [](const QString &root, const QByteArray &target) {
              return writeFile(root + QLatin1Char('/') + kOpenedStyle, styleNaming(target));
+         },
+         true},
+        {"style sheet: qproperty-text in the user folder's stylesheet.qss",
+         [](const QString &root, const QByteArray &target) { return appendToUserStyle(root, styleLabelText(target)); },
+         true},
+        {"style sheet: qproperty-text in a .qss opened",
+         [](const QString &root, const QByteArray &target) {
+             return writeFile(root + QLatin1Char('/') + kOpenedStyle, styleLabelText(target));
+         },
+         true},
+        // The copy handed to Qt must be the drawing made self-contained.
+        {"style sheet: an SVG image in the user folder's stylesheet.qss",
+         [](const QString &root, const QByteArray &target) {
+             return plantNamingSvg(root, target) && appendToUserStyle(root, styleNaming(namingSvgPath(root)));
+         },
+         true},
+        {"style sheet: an SVG image in a .qss opened",
+         [](const QString &root, const QByteArray &target) {
+             return plantNamingSvg(root, target)
+                    && writeFile(root + QLatin1Char('/') + kOpenedStyle, styleNaming(namingSvgPath(root)));
          },
          true},
     };
@@ -310,6 +364,9 @@ struct Row : RoadReport
     // What one line of a box or the log must name, with the reason (a path:
     // relative to the row's folder); none: nothing is refused.
     QStringList mentions;
+    // Paths (relative to the row's folder) no line may name: files the road
+    // has no business with.
+    QStringList unmentioned;
     std::unique_ptr<QTemporaryDir> dir;
     QString setupError;
 
@@ -590,6 +647,48 @@ void TestWatchedRoad::runRoads()
         addRow(QLatin1String(picture.name), QString(), picture.mentions);
         QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
     }
+    // Images of a style sheet left out (not there), the viewer started in a
+    // working folder that holds ".png" as the target: Qt, handed an empty
+    // name, would try it.
+    const QString work = QStringLiteral("demo/work");
+    const QByteArray leftOut = "\nQToolButton, QStatusBar, QLabel { background-image: url(gone.png); }\n"
+                               "QMainWindow, QMenuBar { border-image: url() 0 0 0 0 stretch; }\n"
+                               "QWidget { image: url(file:///none.png); }\n";
+    for (const Target &target : targets())
+        for (const bool opened : {false, true}) {
+            const QString name = QStringLiteral("style sheet: images left out of %1, a .png in the working folder -> %2")
+                                     .arg(opened ? QStringLiteral("a .qss opened") : QStringLiteral("the user folder's stylesheet.qss"),
+                                          QLatin1String(target.name));
+            const QString sheet = opened ? kOpenedStyle : userDir() + QStringLiteral("/stylesheet.qss");
+            const QString gone = QFileInfo(sheet).path() + QStringLiteral("/gone.png");
+            addRow(name, work + QStringLiteral("/.png"), {gone});
+            Row &row = *m_rows.back();
+            const QString root = row.dir->path();
+            QVERIFY2(QDir().mkpath(root + QLatin1Char('/') + work), qPrintable(name));
+            QVERIFY2(target.make(root + QLatin1Char('/') + work + QStringLiteral("/.png")), qPrintable(name));
+            QVERIFY2(writeFile(root + QLatin1Char('/') + sheet, (opened ? QByteArray() : readFile(root + QLatin1Char('/') + sheet)) + leftOut),
+                     qPrintable(name));
+            row.child.workingDirectory = root + QLatin1Char('/') + work;
+        }
+    // A relative image of a .qss opened is the one beside the sheet, not
+    // the one of that name in the working folder (the target); one beside it
+    // that is not there is told.
+    for (const Target &target : targets()) {
+        const QString name = QStringLiteral("style sheet: relative images beside a .qss opened, one of that name in the working folder -> %1")
+                                 .arg(QLatin1String(target.name));
+        const QString beside = QFileInfo(kOpenedStyle).path();
+        addRow(name, work + QStringLiteral("/tile.png"), {beside + QStringLiteral("/gone.png")});
+        Row &row = *m_rows.back();
+        row.unmentioned = QStringList{work + QStringLiteral("/tile.png")};
+        const QString root = row.dir->path();
+        QVERIFY2(QDir().mkpath(root + QLatin1Char('/') + work), qPrintable(name));
+        QVERIFY2(target.make(root + QLatin1Char('/') + work + QStringLiteral("/tile.png")), qPrintable(name));
+        QVERIFY2(writeFile(root + QLatin1Char('/') + beside + QStringLiteral("/tile.png"), tilePng()), qPrintable(name));
+        QVERIFY2(writeFile(root + QLatin1Char('/') + kOpenedStyle,
+                           "QToolButton { background-image: url(tile.png); }\nQStatusBar { background-image: url(gone.png); }\n"),
+                 qPrintable(name));
+        row.child.workingDirectory = root + QLatin1Char('/') + work;
+    }
 
     std::vector<WatchedChild *> children;
     for (auto &row : m_rows)
@@ -727,13 +826,13 @@ void TestWatchedRoad::namedFileRefused()
     const Row &r = *m_byName.at(row);
     QVERIFY2(r.caught().isEmpty(), qPrintable("at " + r.lastStep() + ": " + r.caught()));
     QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep()));
-    QVERIFY2(r.child.peakKiB <= kMemoryKiB, qPrintable(QStringLiteral("%1 MiB").arg(r.child.peakKiB / 1024)));
+    QVERIFY2(r.child.peakKiB <= (sanitized() ? kMemoryKiB : kRowMemoryKiB), qPrintable(QStringLiteral("%1 MiB").arg(r.child.peakKiB / 1024)));
     QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     if (r.mentions.isEmpty())
         return;
     static const QRegularExpression refused(
-        QStringLiteral("not a regular file|refus|dropp|ignor|cannot|could not|not read|outside|too large|larger|bound"),
+        QStringLiteral("not a regular file|refus|dropp|ignor|cannot|could not|not read|outside|too large|larger|bound|left out"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList named;
     for (const QString &mention : r.mentions)
@@ -746,6 +845,9 @@ void TestWatchedRoad::namedFileRefused()
         told = std::all_of(named.begin(), named.end(), [&](const QString &n) { return line.contains(n); });
     }
     QVERIFY2(told, qPrintable(named.join(" and ") + " not told; the boxes:\n" + r.tagged("BOX:").join('\n')));
+    for (const QString &path : r.unmentioned)
+        QVERIFY2(!lines.filter(r.dir->path() + QLatin1Char('/') + path).size(),
+                 qPrintable(path + " told, though the road has no business with it:\n" + lines.filter(path).join('\n')));
 }
 
 int main(int argc, char **argv)
