@@ -650,7 +650,10 @@ void TestWatchedRoad::runRoads()
     // Images of a style sheet left out (not there), the viewer started in a
     // working folder that holds ".png" as the target: Qt, handed an empty
     // name, would try it.
-    const QString work = QStringLiteral("demo/work");
+    // Outside the watched folders: a sanitizer's runtime opens names
+    // relative to it at exit; a blocking open of the target there is seen
+    // by the watchdog.
+    const QString work = QStringLiteral("work");
     const QByteArray leftOut = "\nQToolButton, QStatusBar, QLabel { background-image: url(gone.png); }\n"
                                "QMainWindow, QMenuBar { border-image: url() 0 0 0 0 stretch; }\n"
                                "QWidget { image: url(file:///none.png); }\n";
