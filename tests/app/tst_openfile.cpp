@@ -27,6 +27,9 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QMimeData>
@@ -846,6 +849,76 @@ private slots:
         window->openFile(dir.filePath(QStringLiteral("good.qss")));
         QCOMPARE(qApp->styleSheet(), QStringLiteral("QToolTip { color: #654321; }"));
         QCOMPARE(boxes.texts().size(), 1);
+        qApp->setStyleSheet(QString());
+    }
+
+    void styleSheetOpenedOrDropped_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("File > Open") << false;
+        QTest::newRow("dropped on the window") << true;
+    }
+
+    // A .qss opened or dropped is made safe as the window applies it: the
+    // text a declaration would give every label is left out and told, a
+    // relative image is the one beside the sheet (not in the working
+    // folder), one that is not there is told and its declaration left out.
+    void styleSheetOpenedOrDropped()
+    {
+        QFETCH(bool, dropped);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString sheets = dir.filePath(QStringLiteral("sheets"));
+        const QString work = dir.filePath(QStringLiteral("work"));
+        auto png = [](const QColor &color) {
+            QImage tile(4, 4, QImage::Format_ARGB32);
+            tile.fill(color);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            tile.save(&buffer, "PNG");
+            return bytes;
+        };
+        QVERIFY(writeFile(sheets + QStringLiteral("/tile.png"), png(Qt::green)));
+        QVERIFY(writeFile(work + QStringLiteral("/tile.png"), png(Qt::blue)));
+        QVERIFY(writeFile(work + QStringLiteral("/gone.png"), png(Qt::blue)));
+        const QString sheetFile = sheets + QStringLiteral("/look.qss");
+        QVERIFY(writeFile(sheetFile, "QLabel#initLabel { qproperty-text: \"<img src='" + QFile::encodeName(work)
+                                         + "/none.png'>set by the sheet\"; }\n"
+                                           "QStatusBar { background-image: url(tile.png); }\n"
+                                           "QToolButton { background-image: url(gone.png); }\n"));
+
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        auto window = std::make_unique<TarvoViewer>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *hint = window->findChild<QLabel *>(QStringLiteral("initLabel"));
+        QVERIFY(hint);
+        const QString hintText = hint->text();
+        TarvoMsg::BoxHold boxes;
+        if (dropped) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(sheetFile)});
+            dropOn(window.get(), &data);
+        } else {
+            window->openFile(sheetFile);
+        }
+        QDir::setCurrent(before);
+        const QString sheet = qApp->styleSheet();
+        QVERIFY2(!sheet.contains(QLatin1String("qproperty"), Qt::CaseInsensitive), qPrintable(sheet));
+        QVERIFY2(!sheet.contains(work) && !sheet.contains(QLatin1String("gone.png")), qPrintable(sheet));
+        QCOMPARE(hint->text(), hintText);
+        // The status bar shows the tile beside the sheet.
+        window->statusBar()->clearMessage();
+        const QImage bar = window->statusBar()->grab().toImage();
+        QCOMPARE(QColor(bar.pixel(bar.width() / 3, bar.height() / 2)), QColor(Qt::green));
+        QCOMPARE(boxes.texts().size(), 1);
+        const QString box = boxes.texts().value(0);
+        QVERIFY2(box.startsWith(QStringLiteral("The style sheet %1").arg(sheetFile)), qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("qproperty-text")) && box.contains(QStringLiteral("rich text")), qPrintable(box));
+        QVERIFY2(box.contains(sheets + QStringLiteral("/gone.png does not exist")), qPrintable(box));
+        QCOMPARE(box.count(QStringLiteral("left out")), 3);
         qApp->setStyleSheet(QString());
     }
 };

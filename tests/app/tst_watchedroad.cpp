@@ -6,16 +6,21 @@
 // without a writer, or a link to /dev/zero.  The naming files are those a
 // library resolves by itself: a rich-text image (<img src>) in a value of
 // the topology and in a comment of the characteristic database, an SVG
-// <image> in each kind of SVG the road draws, a url() in a style sheet, and
-// the lock file of the drawing settings, which is the target itself.  Rows
-// of pictures give pictures whose decoded size is far beyond what the viewer
-// draws: a picture file, a figure's drawn size, and pictures inside pictures
-// (a PNG in a "data:" URI of an SVG symbol, a PNG inside an icon whose
-// directory claims less, under the icon's name and under a PNG's); the
-// figure rows give text-box figures just under the picture bound (one, and
-// ten of them), one that grows with the zoom past the drawn-size bound and
-// one whose file is not there.  Each road zooms in five steps after the
-// opening, every figure drawn anew at each.
+// <image> in each kind of SVG the road draws, a url() in a style sheet, an
+// SVG named by a style sheet, a widget's text set by a style sheet
+// (qproperty-text, which a label reads as rich text), and the lock file of
+// the drawing settings, which is the target itself.  Rows of pictures give
+// pictures whose decoded size is far beyond what the viewer draws: a picture
+// file, a figure's drawn size, and pictures inside pictures (a PNG in a
+// "data:" URI of an SVG symbol, a PNG inside an icon whose directory claims
+// less, under the icon's name and under a PNG's); the figure rows give
+// text-box figures just under the picture bound (one, and ten of them), one
+// that grows with the zoom past the drawn-size bound and one whose file is
+// not there.  Each road zooms in five steps after the opening, every figure
+// drawn anew at each.  Rows of style sheets whose images are left out start
+// the viewer in a working folder that holds a pipe named ".png", which Qt
+// would try for an empty image name, and take a relative image beside the
+// sheet, not from that folder.
 //
 // Each road runs in a child (this executable started again) under the
 // watchdog of childwatch.h and with the open watch of openwatch.cpp on the
@@ -47,6 +52,8 @@
 #include <qwt_symbol.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -71,15 +78,16 @@ namespace {
 
 using namespace roadchild;
 
+// The resident peak a row may reach, without a sanitizer: 300 MB.  A
+// picture past the bound is refused before it is decoded and a figure just
+// under it is kept at the size it is drawn, so no row comes near it.
+constexpr qint64 kRowMemoryKiB = qint64(300) * 1000 * 1000 / 1024;
+
 // Below a row's folder (and roadchild.h).
 const QString kOpenedStyle = QStringLiteral("demo/opened.qss");
 // The file named by the naming files (for the lock file: that file).
 const QString kTarget = QStringLiteral("demo/case1/named.png");
 const QString kNamingSvg = QStringLiteral("demo/case1/named.svg");
-
-// A picture past the bound is refused before it is decoded: the road of such
-// a row holds no more than this.
-constexpr qint64 kPictureMemoryKiB = qint64(300) * 1024;
 
 // The exit code of a child whose open the watch caught (openwatch.cpp).
 constexpr int kCaughtExit = 97;
@@ -135,6 +143,30 @@ QByteArray namingSvgPath(const QString &root)
 QByteArray styleNaming(const QByteArray &target)
 {
     return "\nQToolButton, QStatusBar, QMainWindow { background-image: url(" + target + "); }\n";
+}
+
+// A style sheet that gives every label a text naming `target` as an image.
+QByteArray styleLabelText(const QByteArray &target)
+{
+    return "\nQLabel { qproperty-text: \"<img src='" + target + "'>\"; }\n";
+}
+
+// A small picture, for an image a style sheet may use.
+QByteArray tilePng()
+{
+    QImage tile(4, 4, QImage::Format_ARGB32);
+    tile.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool appendToUserStyle(const QString &root, const QByteArray &text)
+{
+    const QString path = root + QLatin1Char('/') + userDir() + QStringLiteral("/stylesheet.qss");
+    return writeFile(path, readFile(path) + text);
 }
 
 std::vector<Naming> namings()
@@ -205,6 +237,26 @@ std::vector<Naming> namings()
         {"style sheet: url() in a .qss opened",
          [](const QString &root, const QByteArray &target) {
              return writeFile(root + QLatin1Char('/') + kOpenedStyle, styleNaming(target));
+         },
+         true},
+        {"style sheet: qproperty-text in the user folder's stylesheet.qss",
+         [](const QString &root, const QByteArray &target) { return appendToUserStyle(root, styleLabelText(target)); },
+         true},
+        {"style sheet: qproperty-text in a .qss opened",
+         [](const QString &root, const QByteArray &target) {
+             return writeFile(root + QLatin1Char('/') + kOpenedStyle, styleLabelText(target));
+         },
+         true},
+        // The copy handed to Qt must be the drawing made self-contained.
+        {"style sheet: an SVG image in the user folder's stylesheet.qss",
+         [](const QString &root, const QByteArray &target) {
+             return plantNamingSvg(root, target) && appendToUserStyle(root, styleNaming(namingSvgPath(root)));
+         },
+         true},
+        {"style sheet: an SVG image in a .qss opened",
+         [](const QString &root, const QByteArray &target) {
+             return plantNamingSvg(root, target)
+                    && writeFile(root + QLatin1Char('/') + kOpenedStyle, styleNaming(namingSvgPath(root)));
          },
          true},
     };
@@ -311,8 +363,6 @@ struct Picture
     const char *name;
     Plant plant;
     QStringList mentions; // what the note names (a path: relative to the row's folder)
-    // The resident peak the row may reach, tighter than the road's.
-    qint64 memoryKiB = kPictureMemoryKiB;
     // The figure of Info_CS1 as drawn after the zoom steps ("" any).
     QString figure;
 };
@@ -320,8 +370,6 @@ struct Picture
 // A figure just under the picture bound: 16384 x 4095 RGBA is 256 MiB decoded.
 constexpr quint32 kWideSide = 16384;
 constexpr quint32 kWideHeight = 4095;
-// The resident peak of a row of large figures: 300 MB.
-constexpr qint64 kFigureMemoryKiB = qint64(300) * 1000 * 1000 / 1024;
 
 // Info_CS1 of the demo as it stands, and with the figure `file` (its own
 // size) shown whatever the zoom.
@@ -385,7 +433,6 @@ std::vector<Picture> pictures()
                     && replaceIn(root + geom, kDemoFigure, figureOnly(QFile::encodeName(png)));
          },
          {QStringLiteral("demo/case1/wide.png"), QStringLiteral("16384")},
-         kFigureMemoryKiB,
          QStringLiteral("Info_CS1 4096 x 4095")},
         {"figure: ten 16384 x 4095 PNGs, zoomed in step by step",
          [=](const QString &root, const QByteArray &) {
@@ -404,8 +451,7 @@ std::vector<Picture> pictures()
              return writeFile(root + geom, readFile(root + geom) + boxes);
          },
          // The third is past the opening's decoding budget.
-         {QStringLiteral("demo/case1/wide2.png"), QStringLiteral("budget")},
-         kFigureMemoryKiB},
+         {QStringLiteral("demo/case1/wide2.png"), QStringLiteral("budget")}},
         {"figure: growing with the zoom (zmin, zmax) past the drawn-size bound",
          [=](const QString &root, const QByteArray &) {
              // 2000 pixels at the full view, up to 8 times as large once the
@@ -415,7 +461,6 @@ std::vector<Picture> pictures()
                               "figure.width=2000, figure.height=2000");
          },
          {},
-         kFigureMemoryKiB,
          QStringLiteral("Info_CS1 4096 x 4096")},
         {"figure: a figure.file that does not exist",
          [=](const QString &root, const QByteArray &) {
@@ -435,8 +480,10 @@ struct Row : RoadReport
     // What one line of a box or the log must name, with the reason (a path:
     // relative to the row's folder); none: nothing is refused.
     QStringList mentions;
-    qint64 memoryKiB = kMemoryKiB; // the resident peak it may reach
-    QString figure;                // a figure as drawn after the zoom steps ("" any)
+    QString figure; // a figure as drawn after the zoom steps ("" any)
+    // Paths (relative to the row's folder) no line may name: files the road
+    // has no business with.
+    QStringList unmentioned;
     std::unique_ptr<QTemporaryDir> dir;
     QString setupError;
 
@@ -745,11 +792,53 @@ void TestWatchedRoad::runRoads()
     }
     for (const Picture &picture : pictures()) {
         addRow(QLatin1String(picture.name), QString(), picture.mentions);
-        // The sanitizers' own memory (shadow, quarantine) comes on top of a
-        // road's: there the watchdog's bound alone holds.
-        m_rows.back()->memoryKiB = sanitized() ? kMemoryKiB : picture.memoryKiB;
         m_rows.back()->figure = picture.figure;
         QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
+    }
+    // Images of a style sheet left out (not there), the viewer started in a
+    // working folder that holds ".png" as the target: Qt, handed an empty
+    // name, would try it.
+    // Outside the watched folders: a sanitizer's runtime opens names
+    // relative to it at exit; a blocking open of the target there is seen
+    // by the watchdog.
+    const QString work = QStringLiteral("work");
+    const QByteArray leftOut = "\nQToolButton, QStatusBar, QLabel { background-image: url(gone.png); }\n"
+                               "QMainWindow, QMenuBar { border-image: url() 0 0 0 0 stretch; }\n"
+                               "QWidget { image: url(file:///none.png); }\n";
+    for (const Target &target : targets())
+        for (const bool opened : {false, true}) {
+            const QString name = QStringLiteral("style sheet: images left out of %1, a .png in the working folder -> %2")
+                                     .arg(opened ? QStringLiteral("a .qss opened") : QStringLiteral("the user folder's stylesheet.qss"),
+                                          QLatin1String(target.name));
+            const QString sheet = opened ? kOpenedStyle : userDir() + QStringLiteral("/stylesheet.qss");
+            const QString gone = QFileInfo(sheet).path() + QStringLiteral("/gone.png");
+            addRow(name, work + QStringLiteral("/.png"), {gone});
+            Row &row = *m_rows.back();
+            const QString root = row.dir->path();
+            QVERIFY2(QDir().mkpath(root + QLatin1Char('/') + work), qPrintable(name));
+            QVERIFY2(target.make(root + QLatin1Char('/') + work + QStringLiteral("/.png")), qPrintable(name));
+            QVERIFY2(writeFile(root + QLatin1Char('/') + sheet, (opened ? QByteArray() : readFile(root + QLatin1Char('/') + sheet)) + leftOut),
+                     qPrintable(name));
+            row.child.workingDirectory = root + QLatin1Char('/') + work;
+        }
+    // A relative image of a .qss opened is the one beside the sheet, not
+    // the one of that name in the working folder (the target); one beside it
+    // that is not there is told.
+    for (const Target &target : targets()) {
+        const QString name = QStringLiteral("style sheet: relative images beside a .qss opened, one of that name in the working folder -> %1")
+                                 .arg(QLatin1String(target.name));
+        const QString beside = QFileInfo(kOpenedStyle).path();
+        addRow(name, work + QStringLiteral("/tile.png"), {beside + QStringLiteral("/gone.png")});
+        Row &row = *m_rows.back();
+        row.unmentioned = QStringList{work + QStringLiteral("/tile.png")};
+        const QString root = row.dir->path();
+        QVERIFY2(QDir().mkpath(root + QLatin1Char('/') + work), qPrintable(name));
+        QVERIFY2(target.make(root + QLatin1Char('/') + work + QStringLiteral("/tile.png")), qPrintable(name));
+        QVERIFY2(writeFile(root + QLatin1Char('/') + beside + QStringLiteral("/tile.png"), tilePng()), qPrintable(name));
+        QVERIFY2(writeFile(root + QLatin1Char('/') + kOpenedStyle,
+                           "QToolButton { background-image: url(tile.png); }\nQStatusBar { background-image: url(gone.png); }\n"),
+                 qPrintable(name));
+        row.child.workingDirectory = root + QLatin1Char('/') + work;
     }
 
     std::vector<WatchedChild *> children;
@@ -889,9 +978,12 @@ void TestWatchedRoad::namedFileRefused()
     const Row &r = *m_byName.at(row);
     QVERIFY2(r.caught().isEmpty(), qPrintable("at " + r.lastStep() + ": " + r.caught()));
     QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep()));
-    QVERIFY2(r.child.peakKiB <= r.memoryKiB, qPrintable(QStringLiteral("%1 MiB, more than %2 MiB")
-                                                             .arg(r.child.peakKiB / 1024)
-                                                             .arg(r.memoryKiB / 1024)));
+    // The sanitizers' own memory (shadow, quarantine) comes on top of a
+    // road's: there the watchdog's bound alone holds.
+    const qint64 memoryKiB = sanitized() ? kMemoryKiB : kRowMemoryKiB;
+    QVERIFY2(r.child.peakKiB <= memoryKiB, qPrintable(QStringLiteral("%1 MiB, more than %2 MiB")
+                                                          .arg(r.child.peakKiB / 1024)
+                                                          .arg(memoryKiB / 1024)));
     QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     if (!r.figure.isEmpty())
@@ -899,7 +991,7 @@ void TestWatchedRoad::namedFileRefused()
     if (r.mentions.isEmpty())
         return;
     static const QRegularExpression refused(
-        QStringLiteral("not a regular file|refus|dropp|ignor|cannot|could not|not read|outside|too large|larger|bound"),
+        QStringLiteral("not a regular file|refus|dropp|ignor|cannot|could not|not read|outside|too large|larger|bound|left out"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList named;
     for (const QString &mention : r.mentions)
@@ -912,6 +1004,9 @@ void TestWatchedRoad::namedFileRefused()
         told = std::all_of(named.begin(), named.end(), [&](const QString &n) { return line.contains(n); });
     }
     QVERIFY2(told, qPrintable(named.join(" and ") + " not told; the boxes:\n" + r.tagged("BOX:").join('\n')));
+    for (const QString &path : r.unmentioned)
+        QVERIFY2(!lines.filter(r.dir->path() + QLatin1Char('/') + path).size(),
+                 qPrintable(path + " told, though the road has no business with it:\n" + lines.filter(path).join('\n')));
 }
 
 int main(int argc, char **argv)

@@ -67,6 +67,7 @@ struct WatchedChild
     QString program;
     QStringList arguments;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString workingDirectory; // "" the parent's
 
     // Found.
     End end = NotRun;
@@ -219,6 +220,8 @@ inline void runWatched(const std::vector<WatchedChild *> &children, const WatchL
             });
             ++active;
             p->setProcessEnvironment(r->child->environment);
+            if (!r->child->workingDirectory.isEmpty())
+                p->setWorkingDirectory(r->child->workingDirectory);
             r->wall.start();
             r->sinceProgress.start();
             running.push_back(std::move(r));

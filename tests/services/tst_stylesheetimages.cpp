@@ -1,9 +1,11 @@
-// The images of a style sheet are read through the door before Qt sees the
-// sheet: every spelling of url() (quoted, with blanks, escaped) in every
-// property that takes an image names, afterwards, a built-in resource, a
-// private copy of an image that was read and checked, or nothing; a refused
-// image is listed with its file and why.  The rows are every spelling with
-// every target, built when the test runs.
+// A style sheet is rebuilt before Qt sees it: every spelling of url()
+// (quoted, with blanks, escaped) in every property that takes an image
+// names, afterwards, a built-in resource or a private copy of an image that
+// was read and checked; a declaration whose image cannot be used is left out
+// whole and the image told with why.  Every kind of declaration by which a
+// sheet could hand a widget text or a file is kept, made safe or left out
+// and told, as the table of declarations says.  The rows are built when the
+// test runs.
 
 #include "services/fileaccess.h"
 #include "services/stylesheetimages.h"
@@ -18,15 +20,18 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-// CSS escapes of every character of `text`: "\66 " for "f" and so on.
+// CSS escapes of every character of `text`: "\000066" for "f" and so on
+// (six digits: Qt's parser takes a blank after fewer as a blank).
 QString hexEscaped(const QString &text)
 {
     QString out;
     for (const QChar c : text)
-        out += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+        out += QStringLiteral("\\%1").arg(c.unicode(), 6, 16, QLatin1Char('0'));
     return out;
 }
 
@@ -48,7 +53,7 @@ const QStringList kSpellings{
     QStringLiteral("url( \"%1\" )"),
     QStringLiteral("url('%1')"),
     QStringLiteral("URL(%1)"),
-    QStringLiteral("\\75 rl(%1)"),
+    QStringLiteral("\\75rl(%1)"),
     QStringLiteral("\\000075rl(%1)"),
     QStringLiteral("u\\rl(%1)"),
 };
@@ -83,6 +88,14 @@ QStringList urlNames(const QString &text, bool *allPlain)
 
 } // namespace
 
+// What becomes of a declaration.
+enum Outcome {
+    Kept,     // handed to Qt as written
+    MadeSafe, // handed to Qt with its images pointed at copies
+    LeftOut,  // not handed to Qt, and told
+    Dropped   // not handed to Qt, not told (a comment)
+};
+
 class TestStyleSheetImages : public QObject
 {
     Q_OBJECT
@@ -91,15 +104,20 @@ private slots:
     void initTestCase();
     void images_data();
     void images();
+    void declarations_data();
+    void declarations();
     void builtInStays();
     void resourceUrl();
-    void relativeFromWorkingDirectory();
+    void relativeBesideTheSheet_data();
+    void relativeBesideTheSheet();
     void sameImageOnce();
     void usedImageShows();
+    void leftOverCopiesRemoved();
 
 private:
     QTemporaryDir m_dir;
     QString m_red;
+    QString m_pipe;
 };
 
 void TestStyleSheetImages::initTestCase()
@@ -110,7 +128,8 @@ void TestStyleSheetImages::initTestCase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(pngOf(Qt::red));
     f.close();
-    QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.png"))).constData(), 0644) == 0);
+    m_pipe = m_dir.filePath(QStringLiteral("pipe.png"));
+    QVERIFY(::mkfifo(QFile::encodeName(m_pipe).constData(), 0644) == 0);
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath(QStringLiteral("zero.png"))));
 }
 
@@ -121,9 +140,9 @@ void TestStyleSheetImages::images_data()
     QTest::addColumn<QString>("why"); // "" when the image is used
     const QList<QPair<QString, QString>> targets{
         {m_red, QString()},
-        {m_dir.filePath(QStringLiteral("pipe.png")), QStringLiteral("is not a regular file")},
+        {m_pipe, QStringLiteral("is not a regular file")},
         {m_dir.filePath(QStringLiteral("zero.png")), QStringLiteral("is not a regular file")},
-        {m_dir.filePath(QStringLiteral("none.png")), QString()},
+        {m_dir.filePath(QStringLiteral("none.png")), QStringLiteral("does not exist")},
     };
     for (const auto &t : targets) {
         const QString file = QFileInfo(t.first).fileName();
@@ -137,29 +156,28 @@ void TestStyleSheetImages::images_data()
                                                             << t.first << t.second;
         QTest::addRow("%s with backslashes", qPrintable(file))
             << kRules.first().arg(QStringLiteral("url(\"%1\")").arg(backslashed(t.first))) << t.first << t.second;
-        QTest::addRow("%s in a comment", qPrintable(file))
-            << QStringLiteral("/* url(%1) */ QLabel { }").arg(t.first) << t.first << t.second;
         QTest::addRow("%s in a url() never closed", qPrintable(file))
             << QStringLiteral("QLabel { image: url(%1").arg(t.first) << t.first << t.second;
     }
 }
 
+// Each image named is read: used through its copy, or its declaration left
+// out and the image told with why (one that is not there too: Qt would look
+// for it under other names in the working folder).
 void TestStyleSheetImages::images()
 {
     QFETCH(QString, sheet);
     QFETCH(QString, target);
     QFETCH(QString, why);
     const SafeStyleSheet safe = makeStyleSheetSafe(sheet, QStringLiteral("sheet.qss"));
-    QVERIFY2(!safe.text.isEmpty(), qPrintable(sheet));
     QVERIFY2(!safe.text.contains(target), qPrintable(safe.text));
     bool allPlain = false;
     const QStringList names = urlNames(safe.text, &allPlain);
     QVERIFY2(allPlain, qPrintable(safe.text));
-    QCOMPARE(names.size(), 1);
-    const bool used = QFileInfo(target).isFile();
-    if (used) {
+    if (why.isEmpty()) {
         // A copy of the very bytes, which Qt may open.
         QVERIFY(safe.refused.empty());
+        QCOMPARE(names.size(), 1);
         QVERIFY(!names.first().isEmpty());
         QFile copy(names.first());
         QFile original(target);
@@ -167,27 +185,196 @@ void TestStyleSheetImages::images()
         QCOMPARE(copy.readAll(), original.readAll());
         return;
     }
-    QCOMPARE(names.first(), QString());
-    // An image that is not there is left out quietly, as Qt leaves it out.
-    if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) {
-        QVERIFY(safe.refused.empty());
-        return;
-    }
+    // Never an empty or unread name: the declaration is left out whole.
+    QCOMPARE(names, QStringList());
+    QVERIFY2(!safe.text.contains(QLatin1Char(':')) || safe.text.contains(QLatin1String("QTreeView::")), qPrintable(safe.text));
     QCOMPARE(safe.refused.size(), size_t(1));
     QCOMPARE(safe.refused.front().file, target);
     QVERIFY2(safe.refused.front().reason.contains(why), qPrintable(safe.refused.front().reason));
+    QVERIFY2(safe.refused.front().reason.contains(QLatin1String("left out")), qPrintable(safe.refused.front().reason));
+}
+
+void TestStyleSheetImages::declarations_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("told"); // words of the refusal ("" none)
+    const QString pipe = m_pipe;
+    const QString markup = QStringLiteral("\"<img src='%1'>\"").arg(pipe);
+    auto row = [](const QString &name, const QString &sheet, Outcome outcome, const QString &told) {
+        QTest::addRow("%s", qPrintable(name)) << sheet << int(outcome) << told;
+    };
+
+    // Widget properties that take text (a label reads it as rich text), a
+    // document, a style sheet, or change how text is read.
+    for (const char *p : {"text", "toolTip", "whatsThis", "statusTip", "html", "plainText", "markdown", "windowTitle",
+                          "title", "placeholderText", "documentTitle", "accessibleName", "accessibleDescription",
+                          "windowIconText", "prefix", "suffix", "specialValueText", "inputMask"})
+        row(QStringLiteral("qproperty-%1 with markup").arg(QLatin1String(p)),
+            QStringLiteral("QLabel { qproperty-%1: %2; }").arg(QLatin1String(p), markup), LeftOut, QStringLiteral("rich text"));
+    for (const char *p : {"source", "searchPaths", "windowFilePath"})
+        row(QStringLiteral("qproperty-%1 naming a file").arg(QLatin1String(p)),
+            QStringLiteral("QTextBrowser { qproperty-%1: \"%2\"; }").arg(QLatin1String(p), pipe), LeftOut,
+            QStringLiteral("document"));
+    row(QStringLiteral("qproperty-source as url()"), QStringLiteral("QTextBrowser { qproperty-source: url(%1); }").arg(pipe),
+        LeftOut, QStringLiteral("document"));
+    row(QStringLiteral("qproperty-styleSheet"),
+        QStringLiteral("QLabel { qproperty-styleSheet: \"QLabel { image: url(%1) }\"; }").arg(pipe), LeftOut,
+        QStringLiteral("style sheet"));
+    for (const char *p : {"textFormat: RichText", "openExternalLinks: true", "openLinks: true",
+                          "textInteractionFlags: LinksAccessibleByMouse"})
+        row(QStringLiteral("qproperty-%1").arg(QLatin1String(p)), QStringLiteral("QLabel { qproperty-%1; }").arg(QLatin1String(p)),
+            LeftOut, QStringLiteral("how a widget reads"));
+    row(QStringLiteral("qproperty- of a property not known"), QStringLiteral("QLabel { qproperty-note: %1; }").arg(markup),
+        LeftOut, QStringLiteral("could take text"));
+    // Spellings of the property's name.
+    row(QStringLiteral("QPROPERTY-TEXT in capitals"), QStringLiteral("QLabel { QPROPERTY-TEXT: %1; }").arg(markup), LeftOut,
+        QStringLiteral("rich text"));
+    row(QStringLiteral("qproperty-text with a backslash"), QStringLiteral("QLabel { q\\property-te\\xt: %1; }").arg(markup),
+        LeftOut, QStringLiteral("rich text"));
+    row(QStringLiteral("qproperty-text escaped in hex"),
+        QStringLiteral("QLabel { \\71\\70\\72\\6f\\70\\65\\72\\74\\79-text: %1; }").arg(markup), LeftOut,
+        QStringLiteral("rich text"));
+    row(QStringLiteral("qproperty-text without a selector"), QStringLiteral("qproperty-text: %1;").arg(markup), LeftOut,
+        QStringLiteral("rich text"));
+    row(QStringLiteral("qproperty-text without a closing brace"), QStringLiteral("QLabel { qproperty-text: %1").arg(markup),
+        LeftOut, QStringLiteral("rich text"));
+    row(QStringLiteral("qproperty-text in @media"),
+        QStringLiteral("@media screen { QLabel { qproperty-text: %1; } }").arg(markup), LeftOut, QStringLiteral("rich text"));
+    row(QStringLiteral("qproperty-text where a selector stands"),
+        QStringLiteral("qproperty-text: %1 { color: red; }").arg(markup), LeftOut, QStringLiteral("selector"));
+    row(QStringLiteral("qproperty-text in a comment never closed"),
+        QStringLiteral("QLabel { color: red; } /* QLabel { qproperty-text: %1; }").arg(markup), Dropped, QString());
+
+    // Properties that take a picture: from a url() read and copied only.
+    for (const char *p : {"icon", "pixmap", "windowIcon"}) {
+        row(QStringLiteral("qproperty-%1 of an image").arg(QLatin1String(p)),
+            QStringLiteral("QLabel { qproperty-%1: url(%2); }").arg(QLatin1String(p), m_red), MadeSafe, QString());
+        row(QStringLiteral("qproperty-%1 of a pipe").arg(QLatin1String(p)),
+            QStringLiteral("QLabel { qproperty-%1: url(%2); }").arg(QLatin1String(p), pipe), LeftOut,
+            QStringLiteral("not a regular file"));
+        row(QStringLiteral("qproperty-%1 of a name in quotes").arg(QLatin1String(p)),
+            QStringLiteral("QLabel { qproperty-%1: \"%2\"; }").arg(QLatin1String(p), pipe), LeftOut,
+            QStringLiteral("picture without an image"));
+    }
+    // Properties of sizes, numbers and layout: kept.
+    for (const char *p : {"iconSize: 20px 20px", "alignment: AlignCenter", "flat: true", "wordWrap: true",
+                          "minimumSize: 10px 10px", "toolButtonStyle: ToolButtonTextOnly"})
+        row(QStringLiteral("qproperty-%1").arg(QLatin1String(p)), QStringLiteral("QToolButton { qproperty-%1; }").arg(QLatin1String(p)),
+            Kept, QString());
+
+    // Every property that takes an image, the style hints' icons among them.
+    for (const char *p : {"image", "border-image", "background-image", "background", "icon", "titlebar-close-icon",
+                          "titlebar-normal-icon", "dialog-ok-icon", "messagebox-warning-icon", "lineedit-clear-button-icon",
+                          "dock-widget-close-icon", "filedialog-new-directory-icon", "-qt-background-role"}) {
+        row(QStringLiteral("%1 of an image").arg(QLatin1String(p)),
+            QStringLiteral("QWidget { %1: url(%2); }").arg(QLatin1String(p), m_red), MadeSafe, QString());
+        row(QStringLiteral("%1 of a pipe").arg(QLatin1String(p)),
+            QStringLiteral("QWidget { %1: url(%2); }").arg(QLatin1String(p), pipe), LeftOut,
+            QStringLiteral("not a regular file"));
+    }
+    row(QStringLiteral("icon of an image and a pipe"),
+        QStringLiteral("QPushButton { icon: url(%1) disabled, url(%2) active; }").arg(m_red, pipe), LeftOut,
+        QStringLiteral("not a regular file"));
+    // Names that are no file to read.
+    row(QStringLiteral("an empty url()"), QStringLiteral("QLabel { image: url(); }"), LeftOut, QStringLiteral("names no image"));
+    row(QStringLiteral("an empty url(\"\")"), QStringLiteral("QLabel { image: url(\"\"); }"), LeftOut,
+        QStringLiteral("names no image"));
+    row(QStringLiteral("a file:// URL"), QStringLiteral("QLabel { image: url(file://%1); }").arg(pipe), LeftOut,
+        QStringLiteral("is a URL"));
+    row(QStringLiteral("an http URL"), QStringLiteral("QLabel { image: url(http://example.invalid/a.png); }"), LeftOut,
+        QStringLiteral("is a URL"));
+    row(QStringLiteral("a missing file"), QStringLiteral("QLabel { image: url(%1); }").arg(m_dir.filePath(QStringLiteral("gone.png"))),
+        LeftOut, QStringLiteral("does not exist"));
+
+    // Rules that would read another file, or are of no use.
+    row(QStringLiteral("@import url()"), QStringLiteral("@import url(%1);\nQLabel { color: red; }").arg(pipe), LeftOut,
+        QStringLiteral("imports"));
+    row(QStringLiteral("@import of a name in quotes"), QStringLiteral("@import \"%1\";").arg(pipe), LeftOut, QStringLiteral("imports"));
+    row(QStringLiteral("@font-face"), QStringLiteral("@font-face { font-family: x; src: url(%1); }").arg(pipe), LeftOut,
+        QStringLiteral("does not use"));
+    row(QStringLiteral("@page"), QStringLiteral("@page { qproperty-text: %1; }").arg(markup), LeftOut, QStringLiteral("does not use"));
+    row(QStringLiteral("url() in a selector"), QStringLiteral("QLabel[x=url(%1)] { color: red; }").arg(pipe), LeftOut,
+        QStringLiteral("selector"));
+
+    // Plain declarations: kept as written.
+    row(QStringLiteral("colour, font and size"), QStringLiteral("QLabel { color: #334455; font: bold 12px; min-width: 10px; }"),
+        Kept, QString());
+    row(QStringLiteral("a gradient"),
+        QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 red, stop:1 blue); }"), Kept,
+        QString());
+    row(QStringLiteral("@media with a plain rule"), QStringLiteral("@media screen { QLabel { color: red; } }"), Kept, QString());
+    row(QStringLiteral("a font named like a property in quotes"),
+        QStringLiteral("QLabel { font-family: \"Sans\"; }"), Kept, QString());
+}
+
+// Each declaration kind as the table says: kept as written, made safe (its
+// images copied), or left out and told once, with the sheet's other
+// declarations kept.
+void TestStyleSheetImages::declarations()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, outcome);
+    QFETCH(QString, told);
+    const QString other = QStringLiteral("QFrame { color: #123456; }\n");
+    const SafeStyleSheet safe = makeStyleSheetSafe(other + sheet, QStringLiteral("sheet.qss"));
+    QString refusals;
+    for (const UnreadableFile &f : safe.refused)
+        refusals += f.file + QLatin1Char(' ') + f.reason + QLatin1Char('\n');
+    // Never the pipe, never an unread or empty name, never a property that
+    // may take text, in what Qt reads.
+    QVERIFY2(!safe.text.contains(m_pipe), qPrintable(safe.text));
+    QVERIFY2(!safe.text.contains(QLatin1String("<img")), qPrintable(safe.text));
+    bool allPlain = false;
+    for (const QString &name : urlNames(safe.text, &allPlain))
+        QVERIFY2(!name.isEmpty() && (name.startsWith(QLatin1Char(':')) || QFileInfo(name).isFile()), qPrintable(safe.text));
+    QVERIFY2(safe.text.contains(other.trimmed()), qPrintable(safe.text + "\n" + refusals));
+    switch (Outcome(outcome)) {
+    case Kept:
+        QVERIFY2(safe.refused.empty(), qPrintable(refusals));
+        QCOMPARE(safe.text, other + sheet);
+        break;
+    case MadeSafe: {
+        QVERIFY2(safe.refused.empty(), qPrintable(refusals));
+        QVERIFY2(!safe.text.contains(m_red), qPrintable(safe.text));
+        const QStringList names = urlNames(safe.text, &allPlain);
+        QCOMPARE(names.size(), 1);
+        QVERIFY(QFileInfo(names.first()).isFile());
+        // The declaration itself is there, with its copy.
+        QVERIFY2(safe.text.contains(sheet.section(QLatin1Char('{'), 1).section(QLatin1Char(':'), 0, 0).trimmed()),
+                 qPrintable(safe.text));
+        break;
+    }
+    case LeftOut:
+        QCOMPARE(safe.refused.size(), size_t(1));
+        QVERIFY2(safe.refused.front().reason.contains(told), qPrintable(refusals));
+        // Named as given: the declaration or the image.
+        QVERIFY2(refusals.contains(m_pipe) || refusals.contains(QLatin1String("url(")) || refusals.contains(QLatin1String("qproperty"), Qt::CaseInsensitive)
+                     || refusals.contains(QLatin1String("\\71")) || refusals.contains(QLatin1String("@")) || refusals.contains(QLatin1String(".png")),
+                 qPrintable(refusals));
+        break;
+    case Dropped:
+        QVERIFY2(safe.refused.empty(), qPrintable(refusals));
+        break;
+    }
 }
 
 // The sheet's built-in images stay as they are; a sheet without images
-// comes back unchanged.
+// comes back as written, but for its comments.
 void TestStyleSheetImages::builtInStays()
 {
     const QString sheet = QStringLiteral(
         "QTreeView::branch:closed { image: url(\":/iconsStyleSheet/icons stylesheet/stylesheet-branch-closed.png\"); }\n"
         "QLabel { color: red; /* no image */ }\n");
     const SafeStyleSheet safe = makeStyleSheetSafe(sheet, QStringLiteral("sheet.qss"));
-    QCOMPARE(safe.text, sheet);
+    QCOMPARE(safe.text, QString(sheet).replace(QStringLiteral("/* no image */"), QStringLiteral(" ")));
     QVERIFY(safe.refused.empty());
+    // The bundled sheet is used whole.
+    QFile bundled(QStringLiteral(":/user/stylesheet.qss"));
+    QVERIFY(bundled.open(QIODevice::ReadOnly));
+    const SafeStyleSheet own = makeStyleSheetSafe(QString::fromUtf8(bundled.readAll()), bundled.fileName());
+    QVERIFY(own.refused.empty());
+    QVERIFY(own.text.contains(QLatin1String("stylesheet-branch-open.png")));
 }
 
 // A resource named as a URL stays a resource, named so that no file engine
@@ -200,27 +387,65 @@ void TestStyleSheetImages::resourceUrl()
     QCOMPARE(safe.text, QStringLiteral("QLabel { image: url(\":/iconsStyleSheet/icons stylesheet/stylesheet-vline.png\"); }"));
 }
 
-// A relative name is taken from the working directory, as Qt takes it.
-void TestStyleSheetImages::relativeFromWorkingDirectory()
+void TestStyleSheetImages::relativeBesideTheSheet_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("beside"); // an image of that name is beside the sheet
+    QTest::newRow("beside the sheet") << "tile.png" << true;
+    QTest::newRow("in a folder beside the sheet") << "images/tile.png" << true;
+    QTest::newRow("through ..") << "../sheets/tile.png" << true;
+    QTest::newRow("not there") << "gone.png" << false;
+}
+
+// A relative name is taken beside the sheet, not from the working folder
+// (which holds an image of that name too); one that is not there is told
+// with its path beside the sheet.
+void TestStyleSheetImages::relativeBesideTheSheet()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, beside);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sheets = dir.filePath(QStringLiteral("sheets"));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(sheets + QStringLiteral("/images")) && QDir().mkpath(work + QStringLiteral("/images")));
+    for (const QString &f : {QStringLiteral("tile.png"), QStringLiteral("images/tile.png"), QStringLiteral("gone.png")}) {
+        QFile inWork(work + QLatin1Char('/') + f);
+        QVERIFY(inWork.open(QIODevice::WriteOnly));
+        inWork.write(pngOf(Qt::blue));
+    }
+    for (const QString &f : {QStringLiteral("tile.png"), QStringLiteral("images/tile.png")}) {
+        QFile inSheets(sheets + QLatin1Char('/') + f);
+        QVERIFY(inSheets.open(QIODevice::WriteOnly));
+        inSheets.write(pngOf(Qt::green));
+    }
     const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir.path()));
-    const SafeStyleSheet safe = makeStyleSheetSafe(QStringLiteral("QLabel { image: url(red.png); }"), QString());
+    QVERIFY(QDir::setCurrent(work));
+    const SafeStyleSheet safe = makeStyleSheetSafe(QStringLiteral("QLabel { border-image: url(%1) 0 0 0 0 stretch; }").arg(name),
+                                                   sheets + QStringLiteral("/look.qss"));
     QDir::setCurrent(before);
-    QVERIFY(safe.refused.empty());
     bool allPlain = false;
     const QStringList names = urlNames(safe.text, &allPlain);
+    if (!beside) {
+        QCOMPARE(names, QStringList());
+        QCOMPARE(safe.refused.size(), size_t(1));
+        QCOMPARE(safe.refused.front().file, sheets + QStringLiteral("/gone.png"));
+        QVERIFY2(safe.refused.front().reason.contains(QLatin1String("does not exist")), qPrintable(safe.refused.front().reason));
+        return;
+    }
+    QVERIFY(safe.refused.empty());
     QCOMPARE(names.size(), 1);
-    QVERIFY(QFileInfo(names.first()).isFile());
-    QVERIFY(!names.first().startsWith(m_dir.path()));
+    QLabel label;
+    label.resize(40, 40);
+    label.setStyleSheet(safe.text);
+    QCOMPARE(QColor(label.grab().toImage().pixel(20, 20)), QColor(Qt::green));
 }
 
 // One image named twice is read and told once.
 void TestStyleSheetImages::sameImageOnce()
 {
-    const QString pipe = m_dir.filePath(QStringLiteral("pipe.png"));
     const SafeStyleSheet safe = makeStyleSheetSafe(
-        QStringLiteral("QLabel { image: url(%1); } QPushButton { image: url(\"%1\"); }").arg(pipe), QString());
+        QStringLiteral("QLabel { image: url(%1); } QPushButton { image: url(\"%1\"); }").arg(m_pipe), QString());
     QCOMPARE(safe.refused.size(), size_t(1));
 }
 
@@ -234,6 +459,57 @@ void TestStyleSheetImages::usedImageShows()
                             .text);
     const QImage shot = label.grab().toImage();
     QCOMPARE(QColor(shot.pixel(20, 20)), QColor(Qt::red));
+}
+
+// The copies a viewer that was killed left behind go at the next start: only
+// folders of copies of processes that are gone, and in them only the copies.
+void TestStyleSheetImages::leftOverCopiesRemoved()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    // A process that has ended.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    const QString gone = QString::number(child);
+    const QString copy = QStringLiteral("0123456789abcdef0123456789abcdef01234567.png");
+    struct Folder
+    {
+        QString name;
+        QStringList files;
+        bool removed;
+        QStringList left; // files that stay
+    };
+    const std::vector<Folder> folders{
+        {QStringLiteral("tarvo-sheet-%1-aB3dE6").arg(gone), {copy, QStringLiteral("89abcdef0123456789abcdef0123456789abcdef")}, true, {}},
+        {QStringLiteral("tarvo-sheet-%1-zzzzzz").arg(gone), {copy, QStringLiteral("notes.txt")}, false, {QStringLiteral("notes.txt")}},
+        {QStringLiteral("tarvo-sheet-%1-yyyyyy").arg(QCoreApplication::applicationPid()), {copy}, false, {copy}},
+        {QStringLiteral("tarvo-sheet-%1-xxxxxx").arg(::getppid()), {copy}, false, {copy}},
+        {QStringLiteral("tarvo-sheet-%1").arg(gone), {copy}, false, {copy}},
+        {QStringLiteral("other-%1-wwwwww").arg(gone), {copy}, false, {copy}},
+    };
+    for (const Folder &f : folders) {
+        QVERIFY(QDir(temp.path()).mkpath(f.name));
+        for (const QString &file : f.files) {
+            QFile out(temp.filePath(f.name + QLatin1Char('/') + file));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+        }
+    }
+    // A link in the place of a folder, to a folder of someone else's files.
+    const QString linked = QStringLiteral("tarvo-sheet-%1-vvvvvv").arg(gone);
+    QVERIFY(QFile::link(temp.filePath(folders[5].name), temp.filePath(linked)));
+
+    const QStringList removed = removeLeftOverStyleSheetCopies(temp.path());
+    QCOMPARE(removed, QStringList{temp.filePath(folders[0].name)});
+    for (const Folder &f : folders) {
+        QCOMPARE(QFileInfo(temp.filePath(f.name)).isDir(), !f.removed);
+        if (!f.removed)
+            QCOMPARE(QDir(temp.filePath(f.name)).entryList(QDir::Files), f.left);
+    }
+    QVERIFY(QFileInfo(temp.filePath(linked)).isSymLink());
 }
 
 QTEST_MAIN(TestStyleSheetImages)
