@@ -1,12 +1,8 @@
 #include "plot/figurestore.h"
 
 #include "services/picturebound.h"
-#include "services/svgsafety.h"
 #include "services/tarvomsg.h"
 
-#include <QBuffer>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -39,20 +35,6 @@ QSize baseSize(const QSize &own, const QSize &asked)
 {
     return QSize(asked.width() >= 0 ? asked.width() : own.width(),
                  asked.height() >= 0 ? asked.height() : own.height());
-}
-
-// Whether `bytes` (of `path`) are an SVG drawing, by the peek of the image
-// readers (nothing is decoded and nothing it names is opened) or its suffix.
-bool isDrawing(const QByteArray &bytes, const QString &path)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray format = QImageReader::imageFormat(&buffer);
-    if (!format.isEmpty())
-        return format.startsWith("svg");
-    return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -118,7 +100,10 @@ FigureStore::Figure &FigureStore::entry(const QString &path, const QSize &asked,
     // callers); an embedded file (":/...") is opened by the door alone.
     FileCheck why = path.startsWith(QLatin1Char(':')) ? FileCheck() : checkFile(path);
     if (why.readable() && readWholeFile(path, bytes, &why)) {
-        const bool drawing = isDrawing(bytes, path);
+        // Examined once: an SVG drawing is made self-contained here, and that
+        // drawing is what is decoded and what the renderer gets.
+        const PictureExam exam = examinePicture(bytes, path);
+        const bool drawing = exam.drawing;
         QSize own;
         // The picture is decoded straight at the largest size it is drawn
         // at, and its decoding is paid from the opening's budget.
@@ -141,12 +126,12 @@ FigureStore::Figure &FigureStore::entry(const QString &path, const QSize &asked,
         };
         ++m_decodes;
         QImage image;
-        if (decodePicture(bytes, path, image, &why, decodeAt)) {
+        if (decodeExamined(exam, path, image, &why, decodeAt)) {
             figure->base = baseSize(own, asked);
             if (drawing) {
-                // The drawing cleaned as it was for the decoding: it names
-                // nothing the renderer would open.
-                figure->drawing = std::make_unique<QSvgRenderer>(cleanSvg(bytes).bytes);
+                // The drawing as the examination made it self-contained: it
+                // names nothing the renderer would open.
+                figure->drawing = std::make_unique<QSvgRenderer>(exam.bytes);
                 figure->drawn.emplace_back(image.size(), QPixmap::fromImage(image));
             } else {
                 // Converted in place to the pixmap's own format, so the
@@ -182,7 +167,7 @@ FigureStore::Drawn FigureStore::figure(const QString &path, const QSize &asked, 
         return result;
     }
     if (f.drawing) {
-        QImage image(result.drawn, QImage::Format_ARGB32_Premultiplied);
+        QImage image(result.drawn.width(), result.drawn.height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         f.drawing->render(&painter, QRectF(QPointF(0, 0), QSizeF(result.drawn)));

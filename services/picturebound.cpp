@@ -464,6 +464,15 @@ bool svgNamesOtherFiles(const QByteArray &bytes)
 bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why,
                    const DecodeAt &decodeAt)
 {
+    PictureNesting nesting;
+    const PictureExam exam = examinePictureBytes(bytes, nesting);
+    tell(path, exam);
+    return decodeExamined(exam, path, image, why, decodeAt);
+}
+
+bool decodeExamined(const PictureExam &exam, const QString &path, QImage &image, FileCheck *why,
+                    const DecodeAt &decodeAt)
+{
     image = QImage();
     const auto fail = [why, &path](const FileCheck &check) {
         noteUnreadable(path, check);
@@ -471,9 +480,6 @@ bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, 
             *why = check;
         return false;
     };
-    PictureNesting nesting;
-    const PictureExam exam = examinePictureBytes(bytes, nesting);
-    tell(path, exam);
     if (!exam.check.readable())
         return fail(exam.check);
     // Decoded once, by the reader of the format the content tells.
@@ -519,7 +525,17 @@ QSize boundedDrawnSize(const QSize &wanted, bool *clamped)
 {
     const int w = std::max(0, wanted.width());
     const int h = std::max(0, wanted.height());
-    const QSize bounded(std::min(w, maxDrawnSide), std::min(h, maxDrawnSide));
+    // Cut as a whole, so that the picture keeps its shape: the longer side
+    // comes to the bound, the other one in proportion (at least 1 pixel
+    // where it was any).
+    const int longer = std::max(w, h);
+    QSize bounded(w, h);
+    if (longer > maxDrawnSide) {
+        const auto cut = [longer](int side) {
+            return side == 0 ? 0 : std::max(1, int(qint64(side) * maxDrawnSide / longer));
+        };
+        bounded = QSize(cut(w), cut(h));
+    }
     if (clamped)
         *clamped = bounded.width() != w || bounded.height() != h;
     return bounded;

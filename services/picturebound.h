@@ -82,6 +82,14 @@ using DecodeAt = std::function<FileCheck(const QSize &own, QSize &decoded)>;
 bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why = nullptr,
                    const DecodeAt &decodeAt = DecodeAt());
 
+// decodePicture of a picture already examined (examinePicture): the drawing
+// of an SVG is the self-contained one the examination made, so it is cleaned
+// once for the decoding and for any renderer the caller makes of exam.bytes.
+// A refusal of the examination is noted again (noteUnreadable keeps one line
+// per file).
+bool decodeExamined(const PictureExam &exam, const QString &path, QImage &image, FileCheck *why = nullptr,
+                    const DecodeAt &decodeAt = DecodeAt());
+
 // Reads the picture file `path` through the door (readWholeFile) and decodes
 // it with decodePicture.
 bool readPicture(const QString &path, QImage &image, FileCheck *why = nullptr);
@@ -107,7 +115,7 @@ constexpr int maxPictureDepth = 4;
 // pass maxPictureBytes together.
 PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting);
 
-// The size a picture is drawn at: `wanted` with each side bounded by
-// maxDrawnSide (a negative side counts as 0).  `clamped` (when given) tells
-// whether a side was cut.
+// The size a picture is drawn at: `wanted` made as small as needed for its
+// longer side to be at most maxDrawnSide, keeping its shape (a negative side
+// counts as 0).  `clamped` (when given) tells whether it was cut.
 QSize boundedDrawnSize(const QSize &wanted, bool *clamped = nullptr);

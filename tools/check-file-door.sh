@@ -208,6 +208,12 @@ ALLOWED = [
      "const QByteArray contents=selfContainedPicture(stored,file); auto renderer=std::make_shared<QSvgRenderer>(contents)",
      "a symbol's drawing read through the door and made self-contained (selfContainedPicture): what it "
      "names by file is left out and told"),
+    ("plot/figurestore.cpp",
+     "QImage image(result.drawn.width(),result.drawn.height(),QImage::Format_ARGB32_Premultiplied)",
+     "a figure's drawing rendered into a picture of the size drawn"),
+    ("plot/figurestore.cpp", "figure->drawing=std::make_unique<QSvgRenderer>(exam.bytes)",
+     "a figure's drawing read through the door and made self-contained by its examination "
+     "(examinePicture): what it names by file is left out and told"),
     ("plot/textengines.cpp", "QwtText::setTextEngine(QwtText::RichText,new PaddedRichTextEngine)",
      "installs the engine that draws rich text; no text is given to it here"),
     ("plot/textengines.cpp", "class SealedDocument:public QTextDocument",

@@ -433,7 +433,7 @@ std::vector<Picture> pictures()
                     && replaceIn(root + geom, kDemoFigure, figureOnly(QFile::encodeName(png)));
          },
          {QStringLiteral("demo/case1/wide.png"), QStringLiteral("16384")},
-         QStringLiteral("Info_CS1 4096 x 4095")},
+         QStringLiteral("Info_CS1 4096 x 1023")},
         {"figure: ten 16384 x 4095 PNGs, zoomed in step by step",
          [=](const QString &root, const QByteArray &) {
              const QByteArray png = hugePng(kWideSide, kWideHeight);

@@ -1038,14 +1038,15 @@ void TestNetUpdateSymbols::figureDrawnSizeBound_data()
     QTest::addColumn<QSize>("drawn");
     QTest::addColumn<bool>("told");
     QTest::newRow("grown within the bound") << QSize(2000, 1000) << "1000;8" << 500.0 << QSize(4000, 2000) << false;
-    QTest::newRow("grown past the bound (zmax)") << QSize(2000, 1000) << "1000;8" << 100.0 << QSize(4096, 4096) << false;
+    QTest::newRow("grown past the bound (zmax)") << QSize(2000, 1000) << "1000;8" << 100.0 << QSize(4096, 2048) << false;
     QTest::newRow("grown far past the bound") << QSize(3000, 3000) << "1e9;1e6" << 1.0 << QSize(4096, 4096) << false;
-    QTest::newRow("asked past the bound") << QSize(20000, 100) << "" << 100.0 << QSize(4096, 100) << true;
-    QTest::newRow("asked past the bound, grown") << QSize(20000, 100) << "1000;3" << 100.0 << QSize(4096, 300) << true;
+    QTest::newRow("asked past the bound") << QSize(20000, 100) << "" << 100.0 << QSize(4096, 20) << true;
+    QTest::newRow("asked past the bound, grown") << QSize(20000, 100) << "1000;3" << 100.0 << QSize(4096, 20) << true;
 }
 
 // A figure is never drawn larger than the bound a side, whether its size is
-// asked for or grown by the zoom; a size asked for past it is cut and told.
+// asked for or grown by the zoom; it is cut keeping its shape, and a size
+// asked for past the bound is told.
 void TestNetUpdateSymbols::figureDrawnSizeBound()
 {
     QFETCH(QSize, asked);

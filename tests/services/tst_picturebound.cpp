@@ -297,8 +297,10 @@ void TestPictureBound::drawnSize_data()
     QTest::addColumn<bool>("clamped");
     QTest::addRow("within") << QSize(200, 100) << QSize(200, 100) << false;
     QTest::addRow("at the bound") << QSize(maxDrawnSide, maxDrawnSide) << QSize(maxDrawnSide, maxDrawnSide) << false;
-    QTest::addRow("width past") << QSize(20000, 100) << QSize(maxDrawnSide, 100) << true;
-    QTest::addRow("both past") << QSize(1000000, 20000) << QSize(maxDrawnSide, maxDrawnSide) << true;
+    QTest::addRow("width past, shape kept") << QSize(20000, 100) << QSize(maxDrawnSide, 20) << true;
+    QTest::addRow("height past, shape kept") << QSize(4095, 16384) << QSize(1023, maxDrawnSide) << true;
+    QTest::addRow("both past") << QSize(1000000, 20000) << QSize(maxDrawnSide, 81) << true;
+    QTest::addRow("a thin side stays a pixel") << QSize(100000, 1) << QSize(maxDrawnSide, 1) << true;
     QTest::addRow("negative counts as 0") << QSize(-5, 10) << QSize(0, 10) << false;
 }
 
