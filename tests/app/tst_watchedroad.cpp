@@ -152,17 +152,6 @@ QByteArray styleLabelText(const QByteArray &target)
 }
 
 // A small picture, for an image a style sheet may use.
-QByteArray tilePng()
-{
-    QImage tile(4, 4, QImage::Format_ARGB32);
-    tile.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    tile.save(&buffer, "PNG");
-    return bytes;
-}
-
 bool appendToUserStyle(const QString &root, const QByteArray &text)
 {
     const QString path = root + QLatin1Char('/') + userDir() + QStringLiteral("/stylesheet.qss");
@@ -834,7 +823,7 @@ void TestWatchedRoad::runRoads()
         const QString root = row.dir->path();
         QVERIFY2(QDir().mkpath(root + QLatin1Char('/') + work), qPrintable(name));
         QVERIFY2(target.make(root + QLatin1Char('/') + work + QStringLiteral("/tile.png")), qPrintable(name));
-        QVERIFY2(writeFile(root + QLatin1Char('/') + beside + QStringLiteral("/tile.png"), tilePng()), qPrintable(name));
+        QVERIFY2(writeFile(root + QLatin1Char('/') + beside + QStringLiteral("/tile.png"), pngOf(Qt::darkCyan, 4)), qPrintable(name));
         QVERIFY2(writeFile(root + QLatin1Char('/') + kOpenedStyle,
                            "QToolButton { background-image: url(tile.png); }\nQStatusBar { background-image: url(gone.png); }\n"),
                  qPrintable(name));

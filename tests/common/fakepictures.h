@@ -8,6 +8,9 @@
 #include <QColor>
 #include <QImage>
 #include <QImageWriter>
+#include <QString>
+
+#include <vector>
 
 // `image` in `format` ("png", "jpg" ...); empty when Qt cannot write it so.
 inline QByteArray encodedPicture(const QImage &image, const QByteArray &format = "png")
@@ -61,20 +64,6 @@ inline QByteArray pngClaiming(int w, int h)
 // would fail or make a picture of the size claimed.  A refusal that names
 // the size claimed was made from the header alone.
 
-#include <QImageWriter>
-#include <QString>
-
-#include <vector>
-
-inline QByteArray writtenPicture(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    return writer.write(image) ? bytes : QByteArray();
-}
-
 inline QImage smallPicture()
 {
     QImage image(3, 2, QImage::Format_ARGB32);
@@ -97,7 +86,7 @@ inline void putBig(QByteArray &b, int at, quint32 v, int bytes)
 // A JPEG whose frame header claims w x h.
 inline QByteArray jpegClaiming(int w, int h)
 {
-    QByteArray jpeg = writtenPicture(smallPicture(), "jpeg");
+    QByteArray jpeg = encodedPicture(smallPicture(), "jpeg");
     for (int i = 2; i + 9 < jpeg.size(); ++i)
         if (quint8(jpeg[i]) == 0xFF && (quint8(jpeg[i + 1]) == 0xC0 || quint8(jpeg[i + 1]) == 0xC2)) {
             putBig(jpeg, i + 5, quint32(h), 2);
@@ -124,7 +113,7 @@ inline QByteArray gifClaiming(int sw, int sh, int fw, int fh)
 // A BMP whose header claims w x h (a negative h: stored top-down).
 inline QByteArray bmpClaiming(int w, int h)
 {
-    QByteArray bmp = writtenPicture(smallPicture(), "bmp");
+    QByteArray bmp = encodedPicture(smallPicture(), "bmp");
     putLittle(bmp, 18, quint32(w), 4);
     putLittle(bmp, 22, quint32(h), 4);
     return bmp;

@@ -249,7 +249,7 @@ void TestSvgSafety::heldPictureLeftOutAndTold_data()
     QTest::addRow("drawing holding a drawing holding a PNG")
         << svgHolding(svgHolding(png), "image/svg+xml") << png
         << QStringLiteral("inside <image>: <image> holding a picture that is too large to be drawn: 20000 x 20000");
-    QByteArray deep = writtenPicture(smallPicture(), "png");
+    QByteArray deep = encodedPicture(smallPicture(), "png");
     for (int level = 0; level <= maxPictureDepth; ++level)
         deep = svgHolding(deep, "image/svg+xml");
     QTest::addRow("drawings nested too deep") << deep << QByteArray() << QStringLiteral("deeper than is read");
@@ -259,14 +259,14 @@ void TestSvgSafety::heldPictureLeftOutAndTold_data()
                               + "\"/></svg>");
     QTest::addRow("two pictures past the bound together")
         << two << QByteArray() << QStringLiteral("is too large to be drawn with the pictures before it: 8192 x 8192");
-    QByteArray capitals = svgHolding(writtenPicture(smallPicture(), "png"));
+    QByteArray capitals = svgHolding(encodedPicture(smallPicture(), "png"));
     capitals.replace("\"data:", "\"DATA:");
     QTest::addRow("DATA: in capitals, a file name to the renderer")
         << capitals << QByteArray() << QStringLiteral("<image> naming \"DATA:image/png;base64,");
-    QByteArray plain = svgHolding(writtenPicture(smallPicture(), "png"));
+    QByteArray plain = svgHolding(encodedPicture(smallPicture(), "png"));
     plain.replace(";base64,", ",");
     QTest::addRow("not in base64") << plain << QByteArray() << QStringLiteral("not in base64");
-    const QByteArray tiff = writtenPicture(smallPicture(), "tiff");
+    const QByteArray tiff = encodedPicture(smallPicture(), "tiff");
     if (!tiff.isEmpty())
         QTest::addRow("TIFF, whose size is not read") << svgHolding(tiff, "image/tiff") << tiff
                                                       << QStringLiteral("whose size cannot be read before it is decoded");
@@ -300,7 +300,7 @@ void TestSvgSafety::heldPictureWithinTheBoundKept_data()
     QImage blue(8, 8, QImage::Format_ARGB32);
     blue.fill(Qt::blue);
     for (const char *format : {"png", "jpeg", "bmp", "ico", "ppm"})
-        QTest::addRow("%s", format) << svgHolding(writtenPicture(blue, format), "image/" + QByteArray(format));
+        QTest::addRow("%s", format) << svgHolding(encodedPicture(blue, format), "image/" + QByteArray(format));
     QTest::addRow("gif") << svgHolding(gifClaiming(1, 1, 1, 1), "image/gif");
     QTest::addRow("drawing")
         << svgHolding("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" "
