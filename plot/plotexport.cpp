@@ -362,6 +362,10 @@ void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailNam
         }
         auto redraw = [&] {
             engine->updatePlot(false, 0, 0);
+            // The labels are placed for the size drawn whatever the "wait"
+            // rule of interactive steps says: an export and the view given
+            // back after it are no such steps.
+            engine->lastPixtestTime = -1;
             engine->pixtest(-1, true);
             qwt->replot();
         };

@@ -415,21 +415,39 @@ void TestPlotExport::savePlotAtWidth_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("placement");
 
     for (const char *suffix : {"png", "jpg", "svg", "pdf", "bmp", "tif"}) {
         for (int width : {1600, 400})
-            QTest::addRow("%s at %d", suffix, width) << QString::fromLatin1(suffix) << width;
+            QTest::addRow("%s at %d", suffix, width) << QString::fromLatin1(suffix) << width << "always";
     }
+    // Labels placed at most once in a while: an export is no such step, its
+    // labels are placed for the export size and for the screen afterwards.
+    QTest::addRow("png at 1600, placement wait") << "png" << 1600 << "wait";
+    QTest::addRow("bmp at 400, placement wait") << "bmp" << 400 << "wait";
 }
+
+namespace {
+// A clock that stands still: every placement under the "wait" rule falls
+// within the wait of the one before.
+qint64 stoppedClock()
+{
+    return 5000;
+}
+} // namespace
 
 void TestPlotExport::savePlotAtWidth()
 {
     QFETCH(QString, suffix);
     QFETCH(int, width);
+    QFETCH(QString, placement);
 
     const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
     auto restoreSettings = qScopeGuard([&] { tarvoGeneralProps::restore(settingsBefore); });
-    tarvoGeneralProps::set(QStringLiteral("perform label placement"), QStringLiteral("always"));
+    tarvoGeneralProps::set(QStringLiteral("perform label placement"), placement);
+    const auto clockBefore = NetUpdate::pixtestClock;
+    auto restoreClock = qScopeGuard([&] { NetUpdate::pixtestClock = clockBefore; });
+    NetUpdate::pixtestClock = &stoppedClock;
     // Panning with the right button, as the shipped settings have it: the
     // right click that opens the menu starts the panner, which shows its
     // picture of the canvas over it until the button is released, after the
@@ -456,6 +474,7 @@ void TestPlotExport::savePlotAtWidth()
     auto drawAt = [&](const QRect &geometry) {
         plot->setGeometry(geometry);
         f.engine().updatePlot(false, 0, 0);
+        f.engine().lastPixtestTime = -1;
         f.engine().pixtest();
         plot->replot();
         return plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
