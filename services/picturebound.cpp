@@ -257,6 +257,43 @@ bool pnmSize(const QByteArray &b, Side2 &size)
 
 // The format the content begins with, of those whose size is read here;
 // "" for any other content.
+// The first directory of a TIFF (the picture its reader decodes): its
+// ImageWidth and ImageLength fields, in the file's byte order.
+bool tiffSize(const QByteArray &b, Side2 &size)
+{
+    if (!has(b, 0, 8))
+        return false;
+    const bool little = b.startsWith("II");
+    const auto u16 = [&](qint64 at) { return little ? le16(b, at) : be16(b, at); };
+    const auto u32 = [&](qint64 at) { return little ? le32(b, at) : be32(b, at); };
+    const qint64 dir = u32(4);
+    if (!has(b, dir, 2))
+        return false;
+    const qint64 entries = u16(dir);
+    qint64 w = -1;
+    qint64 h = -1;
+    for (qint64 k = 0; k < entries; ++k) {
+        const qint64 at = dir + 2 + 12 * k;
+        if (!has(b, at, 12))
+            return false;
+        const quint32 tag = u16(at);
+        const quint32 type = u16(at + 2);
+        if ((tag != 256 && tag != 257) || u32(at + 4) != 1)
+            continue;
+        // A SHORT stands first in the value field, a LONG fills it.
+        qint64 value = -1;
+        if (type == 3)
+            value = u16(at + 8);
+        else if (type == 4)
+            value = u32(at + 8);
+        (tag == 256 ? w : h) = value;
+    }
+    if (w < 0 || h < 0)
+        return false;
+    size = {w, h};
+    return true;
+}
+
 QByteArray formatByContent(const QByteArray &b)
 {
     if (b.startsWith(pngSignature()))
@@ -271,6 +308,8 @@ QByteArray formatByContent(const QByteArray &b)
         return "ico";
     if (b.startsWith(QByteArray("\0\0\2\0", 4)))
         return "cur";
+    if (b.startsWith(QByteArray("II*\0", 4)) || b.startsWith(QByteArray("MM\0*", 4)))
+        return "tiff";
     if (b.size() > 2 && b.at(0) == 'P' && b.at(1) >= '1' && b.at(1) <= '6' && std::isspace(int(byteAt(b, 2))))
         return b.at(1) == '1' || b.at(1) == '4' ? "pbm" : b.at(1) == '2' || b.at(1) == '5' ? "pgm" : "ppm";
     return QByteArray();
@@ -284,6 +323,8 @@ bool sameFormat(const QByteArray &ours, const QByteArray &readers)
         return true;
     if (ours == "jpeg")
         return readers == "jpg";
+    if (ours == "tiff")
+        return readers == "tif";
     if (ours == "ico" || ours == "cur")
         return readers == "ico" || readers == "cur";
     return false;
@@ -412,6 +453,8 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
             read = has(bytes, 0, 14) && dibSize(bytes, 14, size);
         else if (format == "ico" || format == "cur")
             read = iconSize(bytes, size);
+        else if (format == "tiff")
+            read = tiffSize(bytes, size);
         else
             read = pnmSize(bytes, size);
         exam.format = format == "cur" ? QByteArray("ico") : format;

@@ -43,7 +43,8 @@ FileCheck checkPictureSize(const QSize &size);
 // where the screen gives no size),
 // BMP, ICO and CUR (every picture of the directory, by the PNG or bitmap
 // header each one really has, not by the size the directory claims), PBM,
-// PGM and PPM, and SVG drawings, made self-contained first (cleanSvg: every
+// PGM and PPM, TIFF (its first directory, the picture its reader decodes),
+// and SVG drawings, made self-contained first (cleanSvg: every
 // picture a drawing holds in a "data:" URI is examined the same way, and
 // left out when it may not be decoded).  The picture readers must take the
 // bytes for the same format as this examination does, or they are refused.
@@ -51,7 +52,7 @@ struct PictureExam
 {
     FileCheck check;     // readable(): may be decoded; otherwise why not
     QByteArray format;   // the picture reader to decode it with ("png", "jpeg", "gif", "bmp", "ico",
-                         // "pbm", "pgm", "ppm", "svg")
+                         // "pbm", "pgm", "ppm", "tiff", "svg")
     QSize size;          // the size it decodes to (an icon: its largest picture)
     QByteArray bytes;    // what is handed to the reader: a drawing self-contained, other formats as they are
     bool drawing = false; // an SVG drawing

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // `image` in `format` ("png", "jpg" ...); empty when Qt cannot write it so.
@@ -182,6 +183,32 @@ struct ClaimingPicture
     QString claimed; // the size named by its refusal ("20000 x 20000")
 };
 
+// A TIFF whose first directory claims `w` x `h` pixels (width and height as
+// LONG values, in the byte order `bigEndian` names) and holds no strips.
+inline QByteArray tiffClaiming(int w, int h, bool bigEndian = false)
+{
+    QByteArray b(8 + 2 + 2 * 12 + 4, '\0');
+    const auto put = [&](int at, quint32 v, int bytes) {
+        if (bigEndian)
+            putBig(b, at, v, bytes);
+        else
+            putLittle(b, at, v, bytes);
+    };
+    b[0] = b[1] = bigEndian ? 'M' : 'I';
+    put(2, 42, 2);
+    put(4, 8, 4);
+    put(8, 2, 2);
+    int at = 10;
+    for (const auto &field : {std::make_pair(256u, quint32(w)), std::make_pair(257u, quint32(h))}) {
+        put(at, field.first, 2);
+        put(at + 2, 4, 2); // LONG
+        put(at + 4, 1, 4);
+        put(at + 8, field.second, 4);
+        at += 12;
+    }
+    return b;
+}
+
 // Every container a picture of the viewer comes in, each claiming or
 // holding a picture past the bound, in every way its header may differ
 // from its directory or its name.
@@ -205,5 +232,7 @@ inline std::vector<ClaimingPicture> claimingPictures()
         {"ICO listing 16 x 16, holding a bitmap", "ico", iconHolding(16, 16, iconBitmapClaiming(16384, 16384)), icon},
         {"CUR listing 16 x 16, holding a PNG", "ico", iconHolding(16, 16, pngClaiming(16384, 16384), 2), icon},
         {"SVG", "svg", svgClaiming(20000, 20000), big},
+        {"TIFF", "tiff", tiffClaiming(20000, 20000), big},
+        {"TIFF in big-endian order", "tiff", tiffClaiming(20000, 20000, true), big},
     };
 }

@@ -58,7 +58,8 @@ private slots:
 
 // The formats whose size is read from the header of what is decoded; any
 // other is refused by its format.
-const QList<QByteArray> kSizedFormats{"png", "jpeg", "jpg", "gif", "bmp", "ico", "cur", "pbm", "pgm", "ppm", "svg"};
+const QList<QByteArray> kSizedFormats{"png", "jpeg", "jpg", "gif", "bmp", "ico", "cur", "pbm", "pgm", "ppm", "svg",
+                                      "tif", "tiff"};
 
 // Every format the viewer writes, read back through the bound: decoded as
 // before, or refused by its format when its size cannot be read before it is

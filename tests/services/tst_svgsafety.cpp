@@ -12,6 +12,7 @@
 
 #include <QDirIterator>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtTest>
@@ -266,10 +267,16 @@ void TestSvgSafety::heldPictureLeftOutAndTold_data()
     QByteArray plain = svgHolding(encodedPicture(smallPicture(), "png"));
     plain.replace(";base64,", ",");
     QTest::addRow("not in base64") << plain << QByteArray() << QStringLiteral("not in base64");
-    const QByteArray tiff = encodedPicture(smallPicture(), "tiff");
-    if (!tiff.isEmpty())
-        QTest::addRow("TIFF, whose size is not read") << svgHolding(tiff, "image/tiff") << tiff
-                                                      << QStringLiteral("whose size cannot be read before it is decoded");
+    // Each format Qt writes whose size is not read before it is decoded.
+    const QList<QByteArray> sized{"png", "jpeg", "jpg", "gif", "bmp", "ico", "cur", "pbm", "pgm", "ppm", "svg", "tif",
+                                  "tiff"};
+    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+        const QByteArray bytes = sized.contains(format) ? QByteArray() : encodedPicture(smallPicture(), format);
+        if (!bytes.isEmpty())
+            QTest::addRow("%s, whose size is not read", format.constData())
+                << svgHolding(bytes, "image/" + format) << bytes
+                << QStringLiteral("whose size cannot be read before it is decoded");
+    }
 }
 
 void TestSvgSafety::heldPictureLeftOutAndTold()
@@ -299,7 +306,7 @@ void TestSvgSafety::heldPictureWithinTheBoundKept_data()
     QTest::addColumn<QByteArray>("svg");
     QImage blue(8, 8, QImage::Format_ARGB32);
     blue.fill(Qt::blue);
-    for (const char *format : {"png", "jpeg", "bmp", "ico", "ppm"})
+    for (const char *format : {"png", "jpeg", "bmp", "ico", "ppm", "tiff"})
         QTest::addRow("%s", format) << svgHolding(encodedPicture(blue, format), "image/" + QByteArray(format));
     QTest::addRow("gif") << svgHolding(gifClaiming(1, 1, 1, 1), "image/gif");
     QTest::addRow("drawing")
