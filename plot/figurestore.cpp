@@ -60,6 +60,7 @@ void FigureSymbol::renderSymbols(QPainter *painter, const QPointF *points, int n
         // is made.
         painter->drawPixmap(QRect(at.toPoint(), size), picture);
     }
+    painter->setTransform(transform);
 }
 
 const qint64 FigureStore::defaultBudget = 2 * (maxPictureBytes / 4);
