@@ -45,13 +45,31 @@ QSize drawnFigureSize(const QSize &base, double factor)
     return boundedDrawnSize(QSize(grown(base.width()), grown(base.height())));
 }
 
+void FigureSymbol::renderSymbols(QPainter *painter, const QPointF *points, int numPoints) const
+{
+    const QPixmap &picture = pixmap();
+    QSize size = this->size().isEmpty() ? picture.size() : this->size();
+    const QTransform transform = painter->transform();
+    if (transform.isScaling())
+        size = transform.mapRect(QRect(QPoint(0, 0), size)).size();
+    const QPointF pin = isPinPointEnabled() ? pinPoint() : QPointF(0.5 * size.width(), 0.5 * size.height());
+    painter->resetTransform();
+    for (int i = 0; i < numPoints; ++i) {
+        const QPointF at = transform.map(points[i]) - pin;
+        // Scaled by the paint engine into the target: only what is painted
+        // is made.
+        painter->drawPixmap(QRect(at.toPoint(), size), picture);
+    }
+    painter->setTransform(transform);
+}
+
 const qint64 FigureStore::defaultBudget = 2 * (maxPictureBytes / 4);
 
 struct FigureStore::Figure
 {
     FileCheck check;                        // readable, or why it is not drawn
     QSize base;                             // the size drawn without growth
-    QPixmap kept;                           // a picture: decoded at the largest size drawn
+    QPixmap kept;                           // a picture: decoded at the largest size drawn, at most its own
     std::unique_ptr<QSvgRenderer> drawing;  // a drawing: rendered at each size
     std::vector<std::pair<QSize, QPixmap>> drawn; // the last sizes drawn, newest last
 };
@@ -101,21 +119,10 @@ FigureStore::Figure &FigureStore::entry(const QString &path, const QSize &asked,
     FileCheck why = path.startsWith(QLatin1Char(':')) ? FileCheck() : checkFile(path);
     if (why.readable() && readWholeFile(path, bytes, &why)) {
         // Examined once: an SVG drawing is made self-contained here, and that
-        // drawing is what is decoded and what the renderer gets.
+        // drawing is what the renderer gets.
         const PictureExam exam = examinePicture(bytes, path);
-        const bool drawing = exam.drawing;
-        QSize own;
-        // The picture is decoded straight at the largest size it is drawn
-        // at, and its decoding is paid from the opening's budget.
-        const DecodeAt decodeAt = [&](const QSize &claimed, QSize &decoded) {
-            own = claimed;
-            // A drawing is rendered at the size drawn now, a picture
-            // decoded at the largest.
-            decoded = drawnFigureSize(baseSize(claimed, asked), drawing ? factor : largest);
-            if (decoded.isEmpty())
-                decoded = QSize(1, 1);
-            const qint64 pixels = drawing ? qint64(decoded.width()) * decoded.height()
-                                          : qint64(claimed.width()) * claimed.height();
+        // Its decoding is paid from the opening's budget.
+        const auto pay = [this](qint64 pixels) {
             if (m_spent + pixels > m_budget)
                 return refusal(FileCheck::TooLarge,
                                QStringLiteral("is refused: the figures of this opening reached their "
@@ -124,16 +131,51 @@ FigureStore::Figure &FigureStore::entry(const QString &path, const QSize &asked,
             m_spent += pixels;
             return FileCheck();
         };
-        ++m_decodes;
-        QImage image;
-        if (decodeExamined(exam, path, image, &why, decodeAt)) {
-            figure->base = baseSize(own, asked);
-            if (drawing) {
+        if (!exam.check.readable()) {
+            why = exam.check;
+        } else if (exam.drawing) {
+            // Rendered at the size drawn now; the pictures it holds are
+            // decoded at their own size when it is parsed, once.
+            figure->base = baseSize(exam.size, asked);
+            QSize now = drawnFigureSize(figure->base, factor);
+            if (now.isEmpty())
+                now = QSize(1, 1);
+            why = pay(qint64(now.width()) * now.height() + exam.heldBytes / 4);
+            if (why.readable()) {
+                ++m_decodes;
                 // The drawing as the examination made it self-contained: it
                 // names nothing the renderer would open.
-                figure->drawing = std::make_unique<QSvgRenderer>(exam.bytes);
-                figure->drawn.emplace_back(image.size(), QPixmap::fromImage(image));
-            } else {
+                auto renderer = std::make_unique<QSvgRenderer>(exam.bytes);
+                if (renderer->isValid()) {
+                    QImage image(now, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    QPainter painter(&image);
+                    renderer->render(&painter, QRectF(QPointF(0, 0), QSizeF(now)));
+                    painter.end();
+                    figure->drawing = std::move(renderer);
+                    figure->drawn.emplace_back(now, QPixmap::fromImage(std::move(image)));
+                } else {
+                    why = refusal(FileCheck::Malformed, QStringLiteral("could not be decoded as a drawing"));
+                }
+            }
+        } else {
+            QSize own;
+            // The picture is decoded straight at the largest size it is
+            // drawn at, but never larger than its own: it is scaled up as it
+            // is painted.
+            const DecodeAt decodeAt = [&](const QSize &claimed, QSize &decoded) {
+                own = claimed;
+                const QSize largestDrawn = drawnFigureSize(baseSize(claimed, asked), largest);
+                decoded = QSize(std::min(largestDrawn.width(), claimed.width()),
+                                std::min(largestDrawn.height(), claimed.height()));
+                if (decoded.isEmpty())
+                    decoded = QSize(1, 1);
+                return pay(qint64(claimed.width()) * claimed.height());
+            };
+            ++m_decodes;
+            QImage image;
+            if (decodeExamined(exam, path, image, &why, decodeAt)) {
+                figure->base = baseSize(own, asked);
                 // Converted in place to the pixmap's own format, so the
                 // picture is held once, not copied on the way.
                 if (image.hasAlphaChannel())
@@ -166,20 +208,17 @@ FigureStore::Drawn FigureStore::figure(const QString &path, const QSize &asked, 
         std::rotate(same, same + 1, f.drawn.end());
         return result;
     }
-    if (f.drawing) {
-        QImage image(result.drawn.width(), result.drawn.height(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        f.drawing->render(&painter, QRectF(QPointF(0, 0), QSizeF(result.drawn)));
-        painter.end();
-        result.pixmap = QPixmap::fromImage(std::move(image));
-    } else if (f.kept.size() == result.drawn) {
-        // Shared, not copied.
+    if (!f.drawing) {
+        // Shared, not copied: scaled to the size drawn as it is painted.
         result.pixmap = f.kept;
         return result;
-    } else {
-        result.pixmap = f.kept.scaled(result.drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
+    QImage image(result.drawn.width(), result.drawn.height(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    f.drawing->render(&painter, QRectF(QPointF(0, 0), QSizeF(result.drawn)));
+    painter.end();
+    result.pixmap = QPixmap::fromImage(std::move(image));
     if (f.drawn.size() >= size_t(keptDrawnSizes))
         f.drawn.erase(f.drawn.begin());
     qint64 older = 0;

@@ -5,14 +5,18 @@
 // decoding at every wheel notch.  Here a figure file is read and decoded the
 // first time a box draws it, straight at the largest size the box can draw
 // it (its size grown by the zoom up to its last factor, within the bound of
-// maxDrawnSide), and kept at that size; each size it is drawn at is made from
-// what is kept, and the last sizes drawn are kept too.  An SVG drawing is
-// rendered at each size it is drawn at, so it stays sharp at every zoom.
+// maxDrawnSide) but never larger than its own size, and kept so; it is
+// scaled to each size it is drawn at as it is painted (FigureSymbol), so a
+// small picture shown large holds no picture of the size shown.  An SVG
+// drawing is parsed once (the pictures it holds decoded then, and kept by
+// its renderer) and rendered at each size it is drawn at, so it stays sharp
+// at every zoom; the last sizes drawn are kept.
 //
 // The decoding work of one opening is bounded as a whole: the pixels of the
 // pictures decoded (at their own size, for the decoder reads every one of
-// them) add up to at most a budget; a figure past it is refused and told
-// like a file that could not be read.  A figure file that is not there, or
+// them; a drawing at the size it is rendered at, with every picture it
+// holds at its own size) add up to at most a budget; a figure past it is
+// refused and told like a file that could not be read.  A figure file that is not there, or
 // that is refused, is told once per opening.  GUI thread only.
 
 #include "services/fileaccess.h"
@@ -25,10 +29,24 @@
 #include <QSize>
 #include <QString>
 
+#include <qwt_symbol.h>
+
 #include <memory>
 #include <vector>
 
 class QSvgRenderer;
+
+// The symbol of a text box's figure: its picture drawn at the symbol's size
+// (its own where none is set), scaled as it is painted, without a copy of
+// that size.
+class FigureSymbol : public QwtSymbol
+{
+public:
+    FigureSymbol() : QwtSymbol(QwtSymbol::Pixmap) {}
+
+protected:
+    void renderSymbols(QPainter *painter, const QPointF *points, int numPoints) const override;
+};
 
 // The size a figure of `base` pixels is drawn at when grown `factor` times:
 // each side bounded by maxDrawnSide, the one bound of a drawn figure.
@@ -46,8 +64,9 @@ public:
     FigureStore(const FigureStore &) = delete;
     FigureStore &operator=(const FigureStore &) = delete;
 
-    // A figure as drawn: the picture at `drawn`, the size without growth
-    // (`base`, maybe past the bound), and whether it could be drawn.
+    // A figure as drawn: the picture to draw at `drawn` (a drawing rendered
+    // at that size, a picture at most its own size), the size without
+    // growth (`base`, maybe past the bound), and whether it could be drawn.
     struct Drawn
     {
         QPixmap pixmap;

@@ -640,7 +640,7 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
     const QString figureFile = box.value(keyFigureFile);
     const QString figureChar = box.value(keyFigureChar);
     if (rebuild && on && (!figureFile.isEmpty() || !figureChar.isEmpty())) {
-        auto *symbol = new QwtSymbol(QwtSymbol::Pixmap);
+        auto *symbol = new FigureSymbol;
         // The figure grows as the view zooms in below zmin, up to zmax times.
         double factor = 1;
         double largest = 1;
@@ -688,8 +688,10 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
             base = QSize(asked.width() >= 0 ? asked.width() : grab.width(),
                          asked.height() >= 0 ? asked.height() : grab.height());
             drawn = drawnFigureSize(base, factor);
-            if (!grab.isNull() && !drawn.isEmpty())
-                pixmap = grab.scaled(drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            // Kept at most at its own size, scaled up as it is painted.
+            const QSize kept(qMin(drawn.width(), grab.width()), qMin(drawn.height(), grab.height()));
+            if (!grab.isNull() && !kept.isEmpty())
+                pixmap = kept == grab.size() ? grab : grab.scaled(kept, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         } else if (!figureFile.isEmpty()) {
             // A relative name is taken relative to the view's working
             // directory; embedded files (":/...") and absolute names as they
@@ -727,6 +729,9 @@ void NetUpdate::updateTextBox(const element &box, bool rebuild)
                 TarvoMsg::console(figure + QLatin1Char(' ') + cut.words);
         }
         symbol->setPixmap(pixmap);
+        // Drawn at the size shown, the picture scaled as it is painted.
+        if (!pixmap.isNull())
+            symbol->setSize(drawn);
         // The figure is a picture already: a cached copy of it would hold
         // it twice.
         symbol->setCachePolicy(QwtSymbol::NoCache);

@@ -197,15 +197,18 @@ bool dibSize(const QByteArray &b, qint64 at, Side2 &size)
 // An icon or cursor: every picture its directory lists, each by what it
 // really holds (a PNG by its own header; a bitmap as large as the directory
 // or its own header says, whichever is larger).  Its size holds the largest
-// side of them all; false when one of them cannot be read.
-bool iconSize(const QByteArray &b, Side2 &size)
+// side of them all, `count` and `pixelBytes` the pictures and the bytes of
+// 32-bit pixels they decode to together (the icon engine decodes every one
+// of them); false when one of them cannot be read.
+bool iconSize(const QByteArray &b, Side2 &size, qint64 &count, qint64 &pixelBytes)
 {
     if (!has(b, 0, 6))
         return false;
-    const qint64 count = le16(b, 4);
+    count = le16(b, 4);
     if (count == 0 || !has(b, 6, 16 * count))
         return false;
     Side2 largest;
+    pixelBytes = 0;
     for (qint64 k = 0; k < count; ++k) {
         const qint64 entry = 6 + 16 * k;
         const qint64 listedW = byteAt(b, entry) ? byteAt(b, entry) : 256;
@@ -221,6 +224,8 @@ bool iconSize(const QByteArray &b, Side2 &size)
             one = {std::max(listedW, one.w), std::max(listedH, one.h / 2)};
         }
         largest = {std::max(largest.w, one.w), std::max(largest.h, one.h)};
+        // Sides of up to 32 bits each: their product stays within 64 bits.
+        pixelBytes = std::min(pixelBytes + one.w * one.h * 4, std::numeric_limits<qint64>::max() / 2);
     }
     size = largest;
     return true;
@@ -255,10 +260,11 @@ bool pnmSize(const QByteArray &b, Side2 &size)
     return number(size.w) && number(size.h);
 }
 
-// The format the content begins with, of those whose size is read here;
-// "" for any other content.
 // The first directory of a TIFF (the picture its reader decodes): its
-// ImageWidth and ImageLength fields, in the file's byte order.
+// ImageWidth and ImageLength fields, in the file's byte order.  A field
+// listed twice is taken the first time, as the TIFF reader takes it (it
+// ignores the later ones); a first one the reader would not take as one
+// number is not read.
 bool tiffSize(const QByteArray &b, Side2 &size)
 {
     if (!has(b, 0, 8))
@@ -278,15 +284,20 @@ bool tiffSize(const QByteArray &b, Side2 &size)
             return false;
         const quint32 tag = u16(at);
         const quint32 type = u16(at + 2);
-        if ((tag != 256 && tag != 257) || u32(at + 4) != 1)
+        if (tag != 256 && tag != 257)
             continue;
+        qint64 &side = tag == 256 ? w : h;
+        if (side >= 0)
+            continue; // listed again: not read
+        if (u32(at + 4) != 1)
+            return false;
         // A SHORT stands first in the value field, a LONG fills it.
-        qint64 value = -1;
         if (type == 3)
-            value = u16(at + 8);
+            side = u16(at + 8);
         else if (type == 4)
-            value = u32(at + 8);
-        (tag == 256 ? w : h) = value;
+            side = u32(at + 8);
+        else
+            return false;
     }
     if (w < 0 || h < 0)
         return false;
@@ -294,6 +305,8 @@ bool tiffSize(const QByteArray &b, Side2 &size)
     return true;
 }
 
+// The format the content begins with, of those whose size is read here;
+// "" for any other content.
 QByteArray formatByContent(const QByteArray &b)
 {
     if (b.startsWith(pngSignature()))
@@ -413,7 +426,7 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
             return exam;
         }
         // A drawing: made self-contained, the pictures it holds examined
-        // within the same nesting.
+        // within the same nesting (cleanSvg counts them one drawing deeper).
         exam.drawing = true;
         exam.format = "svg";
         if (nesting.depth >= maxPictureDepth) {
@@ -421,9 +434,9 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
                                        .arg(nesting.depth));
             return exam;
         }
-        ++nesting.depth;
+        const qint64 before = nesting.pixelBytes;
         const SvgCleaning cleaning = cleanSvg(bytes, nesting);
-        --nesting.depth;
+        exam.heldBytes = nesting.pixelBytes - before;
         exam.dropped = cleaning.dropped;
         exam.namesOtherFiles = cleaning.namesOtherFiles;
         if (cleaning.refused || !cleaning.drawing || cleaning.bytes.isEmpty()) {
@@ -443,6 +456,8 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
         }
         Side2 size;
         bool read = false;
+        qint64 pictures = 1;
+        qint64 iconBytes = 0;
         if (format == "png")
             read = pngSize(bytes, 0, size);
         else if (format == "jpeg")
@@ -452,7 +467,7 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
         else if (format == "bmp")
             read = has(bytes, 0, 14) && dibSize(bytes, 14, size);
         else if (format == "ico" || format == "cur")
-            read = iconSize(bytes, size);
+            read = iconSize(bytes, size, pictures, iconBytes);
         else if (format == "tiff")
             read = tiffSize(bytes, size);
         else
@@ -464,6 +479,8 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
             return exam;
         }
         exam.size = boundedQSize(size);
+        exam.pictures = int(pictures);
+        exam.pixelBytes = iconBytes;
     }
     if (!exam.size.isValid() || exam.size.isEmpty()) {
         exam.check = malformed(QStringLiteral("does not tell its size in pixels before it is decoded"));
@@ -472,19 +489,39 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
     exam.check = checkPictureSize(exam.size);
     if (!exam.check.readable())
         return exam;
-    // Pictures held in a drawing are decoded all together with it.
-    const qint64 pixels = qint64(exam.size.width()) * exam.size.height() * 4;
-    if (nesting.depth > 0 && nesting.pixelBytes + pixels > maxPictureBytes) {
+    // The pictures of an icon are decoded together by the icon engine.
+    if (exam.pictures > 1 && exam.pixelBytes > maxPictureBytes) {
         exam.check = FileCheck::refused(
             FileCheck::TooLarge,
-            QStringLiteral("is too large to be drawn with the pictures before it: %1 x %2 pixels, more than %3 of "
-                           "pixels together")
+            QStringLiteral("is too large to be drawn: %1 pictures of up to %2 x %3 pixels, %4 of pixels together, "
+                           "more than %5")
+                .arg(exam.pictures)
                 .arg(exam.size.width())
                 .arg(exam.size.height())
+                .arg(mebibytes(exam.pixelBytes))
                 .arg(mebibytes(maxPictureBytes)));
         return exam;
     }
-    nesting.pixelBytes += pixels;
+    // A drawing is decoded together with the pictures it holds, a picture
+    // held in a drawing with the pictures before it.
+    const qint64 own = exam.pictures > 1 ? exam.pixelBytes : qint64(exam.size.width()) * exam.size.height() * 4;
+    if (nesting.pixelBytes + own > maxPictureBytes) {
+        exam.check = FileCheck::refused(
+            FileCheck::TooLarge,
+            (exam.heldBytes > 0 ? QStringLiteral("is too large to be drawn with the pictures it holds: %1 x %2 pixels "
+                                                 "and %3 of pictures, more than %4 of pixels together")
+                                      .arg(exam.size.width())
+                                      .arg(exam.size.height())
+                                      .arg(mebibytes(exam.heldBytes))
+                                : QStringLiteral("is too large to be drawn with the pictures before it: %1 x %2 pixels, "
+                                                 "more than %3 of pixels together")
+                                      .arg(exam.size.width())
+                                      .arg(exam.size.height()))
+                .arg(mebibytes(maxPictureBytes)));
+        return exam;
+    }
+    nesting.pixelBytes += own;
+    exam.pixelBytes = own + exam.heldBytes;
     return exam;
 }
 
@@ -496,12 +533,6 @@ PictureExam examinePicture(const QByteArray &bytes, const QString &path)
     if (!exam.check.readable())
         noteUnreadable(path, exam.check);
     return exam;
-}
-
-bool svgNamesOtherFiles(const QByteArray &bytes)
-{
-    const SvgCleaning cleaning = cleanSvg(bytes);
-    return cleaning.namesOtherFiles;
 }
 
 bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, FileCheck *why,
@@ -552,16 +583,6 @@ bool decodeExamined(const PictureExam &exam, const QString &path, QImage &image,
     if (why)
         *why = FileCheck();
     return true;
-}
-
-bool readPicture(const QString &path, QImage &image, FileCheck *why)
-{
-    image = QImage();
-    QByteArray bytes;
-    // readWholeFile notes a file it could not read itself.
-    if (!readWholeFile(path, bytes, why))
-        return false;
-    return decodePicture(bytes, path, image, why);
 }
 
 QSize boundedDrawnSize(const QSize &wanted, bool *clamped)

@@ -7,7 +7,7 @@
 //
 // Figures of text boxes, icons of the drawing settings, images of style
 // sheets, pictures held in a drawing ("data:" URIs): every picture read from
-// a file goes through examinePicture (readPicture, decodePicture, cleanSvg).
+// a file goes through examinePicture (decodePicture, decodeExamined, cleanSvg).
 
 #include "services/fileaccess.h"
 
@@ -42,18 +42,29 @@ FileCheck checkPictureSize(const QSize &size);
 // PNG (its IHDR), JPEG (its frame header), GIF (its screen, or its frames
 // where the screen gives no size),
 // BMP, ICO and CUR (every picture of the directory, by the PNG or bitmap
-// header each one really has, not by the size the directory claims), PBM,
-// PGM and PPM, TIFF (its first directory, the picture its reader decodes),
+// header each one really has, not by the size the directory claims; the
+// icon engine decodes all of them, so they are bounded together), PBM,
+// PGM and PPM, TIFF (its first directory, the picture its reader decodes,
+// each size by the first field that lists it, as that reader takes it),
 // and SVG drawings, made self-contained first (cleanSvg: every
 // picture a drawing holds in a "data:" URI is examined the same way, and
-// left out when it may not be decoded).  The picture readers must take the
-// bytes for the same format as this examination does, or they are refused.
+// left out when it may not be decoded; the drawing's own pixels and the
+// pictures it holds are bounded together).  The picture readers must take
+// the bytes for the same format as this examination does, or they are
+// refused.  (Of the other formats that hold several pictures, a GIF's
+// frames and a TIFF's further directories are not decoded by the icon
+// engine; ICNS, MNG and WebP are not read, their size not being read.)
 struct PictureExam
 {
     FileCheck check;     // readable(): may be decoded; otherwise why not
     QByteArray format;   // the picture reader to decode it with ("png", "jpeg", "gif", "bmp", "ico",
                          // "pbm", "pgm", "ppm", "tiff", "svg")
     QSize size;          // the size it decodes to (an icon: its largest picture)
+    int pictures = 1;    // the pictures it holds (an icon: every picture of its directory)
+    // Bytes of 32-bit pixels decoded at its own size: every picture of an
+    // icon; a drawing's own pixels with the pictures it holds (heldBytes).
+    qint64 pixelBytes = 0;
+    qint64 heldBytes = 0; // a drawing: the pictures it holds, at every depth
     QByteArray bytes;    // what is handed to the reader: a drawing self-contained, other formats as they are
     bool drawing = false; // an SVG drawing
     bool namesOtherFiles = false; // the drawing named files (left out)
@@ -91,14 +102,6 @@ bool decodePicture(const QByteArray &bytes, const QString &path, QImage &image, 
 bool decodeExamined(const PictureExam &exam, const QString &path, QImage &image, FileCheck *why = nullptr,
                     const DecodeAt &decodeAt = DecodeAt());
 
-// Reads the picture file `path` through the door (readWholeFile) and decodes
-// it with decodePicture.
-bool readPicture(const QString &path, QImage &image, FileCheck *why = nullptr);
-
-// Whether the SVG text `bytes` names a file outside itself that the SVG
-// reader would open: what cleanSvg leaves out as naming something outside.
-bool svgNamesOtherFiles(const QByteArray &bytes);
-
 // The state of one examination that goes into pictures held inside pictures:
 // how deep it is, and how many bytes of pixels the pictures examined so far
 // decode to together.
@@ -113,7 +116,9 @@ constexpr int maxPictureDepth = 4;
 
 // examinePicture without telling anything, within `nesting`: a picture held
 // inside another adds its pixels to the pictures before it, which may not
-// pass maxPictureBytes together.
+// pass maxPictureBytes together; a drawing adds its own pixels to those of
+// the pictures it holds.  `nesting.depth` is the number of drawings the
+// picture lies in (cleanSvg counts one more for the pictures it examines).
 PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting);
 
 // The size a picture is drawn at: `wanted` made as small as needed for its

@@ -211,7 +211,9 @@ ALLOWED = [
     ("plot/figurestore.cpp",
      "QImage image(result.drawn.width(),result.drawn.height(),QImage::Format_ARGB32_Premultiplied)",
      "a figure's drawing rendered into a picture of the size drawn"),
-    ("plot/figurestore.cpp", "figure->drawing=std::make_unique<QSvgRenderer>(exam.bytes)",
+    ("plot/figurestore.cpp", "QImage image(now,QImage::Format_ARGB32_Premultiplied)",
+     "a figure's drawing rendered into a picture of the size drawn first"),
+    ("plot/figurestore.cpp", "auto renderer=std::make_unique<QSvgRenderer>(exam.bytes)",
      "a figure's drawing read through the door and made self-contained by its examination "
      "(examinePicture): what it names by file is left out and told"),
     ("plot/textengines.cpp", "QwtText::setTextEngine(QwtText::RichText,new PaddedRichTextEngine)",

@@ -13,10 +13,12 @@
 // pictures whose decoded size is far beyond what the viewer draws: a picture
 // file, a figure's drawn size, and pictures inside pictures (a PNG in a
 // "data:" URI of an SVG symbol, a PNG inside an icon whose directory claims
-// less, under the icon's name and under a PNG's); the figure rows give
-// text-box figures just under the picture bound (one, and ten of them), one
-// that grows with the zoom past the drawn-size bound and one whose file is
-// not there.  Each road zooms in five steps after the opening, every figure
+// less, under the icon's name and under a PNG's; a TIFF listing its size
+// twice, an icon of many pictures, as a style sheet's image and as a
+// figure); the figure rows give text-box figures just under the picture
+// bound (one, and ten of them), drawings holding large pictures, small
+// pictures shown large, drawings inside drawings, one that grows with the
+// zoom past the drawn-size bound and one whose file is not there.  Each road zooms in five steps after the opening, every figure
 // drawn anew at each.  Rows of style sheets whose images are left out start
 // the viewer in a working folder that holds a pipe named ".png", which Qt
 // would try for an empty image name, and take a relative image beside the
@@ -41,6 +43,7 @@
 #include "plot/plotitems.h"
 #include "plot/netviscontrol.h"
 #include "services/fileaccess.h"
+#include "services/picturebound.h"
 #include "services/tarvomsg.h"
 
 #include "fakepictures.h"
@@ -353,8 +356,20 @@ struct Picture
     Plant plant;
     QStringList mentions; // what the note names (a path: relative to the row's folder)
     // The figure of Info_CS1 as drawn after the zoom steps ("" any).
-    QString figure;
+    QString figure = QString();
+    // Paths (relative to the row's folder) no line may name: pictures that
+    // are drawn whole.
+    QStringList unmentioned = QStringList();
+    // The resident peak the row may reach, past kRowMemoryKiB (pictures
+    // held by drawings within the decoding budget, kept while drawn).
+    qint64 extraMemoryKiB = 0;
 };
+
+// Writes the style sheet of the user folder with `rule` after it.
+bool appendRule(const QString &root, const QByteArray &rule)
+{
+    return appendToUserStyle(root, "\n" + rule + "\n");
+}
 
 // A figure just under the picture bound: 16384 x 4095 RGBA is 256 MiB decoded.
 constexpr quint32 kWideSide = 16384;
@@ -451,6 +466,81 @@ std::vector<Picture> pictures()
          },
          {},
          QStringLiteral("Info_CS1 4096 x 4096")},
+        // The TIFF reader takes the first of the sizes a directory lists.
+        {"picture of a style sheet: a TIFF listing its size twice, 16000 x 16000 first",
+         [](const QString &root, const QByteArray &) {
+             const QString tif = root + QStringLiteral("/demo/case1/twice.tif");
+             return writeFile(tif, tiffListing({{16000, 16000}, {16, 16}}, zlibZeros(quint64(16000) * 16000), 8))
+                    && appendRule(root, "QToolButton { image: url(" + QFile::encodeName(tif) + "); }");
+         },
+         {QStringLiteral("demo/case1/twice.tif"), QStringLiteral("16000 x 16000")}},
+        {"figure: a TIFF listing its size twice, 16000 x 16000 first",
+         [](const QString &root, const QByteArray &) {
+             return plantFigure(root, QStringLiteral("/demo/case1/twice.tif"),
+                                tiffListing({{16000, 16000}, {16, 16}}, zlibZeros(quint64(16000) * 16000), 8));
+         },
+         {QStringLiteral("demo/case1/twice.tif"), QStringLiteral("16000 x 16000")}},
+        // The icon engine decodes every picture of an icon.
+        {"picture of a style sheet: an ICO of 16 pictures of 8000 x 8000",
+         [](const QString &root, const QByteArray &) {
+             const QString ico = root + QStringLiteral("/demo/case1/many.ico");
+             return writeFile(ico, iconHoldingAll(std::vector<QByteArray>(16, hugePng(8000))))
+                    && appendRule(root, "QToolButton { image: url(" + QFile::encodeName(ico) + "); }");
+         },
+         {QStringLiteral("demo/case1/many.ico"), QStringLiteral("16 pictures")}},
+        // The SVG reader decodes the pictures a drawing holds at their own
+        // size, and keeps them while the drawing is drawn.
+        {"figure: six drawings each holding an 8000 x 8000 PNG",
+         [=](const QString &root, const QByteArray &) {
+             const QByteArray svg = svgHolding(hugePng(8000));
+             QByteArray boxes;
+             for (int i = 0; i < 6; ++i) {
+                 const QString file = root + QStringLiteral("/demo/case1/held%1.svg").arg(i);
+                 if (!writeFile(file, svg))
+                     return false;
+                 boxes += QStringLiteral("tBox, name=Held%1, x=%2, y=20000, vis.prop=(name), ")
+                              .arg(i)
+                              .arg(5000 + 2000 * i)
+                              .toUtf8()
+                          + figureOnly(QFile::encodeName(file)) + "\n";
+             }
+             return writeFile(root + geom, readFile(root + geom) + boxes);
+         },
+         // The third is past the opening's decoding budget.
+         {QStringLiteral("demo/case1/held2.svg"), QStringLiteral("budget")},
+         QString(),
+         {},
+         // The pictures the first two hold, kept while they are drawn, and
+         // one converted as it is decoded.
+         3 * (maxPictureBytes >> 10)},
+        {"figure: twenty 100 x 100 PNGs shown at 2000 x 2000",
+         [=](const QString &root, const QByteArray &) {
+             const QByteArray png = pngOf(Qt::darkGreen, 100);
+             QByteArray boxes;
+             for (int i = 0; i < 20; ++i) {
+                 const QString file = root + QStringLiteral("/demo/case1/small%1.png").arg(i);
+                 if (!writeFile(file, png))
+                     return false;
+                 boxes += QStringLiteral("tBox, name=Small%1, x=%2, y=20000, vis.prop=(name), ")
+                              .arg(i)
+                              .arg(5000 + 2000 * i)
+                              .toUtf8()
+                          + figureOnly(QFile::encodeName(file)) + ", figure.width=2000, figure.height=2000\n";
+             }
+             return writeFile(root + geom, readFile(root + geom) + boxes);
+         },
+         {},
+         QStringLiteral("Small7 2000 x 2000")},
+        {"figure: a drawing holding a drawing holding a drawing holding a PNG",
+         [=](const QString &root, const QByteArray &) {
+             const QString svg = root + QStringLiteral("/demo/case1/deep.svg");
+             const QByteArray deep =
+                 svgHolding(svgHolding(svgHolding(pngOf(Qt::darkGreen, 8)), "image/svg+xml"), "image/svg+xml");
+             return writeFile(svg, deep) && replaceIn(root + geom, kDemoFigure, figureOnly(QFile::encodeName(svg)));
+         },
+         {},
+         QStringLiteral("Info_CS1 64 x 64"),
+         {QStringLiteral("demo/case1/deep.svg")}},
         {"figure: a figure.file that does not exist",
          [=](const QString &root, const QByteArray &) {
              return replaceIn(root + geom, kDemoFigure,
@@ -473,6 +563,7 @@ struct Row : RoadReport
     // Paths (relative to the row's folder) no line may name: files the road
     // has no business with.
     QStringList unmentioned;
+    qint64 extraMemoryKiB = 0; // allowed past kRowMemoryKiB
     std::unique_ptr<QTemporaryDir> dir;
     QString setupError;
 
@@ -575,11 +666,10 @@ int runRoad(char *program)
             for (const auto &box : viewer.netVis.netData->tBoxes) {
                 const PlotItemRecord *items = plot->plotItems->find(box.first);
                 const QwtSymbol *symbol = items && items->symbol ? items->symbol->symbol() : nullptr;
-                if (symbol && symbol->style() == QwtSymbol::Pixmap)
-                    tell("FIGURE:", QStringLiteral("%1 %2 x %3")
-                                        .arg(box.first)
-                                        .arg(symbol->pixmap().width())
-                                        .arg(symbol->pixmap().height()));
+                if (symbol && symbol->style() == QwtSymbol::Pixmap) {
+                    const QSize drawn = symbol->size().isValid() ? symbol->size() : symbol->pixmap().size();
+                    tell("FIGURE:", QStringLiteral("%1 %2 x %3").arg(box.first).arg(drawn.width()).arg(drawn.height()));
+                }
             }
         }
         tell("STEP:", QStringLiteral("characteristics with the info tab"));
@@ -782,6 +872,8 @@ void TestWatchedRoad::runRoads()
     for (const Picture &picture : pictures()) {
         addRow(QLatin1String(picture.name), QString(), picture.mentions);
         m_rows.back()->figure = picture.figure;
+        m_rows.back()->unmentioned = picture.unmentioned;
+        m_rows.back()->extraMemoryKiB = picture.extraMemoryKiB;
         QVERIFY2(picture.plant(m_rows.back()->dir->path(), QByteArray()), picture.name);
     }
     // Images of a style sheet left out (not there), the viewer started in a
@@ -792,7 +884,7 @@ void TestWatchedRoad::runRoads()
     // by the watchdog.
     const QString work = QStringLiteral("work");
     const QByteArray leftOut = "\nQToolButton, QStatusBar, QLabel { background-image: url(gone.png); }\n"
-                               "QMainWindow, QMenuBar { border-image: url() 0 0 0 0 stretch; }\n"
+                               "QMainWindow, QMenuBar { image: url(); }\n"
                                "QWidget { image: url(file:///none.png); }\n";
     for (const Target &target : targets())
         for (const bool opened : {false, true}) {
@@ -969,7 +1061,7 @@ void TestWatchedRoad::namedFileRefused()
     QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep()));
     // The sanitizers' own memory (shadow, quarantine) comes on top of a
     // road's: there the watchdog's bound alone holds.
-    const qint64 memoryKiB = sanitized() ? kMemoryKiB : kRowMemoryKiB;
+    const qint64 memoryKiB = sanitized() ? kMemoryKiB : kRowMemoryKiB + r.extraMemoryKiB;
     QVERIFY2(r.child.peakKiB <= memoryKiB, qPrintable(QStringLiteral("%1 MiB, more than %2 MiB")
                                                           .arg(r.child.peakKiB / 1024)
                                                           .arg(memoryKiB / 1024)));
@@ -977,6 +1069,10 @@ void TestWatchedRoad::namedFileRefused()
     QCOMPARE(r.lastStep(), QStringLiteral("end"));
     if (!r.figure.isEmpty())
         QVERIFY2(r.tagged("FIGURE:").contains(r.figure), qPrintable(r.tagged("FIGURE:").join(", ")));
+    const QStringList lines = (r.child.out + QLatin1Char('\n') + r.child.err).split(QLatin1Char('\n'));
+    for (const QString &path : r.unmentioned)
+        QVERIFY2(!lines.filter(r.dir->path() + QLatin1Char('/') + path).size(),
+                 qPrintable(path + " told, though the road has no business with it:\n" + lines.filter(path).join('\n')));
     if (r.mentions.isEmpty())
         return;
     static const QRegularExpression refused(
@@ -986,16 +1082,12 @@ void TestWatchedRoad::namedFileRefused()
     for (const QString &mention : r.mentions)
         named << (mention.contains(QLatin1Char('/')) ? r.dir->path() + QLatin1Char('/') + mention : mention);
     bool told = false;
-    const QStringList lines = (r.child.out + QLatin1Char('\n') + r.child.err).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         if (told || line.startsWith(QLatin1String("STEP:")) || !refused.match(line).hasMatch())
             continue;
         told = std::all_of(named.begin(), named.end(), [&](const QString &n) { return line.contains(n); });
     }
     QVERIFY2(told, qPrintable(named.join(" and ") + " not told; the boxes:\n" + r.tagged("BOX:").join('\n')));
-    for (const QString &path : r.unmentioned)
-        QVERIFY2(!lines.filter(r.dir->path() + QLatin1Char('/') + path).size(),
-                 qPrintable(path + " told, though the road has no business with it:\n" + lines.filter(path).join('\n')));
 }
 
 int main(int argc, char **argv)

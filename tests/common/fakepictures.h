@@ -209,6 +209,63 @@ inline QByteArray tiffClaiming(int w, int h, bool bigEndian = false)
     return b;
 }
 
+// A TIFF of one strip of 8-bit grey pixels (`strip` as stored, compressed
+// with `compression`: 1 none, 8 deflate), in little-endian order, whose
+// first directory lists the sizes `sizes` one after the other, each as an
+// ImageWidth and an ImageLength field (the strip's rows: the first
+// ImageLength, as the TIFF reader takes it).
+inline QByteArray tiffListing(const std::vector<std::pair<quint32, quint32>> &sizes, const QByteArray &strip,
+                              int compression = 1)
+{
+    std::vector<std::pair<quint32, quint32>> fields; // tag, LONG value
+    for (const auto &size : sizes) {
+        fields.emplace_back(256u, size.first);
+        fields.emplace_back(257u, size.second);
+    }
+    const quint32 stripAt = 8;
+    const quint32 dirAt = stripAt + quint32(strip.size() + strip.size() % 2);
+    fields.insert(fields.end(), {{258u, 8u}, {259u, quint32(compression)}, {262u, 1u}, {273u, stripAt}, {277u, 1u},
+                                 {278u, sizes.empty() ? 1u : sizes.front().second}, {279u, quint32(strip.size())}});
+    QByteArray b("II*\0", 4);
+    b += QByteArray(4, '\0');
+    putLittle(b, 4, dirAt, 4);
+    b += strip;
+    if (strip.size() % 2)
+        b += '\0';
+    QByteArray dir(2 + 12 * int(fields.size()) + 4, '\0');
+    putLittle(dir, 0, quint32(fields.size()), 2);
+    for (int k = 0; k < int(fields.size()); ++k) {
+        putLittle(dir, 2 + 12 * k, fields[size_t(k)].first, 2);
+        putLittle(dir, 4 + 12 * k, 4, 2); // LONG
+        putLittle(dir, 6 + 12 * k, 1, 4);
+        putLittle(dir, 10 + 12 * k, fields[size_t(k)].second, 4);
+    }
+    return b + dir;
+}
+
+// An icon (type 1) or cursor (type 2) whose directory lists each of
+// `inside` (PNGs) as 16 x 16.
+inline QByteArray iconHoldingAll(const std::vector<QByteArray> &inside, int type = 1)
+{
+    const int count = int(inside.size());
+    QByteArray ico(6 + 16 * count, '\0');
+    putLittle(ico, 2, quint32(type), 2);
+    putLittle(ico, 4, quint32(count), 2);
+    quint32 at = quint32(ico.size());
+    for (int k = 0; k < count; ++k) {
+        const int entry = 6 + 16 * k;
+        ico[entry] = ico[entry + 1] = char(16);
+        putLittle(ico, entry + 4, 1, 2);
+        putLittle(ico, entry + 6, 32, 2);
+        putLittle(ico, entry + 8, quint32(inside[size_t(k)].size()), 4);
+        putLittle(ico, entry + 12, at, 4);
+        at += quint32(inside[size_t(k)].size());
+    }
+    for (const QByteArray &picture : inside)
+        ico += picture;
+    return ico;
+}
+
 // Every container a picture of the viewer comes in, each claiming or
 // holding a picture past the bound, in every way its header may differ
 // from its directory or its name.
@@ -234,5 +291,15 @@ inline std::vector<ClaimingPicture> claimingPictures()
         {"SVG", "svg", svgClaiming(20000, 20000), big},
         {"TIFF", "tiff", tiffClaiming(20000, 20000), big},
         {"TIFF in big-endian order", "tiff", tiffClaiming(20000, 20000, true), big},
+        // The reader takes the first of two sizes a directory lists.
+        {"TIFF listing its size twice, the first past the bound", "tiff",
+         tiffListing({{20000, 20000}, {16, 16}}, QByteArray(256, '\0')), big},
+        // Every picture of an icon is decoded by the icon engine: within the
+        // bound each, past it together.
+        {"ICO of five pictures of 4096 x 4096", "ico", iconHoldingAll(std::vector<QByteArray>(5, pngClaiming(4096, 4096))),
+         QStringLiteral("5 pictures of up to 4096 x 4096 pixels, 320 MiB of pixels together")},
+        {"CUR of five pictures of 4096 x 4096", "ico",
+         iconHoldingAll(std::vector<QByteArray>(5, pngClaiming(4096, 4096)), 2),
+         QStringLiteral("5 pictures of up to 4096 x 4096 pixels, 320 MiB of pixels together")},
     };
 }

@@ -21,6 +21,7 @@
 #include <qwt_symbol.h>
 #include <qwt_text.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -91,12 +92,42 @@ int redPixelsOnCanvas(QwtPlot *plot)
     return red;
 }
 
+// The size a box's figure is drawn at: the symbol's size, or its picture's
+// where it has none.
 QSize figureSize(const QwtPlotMarker *marker)
 {
     const QwtSymbol *symbol = marker->symbol();
     if (!symbol || symbol->style() != QwtSymbol::Pixmap)
         return QSize(-1, -1);
-    return symbol->pixmap().size();
+    return symbol->size().isValid() ? symbol->size() : symbol->pixmap().size();
+}
+
+// A drawing of 64 x 64 holding `picture` in a "data:" URI (and, with
+// `misplaced`, a circle inside a rectangle, which the SVG reader warns of
+// each time it parses the drawing), written as `name` in `dir`; its path.
+QString writeDrawingHolding(const QString &dir, const QString &name, const QByteArray &picture, bool misplaced = false)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"64\" height=\"64\">"
+                           + QByteArray(misplaced ? "<rect width=\"4\" height=\"4\"><circle r=\"2\"/></rect>" : "")
+                           + "<image width=\"64\" height=\"64\" xlink:href=\"data:image/png;base64,"
+                           + picture.toBase64() + "\"/></svg>";
+    if (!writeFile(path, svg))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A PNG of `w` x `h` red pixels.
+QByteArray redPng(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
 }
 
 } // namespace
@@ -139,6 +170,10 @@ private slots:
     void figureDecodedOnce_data();
     void figureDecodedOnce();
     void figureDecodingBudget();
+    void drawingsPayForThePicturesTheyHold();
+    void drawingParsedOnce();
+    void figureKeptAtMostItsOwnSize_data();
+    void figureKeptAtMostItsOwnSize();
     void figureNotReadListed_data();
     void figureNotReadListed();
     void drawingSharpWhenGrown();
@@ -958,6 +993,90 @@ void TestNetUpdateSymbols::figureDecodingBudget()
     QVERIFY2(listed[0].reason.contains(QLatin1String("decoding budget")), qPrintable(listed[0].reason));
     // Told once, not at every drawing.
     QCOMPARE(log.consoleCount(QStringLiteral("Could not read figure.file ") + paths[2]), 1);
+}
+
+// A drawing's figure pays from the opening's budget for the pictures it
+// holds too (the SVG reader decodes each at its own size and keeps it), not
+// only for the size it is rendered at.
+void TestNetUpdateSymbols::drawingsPayForThePicturesTheyHold()
+{
+    ViewFixture f;
+    f.engine().figures.setBudget(2 * (64 * 64 + 100 * 100) + 50);
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths << writeDrawingHolding(f.dir.path(), QStringLiteral("held%1.svg").arg(i), redPng(100, 100));
+    UnreadableFilesRecorder recorder;
+    QList<QSize> sizes;
+    for (const QString &path : paths) {
+        const element &box = addBox(f, {"vis=on", "vis.prop=(name)", "figure.file=" + path});
+        f.engine().updateTextBox(box, true);
+        sizes << figureSize(boxMarker(f));
+    }
+    QCOMPARE(sizes, (QList<QSize>{QSize(64, 64), QSize(64, 64), QSize(0, 0)}));
+    const std::vector<UnreadableFile> listed = recorder.files();
+    QCOMPARE(int(listed.size()), 1);
+    QCOMPARE(listed[0].file, paths[2]);
+    QVERIFY2(listed[0].reason.contains(QLatin1String("decoding budget")), qPrintable(listed[0].reason));
+}
+
+// A drawing is parsed (and the pictures it holds decoded) once when its
+// figure is first drawn, and not again at the zoom steps after it.
+void TestNetUpdateSymbols::drawingParsedOnce()
+{
+    ViewFixture f;
+    const QString path = writeDrawingHolding(f.dir.path(), QStringLiteral("held.svg"), redPng(10, 10), true);
+    LogCapture log;
+    addBox(f, {"vis=on", "vis.zoom=100;4", "vis.prop=(name)", "figure.file=" + path});
+    for (double height : {90.0, 60.0, 40.0, 30.0}) {
+        setVisibleHeight(f, height);
+        f.engine().zoomed(QRectF());
+    }
+    QCOMPARE(figureSize(boxMarker(f)), QSize(64 * 100 / 30, 64 * 100 / 30));
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Could not add child element")), 1);
+}
+
+// Columns: the box's properties besides its figure (a PNG of 20 x 10), the
+// view height, and the size the figure is drawn at.
+void TestNetUpdateSymbols::figureKeptAtMostItsOwnSize_data()
+{
+    QTest::addColumn<QStringList>("props");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QSize>("drawn");
+    QTest::newRow("asked larger") << QStringList{"vis=on", "figure.width=2000", "figure.height=1000"} << 100.0
+                                  << QSize(2000, 1000);
+    QTest::newRow("grown by the zoom") << QStringList{"vis=on", "vis.zoom=100;40"} << 5.0 << QSize(400, 200);
+    QTest::newRow("asked larger, grown by the zoom")
+        << QStringList{"vis=on", "vis.zoom=100;4", "figure.width=400", "figure.height=300"} << 25.0 << QSize(1600, 1200);
+    QTest::newRow("asked wider, lower") << QStringList{"vis=on", "figure.width=200", "figure.height=5"} << 100.0
+                                        << QSize(200, 5);
+}
+
+// A small picture shown large is kept decoded at its own size (or less) and
+// scaled as it is drawn: the figure holds no picture of the size drawn.
+void TestNetUpdateSymbols::figureKeptAtMostItsOwnSize()
+{
+    QFETCH(QStringList, props);
+    QFETCH(double, height);
+    QFETCH(QSize, drawn);
+    ViewFixture f;
+    const QString image = writeImage(f.dir.path(), QStringLiteral("fig.png"), 20, 10);
+    addBox(f, props << "vis.prop=(name)" << "figure.file=" + image);
+    setVisibleHeight(f, height);
+    f.engine().zoomed(QRectF());
+    QCOMPARE(figureSize(boxMarker(f)), drawn);
+    const QSize kept = boxMarker(f)->symbol()->pixmap().size();
+    QVERIFY2(kept.width() <= 20 && kept.height() <= 10 && !kept.isEmpty(),
+             qPrintable(QStringLiteral("kept at %1 x %2").arg(kept.width()).arg(kept.height())));
+    // Drawn at that size all the same: the box at the middle of a view of
+    // 200 x 200 units.
+    QwtPlot *plot = f.control->netPlot()->plot;
+    plot->setAxisScale(QwtPlot::xBottom, 0, 100);
+    plot->setAxisScale(QwtPlot::yLeft, 0, 100);
+    plot->resize(600, 400);
+    const int red = redPixelsOnCanvas(plot);
+    const QSize canvas = plot->canvas()->size();
+    const int expected = qMin(drawn.width(), canvas.width()) * qMin(drawn.height(), canvas.height());
+    QVERIFY2(red >= expected * 0.9, qPrintable(QStringLiteral("%1 red pixels, %2 expected").arg(red).arg(expected)));
 }
 
 // Columns: what the figure file is, and the reason told.

@@ -92,6 +92,13 @@ void TestPictureBound::decodes_data()
     QTest::addRow("svg with an embedded image")
         << svg("width=\"40\" height=\"30\"", "<image width=\"2\" height=\"2\" xlink:href=\"" + kDataPng + "\"/>")
         << QStringLiteral("d.svg") << QSize(40, 30);
+    // The TIFF reader takes the first size its directory lists.
+    QTest::addRow("tiff listing its size twice, the first as decoded")
+        << tiffListing({{16, 16}, {20000, 20000}}, QByteArray(16 * 16, '\x80')) << QStringLiteral("twice.tif")
+        << QSize(16, 16);
+    // An icon of pictures within the bound together: its first is decoded.
+    QTest::addRow("ico of two pictures") << iconHoldingAll({pngOf(Qt::blue, 8), pngOf(Qt::red, 4)})
+                                         << QStringLiteral("two.ico") << QSize(8, 8);
     QTest::addRow("png at the bound of a side") << encodedPicture(QImage(maxPictureSide, 1, QImage::Format_ARGB32), "png")
                                                 << QStringLiteral("side.png") << QSize(maxPictureSide, 1);
 }
@@ -190,6 +197,11 @@ void TestPictureBound::refuses_data()
     QTest::addRow("svg 20000 x 20000") << svg("width=\"20000\" height=\"20000\"") << "big.svg" << tooLarge
                                        << "20000 x 20000 pixels";
     QTest::addRow("svg view box only") << svg("viewBox=\"0 0 30000 10\"") << "box.svg" << tooLarge << "30000 x 10";
+    // A drawing's own pixels are decoded with the pictures it holds.
+    const QByteArray atBound = "data:image/png;base64," + pngClaiming(8192, 8192).toBase64();
+    QTest::addRow("svg at the bound holding a picture at the bound")
+        << svg("width=\"8192\" height=\"8192\"", "<image width=\"2\" height=\"2\" xlink:href=\"" + atBound + "\"/>")
+        << "held.svg" << tooLarge << "is too large to be drawn with the pictures it holds: 8192 x 8192 pixels";
     QTest::addRow("no picture") << QByteArray("just some text\n") << "text.png" << malformed << "no picture";
     QTest::addRow("cut-off png") << encodedPicture(QImage(30, 30, QImage::Format_ARGB32), "png").left(40) << "cut.png"
                                  << malformed << "";
@@ -222,7 +234,9 @@ void TestPictureBound::refusalIsNoted()
     }
     UnreadableFilesRecorder recorder;
     QImage image;
-    QVERIFY(!readPicture(file, image));
+    QByteArray bytes;
+    QVERIFY(readWholeFile(file, bytes));
+    QVERIFY(!decodePicture(bytes, file, image));
     const std::vector<UnreadableFile> noted = recorder.files();
     QCOMPARE(noted.size(), size_t(1));
     QCOMPARE(noted.front().file, file);

@@ -61,6 +61,8 @@ private slots:
     void heldPictureLeftOutAndTold();
     void heldPictureWithinTheBoundKept_data();
     void heldPictureWithinTheBoundKept();
+    void drawingsInsideDrawings_data();
+    void drawingsInsideDrawings();
 };
 
 // Each way a drawing can name an outside file: the file's name is gone from
@@ -260,6 +262,9 @@ void TestSvgSafety::heldPictureLeftOutAndTold_data()
                               + "\"/></svg>");
     QTest::addRow("two pictures past the bound together")
         << two << QByteArray() << QStringLiteral("is too large to be drawn with the pictures before it: 8192 x 8192");
+    QTest::addRow("a drawing at the bound holding a picture at the bound")
+        << svgHolding(svgHolding(atBound, "image/png", "width=\"8192\" height=\"8192\""), "image/svg+xml")
+        << QByteArray() << QStringLiteral("is too large to be drawn with the pictures it holds: 8192 x 8192");
     QByteArray capitals = svgHolding(encodedPicture(smallPicture(), "png"));
     capitals.replace("\"data:", "\"DATA:");
     QTest::addRow("DATA: in capitals, a file name to the renderer")
@@ -324,6 +329,51 @@ void TestSvgSafety::heldPictureWithinTheBoundKept()
     // The picture covers the drawing beside the red square.
     QCOMPARE(rendered(c.bytes).pixelColor(30, 30).alpha(), 255);
     QVERIFY(rendered(c.bytes).pixelColor(30, 30) != QColor(Qt::red));
+}
+
+// Drawings held inside drawings, the deepest holding a PNG: each level
+// counts once, whether the outermost drawing is cleaned itself or examined
+// as a picture file is.  Drawings nested up to maxPictureDepth deep are
+// kept whole; one inside maxPictureDepth drawings is left out, told with
+// that depth.
+void TestSvgSafety::drawingsInsideDrawings_data()
+{
+    QTest::addColumn<int>("drawings");
+    QTest::addColumn<bool>("examined");
+    for (int drawings = 1; drawings <= maxPictureDepth + 1; ++drawings)
+        for (const bool examined : {false, true})
+            QTest::addRow("%d drawings, %s", drawings, examined ? "examined as a picture file" : "cleaned")
+                << drawings << examined;
+}
+
+void TestSvgSafety::drawingsInsideDrawings()
+{
+    QFETCH(int, drawings);
+    QFETCH(bool, examined);
+    const QByteArray png = encodedPicture(smallPicture(), "png");
+    QByteArray svg = png;
+    for (int level = 0; level < drawings; ++level)
+        svg = svgHolding(svg, level == 0 ? "image/png" : "image/svg+xml");
+    QStringList dropped;
+    QByteArray bytes;
+    if (examined) {
+        const PictureExam exam = examinePicture(svg, QStringLiteral("/ws/deep.svg"));
+        QVERIFY2(exam.check.readable(), qPrintable(exam.check.words));
+        dropped = exam.dropped;
+        bytes = exam.bytes;
+    } else {
+        const SvgCleaning c = cleanSvg(svg);
+        dropped = c.dropped;
+        bytes = c.bytes;
+    }
+    if (drawings <= maxPictureDepth) {
+        QVERIFY2(dropped.isEmpty(), qPrintable(dropped.join('\n')));
+        QVERIFY(bytes.contains(";base64,"));
+    } else {
+        QVERIFY2(dropped.filter(QStringLiteral("is a drawing inside %1 drawings, deeper than is read").arg(maxPictureDepth))
+                         .size() == 1,
+                 qPrintable(dropped.join('\n')));
+    }
 }
 
 QTEST_MAIN(TestSvgSafety)
