@@ -54,7 +54,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -259,13 +261,38 @@ void TarvoViewer::openFile(QString fileName)
         return;
     }
     m_opening = true;
-    guardedEntry("TarvoViewer::openFile", [&] {
-        if (fileName.endsWith(QStringLiteral(".qss"), Qt::CaseSensitive))
+    const bool styleSheet = fileName.endsWith(QStringLiteral(".qss"), Qt::CaseSensitive);
+    // An opening that ends in an exception (out of memory or any other) is
+    // refused like one whose file gives no network: the status bar and one
+    // box that names the file and says what happened.  What it had put in
+    // place stays as it is.
+    QString stopped;
+    try {
+        if (styleSheet)
             applyStyleSheetFile(fileName);
         else
             openWorkspaceFile(fileName);
-    });
+    } catch (const std::bad_alloc &e) {
+        qCritical("TarvoViewer::openFile: %s", e.what());
+        stopped = QStringLiteral("there was not enough memory for it (std::bad_alloc)");
+    } catch (const std::exception &e) {
+        qCritical("TarvoViewer::openFile: %s", e.what());
+        stopped = QStringLiteral("it ended in an error (%1)").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        qCritical("TarvoViewer::openFile: unknown exception");
+        stopped = QStringLiteral("it ended in an unknown error");
+    }
+    if (!stopped.isEmpty())
+        guardedEntry("TarvoViewer::openFile", [&] { tellStoppedOpening(fileName, styleSheet, stopped); });
     m_opening = false;
+}
+
+void TarvoViewer::tellStoppedOpening(const QString &fileName, bool styleSheet, const QString &why)
+{
+    if (!styleSheet)
+        statusBar()->showMessage(QStringLiteral("Invalid Workspace"));
+    TarvoMsg::message(TarvoMsg::MsgCritical,
+                      QStringLiteral("Could not open %1:\n%2.").arg(QDir::toNativeSeparators(fileName), why), this);
 }
 
 void TarvoViewer::applyStyleSheetFile(const QString &fileName)

@@ -44,8 +44,10 @@ public:
     ~TarvoViewer() override;
 
     // The whole road of opening `fileName` (or applying it as the style
-    // sheet when it ends with ".qss"). Never throws: a failure is logged as
-    // critical. Refused, with a log line, while another opening runs.
+    // sheet when it ends with ".qss"). Never throws: an opening that ends in
+    // an exception is logged as critical and told like a refused one (the
+    // status bar, one box naming the file). Refused, with a log line, while
+    // another opening runs.
     void openFile(QString fileName);
     // The data steps of an opening: the network read by openFile takes the
     // place of the shown one; formulas, results, plot settings.
@@ -167,6 +169,10 @@ private slots:
 private:
     // openFile's steps after the style-sheet test.
     void openWorkspaceFile(const QString &fileName);
+    // An opening of `fileName` that ended in an exception, `why` in words:
+    // "Invalid Workspace" in the status bar (not for a style sheet) and one
+    // critical box.
+    void tellStoppedOpening(const QString &fileName, bool styleSheet, const QString &why);
     // A style sheet file opened or dropped: applied when it can be read,
     // else told, and the style sheet in use stays.
     void applyStyleSheetFile(const QString &fileName);

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -350,8 +351,9 @@ QString quoted(const QString &path)
 }
 
 // The copy of the image at `path` that Qt may open, named after its bytes;
-// "" when the image cannot be used, `why` then tells why.
-QString copyOf(const QString &path, FileCheck &why)
+// "" when the image cannot be used, `why` then tells why.  `size` is the
+// size Qt decodes it to.
+QString copyOf(const QString &path, FileCheck &why, QSize &size)
 {
     QByteArray bytes;
     if (!readWholeFile(path, bytes, &why))
@@ -365,6 +367,7 @@ QString copyOf(const QString &path, FileCheck &why)
     if (!why.readable())
         return QString();
     bytes = exam.bytes;
+    size = exam.size;
     QTemporaryDir *folder = copyFolder();
     if (!folder) {
         why = FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be copied: no private folder for it"));
@@ -427,6 +430,7 @@ private:
     const QString m_base;
     SafeStyleSheet m_safe;
     std::map<QString, QString> m_copies; // by the image's path: its copy ("" left out)
+    std::set<QString> m_counted;         // the copies whose pixels are in m_safe.pictureBytes
     std::set<std::pair<QString, QString>> m_told;
 
     // The given text of the tokens [a, b).
@@ -579,13 +583,37 @@ private:
         auto known = m_copies.find(path);
         if (known == m_copies.end()) {
             FileCheck why;
-            const QString copy = copyOf(path, why);
+            QSize size;
+            QString copy = copyOf(path, why, size);
             if (copy.isEmpty())
                 tell(path, (why.words.isEmpty() ? QStringLiteral("could not be used") : why.words)
                                + QStringLiteral("; the image is left out"));
+            else if (!countPicture(copy, size, path))
+                copy.clear();
             known = m_copies.emplace(path, copy).first;
         }
         return known->second.isEmpty() ? QString() : quoted(known->second);
+    }
+
+    // Counts the pixels of the picture `copy` (of `path`), decoded to
+    // `size`, once; false (told) when the sheet's pictures would pass the
+    // bound together.
+    bool countPicture(const QString &copy, const QSize &size, const QString &path)
+    {
+        if (m_counted.count(copy))
+            return true;
+        const qint64 bytes = qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
+        if (m_safe.pictureBytes + bytes > maxPictureBytes) {
+            tell(path, QStringLiteral("is %1 x %2 pixels: with the pictures named before it, the style sheet's "
+                                      "pictures would take more than %3 MiB decoded; the image is left out")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(maxPictureBytes >> 20));
+            return false;
+        }
+        m_counted.insert(copy);
+        m_safe.pictureBytes += bytes;
+        return true;
     }
 
     // One statement [a, b): a declaration, an at-rule without block, or
@@ -786,6 +814,7 @@ SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile
     const QString left = unchecked(safe.text);
     if (!left.isEmpty()) {
         safe.text.clear();
+        safe.pictureBytes = 0;
         safe.refused.push_back(UnreadableFile{
             sheetFile, QStringLiteral("names a file or a property in a way that cannot be checked (%1); the style sheet is not used")
                            .arg(left)});
@@ -793,9 +822,18 @@ SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile
     return safe;
 }
 
+void sizePixmapCacheFor(qint64 pictureBytes)
+{
+    // The room Qt gives the cache by itself, taken before the first change.
+    static const int defaultKiB = QPixmapCache::cacheLimit();
+    const qint64 pictureKiB = (qBound(qint64(0), pictureBytes, maxPictureBytes) + 1023) / 1024;
+    QPixmapCache::setCacheLimit(int(defaultKiB + pictureKiB));
+}
+
 QString styleSheetWithSafeImages(const QString &sheet, const QString &sheetFile)
 {
     const SafeStyleSheet safe = makeStyleSheetSafe(sheet, sheetFile);
+    sizePixmapCacheFor(safe.pictureBytes);
     if (!safe.refused.empty()) {
         QString text = QStringLiteral("The style sheet %1 names what cannot be used; it is left out:\n")
                            .arg(QDir::toNativeSeparators(sheetFile));

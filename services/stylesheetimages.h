@@ -20,6 +20,14 @@
 //  - comments are dropped.
 // Each thing left out is told once: the image with why, or the declaration
 // with why.
+//
+// Qt keeps a picture of a style sheet decoded in its pixmap cache and takes
+// it from there for each widget the rule styles; a picture larger than the
+// room left in the cache (10 MB by default) is decoded again for every
+// widget, each keeping its own copy: a wallpaper behind every widget of the
+// window took minutes and gigabytes.  The cache is therefore given room for
+// the pictures of the sheet in use, which together are held to the bound of
+// one picture (maxPictureBytes).
 
 #include "services/fileaccess.h"
 
@@ -33,6 +41,11 @@ struct SafeStyleSheet
     // What was left out, and why: the path of an image, or the text of a
     // declaration or rule.
     std::vector<UnreadableFile> refused;
+    // What the pictures it names take decoded, as 32-bit pixels, each
+    // picture once however often it is named; built-in resources not
+    // counted.  At most maxPictureBytes: a picture that would pass it is
+    // left out and told.
+    qint64 pictureBytes = 0;
 };
 
 // The style sheet `sheet` made safe.  A relative image name is taken from
@@ -44,8 +57,14 @@ struct SafeStyleSheet
 SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile);
 
 // makeStyleSheetSafe, with what was left out told in a warning that names
-// the style sheet `sheetFile`; the text to hand to Qt.
+// the style sheet `sheetFile`; the text to hand to Qt, at once: the pixmap
+// cache is already sized for its pictures (sizePixmapCacheFor).
 QString styleSheetWithSafeImages(const QString &sheet, const QString &sheetFile);
+
+// Gives Qt's pixmap cache its default room and room for `pictureBytes` of
+// style-sheet pictures on top (those of the sheet about to be set; the
+// room of an earlier sheet's pictures goes).
+void sizePixmapCacheFor(qint64 pictureBytes);
 
 // The folder below `tempFolder` that holds this process's private copies of
 // style-sheet images is named "tarvo-sheet-<process id>-XXXXXX" and holds

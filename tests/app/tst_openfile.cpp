@@ -41,7 +41,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <new>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -391,6 +393,117 @@ private slots:
                  qPrintable(recorder.boxes.first()));
         QVERIFY(log.count(QtWarningMsg, QStringLiteral("config file does not exist")) >= 1);
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+    }
+
+    // An opening that ends in an exception: out of memory, another error,
+    // an unknown one; thrown while the file is read (the network on screen
+    // not touched yet), while the case's plot settings are read (the new
+    // network in place), or while a style sheet is read.
+    void stoppedOpeningShowsOneBox_data()
+    {
+        QTest::addColumn<QString>("how");     // "command line", "dialog", "drop"
+        QTest::addColumn<QString>("opened");  // "demo" or "style sheet"
+        QTest::addColumn<QString>("thrower"); // the file whose reading throws (its name's end)
+        QTest::addColumn<QString>("thrown");  // "bad_alloc", "runtime_error", "unknown"
+        QTest::addColumn<QString>("words");
+        QTest::newRow("out of memory reading the topology, command line")
+            << "command line" << "demo" << "/demo.geom" << "bad_alloc" << "there was not enough memory for it (std::bad_alloc).";
+        QTest::newRow("an error reading the case configuration, Open dialog")
+            << "dialog" << "demo" << "/demo.geom.cfg" << "runtime_error" << "it ended in an error (thrown in a test).";
+        QTest::newRow("an unknown error reading the topology, drop")
+            << "drop" << "demo" << "/demo.geom" << "unknown" << "it ended in an unknown error.";
+        QTest::newRow("out of memory reading the plot settings, command line")
+            << "command line" << "demo" << "/plotsettings.ini" << "bad_alloc" << "there was not enough memory for it (std::bad_alloc).";
+        QTest::newRow("out of memory reading a style sheet, drop")
+            << "drop" << "style sheet" << "/look.qss" << "bad_alloc" << "there was not enough memory for it (std::bad_alloc).";
+        QTest::newRow("an error reading a style sheet, Open dialog")
+            << "dialog" << "style sheet" << "/look.qss" << "runtime_error" << "it ended in an error (thrown in a test).";
+    }
+
+    // The opening is told as a refused one is: one critical box (the real
+    // box, answered) naming the file and what happened, "Invalid Workspace"
+    // for a workspace; what is shown stays, and the next opening works.
+    void stoppedOpeningShowsOneBox()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, opened);
+        QFETCH(QString, thrower);
+        QFETCH(QString, thrown);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString sheet = dir.filePath(QStringLiteral("look.qss"));
+        QVERIFY(writeFile(sheet, "QToolTip { color: #654321; }\n"));
+        const QString path = opened == QLatin1String("demo") ? kDemoScen : sheet;
+
+        LogCapture log;
+        TarvoViewer window;
+        const QString inUse = QStringLiteral("QToolTip { color: #123456; }");
+        qApp->setStyleSheet(inUse);
+        const bool intoShown = thrower != QLatin1String("/plotsettings.ini");
+        if (intoShown && opened == QLatin1String("demo"))
+            window.openFile(kDemoScen);
+        const QString title = window.windowTitle();
+        const QString status = window.statusBar()->currentMessage();
+        const QList<int> counts = countsOf(window.netData);
+        QWidget *const central = window.centralWidget();
+
+        bool threw = false;
+        setBeforeOpenHook([&](const QString &file) {
+            if (threw || !file.endsWith(thrower))
+                return;
+            threw = true;
+            if (thrown == QLatin1String("bad_alloc"))
+                throw std::bad_alloc();
+            if (thrown == QLatin1String("runtime_error"))
+                throw std::runtime_error("thrown in a test");
+            throw 52;
+        });
+        {
+            BoxRecorder recorder;
+            if (how == QLatin1String("command line")) {
+                window.openFile(TarvoViewer::commandLineFile({QStringLiteral("TarvoViewer"), path}));
+            } else if (how == QLatin1String("drop")) {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(path)});
+                dropOn(&window, &data);
+            } else {
+                TarvoDialogs::ChooserGuard guard([path](const TarvoDialogs::Request &) {
+                    TarvoDialogs::Answer a;
+                    a.accepted = true;
+                    a.fileName = path;
+                    return a;
+                });
+                window.findChild<QAction *>(QStringLiteral("actionOpen"))->trigger();
+            }
+            setBeforeOpenHook(nullptr);
+            QVERIFY(threw);
+            QCOMPARE(recorder.boxes.size(), 1);
+            QCOMPARE(recorder.boxes.first(), QStringLiteral("Critical: Could not open %1:\n%2").arg(QDir::toNativeSeparators(path), words));
+        }
+        QVERIFY(!window.isOpening());
+        if (opened == QLatin1String("style sheet")) {
+            QCOMPARE(qApp->styleSheet(), inUse);
+            QCOMPARE(window.statusBar()->currentMessage(), status);
+        } else {
+            QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+            if (intoShown) {
+                // Thrown before anything on screen changed: the network shown stays.
+                QCOMPARE(window.windowTitle(), title);
+                QCOMPARE(countsOf(window.netData), counts);
+                QCOMPARE(window.centralWidget(), central);
+            }
+        }
+        // The next opening goes its way.
+        window.openFile(path);
+        if (opened == QLatin1String("style sheet")) {
+            QCOMPARE(qApp->styleSheet(), QStringLiteral("QToolTip { color: #654321; }\n"));
+        } else {
+            QVERIFY2(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished")),
+                     qPrintable(window.statusBar()->currentMessage()));
+            QCOMPARE(countsOf(window.netData), headlessCounts(kDemoScen));
+        }
+        qApp->setStyleSheet(QString());
     }
 
     // A file that gives no case, opened from the command line, the Open

@@ -44,9 +44,11 @@
 #include "plot/netviscontrol.h"
 #include "services/fileaccess.h"
 #include "services/picturebound.h"
+#include "services/stylesheetimages.h"
 #include "services/tarvomsg.h"
 
 #include "fakepictures.h"
+#include "opencounter.h"
 #include "roadchild.h"
 #include "testfiles.h"
 
@@ -632,18 +634,50 @@ void tellPeakMemory()
             tell("MEM:", QString::fromLatin1(line.simplified()));
 }
 
+// The pictures' copies of the style sheets named in TARVO_COUNT_SHEET_PICTURES
+// (separated by ':'), each with the count of its opens from now on: the
+// copies are named by their bytes, so the sheets made safe here give the
+// copies the window's sheets will name.
+std::vector<std::pair<QString, std::unique_ptr<OpenCounter>>> countSheetPictures()
+{
+    std::vector<std::pair<QString, std::unique_ptr<OpenCounter>>> counters;
+    const QString sheets = QString::fromUtf8(qgetenv("TARVO_COUNT_SHEET_PICTURES"));
+    static const QRegularExpression url(QStringLiteral("url\\(\"([^\"]*)\"\\)"));
+    for (const QString &sheet : sheets.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        // Read through the door, as the window reads it: the sheet lies in a
+        // watched folder.
+        QByteArray bytes;
+        if (!readWholeFile(sheet, bytes))
+            tell("DECODES:", QStringLiteral("cannot be read: %1").arg(sheet));
+        auto m = url.globalMatch(makeStyleSheetSafe(QString::fromUtf8(bytes), sheet).text);
+        while (m.hasNext()) {
+            const QString copy = m.next().captured(1);
+            counters.emplace_back(copy, std::make_unique<OpenCounter>(copy));
+            if (!counters.back().second->isValid())
+                tell("DECODES:", QStringLiteral("cannot be counted: %1").arg(copy));
+        }
+    }
+    return counters;
+}
+
 int runRoad(char *program)
 {
     boundAddressSpace();
     RoadApplication app(program);
     const QString scenario = QString::fromUtf8(qgetenv("TARVO_NAMED_SCENARIO"));
     const QString style = QString::fromUtf8(qgetenv("TARVO_NAMED_STYLE"));
+    const auto sheetPictures = countSheetPictures();
+    auto tellDecodes = [&](const QString &after) {
+        for (const auto &picture : sheetPictures)
+            tell("DECODES:", QStringLiteral("%1 %2").arg(after).arg(picture.second->count()));
+    };
     TarvoMsg::BoxHold boxes;
     {
         tell("STEP:", QStringLiteral("window and the user's style sheet"));
         TarvoViewer viewer;
         viewer.show();
         viewer.grab();
+        tellDecodes(QStringLiteral("start"));
         tell("STEP:", QStringLiteral("opening"));
         viewer.openFile(scenario);
         tell("STEP:", QStringLiteral("drawing"));
@@ -692,9 +726,11 @@ int runRoad(char *program)
             button->click();
         else
             tell("MISSING:", QStringLiteral("pushButton_applyAndSave"));
+        tellDecodes(QStringLiteral("opening"));
         tell("STEP:", QStringLiteral("style sheet opened"));
         viewer.openFile(style);
         viewer.grab();
+        tellDecodes(QStringLiteral("style sheet opened"));
         tell("STEP:", QStringLiteral("closing"));
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TarvoCharact2D *>(w))
@@ -819,10 +855,13 @@ private slots:
     void roadWithoutNamedFiles();
     void namedFileRefused_data();
     void namedFileRefused();
+    void sheetPictureDecodedOnce_data();
+    void sheetPictureDecodedOnce();
 
 private:
     std::vector<std::unique_ptr<Row>> m_rows;
     std::map<QString, const Row *> m_byName;
+    QStringList m_sheetPictureRows; // rows whose style sheet puts a picture behind every widget
     bool m_roadsRun = false;
     // Runs the roads of every row at once, each in a child of its own, the
     // first time a test needs them.
@@ -921,6 +960,26 @@ void TestWatchedRoad::runRoads()
                  qPrintable(name));
         row.child.workingDirectory = root + QLatin1Char('/') + work;
     }
+
+    // A wallpaper behind every widget: a plain photograph's size, and a
+    // large one, in the user folder's style sheet or in a .qss opened.
+    for (const QSize &wall : {QSize(2560, 1440), QSize(6000, 4000)})
+        for (const bool opened : {false, true}) {
+            const QString name = QStringLiteral("style sheet: a %1 x %2 JPEG behind every widget, in %3")
+                                     .arg(wall.width())
+                                     .arg(wall.height())
+                                     .arg(opened ? QStringLiteral("a .qss opened")
+                                                 : QStringLiteral("the user folder's stylesheet.qss"));
+            addRow(name, QString(), QStringList());
+            m_sheetPictureRows << name;
+            Row &row = *m_rows.back();
+            const QString sheet = row.dir->path() + QLatin1Char('/') + (opened ? kOpenedStyle : userDir() + QStringLiteral("/stylesheet.qss"));
+            QVERIFY2(writeFile(QFileInfo(sheet).path() + QStringLiteral("/wall.jpg"),
+                               gradientPicture(wall.width(), wall.height(), "jpeg")),
+                     qPrintable(name));
+            QVERIFY2(writeFile(sheet, "QWidget { background-image: url(wall.jpg); }\n"), qPrintable(name));
+            row.child.environment.insert(QStringLiteral("TARVO_COUNT_SHEET_PICTURES"), sheet);
+        }
 
     std::vector<WatchedChild *> children;
     for (auto &row : m_rows)
@@ -1088,6 +1147,39 @@ void TestWatchedRoad::namedFileRefused()
         told = std::all_of(named.begin(), named.end(), [&](const QString &n) { return line.contains(n); });
     }
     QVERIFY2(told, qPrintable(named.join(" and ") + " not told; the boxes:\n" + r.tagged("BOX:").join('\n')));
+}
+
+void TestWatchedRoad::sheetPictureDecodedOnce_data()
+{
+    runRoads();
+    QTest::addColumn<QString>("row");
+    for (const QString &row : m_sheetPictureRows)
+        QTest::newRow(qPrintable(row)) << row;
+}
+
+// The picture a style sheet puts behind every widget is decoded once, at
+// the start or when the sheet is opened, and not again for the widgets the
+// opening makes; the road goes to its end within the bounds of time and
+// memory.
+void TestWatchedRoad::sheetPictureDecodedOnce()
+{
+    QFETCH(QString, row);
+    const Row &r = *m_byName.at(row);
+    const bool opened = row.endsWith(QLatin1String("opened"));
+    QVERIFY2(!r.child.killedByWatchdog(), qPrintable(r.child.summary() + " at " + r.lastStep() + "; " + r.tagged("DECODES:").join(", ")));
+    const qint64 memoryKiB = sanitized() ? kMemoryKiB : kRowMemoryKiB;
+    QVERIFY2(r.child.peakKiB <= memoryKiB,
+             qPrintable(QStringLiteral("%1 MiB, more than %2 MiB").arg(r.child.peakKiB / 1024).arg(memoryKiB / 1024)));
+    QVERIFY2(r.child.succeeded(), qPrintable(r.child.summary() + " at " + r.lastStep() + "\n" + r.tail(15)));
+    QCOMPARE(r.lastStep(), QStringLiteral("end"));
+    // One picture, told after each of three steps: decoded once at the step
+    // that applies its sheet, never again.
+    const QStringList decodes = r.tagged("DECODES:");
+    const QStringList expected = opened ? QStringList{QStringLiteral("start 0"), QStringLiteral("opening 0"),
+                                                      QStringLiteral("style sheet opened 1")}
+                                        : QStringList{QStringLiteral("start 1"), QStringLiteral("opening 1"),
+                                                      QStringLiteral("style sheet opened 1")};
+    QCOMPARE(decodes, expected);
 }
 
 int main(int argc, char **argv)

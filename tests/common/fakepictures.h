@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,23 @@ inline QByteArray pngOf(const QColor &color, int side = 8)
     QImage image(side, side, QImage::Format_ARGB32);
     image.fill(color);
     return encodedPicture(image);
+}
+
+// A picture of `width` x `height` pixels, a gradient from `from` to `to`
+// (as a photograph or a wallpaper is: a JPEG of it is small on disk, large
+// decoded), in `format`.
+inline QByteArray gradientPicture(int width, int height, const QByteArray &format, const QColor &from = Qt::darkBlue,
+                                  const QColor &to = Qt::cyan)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const double t = height > 1 ? double(y) / (height - 1) : 0.0;
+        const QRgb rgb = qRgb(int(from.red() + t * (to.red() - from.red())), int(from.green() + t * (to.green() - from.green())),
+                              int(from.blue() + t * (to.blue() - from.blue())));
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line, line + width, rgb);
+    }
+    return encodedPicture(image, format);
 }
 
 // The CRC-32 of PNG chunks.

@@ -8,16 +8,23 @@
 // test runs.
 
 #include "services/fileaccess.h"
+#include "services/picturebound.h"
 #include "services/stylesheetimages.h"
 
 #include "fakepictures.h"
+#include "opencounter.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPixmapCache>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,6 +93,20 @@ QStringList urlNames(const QString &text, bool *allPlain)
     return names;
 }
 
+// The url() names of a sheet made safe, in their order.
+QStringList copiesNamed(const QString &text)
+{
+    static const QRegularExpression url(QStringLiteral("url\\(\"([^\"]*)\"\\)"));
+    QStringList names;
+    auto m = url.globalMatch(text);
+    while (m.hasNext()) {
+        const QString name = m.next().captured(1);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
 } // namespace
 
 // What becomes of a declaration.
@@ -112,6 +133,10 @@ private slots:
     void relativeBesideTheSheet();
     void sameImageOnce();
     void usedImageShows();
+    void picturesDecodedOnce_data();
+    void picturesDecodedOnce();
+    void picturesBoundTogether_data();
+    void picturesBoundTogether();
     void leftOverCopiesRemoved();
 
 private:
@@ -459,6 +484,134 @@ void TestStyleSheetImages::usedImageShows()
                             .text);
     const QImage shot = label.grab().toImage();
     QCOMPARE(QColor(shot.pixel(20, 20)), QColor(Qt::red));
+}
+
+void TestStyleSheetImages::picturesDecodedOnce_data()
+{
+    QTest::addColumn<QString>("sheet"); // %1, %2: the pictures
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QByteArray>("format");
+    const QSize wall(2560, 1440);
+    QTest::newRow("a 2560 x 1440 JPEG behind every widget")
+        << "QWidget { background-image: url(%1); }" << QList<QSize>{wall} << QByteArray("jpeg");
+    QTest::newRow("a 2560 x 1440 PNG as the border image of every label")
+        << "QLabel { border-image: url(%1) 0 0 0 0 stretch; }" << QList<QSize>{wall} << QByteArray("png");
+    QTest::newRow("a 2560 x 1440 JPEG in the background of every button")
+        << "QPushButton { background: white url(%1) no-repeat; }" << QList<QSize>{wall} << QByteArray("jpeg");
+    QTest::newRow("a 2560 x 1440 and a 3000 x 2000 JPEG, the first named twice")
+        << "QLabel { background-image: url(%1); } QPushButton { background-image: url(%2); }\n"
+           "QPushButton:hover { background-image: url(%1); }"
+        << QList<QSize>{wall, QSize(3000, 2000)} << QByteArray("jpeg");
+}
+
+// A picture a sheet names is decoded once however many widgets its rules
+// style: Qt keeps it in its pixmap cache, which has room for the sheet's
+// pictures; a picture past the room would be decoded for every widget.
+void TestStyleSheetImages::picturesDecodedOnce()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList files;
+    for (int i = 0; i < sizes.size(); ++i) {
+        files << dir.filePath(QStringLiteral("wall%1.%2").arg(i).arg(QString::fromLatin1(format)));
+        QFile out(files.last());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        // Each row's pictures their own: no copy is in the cache before.
+        out.write(gradientPicture(sizes[i].width(), sizes[i].height(), format, QColor(QTest::currentDataTag()[2] * 2 % 256, 20, 90 + 40 * i)));
+    }
+    QString named = sheet;
+    for (const QString &file : files)
+        named = named.arg(file);
+    QPixmapCache::clear();
+    const QString safe = styleSheetWithSafeImages(named, dir.filePath(QStringLiteral("look.qss")));
+    const QStringList copies = copiesNamed(safe);
+    QCOMPARE(copies.size(), files.size());
+    std::vector<std::unique_ptr<OpenCounter>> opens;
+    for (const QString &copy : copies) {
+        opens.push_back(std::make_unique<OpenCounter>(copy));
+        QVERIFY(opens.back()->isValid());
+    }
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    for (int i = 0; i < 30; ++i) {
+        layout->addWidget(new QLabel(QStringLiteral("label %1").arg(i)));
+        layout->addWidget(new QPushButton(QStringLiteral("button %1").arg(i)));
+    }
+    qApp->setStyleSheet(safe);
+    window.show();
+    window.grab();
+    qApp->setStyleSheet(QString());
+    for (int i = 0; i < copies.size(); ++i)
+        QVERIFY2(opens[size_t(i)]->count() == 1,
+                 qPrintable(QStringLiteral("%1 x %2 decoded %3 times")
+                                .arg(sizes[i].width())
+                                .arg(sizes[i].height())
+                                .arg(opens[size_t(i)]->count())));
+}
+
+void TestStyleSheetImages::picturesBoundTogether_data()
+{
+    QTest::addColumn<QString>("sheet"); // %1 ... %3: the pictures, %4 a built-in one
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<qint64>("pictureBytes");
+    QTest::addColumn<QList<int>>("leftOut"); // the pictures told
+    const QString builtIn = QStringLiteral(":/iconsToolBar/crystal_project_icons/32x32/actions/search.png");
+    QTest::newRow("one picture") << "QLabel { background-image: url(%1); }" << QList<QSize>{QSize(2560, 1440)}
+                                 << qint64(2560) * 1440 * 4 << QList<int>();
+    QTest::newRow("one picture named three times")
+        << "QLabel { background-image: url(%1); } QPushButton { border-image: url(%1) 0 0 0 0 stretch; }"
+           " QWidget { background: url('%1'); }"
+        << QList<QSize>{QSize(100, 50)} << qint64(100) * 50 * 4 << QList<int>();
+    QTest::newRow("two pictures and a built-in one")
+        << "QLabel { background-image: url(%1); } QPushButton { background-image: url(%2); } QMenu { image: url(%4); }"
+        << QList<QSize>{QSize(100, 50), QSize(30, 20)} << qint64(100 * 50 + 30 * 20) * 4 << QList<int>();
+    QTest::newRow("three pictures, the second past the bound with the first")
+        << "QLabel { background-image: url(%1); } QPushButton { background-image: url(%2); } QMenu { background-image: url(%3); }"
+        << QList<QSize>{QSize(6000, 6000), QSize(6000, 6000), QSize(40, 40)} << qint64(6000 * 6000 + 40 * 40) * 4
+        << QList<int>{1};
+}
+
+// The pictures of a sheet are counted once each, and together held to the
+// bound of one picture: one that would pass it is left out and told, so the
+// cache sized for them stays within the bound.
+void TestStyleSheetImages::picturesBoundTogether()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(qint64, pictureBytes);
+    QFETCH(QList<int>, leftOut);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList files;
+    for (int i = 0; i < sizes.size(); ++i) {
+        files << dir.filePath(QStringLiteral("picture%1.jpg").arg(i));
+        QFile out(files.last());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(gradientPicture(sizes[i].width(), sizes[i].height(), "jpeg", QColor(10 * i, 80, 40)));
+    }
+    QString named = sheet;
+    for (int i = 0; i < 3; ++i)
+        named.replace(QStringLiteral("%%1").arg(i + 1), files.value(i));
+    named.replace(QStringLiteral("%4"), QStringLiteral(":/iconsToolBar/crystal_project_icons/32x32/actions/search.png"));
+    const SafeStyleSheet safe = makeStyleSheetSafe(named, dir.filePath(QStringLiteral("look.qss")));
+    QCOMPARE(safe.pictureBytes, pictureBytes);
+    QVERIFY(safe.pictureBytes <= maxPictureBytes);
+    QStringList told;
+    for (const UnreadableFile &f : safe.refused)
+        told << f.file + QLatin1Char(' ') + f.reason;
+    QCOMPARE(told.size(), leftOut.size());
+    for (int i = 0; i < leftOut.size(); ++i) {
+        QVERIFY2(told[i].startsWith(files[leftOut[i]] + QStringLiteral(" is 6000 x 6000 pixels"))
+                     && told[i].contains(QStringLiteral("256 MiB")) && told[i].contains(QStringLiteral("left out")),
+                 qPrintable(told[i]));
+        QVERIFY2(!safe.text.contains(QFileInfo(files[leftOut[i]]).fileName()), qPrintable(safe.text));
+    }
+    QCOMPARE(copiesNamed(safe.text).size() - (named.contains(QLatin1Char(':')) && sheet.contains(QStringLiteral("%4")) ? 1 : 0),
+             sizes.size() - leftOut.size());
 }
 
 // The copies a viewer that was killed left behind go at the next start: only
