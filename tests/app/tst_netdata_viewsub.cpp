@@ -647,22 +647,37 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("after"); // "new network", "closed", "kept"
-        QTest::newRow("scen2 of the demo") << kDemoScen2 << "new network";
+        // The colour property of the main plot when the window opens; ""
+        // the case's own, to which the opening returns.
+        QTest::addColumn<QString>("colorFunc");
+        QTest::newRow("scen2 of the demo") << kDemoScen2 << "new network" << QString();
+        QTest::newRow("scen2, the window coloured by another property")
+            << kDemoScen2 << "new network" << QStringLiteral("t");
         QTest::newRow("a network without CS2")
-            << QStringLiteral(TARVO_SOURCE_DIR "/tests/data/openroad/ws/caseA/caseA.geom") << "closed";
+            << QStringLiteral(TARVO_SOURCE_DIR "/tests/data/openroad/ws/caseA/caseA.geom") << "closed"
+            << QString();
         QTest::newRow("a file that gives no network")
-            << QStringLiteral(TARVO_SOURCE_DIR "/tests/data/openroad/ws/style.QSS") << "kept";
+            << QStringLiteral(TARVO_SOURCE_DIR "/tests/data/openroad/ws/style.QSS") << "kept" << QString();
     }
 
     void subnetWindowAfterAnotherOpening()
     {
         QFETCH(QString, file);
         QFETCH(QString, after);
+        QFETCH(QString, colorFunc);
         TarvoViewer viewer;
         viewer.resize(1200, 900);
         viewer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
         viewer.openFile(kDemoScen);
+        if (!colorFunc.isEmpty()) {
+            // The main plot turned to another property, on its range.
+            PlotSettings &s = viewer.netVis.netPlot()->settings;
+            s.colorFunc = colorFunc;
+            s.nodeColorFunc = colorFunc;
+            viewer.netData.minMax(colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
+            viewer.netVis.netUpdate().updatePlot(false, 1, 1);
+        }
         emit viewer.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
         const QList<NetData_viewSub *> windows =
             viewer.netVis.netPlot()->findChildren<NetData_viewSub *>();
@@ -703,9 +718,22 @@ private slots:
             return;
         }
         QVERIFY(viewer.windowTitle().endsWith(QLatin1String("SCEN: scen2")));
-        // The main plot shows another range: the row tests something.
-        QVERIFY(barRange(main) != rangeBefore);
-        QCOMPARE(barRange(own), barRange(main));
+        if (colorFunc.isEmpty()) {
+            // The main plot shows another range: the row tests something.
+            QVERIFY(barRange(main) != rangeBefore);
+            QCOMPARE(barRange(own), barRange(main));
+        } else {
+            // The window keeps its property; its bar spans the new
+            // network's values of it.
+            QCOMPARE(own->settings.colorFunc, colorFunc);
+            QVERIFY(main->settings.colorFunc != colorFunc);
+            double lo = 0;
+            double hi = 0;
+            viewer.netData.minMax(colorFunc, lo, hi, own->settings.absColor);
+            const QString range = QStringLiteral("%1 .. %2").arg(lo, 0, 'f', 2).arg(hi, 0, 'f', 2);
+            QVERIFY(range != rangeBefore);
+            QCOMPARE(barRange(own), range);
+        }
         // Every element of the window holds the new model's values.
         QVERIFY(!window->ownModel().edges.empty());
         for (const auto &entry : window->ownModel().nodes)
@@ -713,8 +741,8 @@ private slots:
         for (const auto &entry : window->ownModel().edges)
             QCOMPARE(entry.second.value(key), viewer.netData.edges.at(entry.first).value(key));
         QVERIFY(window->ownModel().nodes.at(node).value(key) != valueBefore);
-        // Coloured by the new values as the main plot's bar shows them (the
-        // main plot draws the closed sub-network as its symbol).
+        // Coloured by the new values as the bar shows them (the main plot
+        // draws the closed sub-network as its symbol).
         const element &pipeNow = viewer.netData.edges.at(pipe);
         const double pipeValue = (viewer.netData.nodes.at(pipeNow.value(keyNode1)).value(key).toDouble()
                                   + viewer.netData.nodes.at(pipeNow.value(keyNode2)).value(key).toDouble())
@@ -723,7 +751,7 @@ private slots:
         for (const auto &drawn : {qMakePair(edgeColor(own, pipe), pipeValue),
                                   qMakePair(nodeColor(own, node), nodeValue)}) {
             const int hue = QColor(drawn.first).hsvHue();
-            const int shown = barHue(main, drawn.second);
+            const int shown = barHue(colorFunc.isEmpty() ? main : own, drawn.second);
             QVERIFY2(std::abs(hue - shown) <= 12,
                      qPrintable(QStringLiteral("%1 at %2: hue %3, the main bar shows %4")
                                     .arg(drawn.first)
