@@ -232,6 +232,37 @@ void NetData_viewSub::on_actionUpdatePlot()
     });
 }
 
+bool NetData_viewSub::showNewNetwork()
+{
+    if (mainView->netData->assembledSubnets.count(subnetName) == 0) {
+        // Its elements would be the earlier network's, shown as current.
+        close();
+        return false;
+    }
+    guardedEntry("NetData_viewSub::showNewNetwork", [&] { takeColorRange(); });
+    on_actionUpdatePlot();
+    return true;
+}
+
+void NetData_viewSub::takeColorRange()
+{
+    // The range belongs to the values, not to the window's choices: the
+    // settings copy keeps its label mode, axes and functions, and takes the
+    // range of the network now shown.
+    PlotSettings &s = m_ownView->netPlot()->settings;
+    const NetPlot *mainPlot = mainView->netPlot();
+    if (s.colorFunc == mainPlot->settings.colorFunc && s.absColor == mainPlot->settings.absColor) {
+        s.minVal_edgeColor = mainPlot->settings.minVal_edgeColor;
+        s.maxVal_edgeColor = mainPlot->settings.maxVal_edgeColor;
+        m_ownView->netPlot()->colorValuesMissing = mainPlot->colorValuesMissing;
+        return;
+    }
+    // The main plot has turned to another property since the window opened:
+    // the range of the window's own property over the whole network.
+    mainView->netData->minMax(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
+    m_ownView->netPlot()->colorValuesMissing = !(s.minVal_edgeColor <= s.maxVal_edgeColor);
+}
+
 void NetData_viewSub::on_actionConfigure_View_triggered(QString state)
 {
     guardedEntry("NetData_viewSub::on_actionConfigure_View_triggered", [&] {

@@ -55,6 +55,13 @@ public:
     // copied again).  No item of the window triggers it.
     void on_actionUpdatePlot();
 
+    // The main window opened another network: the window shows the new
+    // network's elements under its own settings, coloured on the colour
+    // range the new network's values give (the main plot's, as at the
+    // window's opening).  Closes the window, and returns false, when the new
+    // network has no sub-network of the window's name.
+    bool showNewNetwork();
+
     // The tool bar's entries, connected by setupToolbar (the form has no
     // such objects).
     // A non-empty state becomes the label mode; an empty one advances it.
@@ -85,6 +92,8 @@ private:
     void setupNet();
     // Redraws after the label mode changed.
     void relabel();
+    // The colour range of the own settings from the main view's model.
+    void takeColorRange();
 
     Ui_NetData_viewSub *ui;
     QString subnetName;

@@ -357,6 +357,8 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
         setupDocks();
         addUnreadable(m_unreadable, unreadable.files());
     }
+    // After the docks: the colour range of the new network is set.
+    showNewNetworkInSubnetWindows();
     // The element the docks showed belongs to the model just discarded; the
     // new view starts without a current element.
     if (TarvoPropViewer *props = findWidget<TarvoPropViewer>())
@@ -499,6 +501,17 @@ void TarvoViewer::openSubnetView(QString name)
         window->show();
         window->activateWindow();
     });
+}
+
+void TarvoViewer::showNewNetworkInSubnetWindows()
+{
+    // A window closed before (deleted later) is no window to show.
+    const QList<NetData_viewSub *> windows = netVis.netPlot()->findChildren<NetData_viewSub *>(
+        QString(), Qt::FindDirectChildrenOnly);
+    for (NetData_viewSub *window : windows) {
+        if (window->isVisible())
+            window->showNewNetwork();
+    }
 }
 
 QMenu *TarvoViewer::createPopupMenu()

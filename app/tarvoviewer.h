@@ -203,6 +203,9 @@ private:
     // Gives a value table the main plot's settings, the categories and the
     // search dock as they are now, and wires it (once).
     void wireValueTable(TarvoVecTable *table);
+    // After an opening: every open sub-network window shows the new
+    // network, or closes where the new network has no such sub-network.
+    void showNewNetworkInSubnetWindows();
     // The status line when no element has a value of the colour property
     // (after the last apply of the Configure Draw dialog); "" otherwise.
     QString colorValuesNote() const;

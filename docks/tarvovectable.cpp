@@ -364,6 +364,10 @@ void TarvoVecTable::updateTable()
     }
     busy = false;
     TarvoMsg::debug(QStringLiteral("... update finished."));
+    // The update emptied the own plot: a plot tab left showing draws the
+    // new rows at once (shown later, the tab draws them as it comes up).
+    if (currentIndex() == 1)
+        showPlot();
     // A pattern that is no valid expression matches nothing: said, not left
     // to an empty table.
     if (patternFault.isEmpty()) {

@@ -6,7 +6,9 @@
 #include "app/tarvoviewer.h"
 
 #include "docks/tarvonetlayerseditor.h"
+#include "docks/tarvopropviewer.h"
 #include "docks/tarvovectable.h"
+#include "filemenu.h"
 #include "logcapture.h"
 #include "model/keys.h"
 #include "plot/netpicker.h"
@@ -32,6 +34,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPointer>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -97,6 +100,42 @@ void fillFixture(NetData &net)
     element &box = net.tBoxes[QStringLiteral("S1|box")];
     box[keyName] = QStringLiteral("S1|box");
     box[keyType] = QStringLiteral("tBox");
+}
+
+const QString kDemoScen2 = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/scen2/scen2.scen");
+
+// The range a plot's colour bar shows.
+QString barRange(const NetPlot *plot)
+{
+    const QwtScaleWidget *bar = plot->plot->axisWidget(QwtPlot::yRight);
+    if (!bar || !bar->isColorBarEnabled())
+        return QStringLiteral("no bar");
+    return QStringLiteral("%1 .. %2")
+        .arg(bar->colorBarInterval().minValue(), 0, 'f', 2)
+        .arg(bar->colorBarInterval().maxValue(), 0, 'f', 2);
+}
+
+// The hue the plot's colour bar shows for `v`; -1 without a bar.
+int barHue(const NetPlot *plot, double v)
+{
+    const QwtScaleWidget *bar = plot->plot->axisWidget(QwtPlot::yRight);
+    if (!bar || !bar->isColorBarEnabled() || !bar->colorMap())
+        return -1;
+    return bar->colorMap()->color(bar->colorBarInterval(), v).hsvHue();
+}
+
+// The colour an edge of the plot is drawn in; "" when it is not drawn.
+QString edgeColor(const NetPlot *plot, const QString &name)
+{
+    const PlotItemRecord *r = plot->plotItems->find(name);
+    return r && r->curve ? r->curve->pen().color().name() : QString();
+}
+
+// The colour a node's symbol is filled with; "" when it has none.
+QString nodeColor(const NetPlot *plot, const QString &name)
+{
+    const PlotItemRecord *r = plot->plotItems->find(name);
+    return r && r->symbol && r->symbol->symbol() ? r->symbol->symbol()->brush().color().name() : QString();
 }
 
 QStringList namesOf(const elements &container)
@@ -594,6 +633,149 @@ private slots:
             ++compared;
         }
         QVERIFY(compared >= 3);
+    }
+
+    // File > Open of another network with a sub-network window open: the
+    // window shows the new network (its elements and values the new
+    // model's, its colour bar the new range as the main plot shows it, its
+    // edges and nodes coloured by the new values on that bar, its own
+    // label mode kept), and a click in it still fills the docks, with the
+    // new network's element; where the new
+    // network has no such sub-network the window closes; a file that gives
+    // no network keeps the network on screen, and the window with it.
+    void subnetWindowAfterAnotherOpening_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("after"); // "new network", "closed", "kept"
+        // The colour property of the main plot when the window opens; ""
+        // the case's own, to which the opening returns.
+        QTest::addColumn<QString>("colorFunc");
+        QTest::newRow("scen2 of the demo") << kDemoScen2 << "new network" << QString();
+        QTest::newRow("scen2, the window coloured by another property")
+            << kDemoScen2 << "new network" << QStringLiteral("t");
+        QTest::newRow("a network without CS2")
+            << QStringLiteral(TARVO_SOURCE_DIR "/tests/data/openroad/ws/caseA/caseA.geom") << "closed"
+            << QString();
+        QTest::newRow("a file that gives no network")
+            << QStringLiteral(TARVO_SOURCE_DIR "/tests/data/openroad/ws/style.QSS") << "kept" << QString();
+    }
+
+    void subnetWindowAfterAnotherOpening()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, after);
+        QFETCH(QString, colorFunc);
+        TarvoViewer viewer;
+        viewer.resize(1200, 900);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.openFile(kDemoScen);
+        if (!colorFunc.isEmpty()) {
+            // The main plot turned to another property, on its range.
+            PlotSettings &s = viewer.netVis.netPlot()->settings;
+            s.colorFunc = colorFunc;
+            s.nodeColorFunc = colorFunc;
+            viewer.netData.minMax(colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
+            viewer.netVis.netUpdate().updatePlot(false, 1, 1);
+        }
+        emit viewer.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        const QList<NetData_viewSub *> windows =
+            viewer.netVis.netPlot()->findChildren<NetData_viewSub *>();
+        QCOMPARE(windows.size(), 1);
+        QPointer<NetData_viewSub> window = windows.first();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // A window setting of its own, which the new network keeps.
+        window->on_actionConfigure_View_triggered(QStringLiteral("name only"));
+        NetPlot *own = window->ownView()->netPlot();
+        NetPlot *main = viewer.netVis.netPlot();
+        const QString pipe = QStringLiteral("CS2|S_a1");
+        const QString node = QStringLiteral("CS2|A1");
+        const QString key = own->settings.colorFunc;
+        QCOMPARE(barRange(own), barRange(main));
+        const QString rangeBefore = barRange(own);
+        const QString pipeBefore = edgeColor(own, pipe);
+        const QString nodeBefore = nodeColor(own, node);
+        const QString valueBefore = window->ownModel().nodes.at(node).value(key);
+        QVERIFY(!pipeBefore.isEmpty() && !nodeBefore.isEmpty() && !valueBefore.isEmpty());
+
+        openThroughFileMenu(viewer, file);
+
+        if (after == QLatin1String("closed")) {
+            QVERIFY(viewer.netData.assembledSubnets.count(QStringLiteral("CS2")) == 0);
+            QTRY_VERIFY(window.isNull());
+            return;
+        }
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("View Assembled Subnet CS2"));
+        QCOMPARE(own->settings.label_mode, QStringLiteral("name only"));
+        if (after == QLatin1String("kept")) {
+            QCOMPARE(viewer.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+            QCOMPARE(barRange(own), rangeBefore);
+            QCOMPARE(edgeColor(own, pipe), pipeBefore);
+            QCOMPARE(nodeColor(own, node), nodeBefore);
+            QCOMPARE(window->ownModel().nodes.at(node).value(key), valueBefore);
+            return;
+        }
+        QVERIFY(viewer.windowTitle().endsWith(QLatin1String("SCEN: scen2")));
+        if (colorFunc.isEmpty()) {
+            // The main plot shows another range: the row tests something.
+            QVERIFY(barRange(main) != rangeBefore);
+            QCOMPARE(barRange(own), barRange(main));
+        } else {
+            // The window keeps its property; its bar spans the new
+            // network's values of it.
+            QCOMPARE(own->settings.colorFunc, colorFunc);
+            QVERIFY(main->settings.colorFunc != colorFunc);
+            double lo = 0;
+            double hi = 0;
+            viewer.netData.minMax(colorFunc, lo, hi, own->settings.absColor);
+            const QString range = QStringLiteral("%1 .. %2").arg(lo, 0, 'f', 2).arg(hi, 0, 'f', 2);
+            QVERIFY(range != rangeBefore);
+            QCOMPARE(barRange(own), range);
+        }
+        // Every element of the window holds the new model's values.
+        QVERIFY(!window->ownModel().edges.empty());
+        for (const auto &entry : window->ownModel().nodes)
+            QCOMPARE(entry.second.value(key), viewer.netData.nodes.at(entry.first).value(key));
+        for (const auto &entry : window->ownModel().edges)
+            QCOMPARE(entry.second.value(key), viewer.netData.edges.at(entry.first).value(key));
+        QVERIFY(window->ownModel().nodes.at(node).value(key) != valueBefore);
+        // Coloured by the new values as the bar shows them (the main plot
+        // draws the closed sub-network as its symbol).
+        const element &pipeNow = viewer.netData.edges.at(pipe);
+        const double pipeValue = (viewer.netData.nodes.at(pipeNow.value(keyNode1)).value(key).toDouble()
+                                  + viewer.netData.nodes.at(pipeNow.value(keyNode2)).value(key).toDouble())
+                                 / 2;
+        const double nodeValue = viewer.netData.nodes.at(node).value(key).toDouble();
+        for (const auto &drawn : {qMakePair(edgeColor(own, pipe), pipeValue),
+                                  qMakePair(nodeColor(own, node), nodeValue)}) {
+            const int hue = QColor(drawn.first).hsvHue();
+            const int shown = barHue(colorFunc.isEmpty() ? main : own, drawn.second);
+            QVERIFY2(std::abs(hue - shown) <= 12,
+                     qPrintable(QStringLiteral("%1 at %2: hue %3, the main bar shows %4")
+                                    .arg(drawn.first)
+                                    .arg(drawn.second)
+                                    .arg(hue)
+                                    .arg(shown)));
+        }
+
+        // A click on the window's inlet node (outside the sub-network's
+        // frame) fills the docks with the new network's node.
+        QTRY_VERIFY(!window->ownView()->netUpdate().labelTimer.isActive());
+        const QString inlet = QStringLiteral("N_cs2_in");
+        const PlotItemRecord *r = own->plotItems->find(inlet);
+        QVERIFY(r && r->symbol);
+        QWidget *canvas = own->plot->canvas();
+        const QPoint at = own->transform(r->symbol->value()).toPoint();
+        QVERIFY(canvas->rect().contains(at));
+        QSignalSpy current(&viewer, &TarvoViewer::currentEleChanged);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.at(0).at(0).toString(), inlet);
+        TarvoPropViewer *props = viewer.findWidget<TarvoPropViewer>();
+        QVERIFY(props);
+        QCOMPARE(props->windowTitle(), QStringLiteral("Properties of N_cs2_in of type n"));
     }
 
     // ShowInfo: the record's text as a log line in batch mode; nothing for

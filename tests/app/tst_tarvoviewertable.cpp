@@ -8,11 +8,16 @@
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvosearch.h"
 #include "docks/tarvovectable.h"
+#include "filemenu.h"
 #include "logcapture.h"
 #include "receiverprobe.h"
 #include "model/element.h"
 #include "plot/plotsettings.h"
 #include "plot/netplot.h"
+#include "plot/plotitems.h"
+
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
 #include "wiringcheck.h"
 
 #include <QtTest>
@@ -23,6 +28,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -52,6 +59,23 @@ QStringList menuTexts(QMenu *menu)
     return texts;
 }
 
+
+const QString kDemoScen2 = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/scen2/scen2.scen");
+
+// The pixels of the table's plot canvas that are not its background.
+int drawnPixels(TarvoVecTable *table)
+{
+    NetPlot *plot = table->ownPlot();
+    const QImage image = plot->plot->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = plot->settings.canvasColor().rgb() & 0xffffff;
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            drawn += (line[x] & 0xffffff) != background ? 1 : 0;
+    }
+    return drawn;
+}
 
 // Deletes every value table now.
 void deleteTables()
@@ -264,6 +288,58 @@ private slots:
         QCOMPARE(shown, (QStringList{"View Properties", "--", "Zoom and Center"}));
         m_window->contextMenuRunner = nullptr;
         deleteTables();
+    }
+
+    // Plot tab chosen and left showing, then File > Open: the tab draws the
+    // network of the refreshed rows (the new model's, on their own colour
+    // range) without being chosen again.
+    void plotTabDrawnAfterAnotherOpening_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("the same scenario again") << kDemoScen;
+        QTest::newRow("another scenario") << kDemoScen2;
+    }
+
+    void plotTabDrawnAfterAnotherOpening()
+    {
+        QFETCH(QString, file);
+        // Each row opens its own table.
+        const auto closeTables = qScopeGuard([] { deleteTables(); });
+        m_window->openFile(kDemoScen);
+        m_action->trigger();
+        QCOMPARE(openTables().size(), 1);
+        TarvoVecTable *table = openTables().first();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QTabBar *tabs = table->findChild<QTabBar *>();
+        QVERIFY(tabs);
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        QCOMPARE(table->currentIndex(), 1);
+        const int drawnBefore = drawnPixels(table);
+        QVERIFY2(drawnBefore > 2000, qPrintable(QString::number(drawnBefore)));
+
+        openThroughFileMenu(*m_window, file);
+
+        QCOMPARE(table->currentIndex(), 1);
+        NetPlot *plot = table->ownPlot();
+        QVERIFY(plot->isVisible());
+        const int drawnAfter = drawnPixels(table);
+        QVERIFY2(drawnAfter > drawnBefore / 2,
+                 qPrintable(QStringLiteral("%1 pixels drawn before the opening, %2 after")
+                                .arg(drawnBefore)
+                                .arg(drawnAfter)));
+        // The new model's elements, on the range of their values.
+        const NetData &own = table->ownModel();
+        QVERIFY(!own.edges.empty());
+        for (const auto &edge : own.edges)
+            QVERIFY2(plot->plotItems->find(edge.first), qPrintable(edge.first));
+        const PlotSettings &s = plot->settings;
+        for (const auto &node : own.nodes)
+            QCOMPARE(node.second.value(s.colorFunc), m_window->netData.nodes.at(node.first).value(s.colorFunc));
+        double lo = 0;
+        double hi = 0;
+        own.minMax(s.colorFunc, lo, hi, s.absColor);
+        QCOMPARE(s.minVal_edgeColor, lo);
+        QCOMPARE(s.maxVal_edgeColor, hi);
     }
 
     // "Open Characteristics" only when the current element has "echar" or

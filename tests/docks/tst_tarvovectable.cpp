@@ -243,6 +243,8 @@ private slots:
     void ownModelTakenWhenFirstAskedFor();
     void plotTab();
     void plotTabThrowing();
+    void plotTabShownDrawsEveryRefresh_data();
+    void plotTabShownDrawsEveryRefresh();
     void plotRangeEnds_data();
     void plotRangeEnds();
     void closeDeletes();
@@ -1028,6 +1030,52 @@ void TestTarvoVecTable::plotTabThrowing()
     w->setCurrentIndex(1);
     QVERIFY(!quietMode());
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TarvoVecTable::showPlot")), 1);
+}
+
+// A plot tab left showing draws the rows of every refresh of the table that
+// reaches it from the docks (the categories, "show in table" of the
+// categories and of the search), without being chosen again.
+void TestTarvoVecTable::plotTabShownDrawsEveryRefresh_data()
+{
+    QTest::addColumn<QString>("start");  // category shown when the tab is chosen
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QStringList>("drawn");  // edges of the plot afterwards
+    // A refilled list makes its first category ("fromSearch") current.
+    QTest::newRow("the categories change") << "pipes" << "categories" << QStringList{"P1", "P2", "V1"};
+    QTest::newRow("a category is shown") << "fromSearch" << "show category" << QStringList{"P1", "P2"};
+    QTest::newRow("the search's rows are shown") << "pipes" << "search" << QStringList{"P1", "P2", "V1"};
+}
+
+void TestTarvoVecTable::plotTabShownDrawsEveryRefresh()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, road);
+    QFETCH(QStringList, drawn);
+    auto w = makeTable(QStringLiteral("L"), fixtureCats());
+    w->on_showCat(start);
+    w->show();
+    w->setCurrentIndex(1);
+    QVERIFY(w->ownPlot()->plotItems->find(QStringLiteral("P1")));
+
+    if (road == QLatin1String("categories")) {
+        CatMap cats = fixtureCats();
+        cats.insert(QStringLiteral("valves"), record({}, QStringLiteral("^v$"), {}, {}));
+        w->on_updateCats(cats);
+    } else if (road == QLatin1String("show category")) {
+        w->on_showCat(QStringLiteral("pipes"));
+    } else {
+        w->on_useSearchConfig();
+    }
+    QCOMPARE(w->currentIndex(), 1);
+    QStringList edgesDrawn;
+    for (const char *name : {"P1", "P2", "V1"}) {
+        const PlotItemRecord *r = w->ownPlot()->plotItems->find(QString::fromLatin1(name));
+        if (r && r->curve && r->curve->plot())
+            edgesDrawn << QString::fromLatin1(name);
+    }
+    QCOMPARE(edgesDrawn, drawn);
+    QCOMPARE(w->ownPlot()->settings.maxVal_edgeColor, 10.0);
+    QVERIFY(!quietMode());
 }
 
 // The plot's colour range is the range of the listed values: the least and
