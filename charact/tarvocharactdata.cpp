@@ -195,7 +195,7 @@ bool TarvoCharactData::closedBeforeValues(const QString &tableHead, const char *
     if (m_close.before.isEmpty())
         return true;
     QString why = tableHead.arg(cchar, m_tablePath)
-        + QStringLiteral("line %1: the \"/\" closes the %2 before %3")
+        + QStringLiteral("line %1: the \"/\" closes the %2 %3")
               .arg(m_close.line)
               .arg(QLatin1String(what), m_close.before);
     const QString suffix = closeSuffix();

@@ -224,18 +224,32 @@ private:
     // ("line 186: 3 values expected, 1 given"); empty when there is none.
     // A refusal of the map names it first: it is often the cause.
     QString m_firstReadProblem;
+    // The lines of a section's own form after the "/" that closed it, up to
+    // the first line of another form (the next header, a text): meant for
+    // the section, not read.  `heads` names the first of them when they are
+    // lines of the head of a T map ("the speed line", "the surge line");
+    // the others are rows.
+    struct LinesAfterClose
+    {
+        std::vector<long> lines;
+        QStringList heads;
+        bool empty() const { return lines.empty(); }
+    };
     // How the T or K section last read ended at a "/" standing as a word of
     // its own: the line of that "/" (0: the section ended otherwise),
-    // whether values stood before it on its line, the lines of numbers after
-    // it before the next header (rows meant for the section, not read), and,
-    // when it closed the section before the values it needs, what the
-    // section lacks ("its surge line"): such a section is refused.
+    // whether values stood before it on its line and were read, the lines
+    // of the section's form after it, and, when it closed the section
+    // before the values it needs, where ("before its surge line", "after 3
+    // of its 7 values"): such a section is refused; and when words before
+    // the "/" that looked like a row were not read, the word that is no
+    // number ("4,25 is not a number (decimal comma?)").
     struct SectionClose
     {
         long line = 0;
         bool afterValues = false;
-        std::vector<long> strayLines;
+        LinesAfterClose strayLines;
         QString before;
+        QString wordsNotRead;
     };
     SectionClose m_close;
     // The section ended by a "/" that cut it short or left rows after it,
@@ -246,9 +260,15 @@ private:
     // closed by a "/" before the values it needs; `tableHead` is the
     // "<section>, file <path>, " pattern, `what` "map" or "section".
     bool closedBeforeValues(const QString &tableHead, const char *what);
+    // A "/" after words that make no row closed the section at `line`: the
+    // words are not read, and the log says so; when they look like a row
+    // (`need` words or more, a number first), a note names the word that is
+    // no number, and what is wrong with it is returned; else an empty text.
+    QString noteWordsNotRead(const QString &section, const QString &path, long line, const QStringList &words,
+                          int need);
     // A note for the rows after the "/" that closed a section that is shown.
     void noteRowsAfterClose(const QString &section, const QString &path, long line,
-                            const std::vector<long> &rows);
+                            const LinesAfterClose &rows);
     // The first token of the T or K section last read that is not a whole
     // finite decimal number, with its line ("line 12: 6,61 is not a number
     // (decimal comma?)"); empty when there is none.  It refuses the record.

@@ -194,24 +194,68 @@ QStringList valuesBeforeSlash(const QString &stripped, bool &closes)
     return tokens;
 }
 
-// After a "/" has closed a section: the lines of numbers that follow it
-// before the next section's header (or any other line that does not begin
-// with a number), rows meant for the section that are not read.  Blank and
-// comment lines are passed over; the lines are only looked at.
-std::vector<long> rowsAfterClose(LineSource &source)
+// True when the line has words and the first `count` of them are whole
+// finite decimal numbers: a line of a compressor table that needs `count`
+// values (words after them are not used).
+bool makesLine(const QStringList &words, int count)
 {
-    std::vector<long> rows;
+    if (words.isEmpty() || words.size() < count)
+        return false;
+    double v = 0;
+    for (int i = 0; i < count; ++i)
+        if (!completeNumber(words.at(i), v))
+            return false;
+    return true;
+}
+
+// True when every word of the line is a whole finite decimal number.
+bool allNumbers(const QStringList &words)
+{
+    return makesLine(words, int(words.size()));
+}
+
+// The words before a "/" are numbers only, but fewer than the `count` the
+// line needs: the "/" cut the line short.
+bool cutShort(const QStringList &words, int count)
+{
+    return !words.isEmpty() && words.size() < count && allNumbers(words);
+}
+
+// A line whose words before its "/" make no line of its section only closes
+// the section: its words are not read, and the log says so.
+void logWordsNotRead(const QString &path, long line, const QStringList &words)
+{
+    if (words.isEmpty())
+        return;
+    qDebug().noquote() << QStringLiteral("Characteristic file %1, line %2: the \"/\" there closes the section; "
+                                         "the words before it are not read: %3")
+                              .arg(path)
+                              .arg(line)
+                              .arg(words.join(QLatin1Char(' ')));
+}
+
+// After a "/" has closed a section: the lines of the section's own form that
+// follow it, up to the first line of another form (the next section's
+// header, a text, a section named with a number), meant for the section and
+// not read.  `form` tells for the words of a line whether it is one: null
+// when not, "" for a row, or the name of a head line of a T map ("the speed
+// line"), which come first.  Blank and comment lines are passed over; the
+// lines are only looked at.
+template <typename Form>
+void linesAfterClose(LineSource &source, Form form, std::vector<long> &lines, QStringList &heads)
+{
     QString line;
     for (long n = 0; n < kLineLimit && source.next(line); ++n) {
         const QStringList tokens = tokensOf(TarvoCharactData::stripComment(line));
         if (tokens.isEmpty())
             continue;
-        double v = 0;
-        if (!completeNumber(tokens.front(), v))
+        const char *kind = form(tokens);
+        if (!kind)
             break;
-        rows.push_back(source.number());
+        lines.push_back(source.number());
+        if (*kind)
+            heads << QLatin1String(kind);
     }
-    return rows;
 }
 
 // The lines of a compressor section after its header: every line holding a
@@ -279,6 +323,22 @@ QString tokenProblem(const QString &token)
     if (decimalComma.match(token).hasMatch())
         text += QStringLiteral(" (decimal comma?)");
     return text;
+}
+
+// Words before a closing "/" that make no row but look like one meant as
+// such: they begin with a number and are as many as a row needs (`need`),
+// with a word that is no number ("0,760", "kW").  What is wrong with the
+// first of those words, so that the row is not lost without a word; empty
+// for a closing line ("end /", "0 /", "2019 remeasured /").
+QString rowLikeProblem(const QStringList &words, int need)
+{
+    double v = 0;
+    if (need < 1 || words.size() < need || !completeNumber(words.front(), v))
+        return QString();
+    for (const QString &w : words)
+        if (!completeNumber(w, v))
+            return tokenProblem(w);
+    return QString();
 }
 
 // Where a compressor table line came from, for the notes about it.  When
@@ -365,13 +425,23 @@ QString linesText(const std::vector<long> &lines)
     return QStringLiteral("lines %1 and %2").arg(named.join(QStringLiteral(", ")), last);
 }
 
-// What the rows after a closing "/" are: "the row after it on line 71 is
-// not read".
-QString rowsAfterText(const std::vector<long> &rows)
+// What the lines after a closing "/" are: "the row after it on line 71 is
+// not read", "the speed line, the surge line and the 7 rows after it on
+// lines 59, 60, 61, 62, 63 and 4 more are not read".  `heads` names the
+// first lines when they are head lines of a map; the others are rows.
+QString rowsAfterText(const std::vector<long> &lines, const QStringList &heads = QStringList())
 {
-    if (rows.size() == 1)
-        return QStringLiteral("the row after it on line %1 is not read").arg(rows.front());
-    return QStringLiteral("the %1 rows after it on %2 are not read").arg(rows.size()).arg(linesText(rows));
+    QStringList parts = heads;
+    const size_t rows = lines.size() - size_t(heads.size());
+    if (rows == 1)
+        parts << QStringLiteral("the row");
+    else if (rows > 1)
+        parts << QStringLiteral("the %1 rows").arg(rows);
+    QString what = parts.takeLast();
+    if (!parts.isEmpty())
+        what = parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + what;
+    const QString verb = lines.size() == 1 ? QStringLiteral("is not read") : QStringLiteral("are not read");
+    return QStringLiteral("%1 after it on %2 %3").arg(what, linesText(lines), verb);
 }
 
 } // namespace
@@ -384,24 +454,43 @@ QString TarvoCharactData::stripComment(const QString &line)
 
 QString TarvoCharactData::closeSuffix() const
 {
-    if (m_close.line == 0 || (!m_close.afterValues && m_close.strayLines.empty() && m_close.before.isEmpty()))
+    if (m_close.line == 0
+        || (!m_close.afterValues && m_close.strayLines.empty() && m_close.before.isEmpty()
+            && m_close.wordsNotRead.isEmpty()))
         return QString();
     QString text = QStringLiteral("; the section ends at the \"/\" on line %1").arg(m_close.line);
+    if (!m_close.wordsNotRead.isEmpty())
+        text += QStringLiteral("; the words before it are not read as a row: ") + m_close.wordsNotRead;
     if (!m_close.strayLines.empty())
-        text += QStringLiteral("; ") + rowsAfterText(m_close.strayLines);
+        text += QStringLiteral("; ") + rowsAfterText(m_close.strayLines.lines, m_close.strayLines.heads);
     return text;
 }
 
 void TarvoCharactData::noteRowsAfterClose(const QString &section, const QString &path, long line,
-                                          const std::vector<long> &rows)
+                                          const LinesAfterClose &rows)
 {
     if (rows.empty())
         return;
     const QString text = QStringLiteral("%1, file %2, line %3: the \"/\" there closes the section; %4")
                              .arg(section, path)
                              .arg(line)
-                             .arg(rowsAfterText(rows));
+                             .arg(rowsAfterText(rows.lines, rows.heads));
     tellDoubt(text, text);
+}
+
+QString TarvoCharactData::noteWordsNotRead(const QString &section, const QString &path, long line,
+                                           const QStringList &words, int need)
+{
+    logWordsNotRead(path, line, words);
+    const QString problem = rowLikeProblem(words, need);
+    if (problem.isEmpty())
+        return problem;
+    const QString text = QStringLiteral("%1, file %2, line %3: the words before its \"/\" are not read as a row: %4")
+                             .arg(section, path)
+                             .arg(line)
+                             .arg(problem);
+    tellDoubt(text, text);
+    return problem;
 }
 
 // ---------------------------------------------------------------------------
@@ -463,18 +552,62 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         words = valuesBeforeSlash(data, closes);
         return true;
     };
-    // The section closed by the "/" of the line last read: the rows after
-    // it are looked for, and when the head of the map is not complete, what
-    // it lacks is kept: the map is refused for it.
-    auto closeHere = [&](const char *before) {
+    // The section closed by the "/" of the line last read, `next` the line
+    // the map expected after it (0 its parameter line, 1 its speed line, 2
+    // its surge line, 3 its rows): the lines of the map's form after it are
+    // looked for, and when the head of the map is not complete, where the
+    // "/" closed it is kept ("before its surge line"): the map is refused
+    // for it.
+    auto closeHere = [&](int next, const QString &before) {
         m_close.line = lines.lineNumber();
         m_close.afterValues = !words.isEmpty();
-        if (before)
-            m_close.before = QLatin1String(before);
-        m_close.strayLines = rowsAfterClose(source);
-        if (!before)
+        m_close.before = before;
+        int speeds = numOfRev;
+        auto form = [&next, &speeds](const QStringList &t) -> const char * {
+            switch (next) {
+            case 0:
+                if (!makesLine(t, 3))
+                    return nullptr;
+                next = 1;
+                return "the parameter line";
+            case 1:
+                if (!allNumbers(t))
+                    return nullptr;
+                speeds = int(t.size());
+                next = 2;
+                return "the speed line";
+            case 2:
+                if (!makesLine(t, 2 * speeds))
+                    return nullptr;
+                next = 3;
+                return "the surge line";
+            default:
+                return makesLine(t, 1 + 2 * speeds) ? "" : nullptr;
+            }
+        };
+        linesAfterClose(source, form, m_close.strayLines.lines, m_close.strayLines.heads);
+        if (before.isEmpty())
             noteRowsAfterClose(cchar, path, m_close.line, m_close.strayLines);
         return 0;
+    };
+    // A line whose words before its "/" make no `line` of the map (`need`
+    // values, numbers) only closes it: its words are not read.  Cut short
+    // after some numbers, the map lacks the rest of that line ("after 2 of
+    // the 3 values of its parameter line") and goes on after it; else it
+    // lacks the whole line (`missing`).
+    auto closeWithout = [&](int stage, int need, const char *missing, const char *cutLine) {
+        const bool cut = cutShort(words, need);
+        QString before = cut ? QStringLiteral("after %1 of the %2 values of %3")
+                                   .arg(words.size())
+                                   .arg(need)
+                                   .arg(QLatin1String(cutLine))
+                             : QStringLiteral("before ") + QLatin1String(missing);
+        const QString problem = rowLikeProblem(words, need);
+        if (!problem.isEmpty())
+            before += QStringLiteral("; ") + problem;
+        logWordsNotRead(path, lines.lineNumber(), words);
+        words.clear();
+        return closeHere(cut ? qMin(stage + 1, 3) : stage, before);
     };
     auto at = [&](bool leadingEfficiency = false) {
         return TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, &m_badToken, leadingEfficiency};
@@ -483,8 +616,8 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     // Parameter line.
     if (!nextHeadLine())
         return 0;
-    if (closes && words.isEmpty())
-        return closeHere("its parameter line");
+    if (closes && !makesLine(words, 3))
+        return closeWithout(0, 3, "its parameter line", "its parameter line");
     {
         const std::vector<double> v = lineValues(words, 3, at(), notes);
         revmin = v[0];
@@ -492,26 +625,26 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         eff = v[2];
     }
     if (closes)
-        return closeHere("its speed line");
+        return closeHere(1, QStringLiteral("before its speed line"));
 
     // Speed line: as many speeds as it holds.
     if (!nextHeadLine())
         return 0;
-    if (closes && words.isEmpty())
-        return closeHere("its speed line");
+    if (closes && !allNumbers(words))
+        return closeWithout(1, 1, "its speed line", "its speed line");
     numOfRev = int(words.size());
     m_speedLine = lines.lineNumber();
     revs = lineValues(words, numOfRev, at(), notes);
     surgeHeads.assign(size_t(numOfRev), 0.0);
     surgeFlows.assign(size_t(numOfRev), 0.0);
     if (closes)
-        return closeHere("its surge line");
+        return closeHere(2, QStringLiteral("before its surge line"));
 
     // Surge line: one head and flow pair per speed.
     if (!nextHeadLine())
         return 0;
-    if (closes && words.isEmpty())
-        return closeHere("its surge line");
+    if (closes && !makesLine(words, 2 * numOfRev))
+        return closeWithout(2, 2 * numOfRev, "its surge line", "its surge line");
     {
         const std::vector<double> v = lineValues(words, 2 * numOfRev, at(), notes);
         for (int i = 0; i < numOfRev; ++i) {
@@ -520,7 +653,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         }
     }
     if (closes)
-        return closeHere("its efficiency rows");
+        return closeHere(3, QStringLiteral("before its efficiency rows"));
 
     // Efficiency rows up to a "/" of its own, after the values of its line.
     bool tooMany = false;
@@ -528,11 +661,17 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         if (!lines.nextAny(data))
             break;
         words = valuesBeforeSlash(data, closes);
-        if (words.isEmpty()) {
-            if (closes)
-                return closeHere(numOfEff == 0 ? "its efficiency rows" : nullptr);
-            continue;
+        // A "/" after words that make no row ("end /", "0 /") closes the
+        // map as a "/" alone does.
+        if (closes && !makesLine(words, 1 + 2 * numOfRev)) {
+            if (numOfEff == 0)
+                return closeWithout(3, 1 + 2 * numOfRev, "its efficiency rows", "its first efficiency row");
+            m_close.wordsNotRead = noteWordsNotRead(cchar, path, lines.lineNumber(), words, 1 + 2 * numOfRev);
+            words.clear();
+            return closeHere(3, QString());
         }
+        if (words.isEmpty())
+            continue;
         if (numOfEff == kMaxEffRows) {
             if (!tooMany) {
                 const QString text = QStringLiteral("section %1 in file %2 holds more than %3 "
@@ -559,7 +698,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
             ++numOfEff;
         }
         if (closes)
-            return closeHere(nullptr);
+            return closeHere(3, QString());
     }
     return 0;
 }
@@ -601,18 +740,28 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
     if (!lines.nextData(data))
         return 0;
     // The section is this one line; a "/" of its own on it closes it after
-    // the values before it.  A "/" before them leaves the section without
-    // values: it is refused for that.
+    // the values before it.  Words before the "/" that are not the seven
+    // values ("end /", "0 /", a line cut short by its "/") are not read and
+    // leave the section without values: it is refused for that.
     bool closes = false;
-    const QStringList words = valuesBeforeSlash(data, closes);
+    QStringList words = valuesBeforeSlash(data, closes);
     const long valueLine = lines.lineNumber();
     if (closes) {
         m_close.line = lines.lineNumber();
-        m_close.afterValues = !words.isEmpty();
-        if (words.isEmpty())
-            m_close.before = QStringLiteral("its values");
-        m_close.strayLines = rowsAfterClose(source);
-        if (words.isEmpty())
+        const bool whole = makesLine(words, 7);
+        if (!whole) {
+            m_close.before = cutShort(words, 7) ? QStringLiteral("after %1 of its 7 values").arg(words.size())
+                                                : QStringLiteral("before its values");
+            const QString problem = rowLikeProblem(words, 7);
+            if (!problem.isEmpty())
+                m_close.before += QStringLiteral("; ") + problem;
+            logWordsNotRead(path, valueLine, words);
+            words.clear();
+        }
+        m_close.afterValues = whole;
+        auto form = [](const QStringList &t) -> const char * { return makesLine(t, 7) ? "" : nullptr; };
+        linesAfterClose(source, form, m_close.strayLines.lines, m_close.strayLines.heads);
+        if (!whole)
             return 0;
         noteRowsAfterClose(cchar, path, m_close.line, m_close.strayLines);
     }
@@ -699,18 +848,48 @@ int TarvoCharactData::readDrive(const QString &path)
                           .arg(header.mid(1).join(QLatin1Char(' '))));
     }
 
+    // What a row of the section needs at its place `k` (from 0), by the
+    // rows before it: the values of a row that may stand there, at least.
+    // Past the rows a section holds, a row of the form of its last ones.
+    const QChar effective =
+        letter == QLatin1Char('E') ? (driveFlag.isEmpty() ? QLatin1Char('M') : QLatin1Char('P')) : letter;
+    const bool steamWithFlag = effective == QLatin1Char('S') && !driveFlag.isEmpty();
+    auto rowNeeds = [&](size_t k) -> int {
+        auto lengthOf = [&](size_t r) { return int(driveRows[r].size()); };
+        if (steamWithFlag)
+            return 5;
+        if (k == 0)
+            return 3;
+        if (k == 1)
+            return lengthOf(0);
+        if (effective == QLatin1Char('S'))
+            return lengthOf(1);
+        if (k == 2)
+            return 3;
+        if (effective == QLatin1Char('P'))
+            return lengthOf(2) + 1;
+        return k == 3 ? lengthOf(2) : lengthOf(3);
+    };
+
     // Rows up to a "/" of its own or the end of the file; a "/" after the
-    // values of a row closes the section after them.
+    // values of a row closes the section after them.  A "/" after words
+    // that make no row there ("end /", "0 /") closes it as a "/" alone does:
+    // its words are not read.
     std::vector<long> rowLines;
     long closeLine = 0;
     bool closedAfterValues = false;
-    std::vector<long> rowsAfter;
+    LinesAfterClose rowsAfter;
+    QString closingWords;
     while (source.next(line)) {
         const QString stripped = stripComment(line);
         if (stripped.isEmpty())
             continue;
         bool closes = false;
-        const QStringList tokens = valuesBeforeSlash(stripped, closes);
+        QStringList tokens = valuesBeforeSlash(stripped, closes);
+        if (closes && !(allNumbers(tokens) && tokens.size() >= rowNeeds(driveRows.size()))) {
+            closingWords = noteWordsNotRead(echar, path, source.number(), tokens, rowNeeds(driveRows.size()));
+            tokens.clear();
+        }
         if (!tokens.isEmpty()) {
             std::vector<double> row;
             row.reserve(size_t(tokens.size()));
@@ -733,17 +912,26 @@ int TarvoCharactData::readDrive(const QString &path)
         if (closes) {
             closeLine = source.number();
             closedAfterValues = !tokens.isEmpty();
-            rowsAfter = rowsAfterClose(source);
+            // After the "/", rows of a drive's form: numbers only, as many
+            // as its shortest row holds at least.
+            const int shortest = steamWithFlag ? 5 : 3;
+            auto form = [shortest](const QStringList &t) -> const char * {
+                return allNumbers(t) && t.size() >= shortest ? "" : nullptr;
+            };
+            linesAfterClose(source, form, rowsAfter.lines, rowsAfter.heads);
             break;
         }
     }
     // A section cut short by its "/" (after the values of a row, before any
-    // row, or with rows after it) names that line when it is refused.
+    // row, after words that looked like a row, or with rows after it) names
+    // that line when it is refused.
     QString cut;
-    if (closeLine > 0 && (closedAfterValues || driveRows.empty() || !rowsAfter.empty())) {
+    if (closeLine > 0 && (closedAfterValues || driveRows.empty() || !rowsAfter.empty() || !closingWords.isEmpty())) {
         cut = QStringLiteral("; the section ends at the \"/\" on line %1").arg(closeLine);
+        if (!closingWords.isEmpty())
+            cut += QStringLiteral("; the words before it are not read as a row: ") + closingWords;
         if (!rowsAfter.empty())
-            cut += QStringLiteral("; ") + rowsAfterText(rowsAfter);
+            cut += QStringLiteral("; ") + rowsAfterText(rowsAfter.lines);
     }
 
     // Effective type.
@@ -768,10 +956,10 @@ int TarvoCharactData::readDrive(const QString &path)
                                                  "two temperature lines"};
             why = rows >= 3 ? QStringLiteral("the section has %1; a drive of type P needs at least three")
                                   .arg(QLatin1String(counts[rows - 3]))
-                            : QStringLiteral("the section has %1 rows; a drive of type P needs a row of power "
+                            : QStringLiteral("the section has %1; a drive of type P needs a row of power "
                                              "values, one of consumption values, one of speeds and at least three "
                                              "temperature lines")
-                                  .arg(rows);
+                                  .arg(rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows));
         } else {
             const size_t m = len(2);
             for (size_t r = 3; r < rows && problem.isEmpty(); ++r)

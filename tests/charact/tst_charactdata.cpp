@@ -52,6 +52,10 @@ private slots:
     void closingSlashAndWordsAfterValues();
     void everyRecordAsBefore_data();
     void everyRecordAsBefore();
+    void closingLineReadAsThePlainSection_data();
+    void closingLineReadAsThePlainSection();
+    void closingLineTold_data();
+    void closingLineTold();
 
 private:
     QTemporaryDir m_tmp;
@@ -484,8 +488,9 @@ void TestCharactData::closingSlashAndWordsAfterValues_data()
     QTest::newRow("T / after the parameter line")
         << "T_PARAM"
         << QStringList{"compAvailable=0", "revmax=7200", "numOfRev=0", "notes=",
-                       "reason=T_PARAM, file {file}, line 58: the \"/\" closes the map before its speed line; the 9 "
-                       "rows after it on lines 59, 60, 61, 62, 63 and 4 more are not read"};
+                       "reason=T_PARAM, file {file}, line 58: the \"/\" closes the map before its speed line; the "
+                       "speed line, the surge line and the 7 rows after it on lines 59, 60, 61, 62, 63 and 4 more "
+                       "are not read"};
     QTest::newRow("T / after the first row")
         << "T_FIRST"
         << QStringList{"compAvailable=0", "numOfEff=1", "notes=",
@@ -504,8 +509,8 @@ void TestCharactData::closingSlashAndWordsAfterValues_data()
     QTest::newRow("K / after the values") << "K_LAST" << pistonPlain;
     QTest::newRow("K / among the values")
         << "K_MID"
-        << QStringList{"compAvailable=1", "reason=", "revmin=200", "revmax=1000", "vol=0.05", "rr=0", "eff=0",
-                       "notes=K_MID, file {file}, line 116: 7 values expected, 3 given; the missing values read as 0"};
+        << QStringList{"compAvailable=0", "revmax=0", "vol=0", "notes=",
+                       "reason=K_MID, file {file}, line 116: the \"/\" closes the section after 3 of its 7 values"};
     QTest::newRow("K / right after the header")
         << "K_HEAD"
         << QStringList{"compAvailable=0", "revmax=0", "notes=",
@@ -719,6 +724,151 @@ void TestCharactData::everyRecordAsBefore()
     for (int i = 0; i < qMax(is.size(), was.size()); ++i)
         QVERIFY2(is.value(i) == was.value(i),
                  qPrintable(QStringLiteral("read now: %1\nbefore:   %2").arg(is.value(i), was.value(i))));
+}
+
+// The lines stored files close a section with: words before the "/" that
+// make no row of the section ("end /", "END OF MAP /", "*** /", "# end /",
+// "0 /", "-1 /") close it, their words not read (the log says so), and the
+// section reads as the plain one closed by "/" alone: the same values,
+// fits and words.  After a "/", a text line that begins with a number and
+// the next section named with a number are no rows of the section: nothing
+// is told about them.  Every reader: T, K, P, M, E and S with and without
+// its flag.
+void TestCharactData::closingLineReadAsThePlainSection_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("unread");
+
+    const char *const closings[][2] = {{"END", "end"},  {"ENDOFMAP", "END OF MAP"}, {"STARS", "***"},
+                                       {"HASH", "# end"}, {"ZERO", "0"},            {"MINUS", "-1"}};
+    for (const char *kind : {"T", "P"})
+        for (const auto &c : closings)
+            QTest::addRow("%s closed by \"%s /\"", kind, c[1])
+                << QStringLiteral("%1_%2").arg(QLatin1String(kind), QLatin1String(c[0]))
+                << QStringLiteral("%1_PLAIN").arg(QLatin1String(kind)) << QString::fromLatin1(c[1]);
+    QTest::newRow("T, a text line beginning with a number after the /") << "T_TEXT" << "T_PLAIN" << "";
+    QTest::newRow("T, the next section named with a number after the /") << "T_NUMBERED" << "T_PLAIN" << "";
+    QTest::newRow("T closed by \"end /\", a text line after it") << "T_ENDTEXT" << "T_PLAIN" << "end";
+    QTest::newRow("T, a line of numbers short of a row after the /") << "T_SHORTROW" << "T_PLAIN" << "";
+    QTest::newRow("K, a text line beginning with a number after the /") << "K_TEXT" << "K_PLAIN" << "";
+    QTest::newRow("P, a text line beginning with a number after the /") << "P_TEXT" << "P_PLAIN" << "";
+    QTest::newRow("P, the next section named with a number after the /") << "P_NUMBERED" << "P_PLAIN" << "";
+    QTest::newRow("M closed by \"end /\"") << "M_END" << "M_PLAIN" << "end";
+    QTest::newRow("M closed by \"0 /\"") << "M_ZERO" << "M_PLAIN" << "0";
+    QTest::newRow("M closed by \"*** /\"") << "M_STARS" << "M_PLAIN" << "***";
+    QTest::newRow("E with flag a closed by \"# end /\"") << "E_HASH" << "E_PLAIN" << "# end";
+    QTest::newRow("S closed by \"END OF MAP /\"") << "S_END" << "S_PLAIN" << "END OF MAP";
+    QTest::newRow("S closed by \"-1 /\"") << "S_MINUS" << "S_PLAIN" << "-1";
+    QTest::newRow("S, a text line beginning with a number after the /") << "S_TEXT" << "S_PLAIN" << "";
+    QTest::newRow("S with flag closed by \"end /\"") << "S_AEND" << "S_APLAIN" << "end";
+    QTest::newRow("S with flag closed by \"0 /\"") << "S_AZERO" << "S_APLAIN" << "0";
+}
+
+void TestCharactData::closingLineReadAsThePlainSection()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, plain);
+    QFETCH(QString, unread);
+    const QString file = QStringLiteral(TARVO_TEST_DATA "/charactread/closing_lines.txt");
+    auto props = [](const QString &section) {
+        return QStringLiteral("TK").contains(section.at(0))
+            ? QStringList{"name=C1", "type=c", "cchar=" + section}
+            : QStringList{"name=D1", "type=d", "echar=" + section};
+    };
+
+    LogCapture plainLog;
+    TarvoMsg::BoxHold plainHold;
+    const TarvoCharactData p(file, QStringLiteral("txtTARVO"), elementOf(props(plain)), m_net);
+    QVERIFY2(p.compAvailable || p.driveAvailable, qPrintable(p.reason));
+    QVERIFY(p.notes.isEmpty());
+    const QString plainText = recordText(p);
+
+    LogCapture log;
+    TarvoMsg::BoxHold hold;
+    const TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props(name)), m_net);
+    QCOMPARE(recordText(d), plainText);
+    QCOMPARE(hold.texts(), QStringList());
+    const QStringList said = log.texts(QtDebugMsg, QStringLiteral("the words before it are not read"));
+    if (unread.isEmpty()) {
+        QCOMPARE(said, QStringList());
+    } else {
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.front().contains(file) && said.front().endsWith(QStringLiteral(": ") + unread),
+                 qPrintable(said.front()));
+    }
+}
+
+// What a closing line says when it leaves a section without the values it
+// needs (a line cut by its "/" after some of its values, how many rows the
+// section has, the lines after the "/" by what they are) and when the words
+// before its "/" look like a row but hold a word that is no number.
+void TestCharactData::closingLineTold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("K value line cut after its first value")
+        << "K_ZERO"
+        << QStringList{"compAvailable=0", "revmax=0", "notes=",
+                       "reason=K_ZERO, file {file}, line 185: the \"/\" closes the section after 1 of its 7 values; "
+                       "the row after it on line 186 is not read"};
+    QTest::newRow("K closed by \"end /\" before its values")
+        << "K_END"
+        << QStringList{"compAvailable=0", "revmax=0", "notes=",
+                       "reason=K_END, file {file}, line 189: the \"/\" closes the section before its values; the row "
+                       "after it on line 190 is not read"};
+    QTest::newRow("T parameter line cut after 2 of its 3 values")
+        << "T_CUTPARAM"
+        << QStringList{"compAvailable=0", "revmax=0", "numOfRev=0", "notes=",
+                       "reason=T_CUTPARAM, file {file}, line 166: the \"/\" closes the map after 2 of the 3 values "
+                       "of its parameter line; the speed line, the surge line and the 7 rows after it on lines 167, "
+                       "168, 169, 170, 171 and 4 more are not read"};
+    QTest::newRow("P of one row")
+        << "P_ONEROW"
+        << QStringList{"driveAvailable=0", "notes=",
+                       "reason=P_ONEROW, file {file}, line 292: the section has 1 row; a drive of type P needs a row "
+                       "of power values, one of consumption values, one of speeds and at least three temperature "
+                       "lines"};
+    // Words before the "/" that look like a row meant as one, but with a
+    // word that is no number: not read, as for any closing line, and said.
+    QTest::newRow("T last row with a decimal comma before its /")
+        << "T_COMMA"
+        << QStringList{"compAvailable=1", "reason=", "numOfEff=6",
+                       "notes=T_COMMA, file {file}, line 387: the words before its \"/\" are not read as a row: 4,25 "
+                       "is not a number (decimal comma?)"};
+    QTest::newRow("K value line with a decimal comma before its /")
+        << "K_COMMA"
+        << QStringList{"compAvailable=0", "revmax=0", "notes=",
+                       "reason=K_COMMA, file {file}, line 390: the \"/\" closes the section before its values; 0,88 "
+                       "is not a number (decimal comma?)"};
+    QTest::newRow("P last row with a unit before its /")
+        << "P_UNITLAST"
+        << QStringList{"driveAvailable=1", "reason=",
+                       "driveRows=1000 2000 3000 4000 | 320 560 800 1050 | 5000 6500 8000 | -10 4200 5200 6000 | "
+                       "5 4050 5020 5800 | 15 3900 4850 5600",
+                       "notes=P_UNITLAST, file {file}, line 399: the words before its \"/\" are not read as a row: "
+                       "kW is not a number"};
+    QTest::newRow("M last row with a unit before its /: refused, said why")
+        << "M_UNITLAST"
+        << QStringList{"driveAvailable=0",
+                       "reason=M_UNITLAST, file {file}, line 401: warning: wrong data structure in section M_UNITLAST; "
+                       "the section ends at the \"/\" on line 405; the words before it are not read as a row: kW is "
+                       "not a number"};
+}
+
+void TestCharactData::closingLineTold()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, fields);
+    const QString file = QStringLiteral(TARVO_TEST_DATA "/charactread/closing_lines.txt");
+    const bool drive = !QStringLiteral("TK").contains(name.at(0));
+    const QStringList props = drive ? QStringList{"name=D1", "type=d", "echar=" + name}
+                                    : QStringList{"name=C1", "type=c", "cchar=" + name};
+    LogCapture log;
+    TarvoMsg::BoxHold hold;
+    const TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
+    checkFields(d, fields, file);
 }
 
 QTEST_MAIN(TestCharactData)
