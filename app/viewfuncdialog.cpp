@@ -216,6 +216,10 @@ viewFuncDialog::~viewFuncDialog()
 {
     // The task posts to the dialog: it ends before the dialog goes.
     cancelRangeTask();
+    // A field that has the focus loses it while the children go, and its
+    // end of editing must not reach the fields half gone.
+    for (const NumberField &f : numberFields)
+        disconnect(f.edit, nullptr, this, nullptr);
     delete ui;
 }
 

@@ -180,6 +180,7 @@ private slots:
     void notANumber_data();
     void notANumber();
     void boundWithoutValuesLeftAlone();
+    void dialogGoesWhileTyping();
     void choices_data();
     void choices();
     void logScaleBoxes();
@@ -559,6 +560,72 @@ void tst_viewfuncdialog::boundWithoutValuesLeftAlone()
     QVERIFY(min->text().isEmpty());
     QCOMPARE(min->placeholderText(), QStringLiteral("no values"));
     QVERIFY_WIRED(check);
+}
+
+// --- the dialog going while a field is edited ---------------------------------
+
+namespace {
+
+// The line edits of the form that take a number, as the form has them:
+// every line edit but those of the boxes and the flow property's.
+QStringList numberEditsOfTheForm(const Fixture &f)
+{
+    QStringList names;
+    for (QLineEdit *e : f.dialog->findChildren<QLineEdit *>()) {
+        if (qobject_cast<QComboBox *>(e->parentWidget())
+            || qobject_cast<QAbstractSpinBox *>(e->parentWidget())
+            || e->objectName() == QLatin1String("edgeShowFlow_lineEdit"))
+            continue;
+        names << e->objectName();
+    }
+    names.sort();
+    return names;
+}
+
+// The dialog shown and active on the page of the field, and the field
+// clicked into, as a user reaches it.
+bool reachField(Fixture &f, QLineEdit *e)
+{
+    auto *toolBox = f.child<QToolBox>("toolBox");
+    for (int i = 0; i < toolBox->count(); ++i)
+        if (toolBox->widget(i)->isAncestorOf(e))
+            toolBox->setCurrentIndex(i);
+    f.dialog->show();
+    QApplication::setActiveWindow(f.dialog.get());
+    if (!QTest::qWaitForWindowActive(f.dialog.get()))
+        return false;
+    QTest::mouseClick(e, Qt::LeftButton);
+    return e->hasFocus();
+}
+
+// The field's text erased key by key from its end, then `text` typed key
+// by key.
+void retype(QLineEdit *e, const QString &text)
+{
+    QTest::keyClick(e, Qt::Key_End);
+    for (int n = e->text().size(); n > 0; --n)
+        QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+}
+
+} // namespace
+
+void tst_viewfuncdialog::dialogGoesWhileTyping()
+{
+    // The dialog goes (the main window ends) while a number field has the
+    // focus and a text that is no number: the field's end of editing comes
+    // while the children go and must not reach them.
+    Fixture probe;
+    for (const QString &object : numberEditsOfTheForm(probe)) {
+        Fixture f;
+        QLineEdit *e = f.edit(qPrintable(object));
+        QVERIFY(e);
+        QVERIFY(reachField(f, e));
+        retype(e, QStringLiteral("12,5"));
+        LogCapture log;
+        f.dialog.reset();
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is not a number")), 0);
+    }
 }
 
 void tst_viewfuncdialog::choices_data()
