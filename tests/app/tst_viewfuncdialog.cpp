@@ -187,6 +187,7 @@ private slots:
     void keptWhileTyping();
     void keptValueInTheBox_data();
     void keptValueInTheBox();
+    void keptAfterEditLeft();
     void choices_data();
     void choices();
     void logScaleBoxes();
@@ -1065,6 +1066,44 @@ void tst_viewfuncdialog::colorButtons()
     QCOMPARE(icon.size(), QSize(10, 10));
     QCOMPARE(QColor(icon.pixel(5, 5)), QColor(12, 200, 34));
     QVERIFY_WIRED(check);
+}
+
+void tst_viewfuncdialog::keptAfterEditLeft()
+{
+    // A number typed and left (the focus goes to another field) is what the
+    // field has when the user comes back: a text that is no number then
+    // keeps that number (the settings hold it already), not the one applied
+    // before.
+    Fixture probe;
+    for (const QString &object : numberEditsOfTheForm(probe)) {
+        const QString fieldName = numberFieldsOfTheDialog().at(object);
+        Fixture f;
+        QLineEdit *e = f.edit(qPrintable(object));
+        QLineEdit *other = f.edit(object == QLatin1String("colorMin_lineEdit") ? "colorMax_lineEdit"
+                                                                              : "colorMin_lineEdit");
+        QVERIFY(e && other);
+        const bool whole = field(f.settings, fieldName).type() == QVariant::Int;
+        const QString left = whole ? QStringLiteral("8") : QStringLiteral("8.5");
+        QVERIFY(reachField(f, e));
+        retype(e, startText(f, object));
+        f.child<QPushButton>("pushButton_apply")->click();
+        QVERIFY(reachField(f, e));
+        retype(e, left);
+        QTest::keyClick(e, Qt::Key_Tab);
+        const QVariant kept = field(f.settings, fieldName);
+        QCOMPARE(kept.toDouble(), left.toDouble());
+
+        LogCapture log;
+        QVERIFY(reachField(f, e));
+        retype(e, QStringLiteral("12,5"));
+        f.child<QPushButton>("pushButton_apply")->click();
+        QCOMPARE(e->text(), left);
+        QCOMPARE(field(f.settings, fieldName), kept);
+        const QStringList told = log.texts(QtWarningMsg, QStringLiteral("is not a number"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(unquoted(told.first()).endsWith(QStringLiteral("keeps its value ") + left + QLatin1Char('.')),
+                 qPrintable(told.first()));
+    }
 }
 
 // --- value ranges --------------------------------------------------------------------
