@@ -216,6 +216,10 @@ viewFuncDialog::~viewFuncDialog()
 {
     // The task posts to the dialog: it ends before the dialog goes.
     cancelRangeTask();
+    // A field that has the focus loses it while the children go, and its
+    // end of editing must not reach the fields half gone.
+    for (const NumberField &f : numberFields)
+        disconnect(f.edit, nullptr, this, nullptr);
     delete ui;
 }
 
@@ -279,6 +283,8 @@ void viewFuncDialog::writeRangeEdit(QLineEdit *edit, bool isMax, double v)
             edit->setPlaceholderText(noValuesText);
         }
         storeRangeBound(isMax, v);
+        if (NumberField *field = numberField(edit))
+            settleField(*field);
     } else {
         edit->setPlaceholderText(QString());
         edit->setText(rangeText(v));
@@ -594,7 +600,7 @@ void viewFuncDialog::on_colorMax_lineEdit_textChanged(const QString &text)
     if (!writingRange)
         ui->colorMax_lineEdit->setPlaceholderText(QString());
     double v = 0;
-    if (doubleNumber(text, v))
+    if (takeDouble(ui->colorMax_lineEdit, text, v))
         storeRangeBound(true, v);
 }
 
@@ -603,7 +609,7 @@ void viewFuncDialog::on_colorMin_lineEdit_textChanged(const QString &text)
     if (!writingRange)
         ui->colorMin_lineEdit->setPlaceholderText(QString());
     double v = 0;
-    if (doubleNumber(text, v))
+    if (takeDouble(ui->colorMin_lineEdit, text, v))
         storeRangeBound(false, v);
 }
 
@@ -755,42 +761,121 @@ void viewFuncDialog::setupNumberFields()
     using K = NumberField::Kind;
     PlotSettings *s = settings;
     auto add = [this](QLineEdit *edit, const QString &name, K kind, std::function<double()> kept,
-                      bool range = false) {
-        numberFields.push_back(NumberField{edit, name, kind, std::move(kept), range, QString()});
+                      std::function<void(double)> restore, bool range = false) {
+        NumberField field;
+        field.edit = edit;
+        field.name = name;
+        field.kind = kind;
+        field.kept = std::move(kept);
+        field.restore = std::move(restore);
+        field.range = range;
+        numberFields.push_back(std::move(field));
+    };
+    // Whole-number fields: their value as the settings hold it.
+    auto whole = [&](QLineEdit *edit, const QString &name, int PlotSettings::*member) {
+        add(edit, name, K::Whole, [s, member] { return double(s->*member); },
+            [s, member](double v) { s->*member = int(v); });
+    };
+    auto real = [&](QLineEdit *edit, const QString &name, K kind, double PlotSettings::*member) {
+        add(edit, name, kind, [s, member] { return s->*member; },
+            [s, member](double v) { s->*member = v; });
     };
     // The bounds the user gave the property of the colour box (an apply may
-    // have set the settings' range otherwise).
+    // have set the settings' range otherwise); a bound put back is the
+    // program's, not the user's choice.
+    auto bound = [this](bool isMax) {
+        return [this, isMax](double v) {
+            const QScopedValueRollback<bool> programmatic(writingRange, true);
+            storeRangeBound(isMax, v);
+        };
+    };
     add(ui->colorMin_lineEdit, ui->labelColorMin->text(), K::Double,
-        [this] { return storedValue(userMinValues, ui->color_comboBox->currentText()); }, true);
+        [this] { return storedValue(userMinValues, ui->color_comboBox->currentText()); },
+        bound(false), true);
     add(ui->colorMax_lineEdit, ui->labelColorMax->text(), K::Double,
-        [this] { return storedValue(userMaxValues, ui->color_comboBox->currentText()); }, true);
-    add(ui->edgeMag_lineEdit, ui->edgeMag_label->text(), K::Double, [s] { return s->edgeMag; });
-    add(ui->edgeConst_lineEdit, ui->edgeConst_label->text(), K::Double, [s] { return s->edgeConst; });
-    add(ui->arrowMag_lineEdit, ui->arrowMag_label->text(), K::Whole, [s] { return s->arrowMag; });
-    add(ui->labelMargin_lineEdit, ui->labelMargin_label->text(), K::Whole,
-        [s] { return s->labelMargin; });
-    add(ui->labelMag_lineEdit, ui->labelMag_label->text(), K::Whole, [s] { return s->labelMag; });
-    add(ui->symMag_lineEdit, ui->symMag_label->text(), K::Whole, [s] { return s->symMag; });
-    add(ui->nodeMag_lineEdit, ui->nodeMag_label->text(), K::Whole, [s] { return s->nodeMag; });
-    add(ui->saturation_lineEdit, ui->saturation_label->text(), K::Whole,
-        [s] { return s->saturation; });
-    add(ui->lightness_lineEdit, ui->lightness_label->text(), K::Whole, [s] { return s->lightness; });
-    add(ui->firstColor_lineEdit, ui->firstColor_label->text(), K::Whole,
-        [s] { return s->firstColor; });
-    add(ui->lastColor_lineEdit, ui->lastColor_label->text(), K::Whole, [s] { return s->lastColor; });
-    add(ui->zoomFactor_lineEdit, ui->zoomFactor_label->text(), K::Single, [s] { return s->zoomFact; });
-    add(ui->alphaSubnet_lineEdit, ui->alphaSubnet_label->text(), K::Whole,
-        [s] { return s->alphaSubnet; });
+        [this] { return storedValue(userMaxValues, ui->color_comboBox->currentText()); },
+        bound(true), true);
+    real(ui->edgeMag_lineEdit, ui->edgeMag_label->text(), K::Double, &PlotSettings::edgeMag);
+    real(ui->edgeConst_lineEdit, ui->edgeConst_label->text(), K::Double, &PlotSettings::edgeConst);
+    whole(ui->arrowMag_lineEdit, ui->arrowMag_label->text(), &PlotSettings::arrowMag);
+    whole(ui->labelMargin_lineEdit, ui->labelMargin_label->text(), &PlotSettings::labelMargin);
+    whole(ui->labelMag_lineEdit, ui->labelMag_label->text(), &PlotSettings::labelMag);
+    whole(ui->symMag_lineEdit, ui->symMag_label->text(), &PlotSettings::symMag);
+    whole(ui->nodeMag_lineEdit, ui->nodeMag_label->text(), &PlotSettings::nodeMag);
+    whole(ui->saturation_lineEdit, ui->saturation_label->text(), &PlotSettings::saturation);
+    whole(ui->lightness_lineEdit, ui->lightness_label->text(), &PlotSettings::lightness);
+    whole(ui->firstColor_lineEdit, ui->firstColor_label->text(), &PlotSettings::firstColor);
+    whole(ui->lastColor_lineEdit, ui->lastColor_label->text(), &PlotSettings::lastColor);
+    real(ui->zoomFactor_lineEdit, ui->zoomFactor_label->text(), K::Single, &PlotSettings::zoomFact);
+    whole(ui->alphaSubnet_lineEdit, ui->alphaSubnet_label->text(), &PlotSettings::alphaSubnet);
 
     for (std::size_t i = 0; i < numberFields.size(); ++i) {
-        QLineEdit *edit = numberFields[i].edit;
-        connect(edit, &QLineEdit::textChanged, this, [this, i](const QString &text) {
-            NumberField &f = numberFields[i];
-            if (isNumberText(f, text))
-                f.lastNumber = text;
+        NumberField &f = numberFields[i];
+        f.settledText = f.edit->text();
+        // After the field's slot: a text that is no number while the user
+        // types puts back the value the field had, so that a number the
+        // typing passed through ("12" of "12,5") is not left in the settings.
+        // (The program's texts of the fields whose slot runs on textEdited
+        // end an edit here.)
+        connect(f.edit, &QLineEdit::textChanged, this, [this, i](const QString &text) {
+            NumberField &field = numberFields[i];
+            noteTextChange(field.edit);
+            if (field.editing && !isNumberText(field, text) && field.kept() != field.before)
+                field.restore(field.before);
         });
-        connect(edit, &QLineEdit::editingFinished, this, [this, i] { keepNumbers({&numberFields[i]}); });
+        connect(f.edit, &QLineEdit::editingFinished, this, [this, i] { keepNumbers({&numberFields[i]}); });
     }
+}
+
+viewFuncDialog::NumberField *viewFuncDialog::numberField(QLineEdit *edit)
+{
+    for (NumberField &f : numberFields)
+        if (f.edit == edit)
+            return &f;
+    return nullptr;
+}
+
+void viewFuncDialog::noteTextChange(QLineEdit *edit)
+{
+    NumberField *f = numberField(edit);
+    if (!f)
+        return;
+    // setText clears the modified flag: a text the program wrote.
+    if (!edit->isModified()) {
+        settleField(*f);
+        return;
+    }
+    if (f->editing)
+        return;
+    // The first change by the user: the settings still hold the value the
+    // field showed.
+    f->editing = true;
+    f->before = f->kept();
+    f->beforeText = keptText(*f, f->before);
+}
+
+void viewFuncDialog::settleField(NumberField &field)
+{
+    field.editing = false;
+    field.settledText = field.edit->text();
+}
+
+bool viewFuncDialog::takeWhole(QLineEdit *edit, const QString &text, int &v)
+{
+    noteTextChange(edit);
+    return wholeNumber(text, v);
+}
+
+bool viewFuncDialog::takeDouble(QLineEdit *edit, const QString &text, double &v)
+{
+    noteTextChange(edit);
+    return doubleNumber(text, v);
+}
+
+bool viewFuncDialog::takeSingle(QLineEdit *edit, const QString &text, double &v)
+{
+    noteTextChange(edit);
+    return singleNumber(text, v);
 }
 
 bool viewFuncDialog::isNumberText(const NumberField &field, const QString &text)
@@ -808,25 +893,24 @@ bool viewFuncDialog::isNumberText(const NumberField &field, const QString &text)
     return false;
 }
 
-QString viewFuncDialog::keptText(const NumberField &field) const
+QString viewFuncDialog::keptText(const NumberField &field, double v)
 {
-    const double v = field.kept();
     if (field.range && isNoValue(v))
         return QString();
     int whole = 0;
     double number = 0;
     switch (field.kind) {
     case NumberField::Whole:
-        if (wholeNumber(field.lastNumber, whole) && whole == v)
-            return field.lastNumber;
+        if (wholeNumber(field.settledText, whole) && whole == v)
+            return field.settledText;
         return QString::number(qRound(v));
     case NumberField::Double:
-        if (doubleNumber(field.lastNumber, number) && number == v)
-            return field.lastNumber;
+        if (doubleNumber(field.settledText, number) && number == v)
+            return field.settledText;
         break;
     case NumberField::Single:
-        if (singleNumber(field.lastNumber, number) && number == v)
-            return field.lastNumber;
+        if (singleNumber(field.settledText, number) && number == v)
+            return field.settledText;
         break;
     }
     return field.range ? rangeText(v) : QString::number(v, 'g', 6);
@@ -839,18 +923,27 @@ bool viewFuncDialog::keepNumbers(const std::vector<NumberField *> &fields)
     QStringList told;
     for (NumberField *f : fields) {
         const QString text = f->edit->text();
-        if (isNumberText(*f, text))
+        if (isNumberText(*f, text)) {
+            settleField(*f);
             continue;
-        const QString kept = keptText(*f);
-        // The empty field of a bound without values is the program's own.
-        if (text == kept)
-            continue;
+        }
+        // The value the field had before the user began; a field nobody
+        // edits shows the program's text.
+        const double v = f->editing ? f->before : f->kept();
+        const QString kept = f->editing ? f->beforeText : keptText(*f, v);
+        if (f->editing)
+            f->restore(v);
         {
             const QSignalBlocker blocker(f->edit);
             f->edit->setText(kept);
             if (f->range)
                 f->edit->setPlaceholderText(kept.isEmpty() ? noValuesText : QString());
         }
+        settleField(*f);
+        // The empty field of a bound without values, left as it was, is the
+        // program's own.
+        if (text == kept)
+            continue;
         told << QStringLiteral("\"%1\" is not a number: \"%2\" keeps its value %3.")
                     .arg(text, f->name, kept.isEmpty() ? QStringLiteral("(no values)") : kept);
     }
@@ -866,7 +959,7 @@ bool viewFuncDialog::keepNumbers(const std::vector<NumberField *> &fields)
 void viewFuncDialog::on_lastColor_lineEdit_textEdited(const QString &text)
 {
     int v = 0;
-    if (!wholeNumber(text, v))
+    if (!takeWhole(ui->lastColor_lineEdit, text, v))
         return;
     settings->lastColor = v;
     restyleRequested = true;
@@ -875,7 +968,7 @@ void viewFuncDialog::on_lastColor_lineEdit_textEdited(const QString &text)
 void viewFuncDialog::on_firstColor_lineEdit_textEdited(const QString &text)
 {
     int v = 0;
-    if (!wholeNumber(text, v))
+    if (!takeWhole(ui->firstColor_lineEdit, text, v))
         return;
     settings->firstColor = v;
     restyleRequested = true;
@@ -884,7 +977,7 @@ void viewFuncDialog::on_firstColor_lineEdit_textEdited(const QString &text)
 void viewFuncDialog::on_saturation_lineEdit_textEdited(const QString &text)
 {
     int v = 0;
-    if (!wholeNumber(text, v))
+    if (!takeWhole(ui->saturation_lineEdit, text, v))
         return;
     settings->saturation = v;
     restyleRequested = true;
@@ -893,7 +986,7 @@ void viewFuncDialog::on_saturation_lineEdit_textEdited(const QString &text)
 void viewFuncDialog::on_lightness_lineEdit_textEdited(const QString &text)
 {
     int v = 0;
-    if (!wholeNumber(text, v))
+    if (!takeWhole(ui->lightness_lineEdit, text, v))
         return;
     settings->lightness = v;
     restyleRequested = true;
@@ -902,7 +995,7 @@ void viewFuncDialog::on_lightness_lineEdit_textEdited(const QString &text)
 void viewFuncDialog::on_symMag_lineEdit_textChanged(const QString &text)
 {
     int v = 0;
-    if (!wholeNumber(text, v))
+    if (!takeWhole(ui->symMag_lineEdit, text, v))
         return;
     settings->symMag = v;
     restyleRequested = true;
@@ -911,7 +1004,7 @@ void viewFuncDialog::on_symMag_lineEdit_textChanged(const QString &text)
 void viewFuncDialog::on_arrowMag_lineEdit_textChanged(const QString &text)
 {
     int v = 0;
-    if (!wholeNumber(text, v))
+    if (!takeWhole(ui->arrowMag_lineEdit, text, v))
         return;
     settings->arrowMag = v;
     restyleRequested = true;
@@ -927,7 +1020,7 @@ void viewFuncDialog::on_edgeShowFlow_lineEdit_textChanged(const QString &arg1)
 void viewFuncDialog::on_labelMargin_lineEdit_textChanged(const QString &qstr)
 {
     int v = 0;
-    if (!wholeNumber(qstr, v))
+    if (!takeWhole(ui->labelMargin_lineEdit, qstr, v))
         return;
     settings->labelMargin = v;
 }
@@ -935,7 +1028,7 @@ void viewFuncDialog::on_labelMargin_lineEdit_textChanged(const QString &qstr)
 void viewFuncDialog::on_labelMag_lineEdit_textChanged(const QString &text)
 {
     int v = 0;
-    if (!wholeNumber(text, v))
+    if (!takeWhole(ui->labelMag_lineEdit, text, v))
         return;
     settings->labelMag = v;
 }
@@ -943,7 +1036,7 @@ void viewFuncDialog::on_labelMag_lineEdit_textChanged(const QString &text)
 void viewFuncDialog::on_nodeMag_lineEdit_textChanged(const QString &text)
 {
     int v = 0;
-    if (!wholeNumber(text, v))
+    if (!takeWhole(ui->nodeMag_lineEdit, text, v))
         return;
     settings->nodeMag = v;
 }
@@ -951,14 +1044,14 @@ void viewFuncDialog::on_nodeMag_lineEdit_textChanged(const QString &text)
 void viewFuncDialog::on_zoomFactor_lineEdit_textChanged(const QString &arg1)
 {
     double v = 0;
-    if (singleNumber(arg1, v))
+    if (takeSingle(ui->zoomFactor_lineEdit, arg1, v))
         settings->zoomFact = v;
 }
 
 void viewFuncDialog::on_alphaSubnet_lineEdit_textChanged(const QString &arg1)
 {
     int v = 0;
-    if (!wholeNumber(arg1, v))
+    if (!takeWhole(ui->alphaSubnet_lineEdit, arg1, v))
         return;
     settings->alphaSubnet = v;
 }
@@ -966,14 +1059,14 @@ void viewFuncDialog::on_alphaSubnet_lineEdit_textChanged(const QString &arg1)
 void viewFuncDialog::on_edgeMag_lineEdit_textChanged(const QString &arg1)
 {
     double v = 0;
-    if (doubleNumber(arg1, v))
+    if (takeDouble(ui->edgeMag_lineEdit, arg1, v))
         settings->edgeMag = v;
 }
 
 void viewFuncDialog::on_edgeConst_lineEdit_textChanged(const QString &qstr)
 {
     double v = 0;
-    if (doubleNumber(qstr, v))
+    if (takeDouble(ui->edgeConst_lineEdit, qstr, v))
         settings->edgeConst = v;
 }
 

@@ -291,10 +291,14 @@ private:
     // Computed ranges into the five maps.
     void takeRangeMaps(const ValueRangeMaps &maps);
 
-    // The line edits that take a number.  Text that is no number leaves
-    // the settings as they are; when the user leaves the field (Return, the
-    // focus elsewhere) or applies, the field is told to be no number and
-    // shows the value kept again.
+    // The line edits that take a number.  While the user types, each text
+    // that is a number goes into the settings at once, and a text that is
+    // no number puts back the value the field had before the user began to
+    // edit it (what the program or the last finished edit showed there):
+    // what the typing passed through ("1", "12" of "12,5") is never kept.
+    // When the user leaves the field (Return, the focus elsewhere) or
+    // applies, a field whose text is no number shows that value again and
+    // one warning names it.
     struct NumberField
     {
         enum Kind { Whole, Double, Single }; // int, double, single precision
@@ -302,18 +306,36 @@ private:
         QString name;                 // the caption the dialog shows beside it
         Kind kind;
         std::function<double()> kept; // the value the settings hold for it
+        std::function<void(double)> restore; // a value kept back into the settings
         bool range;                   // min or max: no value is the empty field
-        QString lastNumber;           // its last text that was a number
+        QString settledText;          // its text when its editing last ended
+        bool editing = false;         // the user has changed it since then
+        double before = 0;            // the value it had when the user began
+        QString beforeText;           // and the text that showed it
     };
     std::vector<NumberField> numberFields;
     void setupNumberFields();
+    // The number field of a line edit; null for another widget, and while
+    // the fields are being set up.
+    NumberField *numberField(QLineEdit *edit);
+    // Told by a field's slot before it stores a number, and at every change
+    // of its text: a change by the user begins an edit (the value and text
+    // the field had are remembered), a text the program sets ends one.
+    void noteTextChange(QLineEdit *edit);
+    // The field's editing ends with the text it shows.
+    static void settleField(NumberField &field);
+    // The number of a field's text, noting the change first (for the slots).
+    bool takeWhole(QLineEdit *edit, const QString &text, int &v);
+    bool takeDouble(QLineEdit *edit, const QString &text, double &v);
+    bool takeSingle(QLineEdit *edit, const QString &text, double &v);
     // Whether the text is a number of the field's kind.
     static bool isNumberText(const NumberField &field, const QString &text);
-    // The text the field shows for the value kept: its last number text
-    // when that is the value, else the value written as the form writes it.
-    QString keptText(const NumberField &field) const;
-    // Each of the fields whose text is no number gets the text of its value
-    // back, and one warning names them; false when there was any.
+    // The text that shows the value v of the field: its settled text when
+    // that is v, else v written as the form writes it.
+    static QString keptText(const NumberField &field, double v);
+    // Each of the fields whose text is no number gets the value it had
+    // before the edit back, with its text, and one warning names them; the
+    // others' editing ends with their number.  False when any was told.
     bool keepNumbers(const std::vector<NumberField *> &fields);
     bool tellingNumbers = false;            // keepNumbers is telling
 

@@ -25,10 +25,12 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
 #include <QtTest>
@@ -180,6 +182,12 @@ private slots:
     void notANumber_data();
     void notANumber();
     void boundWithoutValuesLeftAlone();
+    void dialogGoesWhileTyping();
+    void keptWhileTyping_data();
+    void keptWhileTyping();
+    void keptValueInTheBox_data();
+    void keptValueInTheBox();
+    void keptAfterEditLeft();
     void choices_data();
     void choices();
     void logScaleBoxes();
@@ -561,6 +569,328 @@ void tst_viewfuncdialog::boundWithoutValuesLeftAlone()
     QVERIFY_WIRED(check);
 }
 
+// --- the dialog going while a field is edited ---------------------------------
+
+namespace {
+
+// The line edits of the form that take a number, as the form has them:
+// every line edit but those of the boxes and the flow property's.
+QStringList numberEditsOfTheForm(const Fixture &f)
+{
+    QStringList names;
+    for (QLineEdit *e : f.dialog->findChildren<QLineEdit *>()) {
+        if (qobject_cast<QComboBox *>(e->parentWidget())
+            || qobject_cast<QAbstractSpinBox *>(e->parentWidget())
+            || e->objectName() == QLatin1String("edgeShowFlow_lineEdit"))
+            continue;
+        names << e->objectName();
+    }
+    names.sort();
+    return names;
+}
+
+// The dialog shown and active on the page of the field, and the field
+// clicked into, as a user reaches it.
+bool reachField(Fixture &f, QLineEdit *e)
+{
+    auto *toolBox = f.child<QToolBox>("toolBox");
+    for (int i = 0; i < toolBox->count(); ++i)
+        if (toolBox->widget(i)->isAncestorOf(e))
+            toolBox->setCurrentIndex(i);
+    f.dialog->show();
+    QApplication::setActiveWindow(f.dialog.get());
+    if (!QTest::qWaitForWindowActive(f.dialog.get()))
+        return false;
+    QTest::mouseClick(e, Qt::LeftButton);
+    return e->hasFocus();
+}
+
+// The field's text erased key by key from its end, then `text` typed key
+// by key.
+void retype(QLineEdit *e, const QString &text)
+{
+    QTest::keyClick(e, Qt::Key_End);
+    for (int n = e->text().size(); n > 0; --n)
+        QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+}
+
+} // namespace
+
+void tst_viewfuncdialog::dialogGoesWhileTyping()
+{
+    // The dialog goes (the main window ends) while a number field has the
+    // focus and a text that is no number: the field's end of editing comes
+    // while the children go and must not reach them.
+    Fixture probe;
+    for (const QString &object : numberEditsOfTheForm(probe)) {
+        Fixture f;
+        QLineEdit *e = f.edit(qPrintable(object));
+        QVERIFY(e);
+        QVERIFY(reachField(f, e));
+        retype(e, QStringLiteral("12,5"));
+        LogCapture log;
+        f.dialog.reset();
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("is not a number")), 0);
+    }
+}
+
+// --- what a number field keeps while the user types ------------------------
+
+namespace {
+
+// The caption the form shows beside a number field.
+QString captionOf(const Fixture &f, const QString &object)
+{
+    QString label = object;
+    if (object == QLatin1String("colorMin_lineEdit"))
+        label = QStringLiteral("labelColorMin");
+    else if (object == QLatin1String("colorMax_lineEdit"))
+        label = QStringLiteral("labelColorMax");
+    else
+        label.replace(QLatin1String("_lineEdit"), QLatin1String("_label"));
+    const QLabel *l = f.child<QLabel>(qPrintable(label));
+    return l ? l->text() : QString();
+}
+
+// A start value no text typed below passes through: a whole number for the
+// whole-number fields, else a fraction (the minimum below the data range's
+// maximum, the maximum above its minimum).
+QString startText(const Fixture &f, const QString &object)
+{
+    const QString fieldName = numberFieldsOfTheDialog().at(object);
+    if (field(f.settings, fieldName).type() == QVariant::Int)
+        return QStringLiteral("7");
+    return object == QLatin1String("colorMin_lineEdit") ? QStringLiteral("-6.243")
+                                                         : QStringLiteral("6.243");
+}
+
+// The texts that are no number: a decimal comma, a trailing letter, an
+// emptied field, a word.  Typed key by key, most of them pass through
+// prefixes that are numbers ("1", "12", "1e3"; erasing "6.243" passes
+// "6.24" .. "6").
+const QStringList noNumbers{QStringLiteral("12,5"), QStringLiteral("6,5"), QStringLiteral("1e3x"),
+                            QString(), QStringLiteral("abc")};
+
+// The stored colour range of the colour box's property, for a bound field.
+QVariant storedBound(const Fixture &f, const QString &object)
+{
+    if (object == QLatin1String("colorMin_lineEdit"))
+        return f.dialog->userMinValues.at(colorLong);
+    if (object == QLatin1String("colorMax_lineEdit"))
+        return f.dialog->userMaxValues.at(colorLong);
+    return QVariant();
+}
+
+// A log line of a message as the batch mode writes it: quoted, its quotes
+// escaped.
+QString unquoted(QString line)
+{
+    if (line.size() >= 2 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"')))
+        line = line.mid(1, line.size() - 2).replace(QLatin1String("\\\""), QLatin1String("\""));
+    return line;
+}
+
+// While it lives, message boxes are shown (TARVO_BATCH is off), and each
+// one is recorded and closed with OK from a timer as soon as it is up.
+class BoxAnswerer
+{
+public:
+    BoxAnswerer() : m_batch(qgetenv("TARVO_BATCH"))
+    {
+        qputenv("TARVO_BATCH", "0");
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->text();
+            box->done(QMessageBox::Ok);
+        });
+        m_timer.start();
+    }
+    ~BoxAnswerer() { qputenv("TARVO_BATCH", m_batch); }
+
+    QStringList boxes;
+
+private:
+    QByteArray m_batch;
+    QTimer m_timer;
+};
+
+} // namespace
+
+void tst_viewfuncdialog::keptWhileTyping_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("typed");
+    // How the typing ends: "Apply" clicks the Apply button, "Return" presses
+    // Return (the dialog's OK), "reopen" opens the dialog again from the
+    // colour bar while the text is still in the field.
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QVariant>("taken"); // invalid: the text is no number
+
+    Fixture f;
+    for (const QString &object : numberEditsOfTheForm(f)) {
+        const QByteArray name = object.toLatin1();
+        if (!numberFieldsOfTheDialog().count(object)) {
+            QTest::addRow("%s: no settings field known", name.constData())
+                << object << QString() << QString() << QVariant();
+            continue;
+        }
+        for (const QString &typed : noNumbers) {
+            for (const char *leave : {"Apply", "Return", "reopen"})
+                QTest::addRow("%s: \"%s\", %s", name.constData(), qPrintable(typed), leave)
+                    << object << typed << QString::fromLatin1(leave) << QVariant();
+        }
+        // A number typed is taken, of course.
+        const QVariant before = field(f.settings, numberFieldsOfTheDialog().at(object));
+        const bool whole = before.type() == QVariant::Int;
+        QTest::addRow("%s: a number, Apply", name.constData())
+            << object << (whole ? QStringLiteral("12") : QStringLiteral("12.5"))
+            << QStringLiteral("Apply") << (whole ? QVariant(12) : QVariant(12.5));
+    }
+}
+
+void tst_viewfuncdialog::keptWhileTyping()
+{
+    // The user types a start value into a number field and applies it, then
+    // types a text into it key by key: a text that is no number leaves the
+    // settings and the stored colour range with the start value from the
+    // moment it is no number, and when the typing ends the field shows the
+    // start value again and the message names it; what the typing passed
+    // through is not kept.
+    QFETCH(QString, object);
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(QVariant, taken);
+    QVERIFY2(numberFieldsOfTheDialog().count(object), "a number field of the form without a row");
+    const QString fieldName = numberFieldsOfTheDialog().at(object);
+    WiringCheck check;
+    Fixture f;
+    QLineEdit *e = f.edit(qPrintable(object));
+    QVERIFY(e);
+    auto *apply = f.child<QPushButton>("pushButton_apply");
+    const QString start = startText(f, object);
+    const QString caption = captionOf(f, object);
+    QVERIFY(!caption.isEmpty());
+
+    QVERIFY(reachField(f, e));
+    retype(e, start);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(e->text(), start);
+    const QVariant kept = field(f.settings, fieldName);
+    QVERIFY2(std::abs(kept.toDouble() - start.toDouble()) < 1e-6, qPrintable(kept.toString()));
+    const QVariant keptBound = storedBound(f, object);
+
+    LogCapture log;
+    // A range made invalid by what the typing passed through would be asked
+    // about: No, and the question is recorded.
+    QStringList questions;
+    TarvoMsg::AnswererGuard answerer([&questions](const TarvoMsg::Question &q) {
+        questions << q.label;
+        return TarvoMsg::Answer{};
+    });
+    QSignalSpy applied(f.dialog.get(), &viewFuncDialog::apply);
+    QVERIFY(reachField(f, e));
+    retype(e, typed);
+    QCOMPARE(e->text(), typed);
+    if (!taken.isValid()) {
+        // Still typing: the settings hold the start value.
+        QCOMPARE(field(f.settings, fieldName), kept);
+        if (keptBound.isValid())
+            QCOMPARE(storedBound(f, object), keptBound);
+    }
+    if (leave == QLatin1String("Return"))
+        QTest::keyClick(e, Qt::Key_Return);
+    else if (leave == QLatin1String("Apply"))
+        QTest::mouseClick(apply, Qt::LeftButton);
+    else
+        f.dialog->updateAndOpen();
+    QCOMPARE(questions, QStringList());
+    QCOMPARE(applied.count(), leave == QLatin1String("reopen") ? 0 : 1);
+    QCOMPARE(f.dialog->isVisible(), leave != QLatin1String("Return"));
+
+    const QStringList told = log.texts(QtWarningMsg, QStringLiteral("is not a number"));
+    if (taken.isValid()) {
+        QCOMPARE(e->text(), typed);
+        QCOMPARE(field(f.settings, fieldName), taken);
+        QCOMPARE(told.size(), 0);
+        if (keptBound.isValid())
+            QCOMPARE(storedBound(f, object), taken);
+    } else {
+        QCOMPARE(e->text(), start);
+        QCOMPARE(field(f.settings, fieldName), kept);
+        if (keptBound.isValid())
+            QCOMPARE(storedBound(f, object), keptBound);
+        if (leave == QLatin1String("reopen")) {
+            // The form is filled again from the settings: nothing to tell.
+            QCOMPARE(told.size(), 0);
+        } else {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(unquoted(told.first()),
+                     QStringLiteral("\"%1\" is not a number: \"%2\" keeps its value %3.")
+                         .arg(typed, caption, start));
+        }
+        // An apply now goes on with the start value.
+        f.child<QPushButton>("pushButton_apply")->click();
+        QCOMPARE(field(f.settings, fieldName), kept);
+    }
+    QVERIFY_WIRED(check);
+}
+
+void tst_viewfuncdialog::keptValueInTheBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byReturn");
+    for (const QString &typed : noNumbers)
+        for (bool byReturn : {false, true})
+            QTest::addRow("\"%s\", %s", qPrintable(typed), byReturn ? "Return" : "Apply")
+                << typed << byReturn;
+}
+
+void tst_viewfuncdialog::keptValueInTheBox()
+{
+    // The road of the report, with the real message box answered by a
+    // timer: maximum 6.243 applied, then a text typed into "max." key by
+    // key and applied.  The box names 6.243, the field shows it, and the
+    // settings' and the stored colour range keep it.
+    QFETCH(QString, typed);
+    QFETCH(bool, byReturn);
+    WiringCheck check;
+    Fixture f;
+    QLineEdit *max = f.edit("colorMax_lineEdit");
+    auto *apply = f.child<QPushButton>("pushButton_apply");
+    QVERIFY(max && apply);
+    QVERIFY(reachField(f, max));
+    retype(max, QStringLiteral("6.243"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(f.settings.maxVal_edgeColor, 6.243);
+
+    BoxAnswerer answerer;
+    QStringList questions;
+    TarvoMsg::AnswererGuard noQuestions([&questions](const TarvoMsg::Question &q) {
+        questions << q.label;
+        return TarvoMsg::Answer{};
+    });
+    QSignalSpy applied(f.dialog.get(), &viewFuncDialog::apply);
+    QVERIFY(reachField(f, max));
+    retype(max, typed);
+    if (byReturn)
+        QTest::keyClick(max, Qt::Key_Return);
+    else
+        QTest::mouseClick(apply, Qt::LeftButton);
+    QTRY_COMPARE(applied.count(), 1);
+    QCOMPARE(questions, QStringList());
+    QCOMPARE(answerer.boxes,
+             QStringList{QStringLiteral("\"%1\" is not a number: \"max.\" keeps its value 6.243.")
+                             .arg(typed)});
+    QCOMPARE(max->text(), QStringLiteral("6.243"));
+    QCOMPARE(f.settings.maxVal_edgeColor, 6.243);
+    QCOMPARE(f.dialog->userMaxValues.at(colorLong), 6.243);
+    QVERIFY_WIRED(check);
+}
+
 void tst_viewfuncdialog::choices_data()
 {
     QTest::addColumn<QString>("object");
@@ -736,6 +1066,44 @@ void tst_viewfuncdialog::colorButtons()
     QCOMPARE(icon.size(), QSize(10, 10));
     QCOMPARE(QColor(icon.pixel(5, 5)), QColor(12, 200, 34));
     QVERIFY_WIRED(check);
+}
+
+void tst_viewfuncdialog::keptAfterEditLeft()
+{
+    // A number typed and left (the focus goes to another field) is what the
+    // field has when the user comes back: a text that is no number then
+    // keeps that number (the settings hold it already), not the one applied
+    // before.
+    Fixture probe;
+    for (const QString &object : numberEditsOfTheForm(probe)) {
+        const QString fieldName = numberFieldsOfTheDialog().at(object);
+        Fixture f;
+        QLineEdit *e = f.edit(qPrintable(object));
+        QLineEdit *other = f.edit(object == QLatin1String("colorMin_lineEdit") ? "colorMax_lineEdit"
+                                                                              : "colorMin_lineEdit");
+        QVERIFY(e && other);
+        const bool whole = field(f.settings, fieldName).type() == QVariant::Int;
+        const QString left = whole ? QStringLiteral("8") : QStringLiteral("8.5");
+        QVERIFY(reachField(f, e));
+        retype(e, startText(f, object));
+        f.child<QPushButton>("pushButton_apply")->click();
+        QVERIFY(reachField(f, e));
+        retype(e, left);
+        QTest::keyClick(e, Qt::Key_Tab);
+        const QVariant kept = field(f.settings, fieldName);
+        QCOMPARE(kept.toDouble(), left.toDouble());
+
+        LogCapture log;
+        QVERIFY(reachField(f, e));
+        retype(e, QStringLiteral("12,5"));
+        f.child<QPushButton>("pushButton_apply")->click();
+        QCOMPARE(e->text(), left);
+        QCOMPARE(field(f.settings, fieldName), kept);
+        const QStringList told = log.texts(QtWarningMsg, QStringLiteral("is not a number"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(unquoted(told.first()).endsWith(QStringLiteral("keeps its value ") + left + QLatin1Char('.')),
+                 qPrintable(told.first()));
+    }
 }
 
 // --- value ranges --------------------------------------------------------------------
