@@ -255,6 +255,7 @@ private slots:
     void widthQuestion_data();
     void widthQuestion();
     void sizeDuringAndAfterExport();
+    void eventsDuringExport();
     void savePlotAtWidth_data();
     void savePlotAtWidth();
     void screenAfterExport_data();
@@ -405,6 +406,76 @@ void TestPlotExport::sizeDuringAndAfterExport()
     QCOMPARE(qwtOf(f)->pos(), place);
     // The file has the export size.
     QCOMPARE(QImageReader(file.fileName).size(), QSize(1000, 750));
+}
+
+namespace {
+// Runs the event loop at every line the pixel test logs at its end, as a
+// log window that shows each line as it comes would: whatever is pending
+// then runs, also while the plot has the export size.  Records the plot's
+// size after each such run.
+class EventsAtPixtestLine
+{
+public:
+    explicit EventsAtPixtestLine(QwtPlot *plot) : m_plot(plot)
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&EventsAtPixtestLine::handle);
+    }
+    ~EventsAtPixtestLine()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QList<QSize> sizes;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        EventsAtPixtestLine *self = s_current;
+        if (self && self->m_previous)
+            self->m_previous(type, context, text);
+        if (!self || self->m_inEvents || !text.startsWith(QLatin1String("Pixtest")))
+            return;
+        self->m_inEvents = true;
+        QCoreApplication::processEvents();
+        self->m_inEvents = false;
+        if (self->sizes.isEmpty() || self->sizes.last() != self->m_plot->size())
+            self->sizes << self->m_plot->size();
+    }
+
+    static EventsAtPixtestLine *s_current;
+    QwtPlot *m_plot;
+    QtMessageHandler m_previous = nullptr;
+    bool m_inEvents = false;
+};
+EventsAtPixtestLine *EventsAtPixtestLine::s_current = nullptr;
+} // namespace
+
+// Events handled while the plot has the export size (here at the line the
+// pixel test logs) leave it that size: the layout that holds the plot in
+// the view does not take it back before the file is written, and the
+// labels placed for the export size are those written.
+void TestPlotExport::eventsDuringExport()
+{
+    ViewFixture f;
+    QwtPlot *plot = qwtOf(f);
+    QVERIFY(QTest::qWaitForWindowExposed(f.control->netPlot()));
+    QCoreApplication::processEvents();
+    const QSize onScreen = plot->size();
+    FileAnswer file;
+    file.fileName = f.dir.path() + QStringLiteral("/wide.png");
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+    const int width = onScreen.width() * 2;
+    const QSize exportSize(
+        width, int(float(onScreen.height()) / float(onScreen.width()) * float(width)));
+    EventsAtPixtestLine events(plot);
+
+    exportPlotAtWidth(&f.engine(), QStringLiteral("base"), QString(), width, true);
+
+    // One test for the export size, one for the screen afterwards.
+    QCOMPARE(events.sizes, (QList<QSize>{exportSize, onScreen}));
+    QCOMPARE(QImageReader(file.fileName).size(), exportSize);
+    QCOMPARE(plot->size(), onScreen);
 }
 
 // The road of a person: right click on an empty spot of the plot, "Save
