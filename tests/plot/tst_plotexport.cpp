@@ -694,6 +694,9 @@ void TestPlotExport::screenAfterExport_data()
     QTest::addColumn<QString>("placement");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("suffix");
+    // Whether the last zoom step places labels; with "wait" one within the
+    // wait does not, and the labels shown are those placed a step before.
+    QTest::addColumn<bool>("zoomPlaces");
 
     const QString setting = QStringLiteral("perform label placement");
     const QStringList placements =
@@ -703,9 +706,13 @@ void TestPlotExport::screenAfterExport_data()
         for (int width : {1600, 400}) {
             for (const char *suffix : {"png", "jpg", "svg", "pdf", "bmp", "tif"}) {
                 QTest::addRow("%s, %d, %s", qPrintable(placement), width, suffix)
-                    << placement << width << QString::fromLatin1(suffix);
+                    << placement << width << QString::fromLatin1(suffix) << true;
             }
         }
+    }
+    for (int width : {1600, 400}) {
+        QTest::addRow("wait, zoom within the wait, %d, png", width)
+            << "wait" << width << "png" << false;
     }
 }
 
@@ -714,6 +721,7 @@ void TestPlotExport::screenAfterExport()
     QFETCH(QString, placement);
     QFETCH(int, width);
     QFETCH(QString, suffix);
+    QFETCH(bool, zoomPlaces);
 
     const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
     auto restoreSettings = qScopeGuard([&] { tarvoGeneralProps::restore(settingsBefore); });
@@ -745,6 +753,12 @@ void TestPlotExport::screenAfterExport()
     handClockNow += 100000;
     f.engine().pixtest(20, true);
     QTRY_VERIFY(!f.engine().labelTimer.isActive() && !f.engine().noLabelTimer.isActive());
+    if (!zoomPlaces) {
+        // One step more within the wait: the labels stay where they were.
+        netPlot->zoomOneStepIn(at);
+        f.engine().pixtest(20, true);
+        QVERIFY(!f.engine().labelTimer.isActive() && !f.engine().noLabelTimer.isActive());
+    }
     QCoreApplication::processEvents();
 
     const QStringList labelsBefore = shownLabels(f);
@@ -752,6 +766,7 @@ void TestPlotExport::screenAfterExport()
         QCOMPARE(labelsBefore, QStringList());
     else
         QVERIFY2(labelsBefore.size() >= 2, qPrintable(labelsBefore.join(QLatin1String("; "))));
+    qInfo().noquote() << labelsBefore.join(QLatin1String("; "));
     const QImage before = canvasPixels(plot);
 
     QTemporaryDir out;
