@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <qwt_plot.h>
@@ -166,10 +167,26 @@ bool mayHaveLabelText(const PlotItemRecord *record)
 }
 
 // The canvas as drawn now, one image pixel per canvas pixel, in a format
-// whose pixels are compared as they are.
+// whose pixels are compared as they are.  Only the canvas's own drawing:
+// the widgets over it are hidden while it is grabbed.  A panner shows its
+// picture of the canvas as it was when its button went down (the right
+// click that opens the context menu starts it, and it stays through Save
+// Plot), whose labels would take every place from the labels placed now;
+// a picker's rubber band and tracker text are no drawing either.
 QImage grabCanvas(QWidget *canvas)
 {
+    QList<QPointer<QWidget>> hidden;
+    for (QWidget *child : canvas->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->isVisible()) {
+            child->hide();
+            hidden << child;
+        }
+    }
     QImage image = canvas->grab().toImage();
+    for (const QPointer<QWidget> &child : hidden) {
+        if (child)
+            child->show();
+    }
     if (image.size() != canvas->size())
         image = image.scaled(canvas->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     image.setDevicePixelRatio(1.0);

@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
 #include <QLabel>
 #include <QList>
@@ -31,6 +32,7 @@
 
 #include <qwt_panner.h>
 #include <qwt_plot.h>
+#include <qwt_plot_marker.h>
 #include <qwt_plot_renderer.h>
 #include <qwt_scale_div.h>
 #include <qwt_text.h>
@@ -290,6 +292,68 @@ private:
     bool m_layoutWasOn = false;
 };
 
+// What the plot shows on screen: which items are shown, and where each
+// marker (labels above all) stands with which text.  Given back after an
+// export, so that the view is the one before it, also where the labels
+// shown had been placed at an earlier step (label placement that waits
+// between steps leaves them so).  Items made since were not shown and are
+// hidden.
+class ShownItems
+{
+public:
+    explicit ShownItems(QwtPlot *plot) : m_plot(plot)
+    {
+        const QwtPlotItemList &items = plot->itemList();
+        m_states.reserve(items.size());
+        for (QwtPlotItem *item : items) {
+            State state;
+            state.visible = item->isVisible();
+            if (item->rtti() == QwtPlotItem::Rtti_PlotMarker) {
+                const auto *marker = static_cast<const QwtPlotMarker *>(item);
+                state.marker = true;
+                state.value = marker->value();
+                state.label = marker->label();
+            }
+            m_states.insert(item, state);
+        }
+    }
+
+    void restore()
+    {
+        if (!m_plot)
+            return;
+        for (QwtPlotItem *item : m_plot->itemList()) {
+            const auto it = m_states.constFind(item);
+            if (it == m_states.constEnd()) {
+                if (item->isVisible())
+                    item->setVisible(false);
+                continue;
+            }
+            const State &state = it.value();
+            if (state.marker && item->rtti() == QwtPlotItem::Rtti_PlotMarker) {
+                auto *marker = static_cast<QwtPlotMarker *>(item);
+                if (marker->value() != state.value)
+                    marker->setValue(state.value);
+                if (!(marker->label() == state.label))
+                    marker->setLabel(state.label);
+            }
+            if (item->isVisible() != state.visible)
+                item->setVisible(state.visible);
+        }
+    }
+
+private:
+    struct State
+    {
+        bool visible = false;
+        bool marker = false;
+        QPointF value;
+        QwtText label;
+    };
+    QPointer<QwtPlot> m_plot;
+    QHash<const QwtPlotItem *, State> m_states;
+};
+
 } // namespace
 
 ExportDialogGuard::ExportDialogGuard(ExportDialogRunner runner)
@@ -369,6 +433,7 @@ void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailNam
             engine->pixtest(-1, true);
             qwt->replot();
         };
+        ShownItems shown(qwt);
         QVector<NotWritten> failures;
         {
             // The layout leaves the plot at the export size until it is
@@ -379,6 +444,8 @@ void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailNam
             failures = writePlotFile(qwt, name, suffix, thumbnailName);
         }
         redraw();
+        shown.restore();
+        qwt->replot();
         reportNotWritten(failures);
     });
 }

@@ -255,8 +255,11 @@ private slots:
     void widthQuestion_data();
     void widthQuestion();
     void sizeDuringAndAfterExport();
+    void eventsDuringExport();
     void savePlotAtWidth_data();
     void savePlotAtWidth();
+    void screenAfterExport_data();
+    void screenAfterExport();
     void widthNotPossible();
     void formats_data();
     void formats();
@@ -405,6 +408,76 @@ void TestPlotExport::sizeDuringAndAfterExport()
     QCOMPARE(QImageReader(file.fileName).size(), QSize(1000, 750));
 }
 
+namespace {
+// Runs the event loop at every line the pixel test logs at its end, as a
+// log window that shows each line as it comes would: whatever is pending
+// then runs, also while the plot has the export size.  Records the plot's
+// size after each such run.
+class EventsAtPixtestLine
+{
+public:
+    explicit EventsAtPixtestLine(QwtPlot *plot) : m_plot(plot)
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&EventsAtPixtestLine::handle);
+    }
+    ~EventsAtPixtestLine()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QList<QSize> sizes;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        EventsAtPixtestLine *self = s_current;
+        if (self && self->m_previous)
+            self->m_previous(type, context, text);
+        if (!self || self->m_inEvents || !text.startsWith(QLatin1String("Pixtest")))
+            return;
+        self->m_inEvents = true;
+        QCoreApplication::processEvents();
+        self->m_inEvents = false;
+        if (self->sizes.isEmpty() || self->sizes.last() != self->m_plot->size())
+            self->sizes << self->m_plot->size();
+    }
+
+    static EventsAtPixtestLine *s_current;
+    QwtPlot *m_plot;
+    QtMessageHandler m_previous = nullptr;
+    bool m_inEvents = false;
+};
+EventsAtPixtestLine *EventsAtPixtestLine::s_current = nullptr;
+} // namespace
+
+// Events handled while the plot has the export size (here at the line the
+// pixel test logs) leave it that size: the layout that holds the plot in
+// the view does not take it back before the file is written, and the
+// labels placed for the export size are those written.
+void TestPlotExport::eventsDuringExport()
+{
+    ViewFixture f;
+    QwtPlot *plot = qwtOf(f);
+    QVERIFY(QTest::qWaitForWindowExposed(f.control->netPlot()));
+    QCoreApplication::processEvents();
+    const QSize onScreen = plot->size();
+    FileAnswer file;
+    file.fileName = f.dir.path() + QStringLiteral("/wide.png");
+    TarvoDialogs::ChooserGuard chooser(file.chooser());
+    const int width = onScreen.width() * 2;
+    const QSize exportSize(
+        width, int(float(onScreen.height()) / float(onScreen.width()) * float(width)));
+    EventsAtPixtestLine events(plot);
+
+    exportPlotAtWidth(&f.engine(), QStringLiteral("base"), QString(), width, true);
+
+    // One test for the export size, one for the screen afterwards.
+    QCOMPARE(events.sizes, (QList<QSize>{exportSize, onScreen}));
+    QCOMPARE(QImageReader(file.fileName).size(), exportSize);
+    QCOMPARE(plot->size(), onScreen);
+}
+
 // The road of a person: right click on an empty spot of the plot, "Save
 // Plot", a width typed into the width dialog, a name typed into the file
 // dialog, Yes to the size question.  The dialogs run their own event loops,
@@ -528,6 +601,196 @@ void TestPlotExport::savePlotAtWidth()
     QCoreApplication::processEvents();
     QCOMPARE(plot->geometry(), onScreen);
     QVERIFY(plot->grab().toImage().convertToFormat(QImage::Format_RGB32) == shown);
+}
+
+namespace {
+// A network like a station on a long line: two far ends and, in the
+// middle, a row of six nodes 20 apart joined by short valves and a
+// compressor, so that a view zoomed in on the row shows several labels.
+// No label is forced: each is placed only where it finds room.
+void addStationNetwork(NetData &data)
+{
+    // Each element's label shows its name.
+    auto node = [&](const char *name, const char *x, const char *y) {
+        data.addElement(makeElement(
+            {{"name", name}, {"type", "n"}, {"x", x}, {"y", y}, {"vis.prop", "(name)"}}));
+    };
+    auto edge = [&](const char *name, const char *type, const char *n1, const char *n2) {
+        data.addElement(makeElement({{"name", name}, {"type", type}, {"node1", n1},
+                                     {"node2", n2}, {"vis.prop", "(name)"}}));
+    };
+    node("WEST", "0", "0");
+    node("EAST", "1000", "300");
+    node("S1", "450", "150");
+    node("S2", "470", "150");
+    node("S3", "490", "150");
+    node("S4", "510", "150");
+    node("S5", "530", "150");
+    node("S6", "550", "150");
+    edge("IN", "p", "WEST", "S1");
+    edge("E1", "v", "S1", "S2");
+    edge("E2", "v", "S2", "S3");
+    edge("E3", "c", "S3", "S4");
+    edge("E4", "v", "S4", "S5");
+    edge("E5", "v", "S5", "S6");
+    edge("OUT", "p", "S6", "EAST");
+}
+
+// A clock moved on by hand: each step of the user is far from the one
+// before, so that the "wait" rule lets each place its labels.
+qint64 handClockNow = 0;
+qint64 handClock()
+{
+    return handClockNow;
+}
+
+// The labels shown in the view: element, text and place, in the order of
+// the model's nodes and edges.
+QStringList shownLabels(ViewFixture &f)
+{
+    QStringList shown;
+    for (const auto *container : {&f.data.nodes, &f.data.edges}) {
+        for (const auto &entry : *container) {
+            const PlotItemRecord *record = f.items().find(entry.first);
+            const QwtPlotMarker *marker = record ? record->label.made() : nullptr;
+            if (!marker || !marker->isVisible() || marker->label().isEmpty())
+                continue;
+            shown << QStringLiteral("%1 \"%2\" at (%3, %4)")
+                         .arg(entry.first, marker->label().text())
+                         .arg(marker->value().x(), 0, 'g', 10)
+                         .arg(marker->value().y(), 0, 'g', 10);
+        }
+    }
+    return shown;
+}
+
+// The canvas as the screen shows it.
+QImage canvasPixels(QwtPlot *plot)
+{
+    return plot->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int pixelsDiffering(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return n;
+}
+} // namespace
+
+// Save Plot from a view zoomed in until it shows its labels, with every
+// label placement the settings allow, at a width larger and one smaller
+// than the plot's, in every format offered: the right click that opens the
+// menu also starts the panner (panning on the right button, as shipped),
+// which shows its picture of the canvas until the button is released.
+// Afterwards the screen shows what it showed before, labels and all.
+void TestPlotExport::screenAfterExport_data()
+{
+    QTest::addColumn<QString>("placement");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("suffix");
+    // Whether the last zoom step places labels; with "wait" one within the
+    // wait does not, and the labels shown are those placed a step before.
+    QTest::addColumn<bool>("zoomPlaces");
+
+    const QString setting = QStringLiteral("perform label placement");
+    const QStringList placements =
+        tarvoGeneralProps::allowedValues().at(setting).split(QLatin1Char(','));
+    QVERIFY(placements.size() > 1);
+    for (const QString &placement : placements) {
+        for (int width : {1600, 400}) {
+            for (const char *suffix : {"png", "jpg", "svg", "pdf", "bmp", "tif"}) {
+                QTest::addRow("%s, %d, %s", qPrintable(placement), width, suffix)
+                    << placement << width << QString::fromLatin1(suffix) << true;
+            }
+        }
+    }
+    for (int width : {1600, 400}) {
+        QTest::addRow("wait, zoom within the wait, %d, png", width)
+            << "wait" << width << "png" << false;
+    }
+}
+
+void TestPlotExport::screenAfterExport()
+{
+    QFETCH(QString, placement);
+    QFETCH(int, width);
+    QFETCH(QString, suffix);
+    QFETCH(bool, zoomPlaces);
+
+    const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
+    auto restoreSettings = qScopeGuard([&] { tarvoGeneralProps::restore(settingsBefore); });
+    tarvoGeneralProps::set(QStringLiteral("perform label placement"), placement);
+    tarvoGeneralProps::set(QStringLiteral("MousePattern_Panning"), QStringLiteral("RightButton"));
+    const auto clockBefore = NetUpdate::pixtestClock;
+    auto restoreClock = qScopeGuard([&] { NetUpdate::pixtestClock = clockBefore; });
+    NetUpdate::pixtestClock = &handClock;
+    handClockNow += 100000;
+
+    ViewFixture f(addStationNetwork);
+    f.control->netPlot()->applyPanningPattern();
+    NetPlot *netPlot = f.control->netPlot();
+    QwtPlot *plot = qwtOf(f);
+    QVERIFY(QTest::qWaitForWindowExposed(netPlot));
+    QCoreApplication::processEvents();
+
+    // Zoomed in on the station step by step, as the wheel does, until the
+    // view is close enough for labels by the proximity rule (its span less
+    // than 0.4 of the network's extent); then the wheel's test of pixels.
+    const QPointF at(500, 150);
+    const QSizeF full = f.settings().fullSize;
+    for (int step = 0; step < 60; ++step) {
+        const QRectF shown = netPlot->axesRect().normalized();
+        if (qMax(shown.width() / full.width(), shown.height() / full.height()) < 0.38)
+            break;
+        netPlot->zoomOneStepIn(at);
+    }
+    handClockNow += 100000;
+    f.engine().pixtest(20, true);
+    QTRY_VERIFY(!f.engine().labelTimer.isActive() && !f.engine().noLabelTimer.isActive());
+    if (!zoomPlaces) {
+        // One step more within the wait: the labels stay where they were.
+        netPlot->zoomOneStepIn(at);
+        f.engine().pixtest(20, true);
+        QVERIFY(!f.engine().labelTimer.isActive() && !f.engine().noLabelTimer.isActive());
+    }
+    QCoreApplication::processEvents();
+
+    const QStringList labelsBefore = shownLabels(f);
+    if (placement == QLatin1String("never"))
+        QCOMPARE(labelsBefore, QStringList());
+    else
+        QVERIFY2(labelsBefore.size() >= 2, qPrintable(labelsBefore.join(QLatin1String("; "))));
+    qInfo().noquote() << labelsBefore.join(QLatin1String("; "));
+    const QImage before = canvasPixels(plot);
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("x.") + suffix);
+    UserAnswers user(QString::number(width), path);
+    // An empty spot: the lower left corner of the canvas.
+    QTest::mouseClick(plot->canvas(), Qt::RightButton, Qt::NoModifier,
+                      QPoint(3, plot->canvas()->height() - 4));
+    QVERIFY2(user.seen.mid(0, 3)
+                 == (QStringList{QStringLiteral("menu"), QStringLiteral("width dialog"),
+                                 QStringLiteral("file dialog")}),
+             qPrintable(user.seen.join(QLatin1String(", "))));
+    QVERIFY(QFileInfo::exists(path));
+    QCoreApplication::processEvents();
+
+    const QImage after = canvasPixels(plot);
+    const QStringList labelsAfter = shownLabels(f);
+    const int differing = pixelsDiffering(before, after);
+    qInfo().noquote() << QStringLiteral("labels before %1, after %2, pixels differing %3")
+                             .arg(labelsBefore.size())
+                             .arg(labelsAfter.size())
+                             .arg(differing);
+    QCOMPARE(labelsAfter, labelsBefore);
+    QCOMPARE(differing, 0);
 }
 
 void TestPlotExport::widthNotPossible()
