@@ -8,6 +8,7 @@
 #include "loading/netdatacontrol.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
+#include "boxrecorder.h"
 #include "logcapture.h"
 #include "model/modeldisposal.h"
 #include "plot/netpicker.h"
@@ -99,6 +100,28 @@ void dropOn(QWidget *window, QMimeData *data)
     QApplication::sendEvent(window, &drop);
 }
 
+// Opens `path` in `window` the way `how` names: "command line" (what the
+// window's construction does with its arguments), "drop", or "dialog" (the
+// Open dialog, its chooser answered with the path).
+void openBy(TarvoViewer &window, const QString &how, const QString &path)
+{
+    if (how == QLatin1String("command line")) {
+        window.openFile(TarvoViewer::commandLineFile({QStringLiteral("TarvoViewer"), path}));
+    } else if (how == QLatin1String("drop")) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        dropOn(&window, &data);
+    } else {
+        TarvoDialogs::ChooserGuard guard([path](const TarvoDialogs::Request &) {
+            TarvoDialogs::Answer a;
+            a.accepted = true;
+            a.fileName = path;
+            return a;
+        });
+        window.findChild<QAction *>(QStringLiteral("actionOpen"))->trigger();
+    }
+}
+
 // Bytes of no text format, the same on every run.
 QByteArray randomBytes(int size)
 {
@@ -110,33 +133,6 @@ QByteArray randomBytes(int size)
         out.append(char(byte(generator)));
     return out;
 }
-
-// While it lives, message boxes are shown (TARVO_BATCH is off) and each one
-// is recorded and closed as soon as it is up.
-class BoxRecorder
-{
-public:
-    BoxRecorder() : m_batch(qgetenv("TARVO_BATCH"))
-    {
-        qputenv("TARVO_BATCH", "0");
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
-            box->done(QMessageBox::Ok);
-        });
-        m_timer.start();
-    }
-    ~BoxRecorder() { qputenv("TARVO_BATCH", m_batch); }
-
-    QStringList boxes; // "title: text"
-
-private:
-    QByteArray m_batch;
-    QTimer m_timer;
-};
 
 // A workspace ws/c/s in a scratch folder whose topology (and scenario) files
 // are given; "" leaves a file out.
@@ -461,21 +457,7 @@ private slots:
         });
         {
             BoxRecorder recorder;
-            if (how == QLatin1String("command line")) {
-                window.openFile(TarvoViewer::commandLineFile({QStringLiteral("TarvoViewer"), path}));
-            } else if (how == QLatin1String("drop")) {
-                QMimeData data;
-                data.setUrls({QUrl::fromLocalFile(path)});
-                dropOn(&window, &data);
-            } else {
-                TarvoDialogs::ChooserGuard guard([path](const TarvoDialogs::Request &) {
-                    TarvoDialogs::Answer a;
-                    a.accepted = true;
-                    a.fileName = path;
-                    return a;
-                });
-                window.findChild<QAction *>(QStringLiteral("actionOpen"))->trigger();
-            }
+            openBy(window, how, path);
             setBeforeOpenHook(nullptr);
             QVERIFY(threw);
             QCOMPARE(recorder.boxes.size(), 1);
@@ -532,22 +514,7 @@ private slots:
         LogCapture log;
         TarvoViewer window;
         BoxRecorder recorder;
-        if (how == QLatin1String("command line")) {
-            // What the window's construction does with its arguments.
-            window.openFile(TarvoViewer::commandLineFile({QStringLiteral("TarvoViewer"), path}));
-        } else if (how == QLatin1String("drop")) {
-            QMimeData data;
-            data.setUrls({QUrl::fromLocalFile(path)});
-            dropOn(&window, &data);
-        } else {
-            TarvoDialogs::ChooserGuard guard([path](const TarvoDialogs::Request &) {
-                TarvoDialogs::Answer a;
-                a.accepted = true;
-                a.fileName = path;
-                return a;
-            });
-            window.findChild<QAction *>(QStringLiteral("actionOpen"))->trigger();
-        }
+        openBy(window, how, path);
         QCOMPARE(recorder.boxes.size(), 1);
         QVERIFY2(recorder.boxes.first().startsWith(QStringLiteral("Critical: Could not open ")
                                                    + QDir::toNativeSeparators(path) + QStringLiteral(":\nthe file ")

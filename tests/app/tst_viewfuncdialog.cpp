@@ -14,6 +14,7 @@
 #include "services/tarvomsg.h"
 #include "services/units.h"
 
+#include "boxrecorder.h"
 #include "elementfixtures.h"
 #include "logcapture.h"
 #include "wiringcheck.h"
@@ -691,33 +692,6 @@ QString unquoted(QString line)
     return line;
 }
 
-// While it lives, message boxes are shown (TARVO_BATCH is off), and each
-// one is recorded and closed with OK from a timer as soon as it is up.
-class BoxAnswerer
-{
-public:
-    BoxAnswerer() : m_batch(qgetenv("TARVO_BATCH"))
-    {
-        qputenv("TARVO_BATCH", "0");
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            boxes << box->text();
-            box->done(QMessageBox::Ok);
-        });
-        m_timer.start();
-    }
-    ~BoxAnswerer() { qputenv("TARVO_BATCH", m_batch); }
-
-    QStringList boxes;
-
-private:
-    QByteArray m_batch;
-    QTimer m_timer;
-};
-
 } // namespace
 
 void tst_viewfuncdialog::keptWhileTyping_data()
@@ -867,7 +841,7 @@ void tst_viewfuncdialog::keptValueInTheBox()
     QTest::mouseClick(apply, Qt::LeftButton);
     QCOMPARE(f.settings.maxVal_edgeColor, 6.243);
 
-    BoxAnswerer answerer;
+    BoxRecorder answerer;
     QStringList questions;
     TarvoMsg::AnswererGuard noQuestions([&questions](const TarvoMsg::Question &q) {
         questions << q.label;
@@ -882,7 +856,7 @@ void tst_viewfuncdialog::keptValueInTheBox()
         QTest::mouseClick(apply, Qt::LeftButton);
     QTRY_COMPARE(applied.count(), 1);
     QCOMPARE(questions, QStringList());
-    QCOMPARE(answerer.boxes,
+    QCOMPARE(answerer.texts,
              QStringList{QStringLiteral("\"%1\" is not a number: \"max.\" keeps its value 6.243.")
                              .arg(typed)});
     QCOMPARE(max->text(), QStringLiteral("6.243"));

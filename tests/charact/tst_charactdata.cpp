@@ -31,6 +31,15 @@ element elementOf(const QStringList &props)
     return e;
 }
 
+// The properties of an element that names the record of section `name`: a
+// compressor for a T or K section, a drive for any other.
+QStringList recordProps(const QString &name)
+{
+    if (QStringLiteral("TK").contains(name.at(0).toUpper()))
+        return {"name=C1", "type=c", "cchar=" + name};
+    return {"name=D1", "type=d", "echar=" + name};
+}
+
 } // namespace
 
 class TestCharactData : public QObject
@@ -591,9 +600,7 @@ void TestCharactData::closingSlashAndWordsAfterValues()
     QFETCH(QString, name);
     QFETCH(QStringList, fields);
     const QString file = QStringLiteral(TARVO_TEST_DATA "/charactread/closing_slash.txt");
-    const bool drive = !QStringLiteral("TK").contains(name.at(0));
-    const QStringList props = drive ? QStringList{"name=D1", "type=d", "echar=" + name}
-                                    : QStringList{"name=C1", "type=c", "cchar=" + name};
+    const QStringList props = recordProps(name);
     LogCapture log;
     TarvoMsg::BoxHold hold;
     const TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
@@ -708,9 +715,7 @@ void TestCharactData::everyRecordAsBefore()
         return map;
     }();
 
-    const bool drive = !QStringLiteral("TK").contains(name.at(0).toUpper());
-    const QStringList props = drive ? QStringList{"name=D1", "type=d", "echar=" + name}
-                                    : QStringList{"name=C1", "type=c", "cchar=" + name};
+    const QStringList props = recordProps(name);
     LogCapture log;
     TarvoMsg::BoxHold hold;
     TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
@@ -862,9 +867,7 @@ void TestCharactData::closingLineTold()
     QFETCH(QString, name);
     QFETCH(QStringList, fields);
     const QString file = QStringLiteral(TARVO_TEST_DATA "/charactread/closing_lines.txt");
-    const bool drive = !QStringLiteral("TK").contains(name.at(0));
-    const QStringList props = drive ? QStringList{"name=D1", "type=d", "echar=" + name}
-                                    : QStringList{"name=C1", "type=c", "cchar=" + name};
+    const QStringList props = recordProps(name);
     LogCapture log;
     TarvoMsg::BoxHold hold;
     const TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
