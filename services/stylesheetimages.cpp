@@ -351,9 +351,10 @@ QString quoted(const QString &path)
 }
 
 // The copy of the image at `path` that Qt may open, named after its bytes;
-// "" when the image cannot be used, `why` then tells why.  `size` is the
-// size Qt decodes it to.
-QString copyOf(const QString &path, FileCheck &why, QSize &size)
+// "" when the image cannot be used, `why` then tells why.  `exam` is what
+// its examination found: the size Qt decodes it to and the bytes of pixels
+// of all it decodes (every picture of an icon).
+QString copyOf(const QString &path, FileCheck &why, PictureExam &examined)
 {
     QByteArray bytes;
     if (!readWholeFile(path, bytes, &why))
@@ -367,7 +368,9 @@ QString copyOf(const QString &path, FileCheck &why, QSize &size)
     if (!why.readable())
         return QString();
     bytes = exam.bytes;
-    size = exam.size;
+    examined.size = exam.size;
+    examined.pictures = exam.pictures;
+    examined.pixelBytes = exam.pixelBytes;
     QTemporaryDir *folder = copyFolder();
     if (!folder) {
         why = FileCheck::refused(FileCheck::Unreadable, QStringLiteral("could not be copied: no private folder for it"));
@@ -583,32 +586,37 @@ private:
         auto known = m_copies.find(path);
         if (known == m_copies.end()) {
             FileCheck why;
-            QSize size;
-            QString copy = copyOf(path, why, size);
+            PictureExam exam;
+            QString copy = copyOf(path, why, exam);
             if (copy.isEmpty())
                 tell(path, (why.words.isEmpty() ? QStringLiteral("could not be used") : why.words)
                                + QStringLiteral("; the image is left out"));
-            else if (!countPicture(copy, size, path))
+            else if (!countPicture(copy, exam, path))
                 copy.clear();
             known = m_copies.emplace(path, copy).first;
         }
         return known->second.isEmpty() ? QString() : quoted(known->second);
     }
 
-    // Counts the pixels of the picture `copy` (of `path`), decoded to
-    // `size`, once; false (told) when the sheet's pictures would pass the
-    // bound together.
-    bool countPicture(const QString &copy, const QSize &size, const QString &path)
+    // Counts the pixels of the picture `copy` (of `path`) as examined, all
+    // that Qt decodes of it (every picture of an icon), once; false (told)
+    // when the sheet's pictures would pass the bound together.
+    bool countPicture(const QString &copy, const PictureExam &exam, const QString &path)
     {
         if (m_counted.count(copy))
             return true;
-        const qint64 bytes = qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
+        const QSize size = exam.size;
+        const qint64 bytes = exam.pixelBytes > 0 ? exam.pixelBytes
+                                                 : qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
         if (m_safe.pictureBytes + bytes > maxPictureBytes) {
-            tell(path, QStringLiteral("is %1 x %2 pixels: with the pictures named before it, the style sheet's "
-                                      "pictures would take more than %3 MiB decoded; the image is left out")
-                           .arg(size.width())
-                           .arg(size.height())
-                           .arg(maxPictureBytes >> 20));
+            const QString what = exam.pictures > 1 ? QStringLiteral("holds %1 pictures of up to %2 x %3 pixels")
+                                                         .arg(exam.pictures)
+                                                         .arg(size.width())
+                                                         .arg(size.height())
+                                                   : QStringLiteral("is %1 x %2 pixels").arg(size.width()).arg(size.height());
+            tell(path, what + QStringLiteral(": with the pictures named before it, the style sheet's "
+                                             "pictures would take more than %1 MiB decoded; the image is left out")
+                                  .arg(maxPictureBytes >> 20));
             return false;
         }
         m_counted.insert(copy);

@@ -573,6 +573,15 @@ void TestStyleSheetImages::picturesBoundTogether_data()
         << "QLabel { background-image: url(%1); } QPushButton { background-image: url(%2); } QMenu { background-image: url(%3); }"
         << QList<QSize>{QSize(6000, 6000), QSize(6000, 6000), QSize(40, 40)} << qint64(6000 * 6000 + 40 * 40) * 4
         << QList<int>{1};
+    // An icon's pictures are all decoded by Qt's icon engine: counted
+    // together, not by the largest.  A negative width names an icon of
+    // three pictures of that size.
+    QTest::newRow("an icon of three pictures counted whole")
+        << "QLabel { background-image: url(%1); } QToolButton { qproperty-icon: url(%2); }"
+        << QList<QSize>{QSize(100, 50), QSize(-64, 64)} << qint64(100 * 50 + 3 * 64 * 64) * 4 << QList<int>();
+    QTest::newRow("an icon past the bound with the picture before it")
+        << "QLabel { background-image: url(%1); } QToolButton { qproperty-icon: url(%2); }"
+        << QList<QSize>{QSize(6000, 6000), QSize(-4096, 4096)} << qint64(6000 * 6000) * 4 << QList<int>{1};
 }
 
 // The pictures of a sheet are counted once each, and together held to the
@@ -588,10 +597,19 @@ void TestStyleSheetImages::picturesBoundTogether()
     QVERIFY(dir.isValid());
     QStringList files;
     for (int i = 0; i < sizes.size(); ++i) {
-        files << dir.filePath(QStringLiteral("picture%1.jpg").arg(i));
+        const bool icon = sizes[i].width() < 0;
+        files << dir.filePath(QStringLiteral("picture%1.%2").arg(i).arg(icon ? QStringLiteral("ico") : QStringLiteral("jpg")));
         QFile out(files.last());
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(gradientPicture(sizes[i].width(), sizes[i].height(), "jpeg", QColor(10 * i, 80, 40)));
+        if (icon) {
+            const int side = -sizes[i].width();
+            std::vector<QByteArray> inside;
+            for (int k = 0; k < 3; ++k)
+                inside.push_back(gradientPicture(side, sizes[i].height(), "png", QColor(40 * k, 80, 40)));
+            out.write(iconHoldingAll(inside));
+        } else {
+            out.write(gradientPicture(sizes[i].width(), sizes[i].height(), "jpeg", QColor(10 * i, 80, 40)));
+        }
     }
     QString named = sheet;
     for (int i = 0; i < 3; ++i)
@@ -605,7 +623,11 @@ void TestStyleSheetImages::picturesBoundTogether()
         told << f.file + QLatin1Char(' ') + f.reason;
     QCOMPARE(told.size(), leftOut.size());
     for (int i = 0; i < leftOut.size(); ++i) {
-        QVERIFY2(told[i].startsWith(files[leftOut[i]] + QStringLiteral(" is 6000 x 6000 pixels"))
+        const QSize leftSize = sizes[leftOut[i]];
+        const QString what = leftSize.width() < 0
+                                 ? QStringLiteral(" holds 3 pictures of up to %1 x %2 pixels").arg(-leftSize.width()).arg(leftSize.height())
+                                 : QStringLiteral(" is %1 x %2 pixels").arg(leftSize.width()).arg(leftSize.height());
+        QVERIFY2(told[i].startsWith(files[leftOut[i]] + what)
                      && told[i].contains(QStringLiteral("256 MiB")) && told[i].contains(QStringLiteral("left out")),
                  qPrintable(told[i]));
         QVERIFY2(!safe.text.contains(QFileInfo(files[leftOut[i]]).fileName()), qPrintable(safe.text));
