@@ -748,6 +748,9 @@ void TestPlotExport::screenAfterExport_data()
     // Whether the labels shown have texts and sides that an earlier step
     // gave them, which a drawing now would not give them.
     QTest::addColumn<bool>("earlierTexts");
+    // Whether the labels shown were placed at the whole view, before the
+    // zoom steps (with "wait" all within the wait).
+    QTest::addColumn<bool>("placedAtWhole");
 
     const QString setting = QStringLiteral("perform label placement");
     const QStringList placements =
@@ -758,20 +761,22 @@ void TestPlotExport::screenAfterExport_data()
             for (const char *suffix : {"png", "jpg", "svg", "pdf", "bmp", "tif"}) {
                 QTest::addRow("%s, %d, %s", qPrintable(placement), width, suffix)
                     << placement << width << QString::fromLatin1(suffix) << true << false
-                    << false;
+                    << false << false;
             }
             QTest::addRow("%s, %d, png, selection", qPrintable(placement), width)
-                << placement << width << QStringLiteral("png") << true << true << false;
+                << placement << width << QStringLiteral("png") << true << true << false << false;
         }
     }
     for (int width : {1600, 400}) {
         QTest::addRow("wait, zoom within the wait, %d, png", width)
-            << "wait" << width << "png" << false << false << false;
+            << "wait" << width << "png" << false << false << false << false;
         QTest::addRow("wait, zoom within the wait, %d, png, selection", width)
-            << "wait" << width << "png" << false << true << false;
+            << "wait" << width << "png" << false << true << false << false;
         QTest::addRow("wait, zoom within the wait, %d, png, texts and sides of an earlier step",
                       width)
-            << "wait" << width << "png" << false << false << true;
+            << "wait" << width << "png" << false << false << true << false;
+        QTest::addRow("wait, placed at the whole view, zoom within the wait, %d, png", width)
+            << "wait" << width << "png" << true << true << false << true;
     }
 }
 
@@ -783,6 +788,7 @@ void TestPlotExport::screenAfterExport()
     QFETCH(bool, zoomPlaces);
     QFETCH(bool, selected);
     QFETCH(bool, earlierTexts);
+    QFETCH(bool, placedAtWhole);
 
     const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
     auto restoreSettings = qScopeGuard([&] { tarvoGeneralProps::restore(settingsBefore); });
@@ -805,13 +811,21 @@ void TestPlotExport::screenAfterExport()
     // than 0.4 of the network's extent); then the wheel's test of pixels.
     const QPointF at(500, 150);
     const QSizeF full = f.settings().fullSize;
+    if (placedAtWhole) {
+        // With "wait" the labels are placed at the whole view (the short
+        // valves too short for a label then); the zoom steps fall within
+        // the wait.
+        handClockNow += 100000;
+        f.engine().pixtest(-1, true);
+    }
     for (int step = 0; step < 60; ++step) {
         const QRectF shown = netPlot->axesRect().normalized();
         if (qMax(shown.width() / full.width(), shown.height() / full.height()) < 0.38)
             break;
         netPlot->zoomOneStepIn(at);
     }
-    handClockNow += 100000;
+    if (!placedAtWhole)
+        handClockNow += 100000;
     f.engine().pixtest(20, true);
     QTRY_VERIFY(!f.engine().labelTimer.isActive() && !f.engine().noLabelTimer.isActive());
     if (!zoomPlaces) {
