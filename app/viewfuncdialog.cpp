@@ -927,12 +927,10 @@ bool viewFuncDialog::keepNumbers(const std::vector<NumberField *> &fields)
             settleField(*f);
             continue;
         }
-        // The value the field had before the user began; a field nobody
-        // edits shows the program's text.
-        const double v = f->editing ? f->before : f->kept();
-        const QString kept = f->editing ? f->beforeText : keptText(*f, v);
-        if (f->editing)
-            f->restore(v);
+        // The text of the value the field had before the user began (the
+        // typing put that value back when the text stopped being a number);
+        // a field nobody edits shows the program's text.
+        const QString kept = f->editing ? f->beforeText : keptText(*f, f->kept());
         {
             const QSignalBlocker blocker(f->edit);
             f->edit->setText(kept);

@@ -333,9 +333,10 @@ private:
     // The text that shows the value v of the field: its settled text when
     // that is v, else v written as the form writes it.
     static QString keptText(const NumberField &field, double v);
-    // Each of the fields whose text is no number gets the value it had
-    // before the edit back, with its text, and one warning names them; the
-    // others' editing ends with their number.  False when any was told.
+    // Each of the fields whose text is no number shows again the value it
+    // had before the edit (which its text's change put back into the
+    // settings), and one warning names them; the others' editing ends with
+    // their number.  False when any was told.
     bool keepNumbers(const std::vector<NumberField *> &fields);
     bool tellingNumbers = false;            // keepNumbers is telling
 

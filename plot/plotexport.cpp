@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSvgGenerator>
 #include <QVector>
 #include <QVBoxLayout>
@@ -293,11 +294,19 @@ private:
 };
 
 // What the plot shows on screen: which items are shown, and where each
-// marker (labels above all) stands with which text.  Given back after an
-// export, so that the view is the one before it, also where the labels
-// shown had been placed at an earlier step (label placement that waits
-// between steps leaves them so).  Items made since were not shown and are
-// hidden.
+// marker (labels above all) stands with which text and alignment.  Given
+// back after an export, so that the view is the one before it, also where
+// the labels shown had been placed at an earlier step (label placement that
+// waits between steps leaves them so).
+//
+// Only the items recorded that are still there are given back.  An item
+// taken off the plot (deleted) is no longer one of them, and an item put on
+// the plot since is a new one, whatever address it has (a new item may take
+// the place of a deleted one in memory).  What the redraw for the screen
+// makes anew stands as it makes it: the selection's outlines are drawn by a
+// new item at every redraw.  What the drawing at the export size made first
+// and the screen had not (labels and arrows made when first needed) was not
+// shown before, and is hidden.
 class ShownItems
 {
 public:
@@ -316,7 +325,14 @@ public:
             }
             m_states.insert(item, state);
         }
+        QObject::connect(plot, &QwtPlot::itemAttached, &m_watch,
+                         [this](QwtPlotItem *item, bool on) { changed(item, on); });
     }
+    ShownItems(const ShownItems &) = delete;
+    ShownItems &operator=(const ShownItems &) = delete;
+
+    // The drawing for the screen begins: the items it makes are its own.
+    void screenRedraw() { m_forScreen = true; }
 
     void restore()
     {
@@ -325,7 +341,7 @@ public:
         for (QwtPlotItem *item : m_plot->itemList()) {
             const auto it = m_states.constFind(item);
             if (it == m_states.constEnd()) {
-                if (item->isVisible())
+                if (m_forExport.contains(item) && item->isVisible())
                     item->setVisible(false);
                 continue;
             }
@@ -343,6 +359,15 @@ public:
     }
 
 private:
+    // An item put on or taken off the plot is none of those recorded.
+    void changed(QwtPlotItem *item, bool on)
+    {
+        m_states.remove(item);
+        m_forExport.remove(item);
+        if (on && !m_forScreen)
+            m_forExport.insert(item);
+    }
+
     struct State
     {
         bool visible = false;
@@ -352,6 +377,11 @@ private:
     };
     QPointer<QwtPlot> m_plot;
     QHash<const QwtPlotItem *, State> m_states;
+    // Put on the plot while it was drawn at the export size, and there since.
+    QSet<const QwtPlotItem *> m_forExport;
+    bool m_forScreen = false;
+    // Receives the plot's news of items; goes first.
+    QObject m_watch;
 };
 
 } // namespace
@@ -443,6 +473,7 @@ void exportPlotAtWidth(NetUpdate *engine, QString fileBase, QString thumbnailNam
             redraw();
             failures = writePlotFile(qwt, name, suffix, thumbnailName);
         }
+        shown.screenRedraw();
         redraw();
         shown.restore();
         qwt->replot();

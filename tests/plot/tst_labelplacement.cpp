@@ -6,9 +6,11 @@
 #include "elementfixtures.h"
 #include "viewfixture.h"
 
+#include "plot/netplot.h"
 #include "plot/netupdate.h"
 #include "services/tarvogeneralprops.h"
 
+#include <qwt_panner.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
@@ -17,6 +19,8 @@
 #include <qwt_scale_map.h>
 #include <qwt_text.h>
 
+#include <QMouseEvent>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cmath>
@@ -236,6 +240,7 @@ private slots:
     void gridLines();
     void priority_data();
     void priority();
+    void placedLabelsAreNotMoved_data();
     void placedLabelsAreNotMoved();
 };
 
@@ -403,18 +408,63 @@ void TestLabelPlacement::priority()
                  qPrintable(other));
 }
 
+// Columns: whether the right button, which pans, is held during the second
+// run, and how far it has dragged the view by then.
+void TestLabelPlacement::placedLabelsAreNotMoved_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QPoint>("drag");
+    QTest::newRow("no button held") << false << QPoint();
+    // The panner shows its picture of the canvas, labels and all, over it
+    // from the press on: held without moving, and dragged a little.
+    QTest::newRow("right button held") << true << QPoint();
+    QTest::newRow("right button dragged") << true << QPoint(3, 2);
+}
+
 // A second run over an unchanged view places every label as before: the
-// labels placed by the first are hidden again before the grab.
+// labels placed by the first are hidden again before the grab, and what
+// lies over the canvas (the panner's picture while the view is dragged) is
+// no drawing that takes their places.
 void TestLabelPlacement::placedLabelsAreNotMoved()
 {
+    QFETCH(bool, held);
+    QFETCH(QPoint, drag);
+    tarvoGeneralProps::set(QStringLiteral("MousePattern_Panning"), QStringLiteral("RightButton"));
     LabelView v(contest);
+    v.f->control->netPlot()->applyPanningPattern();
+    // A release without a drag opens the context menu: not run here.
+    v.f->control->netPlot()->menuRunner = [](QMenu *, const QPoint &) {};
+    QWidget *canvas = v.plot()->canvas();
+    QVERIFY(QTest::qWaitForWindowExposed(v.f->control->netPlot()));
     v.label(QStringLiteral("S"), QStringLiteral("Label S"));
     v.label(QStringLiteral("T"), QStringLiteral("Label T"));
     v.run();
     const QString s = v.where(QStringLiteral("S"));
     const QString t = v.where(QStringLiteral("T"));
     const QPointF sAt = v.marker(QStringLiteral("S"))->value();
+    QVERIFY(s != QLatin1String("hidden") && t != QLatin1String("hidden"));
+
+    const QPoint from(10, 10);
+    auto send = [&](QEvent::Type type, const QPoint &at, Qt::MouseButton button,
+                    Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &event);
+    };
+    const QList<QwtPanner *> panners = canvas->findChildren<QwtPanner *>();
+    QCOMPARE(panners.size(), 1);
+    if (held) {
+        send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        if (drag != QPoint())
+            send(QEvent::MouseMove, from + drag, Qt::NoButton, Qt::RightButton);
+        QVERIFY2(panners.first()->isVisible(), "the panner shows no picture");
+    }
+    auto release = qScopeGuard([&] {
+        if (held)
+            send(QEvent::MouseButtonRelease, from + drag, Qt::RightButton, Qt::NoButton);
+    });
     v.run();
+    // The picture stays until the button is released.
+    QCOMPARE(panners.first()->isVisible(), held);
     QCOMPARE(v.where(QStringLiteral("S")), s);
     QCOMPARE(v.where(QStringLiteral("T")), t);
     QCOMPARE(v.marker(QStringLiteral("S"))->value(), sAt);

@@ -1035,32 +1035,56 @@ void TestNetUpdateSymbols::drawingParsedOnce()
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Could not add child element")), 1);
 }
 
-// Columns: the box's properties besides its figure (a PNG of 20 x 10), the
-// view height, and the size the figure is drawn at.
+// Columns: where the figure comes from (a PNG file, or the grab of the
+// characteristics window of the element the box describes), both 20 x 10
+// red pixels; the box's properties besides its figure, the view height, and
+// the size the figure is drawn at.
 void TestNetUpdateSymbols::figureKeptAtMostItsOwnSize_data()
 {
+    QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("props");
     QTest::addColumn<double>("height");
     QTest::addColumn<QSize>("drawn");
-    QTest::newRow("asked larger") << QStringList{"vis=on", "figure.width=2000", "figure.height=1000"} << 100.0
-                                  << QSize(2000, 1000);
-    QTest::newRow("grown by the zoom") << QStringList{"vis=on", "vis.zoom=100;40"} << 5.0 << QSize(400, 200);
-    QTest::newRow("asked larger, grown by the zoom")
-        << QStringList{"vis=on", "vis.zoom=100;4", "figure.width=400", "figure.height=300"} << 25.0 << QSize(1600, 1200);
-    QTest::newRow("asked wider, lower") << QStringList{"vis=on", "figure.width=200", "figure.height=5"} << 100.0
-                                        << QSize(200, 5);
+    for (const char *source : {"file", "characteristics window"}) {
+        QTest::addRow("%s, asked larger", source)
+            << source << QStringList{"vis=on", "figure.width=2000", "figure.height=1000"} << 100.0
+            << QSize(2000, 1000);
+        QTest::addRow("%s, grown by the zoom", source)
+            << source << QStringList{"vis=on", "vis.zoom=100;40"} << 5.0 << QSize(400, 200);
+        QTest::addRow("%s, asked larger, grown by the zoom", source)
+            << source
+            << QStringList{"vis=on", "vis.zoom=100;4", "figure.width=400", "figure.height=300"}
+            << 25.0 << QSize(1600, 1200);
+        QTest::addRow("%s, asked wider, lower", source)
+            << source << QStringList{"vis=on", "figure.width=200", "figure.height=5"} << 100.0
+            << QSize(200, 5);
+    }
 }
 
-// A small picture shown large is kept decoded at its own size (or less) and
-// scaled as it is drawn: the figure holds no picture of the size drawn.
+// A small picture shown large is kept at its own size (or less) and scaled
+// as it is drawn: the figure holds no picture of the size drawn.
 void TestNetUpdateSymbols::figureKeptAtMostItsOwnSize()
 {
+    QFETCH(QString, source);
     QFETCH(QStringList, props);
     QFETCH(double, height);
     QFETCH(QSize, drawn);
     ViewFixture f;
-    const QString image = writeImage(f.dir.path(), QStringLiteral("fig.png"), 20, 10);
-    addBox(f, props << "vis.prop=(name)" << "figure.file=" + image);
+    std::unique_ptr<QWidget> window;
+    if (source == QLatin1String("file")) {
+        props << "figure.file=" + writeImage(f.dir.path(), QStringLiteral("fig.png"), 20, 10);
+    } else {
+        // The part grabbed leaves out the window's frame: 2 pixels on the
+        // left, 21 above and 69 below.
+        window.reset(new QWidget);
+        window->setWindowTitle(QStringLiteral("Characteristics C1"));
+        window->setStyleSheet(QStringLiteral("background: red"));
+        window->setFixedSize(22, 100);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        props << "element=C1" << "figure.char=1";
+    }
+    addBox(f, props << "vis.prop=(name)");
     setVisibleHeight(f, height);
     f.engine().zoomed(QRectF());
     QCOMPARE(figureSize(boxMarker(f)), drawn);

@@ -13,6 +13,7 @@
 #include "services/tarvomsg.h"
 
 #include "plot/plotsettings.h"
+#include "plot/selectionoutlines.h"
 
 #include <qwt_plot.h>
 #include <qwt_plot_marker.h>
@@ -670,6 +671,50 @@ QImage canvasPixels(QwtPlot *plot)
     return plot->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Every item the plot shows, sorted: its kind and z; for a marker its
+// text, the side the text takes (its alignment) and its place; for the
+// selection's outlines each outline's points; for a curve its points'
+// extent.
+QStringList shownItems(QwtPlot *plot)
+{
+    auto number = [](double v) { return QString::number(v, 'g', 10); };
+    QStringList shown;
+    for (const QwtPlotItem *item : plot->itemList()) {
+        if (!item->isVisible())
+            continue;
+        QString line = QStringLiteral("kind %1, z %2").arg(item->rtti()).arg(number(item->z()));
+        if (item->rtti() == QwtPlotItem::Rtti_PlotMarker) {
+            const auto *marker = static_cast<const QwtPlotMarker *>(item);
+            line += QStringLiteral(", \"%1\" aligned %2 at (%3, %4)")
+                        .arg(marker->label().text())
+                        .arg(marker->label().renderFlags())
+                        .arg(number(marker->value().x()), number(marker->value().y()));
+        } else if (item->rtti() == SelectionOutlines::rttiOutlines) {
+            const auto *outlines = static_cast<const SelectionOutlines *>(item);
+            for (int i = 0; i < outlines->count(); ++i) {
+                line += QStringLiteral(", outline");
+                for (const QPointF &p : outlines->outline(i))
+                    line += QStringLiteral(" (%1, %2)").arg(number(p.x()), number(p.y()));
+            }
+        } else {
+            const QRectF extent = item->boundingRect();
+            line += QStringLiteral(", extent (%1, %2, %3, %4)")
+                        .arg(number(extent.x()), number(extent.y()), number(extent.width()),
+                             number(extent.height()));
+        }
+        shown << line;
+    }
+    shown.sort();
+    return shown;
+}
+
+// The pixel of a point of the plot on its canvas.
+QPoint canvasPoint(QwtPlot *plot, const QPointF &at)
+{
+    return QPoint(qRound(plot->canvasMap(QwtPlot::xBottom).transform(at.x())),
+                  qRound(plot->canvasMap(QwtPlot::yLeft).transform(at.y())));
+}
+
 int pixelsDiffering(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -697,6 +742,15 @@ void TestPlotExport::screenAfterExport_data()
     // Whether the last zoom step places labels; with "wait" one within the
     // wait does not, and the labels shown are those placed a step before.
     QTest::addColumn<bool>("zoomPlaces");
+    // Whether elements are selected (their outlines shown) by clicks on
+    // them before the export; the right click is then on a selected one.
+    QTest::addColumn<bool>("selected");
+    // Whether the labels shown have texts and sides that an earlier step
+    // gave them, which a drawing now would not give them.
+    QTest::addColumn<bool>("earlierTexts");
+    // Whether the labels shown were placed at the whole view, before the
+    // zoom steps (with "wait" all within the wait).
+    QTest::addColumn<bool>("placedAtWhole");
 
     const QString setting = QStringLiteral("perform label placement");
     const QStringList placements =
@@ -706,13 +760,23 @@ void TestPlotExport::screenAfterExport_data()
         for (int width : {1600, 400}) {
             for (const char *suffix : {"png", "jpg", "svg", "pdf", "bmp", "tif"}) {
                 QTest::addRow("%s, %d, %s", qPrintable(placement), width, suffix)
-                    << placement << width << QString::fromLatin1(suffix) << true;
+                    << placement << width << QString::fromLatin1(suffix) << true << false
+                    << false << false;
             }
+            QTest::addRow("%s, %d, png, selection", qPrintable(placement), width)
+                << placement << width << QStringLiteral("png") << true << true << false << false;
         }
     }
     for (int width : {1600, 400}) {
         QTest::addRow("wait, zoom within the wait, %d, png", width)
-            << "wait" << width << "png" << false;
+            << "wait" << width << "png" << false << false << false << false;
+        QTest::addRow("wait, zoom within the wait, %d, png, selection", width)
+            << "wait" << width << "png" << false << true << false << false;
+        QTest::addRow("wait, zoom within the wait, %d, png, texts and sides of an earlier step",
+                      width)
+            << "wait" << width << "png" << false << false << true << false;
+        QTest::addRow("wait, placed at the whole view, zoom within the wait, %d, png", width)
+            << "wait" << width << "png" << true << true << false << true;
     }
 }
 
@@ -722,6 +786,9 @@ void TestPlotExport::screenAfterExport()
     QFETCH(int, width);
     QFETCH(QString, suffix);
     QFETCH(bool, zoomPlaces);
+    QFETCH(bool, selected);
+    QFETCH(bool, earlierTexts);
+    QFETCH(bool, placedAtWhole);
 
     const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
     auto restoreSettings = qScopeGuard([&] { tarvoGeneralProps::restore(settingsBefore); });
@@ -744,13 +811,21 @@ void TestPlotExport::screenAfterExport()
     // than 0.4 of the network's extent); then the wheel's test of pixels.
     const QPointF at(500, 150);
     const QSizeF full = f.settings().fullSize;
+    if (placedAtWhole) {
+        // With "wait" the labels are placed at the whole view (the short
+        // valves too short for a label then); the zoom steps fall within
+        // the wait.
+        handClockNow += 100000;
+        f.engine().pixtest(-1, true);
+    }
     for (int step = 0; step < 60; ++step) {
         const QRectF shown = netPlot->axesRect().normalized();
         if (qMax(shown.width() / full.width(), shown.height() / full.height()) < 0.38)
             break;
         netPlot->zoomOneStepIn(at);
     }
-    handClockNow += 100000;
+    if (!placedAtWhole)
+        handClockNow += 100000;
     f.engine().pixtest(20, true);
     QTRY_VERIFY(!f.engine().labelTimer.isActive() && !f.engine().noLabelTimer.isActive());
     if (!zoomPlaces) {
@@ -761,6 +836,29 @@ void TestPlotExport::screenAfterExport()
     }
     QCoreApplication::processEvents();
 
+    // The compressor E3 (with its end nodes) and the node S1 selected as a
+    // person selects them: a click on the one, a click with Ctrl on the
+    // other.
+    const QPointF compressor(500, 150);
+    if (selected) {
+        QTest::mouseClick(plot->canvas(), Qt::LeftButton, Qt::NoModifier,
+                          canvasPoint(plot, compressor));
+        QTest::mouseClick(plot->canvas(), Qt::LeftButton, Qt::ControlModifier,
+                          canvasPoint(plot, QPointF(450, 150)));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.control->selection().selectedNodes.size(), std::size_t(3));
+        QCOMPARE(f.control->selection().selectedEdges.size(), std::size_t(1));
+    }
+    if (earlierTexts) {
+        // What an earlier step showed: another text, centred on its place.
+        for (auto &entry : f.items().records) {
+            QwtPlotMarker *marker = entry.second.label.made();
+            if (marker && marker->isVisible() && !marker->label().isEmpty())
+                marker->setLabel(QwtText(marker->label().text() + QStringLiteral(" earlier")));
+        }
+        plot->replot();
+    }
+
     const QStringList labelsBefore = shownLabels(f);
     if (placement == QLatin1String("never"))
         QCOMPARE(labelsBefore, QStringList());
@@ -768,13 +866,19 @@ void TestPlotExport::screenAfterExport()
         QVERIFY2(labelsBefore.size() >= 2, qPrintable(labelsBefore.join(QLatin1String("; "))));
     qInfo().noquote() << labelsBefore.join(QLatin1String("; "));
     const QImage before = canvasPixels(plot);
+    const QStringList itemsBefore = shownItems(plot);
+    const int outlinesBefore = itemsBefore.filter(
+        QStringLiteral("kind %1,").arg(SelectionOutlines::rttiOutlines)).size();
+    QCOMPARE(outlinesBefore, selected ? 1 : 0);
 
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("x.") + suffix);
     UserAnswers user(QString::number(width), path);
-    // An empty spot: the lower left corner of the canvas.
+    // On the selected compressor, which keeps the selection; else on an
+    // empty spot, the lower left corner of the canvas.
     QTest::mouseClick(plot->canvas(), Qt::RightButton, Qt::NoModifier,
-                      QPoint(3, plot->canvas()->height() - 4));
+                      selected ? canvasPoint(plot, compressor)
+                               : QPoint(3, plot->canvas()->height() - 4));
     QVERIFY2(user.seen.mid(0, 3)
                  == (QStringList{QStringLiteral("menu"), QStringLiteral("width dialog"),
                                  QStringLiteral("file dialog")}),
@@ -784,13 +888,27 @@ void TestPlotExport::screenAfterExport()
 
     const QImage after = canvasPixels(plot);
     const QStringList labelsAfter = shownLabels(f);
+    const QStringList itemsAfter = shownItems(plot);
     const int differing = pixelsDiffering(before, after);
-    qInfo().noquote() << QStringLiteral("labels before %1, after %2, pixels differing %3")
+    qInfo().noquote() << QStringLiteral("labels before %1, after %2, items shown before %3, after "
+                                        "%4, outlines before %5, after %6, pixels differing %7")
                              .arg(labelsBefore.size())
                              .arg(labelsAfter.size())
+                             .arg(itemsBefore.size())
+                             .arg(itemsAfter.size())
+                             .arg(outlinesBefore)
+                             .arg(itemsAfter
+                                      .filter(QStringLiteral("kind %1,")
+                                                  .arg(SelectionOutlines::rttiOutlines))
+                                      .size())
                              .arg(differing);
     QCOMPARE(labelsAfter, labelsBefore);
+    QCOMPARE(itemsAfter, itemsBefore);
     QCOMPARE(differing, 0);
+    if (selected) {
+        QCOMPARE(f.control->selection().selectedNodes.size(), std::size_t(3));
+        QCOMPARE(f.control->selection().selectedEdges.size(), std::size_t(1));
+    }
 }
 
 void TestPlotExport::widthNotPossible()
