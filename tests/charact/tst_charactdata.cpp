@@ -882,8 +882,8 @@ namespace {
 
 const QString shortRowsFile = QStringLiteral(TARVO_TEST_DATA "/charactread/short_rows.txt");
 
-// A row of two or more numbers closed by a "/" on its own line, in a
-// section of a database: the section's name, the line of that row and the
+// A row of two or more numbers with a "/" after them on the same line, in
+// a section of a database: the section's name, the line of that row and the
 // lines of the rows after it (up to a "/" alone or a blank line).
 struct RowBeforeSlash
 {
