@@ -261,11 +261,10 @@ private:
     // "<section>, file <path>, " pattern, `what` "map" or "section".
     bool closedBeforeValues(const QString &tableHead, const char *what);
     // A "/" after words that make no row closed the section at `line`: the
-    // words are not read, and the log says so; when they look like a row
-    // (`need` words or more, a number first), a note names the word that is
+    // words are not read, and the log says so; when they may have been meant
+    // as a row (two or more, a number first), a note names the word that is
     // no number, and what is wrong with it is returned; else an empty text.
-    QString noteWordsNotRead(const QString &section, const QString &path, long line, const QStringList &words,
-                          int need);
+    QString noteWordsNotRead(const QString &section, const QString &path, long line, const QStringList &words);
     // A note for the rows after the "/" that closed a section that is shown.
     void noteRowsAfterClose(const QString &section, const QString &path, long line,
                             const LinesAfterClose &rows);

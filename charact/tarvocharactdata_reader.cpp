@@ -221,6 +221,53 @@ bool cutShort(const QStringList &words, int count)
     return !words.isEmpty() && words.size() < count && allNumbers(words);
 }
 
+// Words before a "/" that are two or more numbers are a row of the table,
+// however many its place needs: it is read as the same line without its
+// "/" is read (a row short of values is told, or refuses its record).  A
+// "/" alone, after one word, or after words that are not all numbers
+// closes the section without them.
+bool rowBeforeSlash(const QStringList &words)
+{
+    return words.size() >= 2 && allNumbers(words);
+}
+
+// The line of the next section's header: its name, alone (a T or K
+// header) or with the parameters a drive's header takes ("P2 s 0.3 0.9",
+// "E2 a", "S3 b").  Read in a section without its closing "/", it shows
+// that the section ran into the next one.
+bool nextSectionHeader(const QStringList &words)
+{
+    if (words.isEmpty())
+        return false;
+    const QString &name = words.front();
+    const QChar letter = name.at(0).toUpper();
+    if (!QStringLiteral("TKPMES").contains(letter))
+        return false;
+    if (words.size() == 1)
+        return true;
+    const QString &flag = words.at(1);
+    double v = 0;
+    if (letter == QLatin1Char('P'))
+        return words.size() == 4 && equalsNoCase(flag, "s") && completeNumber(words.at(2), v)
+            && completeNumber(words.at(3), v);
+    if (letter == QLatin1Char('E'))
+        return words.size() == 2 && equalsNoCase(flag, "a");
+    if (letter == QLatin1Char('S'))
+        return words.size() == 2 && (equalsNoCase(flag, "a") || equalsNoCase(flag, "b"));
+    return false;
+}
+
+// What a refusal for a value that is no number adds when that line is the
+// header of another section than `section`: the section ran into it
+// (`missing`: "no \"/\" closes the map").  Its own name again is a header
+// written twice, not the next section.
+QString ranIntoNextSection(const QStringList &words, const QString &section, const char *missing)
+{
+    if (!nextSectionHeader(words) || words.front().compare(section, Qt::CaseInsensitive) == 0)
+        return QString();
+    return QStringLiteral("; %1 before %2, the name of the next section").arg(QLatin1String(missing), words.front());
+}
+
 // A line whose words before its "/" make no line of its section only closes
 // the section: its words are not read, and the log says so.
 void logWordsNotRead(const QString &path, long line, const QStringList &words)
@@ -325,16 +372,16 @@ QString tokenProblem(const QString &token)
     return text;
 }
 
-// Words before a closing "/" that make no row but look like one meant as
-// such: they begin with a number and are as many as a row needs (`need`),
-// with a word that is no number ("0,760", "kW").  What is wrong with the
-// first of those words, so that the row is not lost without a word; empty
-// for a closing line ("end /", "0 /", "2019 remeasured /").
-QString rowLikeProblem(const QStringList &words, int need)
+// Words before a closing "/" that make no row but may have been meant as
+// one: two or more that begin with a number, with a word that is no number
+// ("0.760 4,25 ...", "1000 kW", "2019 remeasured").  What is wrong with the
+// first of those words, so that they are not lost without a word; empty
+// for a closing line ("/", "end /", "0 /", "*** /").
+QString rowLikeProblem(const QStringList &words)
 {
-    double v = 0;
-    if (need < 1 || words.size() < need || !completeNumber(words.front(), v))
+    if (words.size() < 2 || numberPrefixLength(words.front()) == 0)
         return QString();
+    double v = 0;
     for (const QString &w : words)
         if (!completeNumber(w, v))
             return tokenProblem(w);
@@ -479,10 +526,10 @@ void TarvoCharactData::noteRowsAfterClose(const QString &section, const QString 
 }
 
 QString TarvoCharactData::noteWordsNotRead(const QString &section, const QString &path, long line,
-                                           const QStringList &words, int need)
+                                           const QStringList &words)
 {
     logWordsNotRead(path, line, words);
-    const QString problem = rowLikeProblem(words, need);
+    const QString problem = rowLikeProblem(words);
     if (problem.isEmpty())
         return problem;
     const QString text = QStringLiteral("%1, file %2, line %3: the words before its \"/\" are not read as a row: %4")
@@ -602,7 +649,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
                                    .arg(need)
                                    .arg(QLatin1String(cutLine))
                              : QStringLiteral("before ") + QLatin1String(missing);
-        const QString problem = rowLikeProblem(words, need);
+        const QString problem = rowLikeProblem(words);
         if (!problem.isEmpty())
             before += QStringLiteral("; ") + problem;
         logWordsNotRead(path, lines.lineNumber(), words);
@@ -612,6 +659,15 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     auto at = [&](bool leadingEfficiency = false) {
         return TableLine{cchar, path, lines.lineNumber(), &m_firstReadProblem, &m_badToken, leadingEfficiency};
     };
+    // The values of the line last read.  When that line is the next
+    // section's header, the map has run into it: no "/" closed it.
+    auto valuesOf = [&](int count, bool leadingEfficiency = false) {
+        const bool clean = m_badToken.isEmpty();
+        std::vector<double> v = lineValues(words, count, at(leadingEfficiency), notes);
+        if (clean && !m_badToken.isEmpty())
+            m_badToken += ranIntoNextSection(words, cchar, "no \"/\" closes the map");
+        return v;
+    };
 
     // Parameter line.
     if (!nextHeadLine())
@@ -619,7 +675,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     if (closes && !makesLine(words, 3))
         return closeWithout(0, 3, "its parameter line", "its parameter line");
     {
-        const std::vector<double> v = lineValues(words, 3, at(), notes);
+        const std::vector<double> v = valuesOf(3);
         revmin = v[0];
         revmax = v[1];
         eff = v[2];
@@ -634,7 +690,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
         return closeWithout(1, 1, "its speed line", "its speed line");
     numOfRev = int(words.size());
     m_speedLine = lines.lineNumber();
-    revs = lineValues(words, numOfRev, at(), notes);
+    revs = valuesOf(numOfRev);
     surgeHeads.assign(size_t(numOfRev), 0.0);
     surgeFlows.assign(size_t(numOfRev), 0.0);
     if (closes)
@@ -646,7 +702,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
     if (closes && !makesLine(words, 2 * numOfRev))
         return closeWithout(2, 2 * numOfRev, "its surge line", "its surge line");
     {
-        const std::vector<double> v = lineValues(words, 2 * numOfRev, at(), notes);
+        const std::vector<double> v = valuesOf(2 * numOfRev);
         for (int i = 0; i < numOfRev; ++i) {
             surgeHeads[size_t(i)] = v[size_t(2 * i)];
             surgeFlows[size_t(i)] = v[size_t(2 * i + 1)];
@@ -662,11 +718,12 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
             break;
         words = valuesBeforeSlash(data, closes);
         // A "/" after words that make no row ("end /", "0 /") closes the
-        // map as a "/" alone does.
-        if (closes && !makesLine(words, 1 + 2 * numOfRev)) {
+        // map as a "/" alone does; two or more numbers before it are a row,
+        // a short one read as it is without its "/".
+        if (closes && !makesLine(words, 1 + 2 * numOfRev) && !rowBeforeSlash(words)) {
             if (numOfEff == 0)
                 return closeWithout(3, 1 + 2 * numOfRev, "its efficiency rows", "its first efficiency row");
-            m_close.wordsNotRead = noteWordsNotRead(cchar, path, lines.lineNumber(), words, 1 + 2 * numOfRev);
+            m_close.wordsNotRead = noteWordsNotRead(cchar, path, lines.lineNumber(), words);
             words.clear();
             return closeHere(3, QString());
         }
@@ -684,7 +741,7 @@ int TarvoCharactData::readTurboCompressor(const QString &path)
             }
             tooMany = true;
         } else {
-            const std::vector<double> v = lineValues(words, 1 + 2 * numOfRev, at(true), notes);
+            const std::vector<double> v = valuesOf(1 + 2 * numOfRev, true);
             effs.push_back(v[0]);
             std::vector<double> h(static_cast<size_t>(numOfRev), 0.0);
             std::vector<double> q(static_cast<size_t>(numOfRev), 0.0);
@@ -752,7 +809,7 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
         if (!whole) {
             m_close.before = cutShort(words, 7) ? QStringLiteral("after %1 of its 7 values").arg(words.size())
                                                 : QStringLiteral("before its values");
-            const QString problem = rowLikeProblem(words, 7);
+            const QString problem = rowLikeProblem(words);
             if (!problem.isEmpty())
                 m_close.before += QStringLiteral("; ") + problem;
             logWordsNotRead(path, valueLine, words);
@@ -767,6 +824,9 @@ int TarvoCharactData::readPistonCompressor(const QString &path)
     }
     const std::vector<double> v =
         lineValues(words, 7, TableLine{cchar, path, valueLine, &m_firstReadProblem, &m_badToken}, notes);
+    // A section without its line runs into the next section's header.
+    if (!m_badToken.isEmpty())
+        m_badToken += ranIntoNextSection(words, cchar, "the section has no values");
     revmin = v[0];
     revmax = v[1];
     vol = v[2];
@@ -872,9 +932,10 @@ int TarvoCharactData::readDrive(const QString &path)
     };
 
     // Rows up to a "/" of its own or the end of the file; a "/" after the
-    // values of a row closes the section after them.  A "/" after words
-    // that make no row there ("end /", "0 /") closes it as a "/" alone does:
-    // its words are not read.
+    // values of a row closes the section after them, also after a row short
+    // of values, which is read as it is without its "/".  A "/" after words
+    // that make no row ("end /", "0 /") closes it as a "/" alone does: its
+    // words are not read.
     std::vector<long> rowLines;
     long closeLine = 0;
     bool closedAfterValues = false;
@@ -886,8 +947,9 @@ int TarvoCharactData::readDrive(const QString &path)
             continue;
         bool closes = false;
         QStringList tokens = valuesBeforeSlash(stripped, closes);
-        if (closes && !(allNumbers(tokens) && tokens.size() >= rowNeeds(driveRows.size()))) {
-            closingWords = noteWordsNotRead(echar, path, source.number(), tokens, rowNeeds(driveRows.size()));
+        if (closes && !rowBeforeSlash(tokens)
+            && !(allNumbers(tokens) && tokens.size() >= rowNeeds(driveRows.size()))) {
+            closingWords = noteWordsNotRead(echar, path, source.number(), tokens);
             tokens.clear();
         }
         if (!tokens.isEmpty()) {
@@ -900,7 +962,7 @@ int TarvoCharactData::readDrive(const QString &path)
                         + QStringLiteral("\nin File ") + path;
                     tell(text);
                     setReason(QStringLiteral("%1, file %2, line %3: ").arg(echar, path).arg(source.number())
-                              + tokenProblem(t));
+                              + tokenProblem(t) + ranIntoNextSection(tokens, echar, "no \"/\" closes the section"));
                     driveRows.clear();
                     return 1;
                 }

@@ -65,6 +65,10 @@ private slots:
     void closingLineReadAsThePlainSection();
     void closingLineTold_data();
     void closingLineTold();
+    void shortRowBeforeSlashReadAsWithoutIt_data();
+    void shortRowBeforeSlashReadAsWithoutIt();
+    void shortRowsAndRunOnSectionsTold_data();
+    void shortRowsAndRunOnSectionsTold();
 
 private:
     QTemporaryDir m_tmp;
@@ -872,6 +876,315 @@ void TestCharactData::closingLineTold()
     TarvoMsg::BoxHold hold;
     const TarvoCharactData d(file, QStringLiteral("txtTARVO"), elementOf(props), m_net);
     checkFields(d, fields, file);
+}
+
+namespace {
+
+const QString shortRowsFile = QStringLiteral(TARVO_TEST_DATA "/charactread/short_rows.txt");
+
+// A row of two or more numbers with a "/" after them on the same line, in
+// a section of a database: the section's name, the line of that row and the
+// lines of the rows after it (up to a "/" alone or a blank line).
+struct RowBeforeSlash
+{
+    QString name;
+    int line = 0;
+    QList<int> after;
+};
+
+QStringList wordsOf(const QByteArray &line)
+{
+    return TarvoCharactData::stripComment(QString::fromUtf8(line)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool allNumbers(const QStringList &words)
+{
+    for (const QString &w : words) {
+        bool ok = false;
+        w.toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    return !words.isEmpty();
+}
+
+QList<RowBeforeSlash> rowsBeforeSlash(const QString &path)
+{
+    QList<RowBeforeSlash> out;
+    const QList<QByteArray> lines = readFile(path).split('\n');
+    QString section;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList words = wordsOf(lines[i]);
+        if (words.isEmpty() || words.front() == QLatin1String("/"))
+            continue;
+        if (!allNumbers(words.mid(0, 1))) {
+            section = words.front();
+            continue;
+        }
+        const int slash = int(words.indexOf(QStringLiteral("/")));
+        if (section.isEmpty() || slash < 2 || !allNumbers(words.mid(0, slash)))
+            continue;
+        RowBeforeSlash row{section, i + 1, {}};
+        for (int j = i + 1; j < lines.size(); ++j) {
+            const QStringList next = wordsOf(lines[j]);
+            if (next.isEmpty() || !allNumbers(next))
+                break;
+            row.after << j + 1;
+        }
+        out << row;
+    }
+    return out;
+}
+
+// "the row after it on line 71 is not read", "the 7 rows after it on lines
+// 38, 39, 40, 41, 42 and 2 more are not read".
+QString rowsAfterWords(const QList<int> &lines)
+{
+    if (lines.size() == 1)
+        return QStringLiteral("the row after it on line %1 is not read").arg(lines.front());
+    QStringList named;
+    for (int i = 0; i < lines.size() && i < 5; ++i)
+        named << QString::number(lines[i]);
+    const QString last = lines.size() > 5 ? QStringLiteral("%1 more").arg(lines.size() - 5) : named.takeLast();
+    return QStringLiteral("the %1 rows after it on lines %2 and %3 are not read")
+        .arg(lines.size())
+        .arg(named.join(QStringLiteral(", ")), last);
+}
+
+} // namespace
+
+// A row of numbers short of the values it needs, closed by a "/" on its
+// line, in every section kind (T, P with and without flag, M, E read as P
+// and as M, S with and without flag), as the last row, a middle row and the
+// first: it is a row, read as the same line without its "/" (the same file
+// ending at that row) is read: the same values and fits, the same words in
+// the box or the same refusal.  The "/" closes the section after it: a
+// refusal names its line, and rows after it are told.
+void TestCharactData::shortRowBeforeSlashReadAsWithoutIt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QList<int>>("after");
+    const QList<RowBeforeSlash> rows = rowsBeforeSlash(shortRowsFile);
+    QVERIFY(!rows.isEmpty());
+    for (const RowBeforeSlash &r : rows)
+        QTest::addRow("%s, row on line %d", qPrintable(r.name), r.line) << r.name << r.line << r.after;
+}
+
+void TestCharactData::shortRowBeforeSlashReadAsWithoutIt()
+{
+    QFETCH(QString, name);
+    QFETCH(int, line);
+    QFETCH(QList<int>, after);
+
+    // The same file, ending at that row, without its "/".
+    QList<QByteArray> lines = readFile(shortRowsFile).split('\n').mid(0, line);
+    QByteArray &row = lines.last();
+    row = row.left(row.indexOf('/')).trimmed();
+    const QString plainFile = m_tmp.path() + QStringLiteral("/plain_") + name + QStringLiteral(".txt");
+    QVERIFY(writeFile(plainFile, lines.join('\n') + '\n'));
+
+    struct Opened
+    {
+        QString text;
+        QString reason;
+        QStringList notes;
+        QStringList box;
+    };
+    auto open = [this, &name](const QString &path) {
+        LogCapture log;
+        TarvoMsg::BoxHold hold;
+        const TarvoCharactData d(path, QStringLiteral("txtTARVO"), elementOf(recordProps(name)), m_net);
+        auto relative = [&path](QString text) {
+            return text.replace(path, QStringLiteral("{file}")).replace(sourceRelative(path), QStringLiteral("{file}"));
+        };
+        Opened o{relative(recordText(d)), relative(d.reason), {}, {}};
+        for (const QString &n : d.notes)
+            o.notes << relative(n);
+        for (const QString &b : hold.texts())
+            o.box << relative(b);
+        return o;
+    };
+    const Opened plain = open(plainFile);
+    const Opened read = open(shortRowsFile);
+
+    // The short row is never lost without a word.
+    QVERIFY2(!plain.reason.isEmpty() || plain.notes.join(QLatin1Char('\n')).contains(QStringLiteral(" given; ")),
+             qPrintable(plain.text));
+
+    QString reason = plain.reason;
+    QStringList notes = plain.notes;
+    if (!reason.isEmpty()) {
+        reason += QStringLiteral("; the section ends at the \"/\" on line %1").arg(line);
+        if (!after.isEmpty())
+            reason += QStringLiteral("; ") + rowsAfterWords(after);
+    } else if (!after.isEmpty()) {
+        notes << QStringLiteral("%1, file {file}, line %2: the \"/\" there closes the section; %3")
+                     .arg(name)
+                     .arg(line)
+                     .arg(rowsAfterWords(after));
+    }
+    QString expected = plain.text;
+    expected.replace(QStringLiteral("reason=") + plain.reason + QStringLiteral("; driveReason="),
+                     QStringLiteral("reason=") + reason + QStringLiteral("; driveReason="));
+    expected.replace(QStringLiteral("notes=") + plain.notes.join(QStringLiteral(" | ")) + QStringLiteral("; revmin="),
+                     QStringLiteral("notes=") + notes.join(QStringLiteral(" | ")) + QStringLiteral("; revmin="));
+    QCOMPARE(read.text, expected);
+    QCOMPARE(read.notes, notes);
+    QCOMPARE(read.box, notes.isEmpty() ? QStringList() : QStringList{notes.join(QLatin1Char('\n'))});
+}
+
+// The words the short rows above are told with, whole; words before a "/"
+// that begin with a number but are no row; sections without their "/" that
+// run into the next section.
+void TestCharactData::shortRowsAndRunOnSectionsTold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("T, last row one value short before its /")
+        << "T_SR_LAST"
+        << QStringList{"compAvailable=1",
+                       "reason=",
+                       "numOfEff=8",
+                       "effs=0.778 0.818 0.84 0.844 0.831 0.8 0.752 0.686",
+                       "notes=T_SR_LAST, file {file}, line 17: 11 values expected, 10 given; the missing values read "
+                       "as 0"};
+    QTest::newRow("T, middle row one value short before its /")
+        << "T_SR_MID"
+        << QStringList{"compAvailable=1",
+                       "reason=",
+                       "numOfEff=5",
+                       "effs=0.778 0.818 0.84 0.844 0.831",
+                       "notes=T_SR_MID, file {file}, line 27: 11 values expected, 10 given; the missing values read "
+                       "as 0 | T_SR_MID, file {file}, line 27: the \"/\" there closes the section; the 3 rows after "
+                       "it on lines 28, 29 and 30 are not read"};
+    QTest::newRow("T, first row one value short before its /")
+        << "T_SR_FIRST"
+        << QStringList{"compAvailable=0",
+                       "numOfEff=1",
+                       "notes=",
+                       "reason=T_SR_FIRST, file {file}, line 37: 11 values expected, 10 given; the map has 4 points "
+                       "with a head and a flow; the fit needs at least 9; the section ends at the \"/\" on line 37; "
+                       "the 7 rows after it on lines 38, 39, 40, 41, 42 and 2 more are not read"};
+    QTest::newRow("P, last temperature line one value short before its /")
+        << "P_SR_LAST"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=P_SR_LAST, file {file}, line 47: warning: wrong data structure in section P_SR_LAST; "
+                       "the section ends at the \"/\" on line 54"};
+    QTest::newRow("P, middle temperature line one value short before its /")
+        << "P_SR_MID"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=P_SR_MID, file {file}, line 56: the section has two temperature lines; a drive of "
+                       "type P needs at least three; the section ends at the \"/\" on line 61; the 2 rows after it "
+                       "on lines 62 and 63 are not read"};
+    QTest::newRow("P without flag, a temperature line one value short before its /")
+        << "P_SR_NOFLAG"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=P_SR_NOFLAG, file {file}, line 66: warning: wrong data structure in section "
+                       "P_SR_NOFLAG; the section ends at the \"/\" on line 72; the row after it on line 73 is not "
+                       "read"};
+    QTest::newRow("M, last row one value short before its /")
+        << "M_SR_LAST"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=M_SR_LAST, file {file}, line 76: warning: wrong data structure in section M_SR_LAST; "
+                       "the section ends at the \"/\" on line 80"};
+    QTest::newRow("M, speeds one value short before its /")
+        << "M_SR_MID"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=M_SR_MID, file {file}, line 82: warning: wrong data structure in section M_SR_MID; "
+                       "the section ends at the \"/\" on line 85; the row after it on line 86 is not read"};
+    QTest::newRow("E read as P, last row one value short before its /")
+        << "E_SR_P"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=E_SR_P, file {file}, line 89: warning: wrong data structure in section E_SR_P; the "
+                       "section ends at the \"/\" on line 96"};
+    QTest::newRow("E read as M, last row one value short before its /")
+        << "E_SR_M"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=E_SR_M, file {file}, line 98: warning: wrong data structure in section E_SR_M; the "
+                       "section ends at the \"/\" on line 102"};
+    QTest::newRow("S, consumption values one short before its /")
+        << "S_SR_LAST"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=S_SR_LAST, file {file}, line 104: warning: wrong data structure in section S_SR_LAST; "
+                       "the section ends at the \"/\" on line 106"};
+    QTest::newRow("S, power values one short before its /")
+        << "S_SR_MID"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=S_SR_MID, file {file}, line 108: warning: wrong data structure in section S_SR_MID; "
+                       "the section ends at the \"/\" on line 109; the row after it on line 110 is not read"};
+    QTest::newRow("S with flag a, its row one value short before its /")
+        << "S_SR_A"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=S_SR_A, file {file}, line 113: warning: wrong data structure in section S_SR_A; the "
+                       "section ends at the \"/\" on line 114"};
+    QTest::newRow("S with flag b, its row one value short before its /")
+        << "S_SR_B"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=S_SR_B, file {file}, line 116: warning: wrong data structure in section S_SR_B; the "
+                       "section ends at the \"/\" on line 117"};
+    QTest::newRow("T closed by \"2019 remeasured /\"")
+        << "T_SR_WORDS"
+        << QStringList{"compAvailable=1",
+                       "reason=",
+                       "numOfEff=8",
+                       "notes=T_SR_WORDS, file {file}, line 131: the words before its \"/\" are not read as a row: "
+                       "remeasured is not a number"};
+    QTest::newRow("P closed by \"2019 remeasured /\"")
+        << "P_SR_WORDS"
+        << QStringList{"driveAvailable=1",
+                       "reason=",
+                       "driveRows=1200 2400 3600 4800 | 380 650 930 1210 | 4000 5500 7000 | -5 5100 6300 7400 | 10 "
+                       "4900 6050 7150 | 20 4750 5850 6900 | 35 4500 5550 6550",
+                       "notes=P_SR_WORDS, file {file}, line 141: the words before its \"/\" are not read as a row: "
+                       "remeasured is not a number"};
+    QTest::newRow("T without its /, running into the next map")
+        << "T_SR_RUN"
+        << QStringList{"compAvailable=0",
+                       "notes=",
+                       "reason=T_SR_RUN, file {file}, line 156: the efficiency T_SR_NEXT is not a number; no \"/\" "
+                       "closes the map before T_SR_NEXT, the name of the next section"};
+    QTest::newRow("P without its /, running into the next drive with its parameters")
+        << "P_SR_RUN"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=P_SR_RUN, file {file}, line 179: P_SR_RUNNEXT is not a number; no \"/\" closes the "
+                       "section before P_SR_RUNNEXT, the name of the next section"};
+    QTest::newRow("M without its /, running into an E drive with its flag")
+        << "M_SR_RUN"
+        << QStringList{"driveAvailable=0",
+                       "notes=",
+                       "reason=M_SR_RUN, file {file}, line 195: E_SR_RUNNEXT is not a number; no \"/\" closes the "
+                       "section before E_SR_RUNNEXT, the name of the next section"};
+    QTest::newRow("K without its values, running into the next section")
+        << "K_SR_RUN"
+        << QStringList{"compAvailable=0",
+                       "notes=",
+                       "reason=K_SR_RUN, file {file}, line 207: K_SR_NEXT is not a number; the section has no values "
+                       "before K_SR_NEXT, the name of the next section"};
+}
+
+void TestCharactData::shortRowsAndRunOnSectionsTold()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, fields);
+    LogCapture log;
+    TarvoMsg::BoxHold hold;
+    const TarvoCharactData d(shortRowsFile, QStringLiteral("txtTARVO"), elementOf(recordProps(name)), m_net);
+    checkFields(d, fields, shortRowsFile);
+    QCOMPARE(hold.texts(), d.notes.isEmpty() ? QStringList() : QStringList{d.notes.join(QLatin1Char('\n'))});
 }
 
 QTEST_MAIN(TestCharactData)
