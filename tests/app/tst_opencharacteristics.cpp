@@ -11,8 +11,10 @@
 #include "charact/tarvocharact2d.h"
 #include "charact/tarvocharactdata.h"
 #include "charact/tarvostackedwidget.h"
+#include "loading/tarvocase.h"
 #include "loading/tarvoworkspace.h"
 #include "logcapture.h"
+#include "services/tarvomsg.h"
 #include "model/element.h"
 #include "model/netdata.h"
 #include "plot/netpicker.h"
@@ -146,6 +148,8 @@ private slots:
     void oneBoxPerRefusal_data();
     void oneBoxPerRefusal();
     void windowsOutliveTheirModel();
+    void databaseThatIsNoFile_data();
+    void databaseThatIsNoFile();
 
 private:
     QTemporaryDir m_home;
@@ -169,6 +173,7 @@ void TestOpenCharacteristics::cleanup()
 {
     closeAllWindows();
     QFile::remove(m_home.filePath(QStringLiteral("user/verdichter_daten.txt")));
+    QDir(m_home.path()).rmdir(QStringLiteral("user/verdichter_daten.txt"));
     QVERIFY_WIRED(*m_check);
     m_check.reset();
 }
@@ -603,6 +608,70 @@ void TestOpenCharacteristics::windowsOutliveTheirModel()
                                       Q_ARG(QString, out.path())));
     QVERIFY(QFile::exists(out.filePath(QStringLiteral("main_lines.png"))) ||
             QFile::exists(out.filePath(QStringLiteral("D_main_lines.png"))));
+}
+
+// A folder (or anything else that is no file) where the case's or the
+// user's database should be is named with why, on every road that reads
+// the database; the embedded name is not told for it.  {case} and {user}
+// stand for the two places.
+void TestOpenCharacteristics::databaseThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("caseFolder");
+    QTest::addColumn<QString>("user"); // "folder", "file" or "" (nothing)
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QString caseFolder = QStringLiteral("File with characteristic data {case} is a directory, not a file");
+    const QString userFolder = QStringLiteral("File with characteristic data {user} is a directory, not a file");
+    for (const QString &request : {QStringLiteral("C3"), QStringLiteral("ALL of TWO")}) {
+        const QString road = request == QLatin1String("C3") ? QStringLiteral("element") : QStringLiteral("sub-network");
+        QTest::addRow("%s: the case's database a folder", qPrintable(road))
+            << request << true << "" << QStringList() << QStringList{caseFolder};
+        QTest::addRow("%s: the user's database a folder", qPrintable(road))
+            << request << false << "folder" << QStringList() << QStringList{userFolder};
+        QTest::addRow("%s: both folders", qPrintable(road))
+            << request << true << "folder" << QStringList() << QStringList{caseFolder + "\n" + userFolder};
+    }
+    QTest::newRow("element: the case's database a folder, the user's read")
+        << "C3" << true << "file" << QStringList{"C3"}
+        << QStringList{"reading characteristics from default data!\n" + caseFolder};
+    QTest::newRow("element: no database anywhere")
+        << "C3" << false << "" << QStringList()
+        << QStringList{"File with characteristic data does not exist: :/user/verdichter_daten.txt"};
+}
+
+void TestOpenCharacteristics::databaseThatIsNoFile()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, caseFolder);
+    QFETCH(QString, user);
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, boxes);
+
+    // A case without scenario: its database is verdichter_daten.txt in the
+    // case folder.
+    QTemporaryDir ws;
+    QVERIFY(ws.isValid());
+    QVERIFY(copyTree(QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA"), ws.filePath(QStringLiteral("caseA"))));
+    const QString casePath = ws.filePath(QStringLiteral("caseA/verdichter_daten.txt"));
+    const QString userPath = m_home.filePath(QStringLiteral("user/verdichter_daten.txt"));
+    if (caseFolder)
+        QVERIFY(QDir().mkdir(casePath));
+    if (user == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(userPath));
+    else if (user == QLatin1String("file"))
+        QVERIFY(QFile::copy(kDemoDatabase, userPath));
+
+    Fixture f(ws.filePath(QStringLiteral("caseA/caseA.geom")));
+    QCOMPARE(f.workspace.currentCase->compressorDataPath(), casePath);
+    TarvoMsg::BoxHold hold;
+    openCharacteristics(request, f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), opened);
+    QStringList expected;
+    for (QString box : boxes)
+        expected << box.replace(QStringLiteral("{case}"), casePath).replace(QStringLiteral("{user}"), userPath);
+    QCOMPARE(hold.texts(), expected);
 }
 
 QTEST_MAIN(TestOpenCharacteristics)
