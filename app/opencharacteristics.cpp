@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -116,6 +118,19 @@ QString unavailableText(const TarvoCharactData &data)
     if (!data.reason.isEmpty())
         text += QLatin1Char('\n') + data.reason;
     return text;
+}
+
+// The compressor or drive of that name (without regard to case) among the
+// model's edges, then its nodes; null when there is none.
+const element *characteristicElement(const NetData &net, const QString &name)
+{
+    const element *e = findPtr(net.edges, name);
+    if (!e)
+        e = findPtr(net.nodes, name);
+    if (!e)
+        return nullptr;
+    const QString type = typeOf(*e);
+    return type == QLatin1String("c") || type == QLatin1String("d") ? e : nullptr;
 }
 
 } // namespace
@@ -257,3 +272,87 @@ void detachCharacteristicWindows()
             window->detachElement();
 }
 
+void showNewNetworkInCharacteristicWindows(NetVisControl &view, const TarvoWorkspace &workspace,
+                                           TarvoStackedWidget *list)
+{
+    guardedEntry("showNewNetworkInCharacteristicWindows", [&] {
+        const NetData &net = *view.netData;
+        // A window closed before (deleted later) is no window to show.
+        QList<QPointer<TarvoCharact2D>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<TarvoCharact2D *>(w); window && !window->isClosed())
+                windows << window;
+        if (windows.isEmpty())
+            return;
+
+        const CharacteristicDatabase db = characteristicDatabase(workspace);
+        bool defaultTold = false;
+        // Why windows closed, each reason with the elements of its windows.
+        QStringList reasons;
+        std::map<QString, QStringList> closedFor;
+        auto closeWindow = [&](TarvoCharact2D *window, const QString &reason) {
+            if (!reason.isEmpty()) {
+                if (!closedFor.count(reason))
+                    reasons << reason;
+                closedFor[reason] << window->elementName();
+            }
+            if (list)
+                list->removeEntry(window->windowTitle());
+            window->close();
+        };
+
+        for (const QPointer<TarvoCharact2D> &window : windows) {
+            // A box shown for an earlier window may have let this one close.
+            if (!window || window->isClosed())
+                continue;
+            const QString before = window->windowTitle();
+            // Gone from the network, as a sub-network window whose
+            // sub-network is gone: closed without a word.
+            const element *e = characteristicElement(net, window->elementName());
+            if (!e) {
+                closeWindow(window, QString());
+                continue;
+            }
+            TarvoCharactData *held = window->charactData();
+            const TarvoCharactData::Names names = TarvoCharactData::characteristicNames(*e, net);
+            if (held && db.refusal.isEmpty() && held->dataFile == db.file
+                && TarvoCharactData::Names{held->cchar, held->echar} == names) {
+                held->outDir = workspace.workDir();
+                window->showElement(*e);
+            } else {
+                // Another database, or other characteristics: read anew.
+                if (!db.refusal.isEmpty()) {
+                    closeWindow(window, db.refusal);
+                    continue;
+                }
+                if (db.isDefault && !defaultTold) {
+                    TarvoMsg::message(TarvoMsg::MsgWarning, db.defaultWarning());
+                    TarvoMsg::debug(QStringLiteral("read characteristics from default data"));
+                    defaultTold = true;
+                }
+                auto data = std::make_unique<TarvoCharactData>(db.file, QStringLiteral("txtTARVO"), *e, net);
+                data->outDir = workspace.workDir();
+                if (!window || window->isClosed())
+                    continue;
+                if (!data->compAvailable && !data->driveAvailable) {
+                    closeWindow(window, unavailableText(*data));
+                    continue;
+                }
+                window->showElement(*e, db.file, std::move(data));
+            }
+            if (list && window && window->windowTitle() != before)
+                list->renameEntry(before, window->windowTitle());
+        }
+
+        if (reasons.isEmpty())
+            return;
+        QStringList paragraphs;
+        for (const QString &reason : reasons) {
+            QStringList &names = closedFor[reason];
+            names.sort();
+            paragraphs << QStringLiteral("The characteristic windows of %1 were closed:\n%2")
+                              .arg(names.join(QStringLiteral(", ")), reason);
+        }
+        TarvoMsg::message(TarvoMsg::MsgWarning, paragraphs.join(QStringLiteral("\n\n")));
+    });
+}
