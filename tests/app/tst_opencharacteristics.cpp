@@ -661,6 +661,18 @@ void TestOpenCharacteristics::windowsOutliveTheirModel()
                                       Q_ARG(QString, out.path())));
     QVERIFY(QFile::exists(out.filePath(QStringLiteral("main_lines.png"))) ||
             QFile::exists(out.filePath(QStringLiteral("D_main_lines.png"))));
+
+    // A window closed just before an opening (deleted later) is left to its
+    // deletion; its list entry stays, as for any closed window.
+    QPointer<TarvoCharact2D> closed = compressor;
+    const QString closedTitle = closed->windowTitle();
+    QVERIFY(closed->close());
+    viewer.openFile(kDemoScen2);
+    QCOMPARE(&drive->shownElement(), viewer.netData.getElement(QStringLiteral("D_main")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!closed);
+    QCOMPARE(openWindows(), QStringList{"D_main"});
+    QVERIFY(viewer.charWindowList->titles().contains(closedTitle));
 }
 
 // The windows of C_main and D_main, opened from the element's menu on the

@@ -858,8 +858,10 @@ void TestTarvoCharact2D::closingDeletesTheWindow()
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.data()));
         LogCapture log;
+        QVERIFY(!w->isClosed());
         QVERIFY(w->close());
         QVERIFY(w); // still there until the event loop turns
+        QVERIFY(w->isClosed());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
         const QString name = lastElement().value(QStringLiteral("name"));
