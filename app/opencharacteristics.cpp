@@ -3,19 +3,24 @@
 #include "charact/tarvocharact2d.h"
 #include "charact/tarvocharactdata.h"
 #include "charact/tarvostackedwidget.h"
+#include "loading/tarvocase.h"
 #include "loading/tarvoworkspace.h"
 #include "model/element.h"
 #include "model/netdata.h"
 #include "plot/guardedentry.h"
 #include "plot/netviscontrol.h"
+#include "services/fileaccess.h"
 #include "services/tarvoenv.h"
 #include "services/tarvomsg.h"
 #include "services/utilities.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -50,6 +55,82 @@ bool isTaken(const NetData &net, const element &e)
         return false;
     const element *drivenElement = net.getElement(*driven);
     return !drivenElement || isActive(*drivenElement);
+}
+
+// The characteristic database of a workspace: the file of its case or
+// scenario, else the user's "verdichter_daten.txt".
+struct CharacteristicDatabase
+{
+    QString file;
+    bool isDefault = false; // the user's file stands in for the case's
+    // The places on that road that hold something but no file, each with
+    // why ("File with characteristic data <path> is a directory, not a
+    // file"): they are told, not passed over in silence.
+    QStringList passedOver;
+    // Why there is no database to read; "" when `file` exists.
+    QString refusal;
+
+    // The warning of a reading from the default data.
+    QString defaultWarning() const
+    {
+        QStringList lines{QStringLiteral("reading characteristics from default data!")};
+        return (lines + passedOver).join(QLatin1Char('\n'));
+    }
+};
+
+CharacteristicDatabase characteristicDatabase(const TarvoWorkspace &workspace)
+{
+    const QString name = QStringLiteral("verdichter_daten.txt");
+    CharacteristicDatabase db;
+    const QString defaultFile = userFile(name);
+    db.file = workspace.compressorDataFile(defaultFile);
+    TarvoMsg::debug(QStringLiteral("cdb: ") + db.file);
+    db.isDefault = db.file == defaultFile;
+    if (db.isDefault) {
+        // The case's file and, where the embedded name stands in for it,
+        // the user's, when something other than a file is there.
+        QStringList places;
+        if (workspace.currentCase)
+            places << workspace.currentCase->compressorDataPath();
+        if (defaultFile != userDir() + QLatin1Char('/') + name)
+            places << userDir() + QLatin1Char('/') + name;
+        for (const QString &place : places) {
+            const FileCheck check = checkFile(place);
+            if (check.present() && !check.readable())
+                db.passedOver << QStringLiteral("File with characteristic data %1 %2")
+                                     .arg(QDir::toNativeSeparators(QDir::cleanPath(place)), check.words);
+        }
+    }
+    if (!QFileInfo::exists(db.file)) {
+        db.refusal = db.passedOver.isEmpty()
+            ? QStringLiteral("File with characteristic data does not exist: %1").arg(db.file)
+            : db.passedOver.join(QLatin1Char('\n'));
+    }
+    return db;
+}
+
+// The warning of a record that can show nothing.
+QString unavailableText(const TarvoCharactData &data)
+{
+    QString text = QStringLiteral("Could not open characteristics (availability: comp %1, drive %2)")
+                       .arg(int(data.compAvailable))
+                       .arg(int(data.driveAvailable));
+    if (!data.reason.isEmpty())
+        text += QLatin1Char('\n') + data.reason;
+    return text;
+}
+
+// The compressor or drive of that name (without regard to case) among the
+// model's edges, then its nodes; null when there is none.
+const element *characteristicElement(const NetData &net, const QString &name)
+{
+    const element *e = findPtr(net.edges, name);
+    if (!e)
+        e = findPtr(net.nodes, name);
+    if (!e)
+        return nullptr;
+    const QString type = typeOf(*e);
+    return type == QLatin1String("c") || type == QLatin1String("d") ? e : nullptr;
 }
 
 } // namespace
@@ -149,16 +230,14 @@ void openCharacteristics(QString request, NetVisControl &view, const TarvoWorksp
             if (activityFilter && !isTaken(net, *e))
                 continue;
             // 5.-7. The database.
-            const QString defaultFile = userFile(QStringLiteral("verdichter_daten.txt"));
-            const QString file = workspace.compressorDataFile(defaultFile);
-            TarvoMsg::debug(QStringLiteral("cdb: ") + file);
-            if (!QFileInfo::exists(file)) {
-                TarvoMsg::message(TarvoMsg::MsgWarning,
-                                  QStringLiteral("File with characteristic data does not exist: %1").arg(file));
+            const CharacteristicDatabase db = characteristicDatabase(workspace);
+            const QString &file = db.file;
+            if (!db.refusal.isEmpty()) {
+                TarvoMsg::message(TarvoMsg::MsgWarning, db.refusal);
                 return;
             }
-            if (file == defaultFile) {
-                TarvoMsg::message(TarvoMsg::MsgWarning, QStringLiteral("reading characteristics from default data!"));
+            if (db.isDefault) {
+                TarvoMsg::message(TarvoMsg::MsgWarning, db.defaultWarning());
                 TarvoMsg::debug(QStringLiteral("read characteristics from default data"));
             }
             // 8., 9. The data.
@@ -171,12 +250,7 @@ void openCharacteristics(QString request, NetVisControl &view, const TarvoWorksp
                 // and what is wrong) is told here and nowhere else.
                 if (!data->reason.isEmpty() && toldDrives.contains(data->reason))
                     return;
-                QString text = QStringLiteral("Could not open characteristics (availability: comp %1, drive %2)")
-                                   .arg(int(data->compAvailable))
-                                   .arg(int(data->driveAvailable));
-                if (!data->reason.isEmpty())
-                    text += QLatin1Char('\n') + data->reason;
-                TarvoMsg::message(TarvoMsg::MsgWarning, text);
+                TarvoMsg::message(TarvoMsg::MsgWarning, unavailableText(*data));
                 return;
             }
             // 10. The window.
@@ -196,4 +270,89 @@ void detachCharacteristicWindows()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *window = qobject_cast<TarvoCharact2D *>(w))
             window->detachElement();
+}
+
+void showNewNetworkInCharacteristicWindows(NetVisControl &view, const TarvoWorkspace &workspace,
+                                           TarvoStackedWidget *list)
+{
+    guardedEntry("showNewNetworkInCharacteristicWindows", [&] {
+        const NetData &net = *view.netData;
+        // A window closed before (deleted later) is no window to show.
+        QList<QPointer<TarvoCharact2D>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<TarvoCharact2D *>(w); window && !window->isClosed())
+                windows << window;
+        if (windows.isEmpty())
+            return;
+
+        const CharacteristicDatabase db = characteristicDatabase(workspace);
+        bool defaultTold = false;
+        // Why windows closed, each reason with the elements of its windows.
+        QStringList reasons;
+        std::map<QString, QStringList> closedFor;
+        auto closeWindow = [&](TarvoCharact2D *window, const QString &reason) {
+            if (!reason.isEmpty()) {
+                if (!closedFor.count(reason))
+                    reasons << reason;
+                closedFor[reason] << window->elementName();
+            }
+            if (list)
+                list->removeEntry(window->windowTitle());
+            window->close();
+        };
+
+        for (const QPointer<TarvoCharact2D> &window : windows) {
+            // A box shown for an earlier window may have let this one close.
+            if (!window || window->isClosed())
+                continue;
+            const QString before = window->windowTitle();
+            // Gone from the network, as a sub-network window whose
+            // sub-network is gone: closed without a word.
+            const element *e = characteristicElement(net, window->elementName());
+            if (!e) {
+                closeWindow(window, QString());
+                continue;
+            }
+            TarvoCharactData *held = window->charactData();
+            const TarvoCharactData::Names names = TarvoCharactData::characteristicNames(*e, net);
+            if (held && db.refusal.isEmpty() && held->dataFile == db.file
+                && TarvoCharactData::Names{held->cchar, held->echar} == names) {
+                held->outDir = workspace.workDir();
+                window->showElement(*e);
+            } else {
+                // Another database, or other characteristics: read anew.
+                if (!db.refusal.isEmpty()) {
+                    closeWindow(window, db.refusal);
+                    continue;
+                }
+                if (db.isDefault && !defaultTold) {
+                    TarvoMsg::message(TarvoMsg::MsgWarning, db.defaultWarning());
+                    TarvoMsg::debug(QStringLiteral("read characteristics from default data"));
+                    defaultTold = true;
+                }
+                auto data = std::make_unique<TarvoCharactData>(db.file, QStringLiteral("txtTARVO"), *e, net);
+                data->outDir = workspace.workDir();
+                if (!window || window->isClosed())
+                    continue;
+                if (!data->compAvailable && !data->driveAvailable) {
+                    closeWindow(window, unavailableText(*data));
+                    continue;
+                }
+                window->showElement(*e, db.file, std::move(data));
+            }
+            if (list && window && window->windowTitle() != before)
+                list->renameEntry(before, window->windowTitle());
+        }
+
+        if (reasons.isEmpty())
+            return;
+        QStringList paragraphs;
+        for (const QString &reason : reasons) {
+            QStringList &names = closedFor[reason];
+            names.sort();
+            paragraphs << QStringLiteral("The characteristic windows of %1 were closed:\n%2")
+                              .arg(names.join(QStringLiteral(", ")), reason);
+        }
+        TarvoMsg::message(TarvoMsg::MsgWarning, paragraphs.join(QStringLiteral("\n\n")));
+    });
 }

@@ -39,3 +39,13 @@ void openCharacteristics(QString request, NetVisControl &view, const TarvoWorksp
 // Every open characteristic window reads a copy of its element from now on;
 // run before the main model is emptied or refilled.
 void detachCharacteristicWindows();
+
+// After an opening refilled the main model: every open characteristic
+// window shows the compressor or drive of its element's name in the new
+// model, its record read again from the workspace's database when that is
+// another file or the element names other characteristics; a window closes
+// where the model holds no compressor or drive of that name or its record
+// cannot be had (one warning says why).  The list's entries follow the
+// titles; those of the closed windows go.
+void showNewNetworkInCharacteristicWindows(NetVisControl &view, const TarvoWorkspace &workspace,
+                                           TarvoStackedWidget *list);

@@ -359,6 +359,7 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     }
     // After the docks: the colour range of the new network is set.
     showNewNetworkInSubnetWindows();
+    showNewNetworkInCharacteristicWindows(netVis, workspace, charWindowList);
     // The element the docks showed belongs to the model just discarded; the
     // new view starts without a current element.
     if (TarvoPropViewer *props = findWidget<TarvoPropViewer>())
@@ -390,7 +391,8 @@ void TarvoViewer::loadWorkspaceData()
     m_removedByCheck = 0;
     if (!m_reading)
         return;
-    // Open characteristic windows read their own copies from now on.
+    // Open characteristic windows read their own copies until they are
+    // shown the new network.
     detachCharacteristicWindows();
     OpenWorkspaceTimes times;
     installNetwork(*m_reading, workspace, netVis, &times);

@@ -60,8 +60,16 @@ TarvoCharact2D::TarvoCharact2D(const element &ele, const QString &dataFile, cons
     m_sourceTag = sourceTag;
     m_charactData = std::move(charactData);
 
-    // 5. The working-point labels; they get a parent when their tab is laid
-    // out.
+    // 5.
+    createLabels();
+
+    m_name = m_element->value(QStringLiteral("name"));
+    guardedEntry("TarvoCharact2D::TarvoCharact2D", [this] { build(); });
+}
+
+void TarvoCharact2D::createLabels()
+{
+    // The working-point labels get a parent when their tab is laid out.
     // They quote the element's values: plain text.
     m_labelDriveWorkPoint = new QLabel();
     m_labelDriveWorkPoint->setTextFormat(Qt::PlainText);
@@ -73,9 +81,12 @@ TarvoCharact2D::TarvoCharact2D(const element &ele, const QString &dataFile, cons
     m_font.setPointSize(11);
     m_labelDriveWorkPoint->setFont(m_font);
     m_labelWorkPoint->setFont(m_font);
+}
 
-    m_name = m_element->value(QStringLiteral("name"));
-    guardedEntry("TarvoCharact2D::TarvoCharact2D", [this] { build(); });
+void TarvoCharact2D::setTitle()
+{
+    m_title = QStringLiteral("Characteristics %1 of element %2").arg(m_charactData->cchar, m_name);
+    setWindowTitle(m_title);
 }
 
 bool TarvoCharact2D::build()
@@ -88,8 +99,7 @@ bool TarvoCharact2D::build()
     const TarvoCharactData &d = *m_charactData;
 
     // 7.
-    m_title = QStringLiteral("Characteristics %1 of element %2").arg(d.cchar, m_name);
-    setWindowTitle(m_title);
+    setTitle();
 
     // 8.
     const QChar letter = letterOf(d.compType);
@@ -172,6 +182,13 @@ TarvoCharact2D::~TarvoCharact2D()
 {
     TarvoMsg::debug(QStringLiteral("deleting TarvoCharact2D object ") + m_name + QStringLiteral(" ..."));
     // The plots go first: they read the record, which goes last.
+    dropContent();
+    ui.reset();
+    m_charactData.reset();
+}
+
+void TarvoCharact2D::dropContent()
+{
     auto drop = [](auto *&plot, QVBoxLayout *&layout) {
         if (!plot)
             return;
@@ -205,8 +222,6 @@ TarvoCharact2D::~TarvoCharact2D()
     for (QLabel *label : {m_labelWorkPoint, m_labelDriveWorkPoint})
         if (label && !label->parent())
             delete label;
-    ui.reset();
-    m_charactData.reset();
 }
 
 void TarvoCharact2D::detachElement()
@@ -216,6 +231,56 @@ void TarvoCharact2D::detachElement()
     m_ownElement = *m_element;
     m_element = &m_ownElement;
     m_detached = true;
+}
+
+void TarvoCharact2D::showElement(const element &ele)
+{
+    guardedEntry("TarvoCharact2D::showElement", [&] {
+        m_element = &ele;
+        m_detached = false;
+        m_ownElement = element();
+        m_name = ele.value(QStringLiteral("name"));
+        // A window whose construction stopped keeps the form's title.
+        if (!m_title.isEmpty() && m_charactData)
+            setTitle();
+        readWorkingPoint();
+        updateWorkingPoint();
+    });
+}
+
+void TarvoCharact2D::showElement(const element &ele, const QString &dataFile,
+                                 std::unique_ptr<TarvoCharactData> charactData)
+{
+    guardedEntry("TarvoCharact2D::showElement", [&] {
+        // The content goes with the form's pages (toolbars, info labels),
+        // then the record the plots read.
+        const QSize size = this->size();
+        dropContent();
+        for (QWidget *page : {ui->tabShowRpm, ui->tabShowEff, ui->tabShowHad, ui->tab3dEff, ui->tab3dHad,
+                              ui->tabInfo, ui->tabEdit, ui->tabDrivePow, ui->tabDriveCons, ui->tabDriveLines})
+            delete page;
+        clear();
+        m_labelWorkPoint = nullptr;
+        m_labelDriveWorkPoint = nullptr;
+        m_layout3dEff = nullptr;
+        m_layout3dHad = nullptr;
+        m_infoText.clear();
+        m_title.clear();
+        m_charactData = std::move(charactData);
+        m_dataFile = dataFile;
+        m_element = &ele;
+        m_detached = false;
+        m_ownElement = element();
+
+        // Construction again, from the form on, in the window's own size.
+        ui = std::make_unique<Ui_TarvoCharact2D>();
+        ui->setupUi(this);
+        resize(size);
+        readWorkingPoint();
+        createLabels();
+        m_name = ele.value(QStringLiteral("name"));
+        build();
+    });
 }
 
 QwtPlotGrid *TarvoCharact2D::plotFrameAndGrid(QwtPlot *plot)
@@ -591,6 +656,7 @@ void TarvoCharact2D::closeEvent(QCloseEvent *event)
 {
     QTabWidget::closeEvent(event);
     event->accept();
+    m_closed = true;
     deleteLater();
 }
 

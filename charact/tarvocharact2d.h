@@ -12,7 +12,8 @@
 // The window owns its characteristic record and refers to its element in
 // the main model without owning it; it reads the element with lookups only.
 // Before that model is refilled, detachElement() makes the window read a
-// copy of the element's properties from then on.
+// copy of the element's properties from then on; showElement() then turns
+// it to the element of its name in the new model.
 //
 // A construction that stops (no record, an unsupported or empty type letter,
 // no available data) reports why and leaves the form's ten empty tabs.
@@ -59,6 +60,17 @@ public:
 
     // Copies the element's properties and reads the copy from then on.
     void detachElement();
+    // Reads `ele` (of a model just filled) from now on: its name in the
+    // title, its working point and the texts drawn from it; the record stays.
+    void showElement(const element &ele);
+    // The same with a record read for `ele` from `dataFile`, taken over:
+    // the tabs are built anew from it as at construction, in the window's
+    // place and size and with its option flags.
+    void showElement(const element &ele, const QString &dataFile, std::unique_ptr<TarvoCharactData> charactData);
+    // Closed by the user or by the code; deleted at the next turn of the
+    // event loop.
+    bool isClosed() const { return m_closed; }
+    const QString &dataFile() const { return m_dataFile; }
     bool isDetached() const { return m_detached; }
     // The element the window reads: the model's, or its copy once detached.
     const element &shownElement() const { return *m_element; }
@@ -121,8 +133,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Construction step 5: the two working-point labels and the font.
+    void createLabels();
     // Construction steps from the record check on; false where they stop.
     bool build();
+    // The title "Characteristics <cchar> of element <name>".
+    void setTitle();
+    // The plots, their layouts and the labels without a tab; the record and
+    // the form stay.
+    void dropContent();
     void buildMapTab(bool piston);
     void buildSpectrogramTab(QWidget *page, const QString &mode, TarvoPlot2D *&plot, QVBoxLayout *&layout);
     void build3dTab(QWidget *page, QVBoxLayout *&layout, void (TarvoCharact2D::*background)(),
@@ -158,6 +177,7 @@ private:
     const element *m_element;
     element m_ownElement; // the copy once detached
     bool m_detached = false;
+    bool m_closed = false;
     QString m_name;
     const TransientResults *m_transient = nullptr;
     QwtPlot *m_plotRpm = nullptr;

@@ -32,12 +32,12 @@ TarvoCharactData::TarvoCharactData(const QString &dataFile_, const QString &sour
     }
 }
 
-void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_, const element &ele,
-                             const NetData &net)
+TarvoCharactData::Names TarvoCharactData::characteristicNames(const element &ele, const NetData &net)
 {
     // 1. The names of the characteristics.
-    cchar = ele.value(QStringLiteral("cchar"));
-    echar = ele.value(QStringLiteral("echar"));
+    Names names;
+    names.cchar = ele.value(QStringLiteral("cchar"));
+    names.echar = ele.value(QStringLiteral("echar"));
 
     // 2. Generic models: the element's own "model", else that of the edge it
     // drives.
@@ -55,16 +55,26 @@ void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_
     if (generic) {
         QString base = ele.value(QStringLiteral("name"));
         base.chop(2);
-        cchar = QStringLiteral("T-GEN-") + base;
-        echar = QStringLiteral("P-GEN-") + base;
+        names.cchar = QStringLiteral("T-GEN-") + base;
+        names.echar = QStringLiteral("P-GEN-") + base;
     }
 
     // 3. A drive element is looked up through its drive characteristic.
-    bool driveElement = false;
     if (const QString *type = findPtr(ele, QStringLiteral("type")))
-        driveElement = equalsNoCase(*type, "d");
-    if (driveElement)
-        cchar = echar;
+        names.driveElement = equalsNoCase(*type, "d");
+    if (names.driveElement)
+        names.cchar = names.echar;
+    return names;
+}
+
+void TarvoCharactData::build(const QString &dataFile_, const QString &sourceTag_, const element &ele,
+                             const NetData &net)
+{
+    // 1.-3.
+    const Names names = characteristicNames(ele, net);
+    cchar = names.cchar;
+    echar = names.echar;
+    const bool driveElement = names.driveElement;
 
     // 4., 5.
     const QString genericFile = genericFilePath(dataFile_);

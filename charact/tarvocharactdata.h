@@ -35,6 +35,19 @@ public:
     TarvoCharactData(const TarvoCharactData &) = delete;
     TarvoCharactData &operator=(const TarvoCharactData &) = delete;
 
+    // The names of the characteristics the record of `ele` looks up, as
+    // construction steps 1 to 3 make them: `cchar` (for a drive element its
+    // drive characteristic) and `echar`, both "T-GEN-"/"P-GEN-" names for a
+    // generic model.
+    struct Names
+    {
+        QString cchar;
+        QString echar;
+        bool driveElement = false;
+        bool operator==(const Names &o) const { return cchar == o.cchar && echar == o.echar; }
+    };
+    static Names characteristicNames(const element &ele, const NetData &net);
+
     // The file of the generic models beside `dataFile`: its directory as
     // written ("." for a bare name) without a final "..", then
     // "/generic_daten.txt".  Nothing is resolved.

@@ -34,6 +34,22 @@ QStringList TarvoStackedWidget::titles() const
     return out;
 }
 
+void TarvoStackedWidget::renameEntry(const QString &from, const QString &to)
+{
+    const QList<QTreeWidgetItem *> found = ui->treeWidget->findItems(from, Qt::MatchExactly, 0);
+    if (found.isEmpty() || from == to)
+        return;
+    if (ui->treeWidget->findItems(to, Qt::MatchExactly, 0).isEmpty())
+        found.first()->setText(0, to);
+    else
+        delete found.first();
+}
+
+void TarvoStackedWidget::removeEntry(const QString &title)
+{
+    qDeleteAll(ui->treeWidget->findItems(title, Qt::MatchExactly, 0));
+}
+
 void TarvoStackedWidget::clearList()
 {
     ui->treeWidget->clear();

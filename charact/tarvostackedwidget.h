@@ -31,6 +31,12 @@ public:
     // The listed titles, in order (for inspection).
     QStringList titles() const;
 
+    // The entry of exactly `from` reads `to` from now on, in its place; it
+    // goes when `to` is listed already.  Nothing when `from` is not listed.
+    void renameEntry(const QString &from, const QString &to);
+    // The entry of exactly that title goes.
+    void removeEntry(const QString &title);
+
 signals:
     void widgetAdded(QWidget *w);
     void openCharacteristics(QString elename);

@@ -1,18 +1,21 @@
 // Opening characteristic windows: the names a request stands for, the
 // windows opened, raised and listed, the database and availability
 // failures, and, in the main window, the list made at every opening, the
-// picker's action and the list's request, and windows that outlive their
-// model.
+// picker's action and the list's request, windows that outlive their model
+// and windows that follow the next opening through File > Open.
 
 #include "app/opencharacteristics.h"
 #include "testfiles.h"
 #include "app/tarvoviewer.h"
+#include "filemenu.h"
 
 #include "charact/tarvocharact2d.h"
 #include "charact/tarvocharactdata.h"
 #include "charact/tarvostackedwidget.h"
+#include "loading/tarvocase.h"
 #include "loading/tarvoworkspace.h"
 #include "logcapture.h"
+#include "services/tarvomsg.h"
 #include "model/element.h"
 #include "model/netdata.h"
 #include "plot/netpicker.h"
@@ -21,11 +24,15 @@
 #include "plot/subnetupdate.h"
 #include "wiringcheck.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -36,6 +43,7 @@ namespace {
 
 const QString kDemoCase = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1");
 const QString kDemoScen = kDemoCase + QStringLiteral("/scen1/scen1.scen");
+const QString kDemoScen2 = kDemoCase + QStringLiteral("/scen2/scen2.scen");
 const QString kDemoDatabase = kDemoCase + QStringLiteral("/verdichter_daten.txt");
 // A workspace whose case and scenario name no database of their own.
 const QString kPlainScen = QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA/sA/sA.scen");
@@ -68,6 +76,49 @@ void closeAllWindows()
         if (qobject_cast<TarvoCharact2D *>(w))
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What a characteristic window shows, one line per part: title, the
+// working-point texts under the map and the drive plots, the working point,
+// the info text and the database read.
+QStringList shownBy(const TarvoCharact2D *w)
+{
+    return {w->windowTitle(),
+            QStringLiteral("map label: ") + w->mapWorkPointLabel()->text(),
+            QStringLiteral("drive label: ") + w->driveWorkPointLabel()->text(),
+            QStringLiteral("working point: %1 %2").arg(w->workPointHad()).arg(w->workPointQvol()),
+            QStringLiteral("info: ") + w->infoText(),
+            QStringLiteral("database: ") + (w->charactData() ? w->charactData()->dataFile : QString())};
+}
+
+// What every open characteristic window shows, by element name.
+QMap<QString, QStringList> shownByAll()
+{
+    QMap<QString, QStringList> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<TarvoCharact2D *>(w))
+            out[c->elementName()] = shownBy(c);
+    return out;
+}
+
+// The main window's element menu: the element made current, then "Open
+// Characteristics" of the plot's context menu.
+void openFromElementMenu(TarvoViewer &viewer, const QString &name)
+{
+    emit viewer.currentEleChanged(name);
+    QAction *open = viewer.netVis.contextAction(3);
+    QVERIFY(open);
+    QCOMPARE(open->text(), QStringLiteral("Open Characteristics"));
+    open->trigger();
+}
+
+// Replaces `from` by `to` in the file at `path`; false when `from` is not in it.
+bool replaceInFile(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    QByteArray text = readFile(path);
+    if (!text.contains(from))
+        return false;
+    return writeFile(path, text.replace(from, to));
 }
 
 // A small model with compressors and drives of the demo's database, drawn
@@ -146,6 +197,10 @@ private slots:
     void oneBoxPerRefusal_data();
     void oneBoxPerRefusal();
     void windowsOutliveTheirModel();
+    void windowsFollowTheNextOpening_data();
+    void windowsFollowTheNextOpening();
+    void databaseThatIsNoFile_data();
+    void databaseThatIsNoFile();
 
 private:
     QTemporaryDir m_home;
@@ -169,6 +224,7 @@ void TestOpenCharacteristics::cleanup()
 {
     closeAllWindows();
     QFile::remove(m_home.filePath(QStringLiteral("user/verdichter_daten.txt")));
+    QDir(m_home.path()).rmdir(QStringLiteral("user/verdichter_daten.txt"));
     QVERIFY_WIRED(*m_check);
     m_check.reset();
 }
@@ -593,9 +649,11 @@ void TestOpenCharacteristics::windowsOutliveTheirModel()
     QVERIFY(drive && compressor);
     QVERIFY(!drive->isDetached());
 
-    // The model is emptied and filled again: the windows read their copies.
+    // The model is emptied and filled again: the windows read its new
+    // elements, never the discarded ones.
     viewer.openFile(kDemoScen);
-    QVERIFY(drive->isDetached() && compressor->isDetached());
+    QCOMPARE(&drive->shownElement(), viewer.netData.getElement(QStringLiteral("D_main")));
+    QCOMPARE(&compressor->shownElement(), viewer.netData.getElement(QStringLiteral("C_main")));
     QCOMPARE(drive->shownElement().value(QStringLiteral("name")), QStringLiteral("D_main"));
     drive->set_drive_WorkPoint(true);
     compressor->set_WorkPoint(true);
@@ -603,6 +661,227 @@ void TestOpenCharacteristics::windowsOutliveTheirModel()
                                       Q_ARG(QString, out.path())));
     QVERIFY(QFile::exists(out.filePath(QStringLiteral("main_lines.png"))) ||
             QFile::exists(out.filePath(QStringLiteral("D_main_lines.png"))));
+
+    // A window closed just before an opening (deleted later) is left to its
+    // deletion; its list entry stays, as for any closed window.
+    QPointer<TarvoCharact2D> closed = compressor;
+    const QString closedTitle = closed->windowTitle();
+    QVERIFY(closed->close());
+    viewer.openFile(kDemoScen2);
+    QCOMPARE(&drive->shownElement(), viewer.netData.getElement(QStringLiteral("D_main")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!closed);
+    QCOMPARE(openWindows(), QStringList{"D_main"});
+    QVERIFY(viewer.charWindowList->titles().contains(closedTitle));
+}
+
+// The windows of C_main and D_main, opened from the element's menu on the
+// demo's scen1, and the next opening through File > Open.  Where the new
+// network holds the element, each window shows what a window opened now
+// would show: its working point and texts from the new network, its record
+// read again from the new case's database when that is another file or the
+// element names another characteristic, the list's entries following the
+// titles.  Where it does not, or the record cannot be had, the window
+// closes and leaves the list.  A refused file changes nothing.  {copy} is a
+// copy of the demo, made as `prepare` says.
+void TestOpenCharacteristics::windowsFollowTheNextOpening_data()
+{
+    QTest::addColumn<QString>("prepare");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("after"); // "follow", "closed", "kept"
+    // Texts the map's working-point label of C_main holds afterwards.
+    QTest::addColumn<QStringList>("mapHas");
+    // The boxes of the opening, {db} the copy's database path; a refused
+    // file has the one box that names it.
+    QTest::addColumn<QStringList>("boxes");
+
+    // scen1: rev 6329, perf 0.9344 MW, q 295, Tamb -5 C; scen2: rev 0,
+    // power 0, q 162, Tamb 20 C.
+    QTest::newRow("scen2 of the demo")
+        << "" << kDemoScen2 << "follow"
+        << QStringList{"rev: 0 1/min", "q: 162 ", "Tamb: 20 C"} << QStringList();
+    QTest::newRow("a copy of the demo: another database, the map's comment changed")
+        << "database changed" << "{copy}/case1/scen2/scen2.scen" << "follow"
+        << QStringList{"rev: 0 1/min", "q: 162 "} << QStringList();
+    QTest::newRow("the same database, C_main with another characteristic")
+        << "another characteristic" << "{copy}/case1/scen2/scen2.scen" << "follow"
+        << QStringList{"rev: 0 1/min", "q: 162 "} << QStringList();
+    QTest::newRow("a network without C_main and D_main")
+        << "" << QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA/caseA.geom") << "closed" << QStringList()
+        << QStringList();
+    QTest::newRow("the new case's database a folder")
+        << "database folder" << "{copy}/case1/scen2/scen2.scen" << "closed" << QStringList()
+        << QStringList{"The characteristic windows of C_main, D_main were closed:\n"
+                       "File with characteristic data {db} is a directory, not a file"};
+    QTest::newRow("a file that gives no network")
+        << "" << QStringLiteral(TARVO_TEST_DATA "/openroad/ws/style.QSS") << "kept" << QStringList()
+        << QStringList();
+}
+
+void TestOpenCharacteristics::windowsFollowTheNextOpening()
+{
+    QFETCH(QString, prepare);
+    QFETCH(QString, file);
+    QFETCH(QString, after);
+    QFETCH(QStringList, mapHas);
+    QFETCH(QStringList, boxes);
+
+    QTemporaryDir copy;
+    QVERIFY(copy.isValid());
+    const QString copyDatabase = copy.filePath(QStringLiteral("case1/verdichter_daten.txt"));
+    if (!prepare.isEmpty()) {
+        QVERIFY(copyTree(QStringLiteral(TARVO_SOURCE_DIR "/examples/demo"), copy.path()));
+        QVERIFY(QFile::remove(copyDatabase));
+        if (prepare == QLatin1String("database changed")) {
+            QVERIFY(QFile::copy(kDemoDatabase, copyDatabase));
+            QVERIFY(replaceInFile(copyDatabase, "T_RB38 ! RB38 barrel compressor, CS1\n",
+                                  "T_RB38 ! RB38 barrel compressor, CS1\n! as rebuilt in the copy\n"));
+        } else if (prepare == QLatin1String("another characteristic")) {
+            // The copy reads the demo's own database.
+            QVERIFY(QFile::link(kDemoDatabase, copyDatabase));
+            QVERIFY(replaceInFile(copy.filePath(QStringLiteral("case1/demo.geom")), "sm=800, cchar=T_RB38",
+                                  "sm=800, cchar=T_RF24"));
+        } else {
+            QVERIFY(QDir().mkdir(copyDatabase));
+        }
+    }
+    file.replace(QStringLiteral("{copy}"), copy.path());
+
+    TarvoViewer viewer;
+    viewer.resize(1200, 900);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    viewer.openFile(kDemoScen);
+    openFromElementMenu(viewer, QStringLiteral("C_main"));
+    QCOMPARE(openWindows(), (QStringList{"C_main", "D_main"}));
+    QPointer<TarvoCharact2D> compressor = openCharacteristicWindow(QStringLiteral("C_main"));
+    QPointer<TarvoCharact2D> drive = openCharacteristicWindow(QStringLiteral("D_main"));
+    const QMap<QString, QStringList> before = shownByAll();
+    // The demo's scen1 in the compressor's working-point text.
+    for (const char *scen1 : {"rev: 6329 1/min", "q: 295 ", "Tamb: -5 C"})
+        QVERIFY2(before["C_main"].at(1).contains(QLatin1String(scen1)), qPrintable(before["C_main"].at(1)));
+    TarvoStackedWidget *list = viewer.charWindowList;
+    QVERIFY(list);
+    const QStringList titlesBefore = list->titles();
+    QCOMPARE(titlesBefore.size(), 2);
+
+    TarvoMsg::BoxHold hold;
+    openThroughFileMenu(viewer, file);
+
+    if (after == QLatin1String("kept")) {
+        QCOMPARE(viewer.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+        QCOMPARE(hold.texts().size(), 1);
+        QVERIFY2(hold.texts().at(0).contains(QFileInfo(file).fileName()), qPrintable(hold.texts().at(0)));
+        QVERIFY(compressor && drive);
+        QCOMPARE(shownByAll(), before);
+        QVERIFY(!compressor->isDetached() && !drive->isDetached());
+        QCOMPARE(list->titles(), titlesBefore);
+        return;
+    }
+    QVERIFY(viewer.statusBar()->currentMessage() != QLatin1String("Invalid Workspace"));
+    QStringList expectedBoxes;
+    for (QString box : boxes)
+        expectedBoxes << box.replace(QStringLiteral("{db}"), copyDatabase);
+    QCOMPARE(hold.texts(), expectedBoxes);
+    if (after == QLatin1String("closed")) {
+        QTRY_VERIFY(compressor.isNull() && drive.isNull());
+        QCOMPARE(openWindows(), QStringList());
+        QCOMPARE(list->titles(), QStringList());
+        return;
+    }
+
+    // The same windows, showing the new network.
+    QVERIFY(compressor && drive);
+    QCOMPARE(openWindows(), (QStringList{"C_main", "D_main"}));
+    const QMap<QString, QStringList> following = shownByAll();
+    for (const QString &text : mapHas)
+        QVERIFY2(following["C_main"].at(1).contains(text), qPrintable(following["C_main"].at(1)));
+    QVERIFY2(!following["D_main"].at(2).contains(QLatin1String("6329")), qPrintable(following["D_main"].at(2)));
+    QVERIFY(following["C_main"] != before["C_main"]);
+    // They read the new model's elements.
+    for (TarvoCharact2D *w : {compressor.data(), drive.data()}) {
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isDetached());
+        QCOMPARE(&w->shownElement(), viewer.netData.getElement(w->elementName()));
+    }
+    // The list holds the titles of the windows now.
+    QStringList titles = list->titles();
+    QStringList shownTitles{following["C_main"].at(0), following["D_main"].at(0)};
+    titles.sort();
+    shownTitles.sort();
+    QCOMPARE(titles, shownTitles);
+    if (compressor->charactData()->dataFile != QFileInfo(kDemoDatabase).canonicalFilePath())
+        QCOMPARE(compressor->charactData()->dataFile, QFileInfo(copyDatabase).canonicalFilePath());
+    QCOMPARE(compressor->charactData()->outDir, viewer.workspace.workDir());
+
+    // Windows opened now show the same.
+    closeAllWindows();
+    openFromElementMenu(viewer, QStringLiteral("C_main"));
+    QCOMPARE(shownByAll(), following);
+}
+
+// A folder (or anything else that is no file) where the case's or the
+// user's database should be is named with why, on every road that reads
+// the database; the embedded name is not told for it.  {case} and {user}
+// stand for the two places.
+void TestOpenCharacteristics::databaseThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("caseFolder");
+    QTest::addColumn<QString>("user"); // "folder", "file" or "" (nothing)
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QString caseFolder = QStringLiteral("File with characteristic data {case} is a directory, not a file");
+    const QString userFolder = QStringLiteral("File with characteristic data {user} is a directory, not a file");
+    for (const QString &request : {QStringLiteral("C3"), QStringLiteral("ALL of TWO")}) {
+        const QString road = request == QLatin1String("C3") ? QStringLiteral("element") : QStringLiteral("sub-network");
+        QTest::addRow("%s: the case's database a folder", qPrintable(road))
+            << request << true << "" << QStringList() << QStringList{caseFolder};
+        QTest::addRow("%s: the user's database a folder", qPrintable(road))
+            << request << false << "folder" << QStringList() << QStringList{userFolder};
+        QTest::addRow("%s: both folders", qPrintable(road))
+            << request << true << "folder" << QStringList() << QStringList{caseFolder + "\n" + userFolder};
+    }
+    QTest::newRow("element: the case's database a folder, the user's read")
+        << "C3" << true << "file" << QStringList{"C3"}
+        << QStringList{"reading characteristics from default data!\n" + caseFolder};
+    QTest::newRow("element: no database anywhere")
+        << "C3" << false << "" << QStringList()
+        << QStringList{"File with characteristic data does not exist: :/user/verdichter_daten.txt"};
+}
+
+void TestOpenCharacteristics::databaseThatIsNoFile()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, caseFolder);
+    QFETCH(QString, user);
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, boxes);
+
+    // A case without scenario: its database is verdichter_daten.txt in the
+    // case folder.
+    QTemporaryDir ws;
+    QVERIFY(ws.isValid());
+    QVERIFY(copyTree(QStringLiteral(TARVO_TEST_DATA "/openroad/ws/caseA"), ws.filePath(QStringLiteral("caseA"))));
+    const QString casePath = ws.filePath(QStringLiteral("caseA/verdichter_daten.txt"));
+    const QString userPath = m_home.filePath(QStringLiteral("user/verdichter_daten.txt"));
+    if (caseFolder)
+        QVERIFY(QDir().mkdir(casePath));
+    if (user == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(userPath));
+    else if (user == QLatin1String("file"))
+        QVERIFY(QFile::copy(kDemoDatabase, userPath));
+
+    Fixture f(ws.filePath(QStringLiteral("caseA/caseA.geom")));
+    QCOMPARE(f.workspace.currentCase->compressorDataPath(), casePath);
+    TarvoMsg::BoxHold hold;
+    openCharacteristics(request, f.view, f.workspace, &f.list);
+    QCOMPARE(openWindows(), opened);
+    QStringList expected;
+    for (QString box : boxes)
+        expected << box.replace(QStringLiteral("{case}"), casePath).replace(QStringLiteral("{user}"), userPath);
+    QCOMPARE(hold.texts(), expected);
 }
 
 QTEST_MAIN(TestOpenCharacteristics)

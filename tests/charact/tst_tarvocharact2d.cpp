@@ -1,7 +1,8 @@
 // The characteristic window, offscreen: the tab set and tool buttons per
 // type letter, the failed constructions, the working point, the option
 // toggles and what they redraw, the slots reached by name, detaching from
-// the element, closing and the frame of the map and drive plots.
+// the element and showing another, closing and the frame of the map and
+// drive plots.
 
 #include "charact/compressormap.h"
 #include "charact/drivediagram.h"
@@ -169,6 +170,10 @@ private slots:
     void slotsByName_data();
     void slotsByName();
     void detachedWindowReadsItsCopy();
+    void showsAnotherElement_data();
+    void showsAnotherElement();
+    void showsAnotherRecord_data();
+    void showsAnotherRecord();
     void closingDeletesTheWindow();
     void languageChangeKeepsTheTitle();
     void frameAndGrid();
@@ -751,6 +756,101 @@ void TestTarvoCharact2D::detachedWindowReadsItsCopy()
     }
 }
 
+// A detached window turned to an element of another model, its record
+// kept: the working point, the texts drawn from the element and the title
+// come from the new element.
+void TestTarvoCharact2D::showsAnotherElement_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("turbo map") << "T1";
+    QTest::newRow("piston map") << "K1";
+    QTest::newRow("gas turbine") << "P1";
+    QTest::newRow("steam turbine") << "S1a";
+}
+
+void TestTarvoCharact2D::showsAnotherElement()
+{
+    QFETCH(QString, key);
+    auto w = open(key, QString(), {"had=10", "qvol=2", "rev=4000", "perf=1.5", "cons=2", "Tamb.fromDrive=280"});
+    const TarvoCharactData *record = w->charactData();
+    const QStringList before{w->mapWorkPointLabel()->text(), w->driveWorkPointLabel()->text()};
+    w->detachElement();
+
+    // The element of the new model: another working point, its name in
+    // other letters.
+    element next = w->shownElement();
+    const QString name = next.value(QStringLiteral("name")).toLower();
+    for (const auto &[k, v] : {std::pair<const char *, const char *>{"name", ""}, {"had", "20"}, {"qvol", "3"},
+                               {"rev", "5000"}, {"perf", "2.5"}, {"cons", "3"}, {"Tamb.fromDrive", "290"}})
+        next[QString::fromLatin1(k)] = v[0] ? QString::fromLatin1(v) : name;
+    w->showElement(next);
+
+    QVERIFY(!w->isDetached());
+    QCOMPARE(&w->shownElement(), &next);
+    QCOMPARE(w->charactData(), record);
+    QCOMPARE(w->elementName(), name);
+    QVERIFY(w->windowTitle().endsWith(QStringLiteral(" of element ") + name));
+    // As a window built on the new element now, drawn once more (an S
+    // drive tells its working point from its first redrawing on).
+    m_elements.push_back(next);
+    auto fresh = windowOf(recordOf(recordRecipe(key).file, next));
+    fresh->updateWorkingPoint();
+    QCOMPARE(w->windowTitle(), fresh->windowTitle());
+    QCOMPARE(w->workPointHad(), fresh->workPointHad());
+    QCOMPARE(w->workPointQvol(), fresh->workPointQvol());
+    QCOMPARE(w->mapWorkPointLabel()->text(), fresh->mapWorkPointLabel()->text());
+    QCOMPARE(w->driveWorkPointLabel()->text(), fresh->driveWorkPointLabel()->text());
+    QVERIFY(QStringList({w->mapWorkPointLabel()->text(), w->driveWorkPointLabel()->text()}) != before);
+}
+
+// A window given a new record is built anew from it, as a window built on
+// that record now, in its own size.
+void TestTarvoCharact2D::showsAnotherRecord_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("turbo map to piston map") << "T1" << "K1";
+    QTest::newRow("piston map to gas turbine") << "K1" << "P1";
+    QTest::newRow("gas turbine to turbo map") << "P1" << "T1";
+    QTest::newRow("steam turbine to electric motor") << "S3b" << "M1";
+    QTest::newRow("turbo map to the same again") << "T1" << "T1";
+    QTest::newRow("no data to turbo map") << "X" << "T1";
+}
+
+void TestTarvoCharact2D::showsAnotherRecord()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    auto w = from == QLatin1String("X") ? open(QStringLiteral("T1"), QStringLiteral("compType=X")) : open(from);
+    w->resize(640, 480);
+    w->detachElement();
+    QPointer<QwtPlot> oldPlot = w->mapPlot() ? w->mapPlot() : w->driveLinesPlot();
+
+    auto record = prepare(to);
+    element &next = lastElement();
+    const QString file = record->dataFile;
+    LogCapture log;
+    w->showElement(next, file, std::move(record));
+    QVERIFY(!oldPlot);
+    QCOMPARE(&w->shownElement(), &next);
+    QCOMPARE(w->dataFile(), file);
+    QCOMPARE(w->size(), QSize(640, 480));
+
+    auto fresh = windowOf(recordOf(recordRecipe(to).file, next));
+    QCOMPARE(w->windowTitle(), fresh->windowTitle());
+    QCOMPARE(texts(::tabs(*w)), texts(::tabs(*fresh)));
+    QCOMPARE(w->tabText(w->currentIndex()), fresh->tabText(fresh->currentIndex()));
+    QCOMPARE(texts(::buttons(*w)), texts(::buttons(*fresh)));
+    QCOMPARE(::plots(*w), ::plots(*fresh));
+    QCOMPARE(w->infoText(), fresh->infoText());
+    QCOMPARE(w->mapWorkPointLabel()->text(), fresh->mapWorkPointLabel()->text());
+    QCOMPARE(w->driveWorkPointLabel()->text(), fresh->driveWorkPointLabel()->text());
+    // Nothing of the earlier tabs is left among the window's widgets.
+    QCOMPARE(w->findChildren<QwtPlot *>().size(), fresh->findChildren<QwtPlot *>().size());
+    QCOMPARE(w->findChildren<QToolButton *>().size(), fresh->findChildren<QToolButton *>().size());
+    QCOMPARE(w->findChildren<QLabel *>().size(), fresh->findChildren<QLabel *>().size());
+}
+
 void TestTarvoCharact2D::closingDeletesTheWindow()
 {
     for (const char *key : {"T1", "K1", "S3b"}) {
@@ -758,8 +858,10 @@ void TestTarvoCharact2D::closingDeletesTheWindow()
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.data()));
         LogCapture log;
+        QVERIFY(!w->isClosed());
         QVERIFY(w->close());
         QVERIFY(w); // still there until the event loop turns
+        QVERIFY(w->isClosed());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
         const QString name = lastElement().value(QStringLiteral("name"));

@@ -1,6 +1,7 @@
 // The list of characteristic windows: one entry per title, the click rule
 // (raise the first window of that title, else ask for the element of the
-// title's fifth word), Cancel and Ok, and the form's wiring.
+// title's fifth word), Cancel and Ok, entries renamed and removed, and the
+// form's wiring.
 
 #include "charact/tarvostackedwidget.h"
 #include "wiringcheck.h"
@@ -52,6 +53,8 @@ private slots:
     void clickOnAClosedWindow();
     void cancelEmptiesOkKeeps_data();
     void cancelEmptiesOkKeeps();
+    void renameAndRemoveEntries_data();
+    void renameAndRemoveEntries();
 
 private:
     std::unique_ptr<WiringCheck> m_check;
@@ -177,6 +180,45 @@ void TestTarvoStackedWidget::cancelEmptiesOkKeeps()
     box->button(button == QLatin1String("Ok") ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     QVERIFY(list.isHidden());
     QCOMPARE(list.titles().size(), kept);
+}
+
+// Entries follow their windows: a title renamed in its place, one entry
+// kept where the new title is listed already; removal by exact title.
+void TestTarvoStackedWidget::renameAndRemoveEntries_data()
+{
+    QTest::addColumn<QString>("change"); // "rename from>to" or "remove title"
+    QTest::addColumn<QStringList>("titles");
+    const QStringList a{"Characteristics T1 of element C1", "Characteristics P1 of element D1",
+                        "Characteristics K1 of element C2"};
+    QTest::newRow("renamed in its place")
+        << "rename Characteristics P1 of element D1>Characteristics M1 of element D1"
+        << QStringList{a[0], "Characteristics M1 of element D1", a[2]};
+    QTest::newRow("renamed to a listed title") << "rename " + a[1] + ">" + a[2] << QStringList{a[0], a[2]};
+    QTest::newRow("renamed to itself") << "rename " + a[1] + ">" + a[1] << a;
+    QTest::newRow("rename of a title not listed") << "rename Characteristics X of element Y>" + a[0] << a;
+    QTest::newRow("rename, case differs") << "rename characteristics t1 of element c1>Z" << a;
+    QTest::newRow("removed") << "remove " + a[1] << QStringList{a[0], a[2]};
+    QTest::newRow("remove, case differs") << "remove characteristics t1 of element c1" << a;
+}
+
+void TestTarvoStackedWidget::renameAndRemoveEntries()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, titles);
+    TarvoStackedWidget list;
+    for (const char *title : {"Characteristics T1 of element C1", "Characteristics P1 of element D1",
+                              "Characteristics K1 of element C2"}) {
+        QWidget w;
+        w.setWindowTitle(QString::fromLatin1(title));
+        list.addWidget(&w);
+    }
+    const QString verb = change.section(QLatin1Char(' '), 0, 0);
+    const QString rest = change.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("rename"))
+        list.renameEntry(rest.section(QLatin1Char('>'), 0, 0), rest.section(QLatin1Char('>'), 1));
+    else
+        list.removeEntry(rest);
+    QCOMPARE(list.titles(), titles);
 }
 
 QTEST_MAIN(TestTarvoStackedWidget)
