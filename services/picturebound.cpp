@@ -194,6 +194,17 @@ bool dibSize(const QByteArray &b, qint64 at, Side2 &size)
     return true;
 }
 
+// The bytes of 32-bit pixels of a picture of `size`, at most `most`.  Sides
+// of up to 32 bits each: their product alone may pass 64 bits.
+qint64 pixelBytesAtMost(const Side2 &size, qint64 most)
+{
+    if (size.w <= 0 || size.h <= 0)
+        return 0;
+    if (size.w > most / 4 / size.h)
+        return most;
+    return size.w * size.h * 4;
+}
+
 // An icon or cursor: every picture its directory lists, each by what it
 // really holds (a PNG by its own header; a bitmap as large as the directory
 // or its own header says, whichever is larger).  Its size holds the largest
@@ -209,6 +220,9 @@ bool iconSize(const QByteArray &b, Side2 &size, qint64 &count, qint64 &pixelByte
         return false;
     Side2 largest;
     pixelBytes = 0;
+    // Each picture's bytes and their sum held at `most`: no sum of two
+    // passes 64 bits.
+    const qint64 most = std::numeric_limits<qint64>::max() / 2;
     for (qint64 k = 0; k < count; ++k) {
         const qint64 entry = 6 + 16 * k;
         const qint64 listedW = byteAt(b, entry) ? byteAt(b, entry) : 256;
@@ -224,8 +238,7 @@ bool iconSize(const QByteArray &b, Side2 &size, qint64 &count, qint64 &pixelByte
             one = {std::max(listedW, one.w), std::max(listedH, one.h / 2)};
         }
         largest = {std::max(largest.w, one.w), std::max(largest.h, one.h)};
-        // Sides of up to 32 bits each: their product stays within 64 bits.
-        pixelBytes = std::min(pixelBytes + one.w * one.h * 4, std::numeric_limits<qint64>::max() / 2);
+        pixelBytes = std::min(pixelBytes + pixelBytesAtMost(one, most), most);
     }
     size = largest;
     return true;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -306,6 +307,10 @@ inline std::vector<ClaimingPicture> claimingPictures()
         {"ICO listing 16 x 16, holding a PNG", "ico", iconHolding(16, 16, pngClaiming(16384, 16384)), icon},
         {"ICO listing 16 x 16, holding a bitmap", "ico", iconHolding(16, 16, iconBitmapClaiming(16384, 16384)), icon},
         {"CUR listing 16 x 16, holding a PNG", "ico", iconHolding(16, 16, pngClaiming(16384, 16384), 2), icon},
+        // Sides whose product passes 64 bits as bytes of pixels.
+        {"ICO listing 16 x 16, holding a PNG of the largest sides", "ico",
+         iconHolding(16, 16, pngClaiming(std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::max())),
+         QStringLiteral("2147483647 x 2147483647")},
         {"SVG", "svg", svgClaiming(20000, 20000), big},
         {"TIFF", "tiff", tiffClaiming(20000, 20000), big},
         {"TIFF in big-endian order", "tiff", tiffClaiming(20000, 20000, true), big},
