@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -90,10 +91,49 @@ bool pngSize(const QByteArray &b, qint64 at, Side2 &size)
     return true;
 }
 
-// The frame header (SOFn) of a JPEG, found through the segments before it.
-// Bytes between segments, which the decoder would skip, are not taken: what
-// is read here is what the decoder reads.
-bool jpegSize(const QByteArray &b, Side2 &size)
+// The scans of a JPEG from `at` on (after its frame header), as its
+// decoder finds them: after a segment it skips whatever comes before the
+// next marker, so a scan's coded data is passed over up to a 0xFF followed
+// by anything but a stuffed 0 or a restart marker (0xFF fill bytes before a
+// marker are part of it); a segment is passed over by its length (a scan by
+// its header's, its coded data then as above); the end of the picture ends
+// it (what follows, another picture appended, is not decoded).  A length
+// below 2 is passed over as the decoder does, by its two bytes.  One pass
+// through the bytes, never past their end.
+qint64 jpegScans(const QByteArray &b, qint64 at)
+{
+    const char *const data = b.constData();
+    const qint64 n = b.size();
+    qint64 scans = 0;
+    qint64 i = at;
+    while (i < n) {
+        const void *const next = std::memchr(data + i, 0xFF, size_t(n - i));
+        if (!next)
+            break;
+        i = static_cast<const char *>(next) - data;
+        while (i < n && byteAt(b, i) == 0xFF)
+            ++i;
+        if (i >= n)
+            break;
+        const quint32 marker = byteAt(b, i++);
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // a stuffed byte of coded data, or a marker without length
+        if (marker == 0xD8 || marker == 0xD9)
+            break; // the end, or a second start, which the decoder stops at
+        if (marker == 0xDA)
+            ++scans;
+        if (!has(b, i, 2))
+            break;
+        i += std::max<quint32>(be16(b, i), 2);
+    }
+    return scans;
+}
+
+// The frame header (SOFn) of a JPEG, found through the segments before it,
+// and the scans after it (jpegScans).  Bytes between segments, which the
+// decoder would skip, are not taken before the frame header: what is read
+// here is what the decoder reads.
+bool jpegSize(const QByteArray &b, Side2 &size, qint64 &scans)
 {
     qint64 i = 2;
     const qint64 n = b.size();
@@ -117,6 +157,7 @@ bool jpegSize(const QByteArray &b, Side2 &size)
             if (!has(b, i, 7))
                 return false;
             size = {be16(b, i + 5), be16(b, i + 3)};
+            scans = jpegScans(b, i + length);
             return true;
         }
         i += length;
@@ -194,6 +235,17 @@ bool dibSize(const QByteArray &b, qint64 at, Side2 &size)
     return true;
 }
 
+// The bytes of 32-bit pixels of a picture of `size`, at most `most`.  Sides
+// of up to 32 bits each: their product alone may pass 64 bits.
+qint64 pixelBytesAtMost(const Side2 &size, qint64 most)
+{
+    if (size.w <= 0 || size.h <= 0)
+        return 0;
+    if (size.w > most / 4 / size.h)
+        return most;
+    return size.w * size.h * 4;
+}
+
 // An icon or cursor: every picture its directory lists, each by what it
 // really holds (a PNG by its own header; a bitmap as large as the directory
 // or its own header says, whichever is larger).  Its size holds the largest
@@ -209,6 +261,9 @@ bool iconSize(const QByteArray &b, Side2 &size, qint64 &count, qint64 &pixelByte
         return false;
     Side2 largest;
     pixelBytes = 0;
+    // Each picture's bytes and their sum held at `most`: no sum of two
+    // passes 64 bits.
+    const qint64 most = std::numeric_limits<qint64>::max() / 2;
     for (qint64 k = 0; k < count; ++k) {
         const qint64 entry = 6 + 16 * k;
         const qint64 listedW = byteAt(b, entry) ? byteAt(b, entry) : 256;
@@ -224,8 +279,7 @@ bool iconSize(const QByteArray &b, Side2 &size, qint64 &count, qint64 &pixelByte
             one = {std::max(listedW, one.w), std::max(listedH, one.h / 2)};
         }
         largest = {std::max(largest.w, one.w), std::max(largest.h, one.h)};
-        // Sides of up to 32 bits each: their product stays within 64 bits.
-        pixelBytes = std::min(pixelBytes + one.w * one.h * 4, std::numeric_limits<qint64>::max() / 2);
+        pixelBytes = std::min(pixelBytes + pixelBytesAtMost(one, most), most);
     }
     size = largest;
     return true;
@@ -457,11 +511,12 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
         Side2 size;
         bool read = false;
         qint64 pictures = 1;
+        qint64 scans = 0;
         qint64 iconBytes = 0;
         if (format == "png")
             read = pngSize(bytes, 0, size);
         else if (format == "jpeg")
-            read = jpegSize(bytes, size);
+            read = jpegSize(bytes, size, scans);
         else if (format == "gif")
             read = gifSize(bytes, size);
         else if (format == "bmp")
@@ -481,6 +536,7 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
         exam.size = boundedQSize(size);
         exam.pictures = int(pictures);
         exam.pixelBytes = iconBytes;
+        exam.scans = int(std::min<qint64>(scans, std::numeric_limits<int>::max()));
     }
     if (!exam.size.isValid() || exam.size.isEmpty()) {
         exam.check = malformed(QStringLiteral("does not tell its size in pixels before it is decoded"));
@@ -489,6 +545,17 @@ PictureExam examinePictureBytes(const QByteArray &bytes, PictureNesting &nesting
     exam.check = checkPictureSize(exam.size);
     if (!exam.check.readable())
         return exam;
+    // The decoder goes over the whole picture at each scan.
+    if (exam.scans > maxJpegScans) {
+        exam.check = FileCheck::refused(FileCheck::TooLarge,
+                                        QStringLiteral("is too large to be drawn: %1 scans of %2 x %3 pixels, more "
+                                                       "than %4 scans")
+                                            .arg(exam.scans)
+                                            .arg(exam.size.width())
+                                            .arg(exam.size.height())
+                                            .arg(maxJpegScans));
+        return exam;
+    }
     // The pictures of an icon are decoded together by the icon engine.
     if (exam.pictures > 1 && exam.pixelBytes > maxPictureBytes) {
         exam.check = FileCheck::refused(

@@ -30,6 +30,18 @@ constexpr int maxDrawnSide = 4096;
 // most this many pixels a side: each kind of symbol is kept as a picture of
 // its size.  The bound of the plot settings' own symbol sizes.
 constexpr int maxSymbolSide = 1000;
+// A JPEG is decoded in at most this many scans.  Its decoder goes over
+// every block of the picture at each scan, however few bytes the scan
+// holds: a few hundred KB repeating one scan 2000 times keep it busy for a
+// minute and a half at 8192 x 8192 pixels (45 ms a scan).  A sequential
+// picture has a scan for each group of up to four components; the
+// progressive scripts of libjpeg, which cameras, editors and jpegtran
+// write, have 6 scans for grey, 10 for colour and 18 for CMYK, other
+// encoders as many.  The format would allow a scan for every bit of every
+// coefficient, thousands, which no encoder writes.  100 passes every real
+// picture with room to spare (and is where libtiff stops the JPEG pictures
+// a TIFF holds); at the bound of pixels it is a few seconds of decoding.
+constexpr int maxJpegScans = 100;
 
 // Whether a picture of `size` pixels may be decoded: readable(), or
 // FileCheck::TooLarge with its size ("is too large to be drawn: 20000 x 20000
@@ -39,7 +51,8 @@ FileCheck checkPictureSize(const QSize &size);
 // What the bytes of a picture are, read from their content alone: nothing is
 // decoded.  The format is told by the content, never by a file's name, and
 // only formats whose header tells the size the reader will make are taken:
-// PNG (its IHDR), JPEG (its frame header), GIF (its screen, or its frames
+// PNG (its IHDR), JPEG (its frame header; and its scans are counted, at
+// most maxJpegScans), GIF (its screen, or its frames
 // where the screen gives no size),
 // BMP, ICO and CUR (every picture of the directory, by the PNG or bitmap
 // header each one really has, not by the size the directory claims; the
@@ -61,6 +74,7 @@ struct PictureExam
                          // "pbm", "pgm", "ppm", "tiff", "svg")
     QSize size;          // the size it decodes to (an icon: its largest picture)
     int pictures = 1;    // the pictures it holds (an icon: every picture of its directory)
+    int scans = 0;       // a JPEG: the scans it is decoded in, each over the whole picture
     // Bytes of 32-bit pixels decoded at its own size: every picture of an
     // icon; a drawing's own pixels with the pictures it holds (heldBytes).
     qint64 pixelBytes = 0;

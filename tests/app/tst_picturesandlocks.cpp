@@ -4,9 +4,9 @@
 // the plot settings.  Qt opens such a named file itself and decodes a
 // picture without bound, so each row puts one hostile file in one of those
 // places: a pipe without a writer, /dev/zero, a picture whose header claims
-// 20000 x 20000 pixels, a drawn size of 20000 pixels, a stale or a huge lock
-// file.  The rows are built when the test runs, from the places and the
-// targets below.
+// 20000 x 20000 pixels, a JPEG of more scans than it may be decoded in, a
+// drawn size of 20000 pixels, a stale or a huge lock file.  The rows are
+// built when the test runs, from the places and the targets below.
 //
 // Each road runs in a child process (this executable again, with
 // TARVO_NAMED_ROW naming the row's folder) under the watchdog of
@@ -77,6 +77,9 @@ std::vector<Target> targets()
         {"link to /dev/zero", [](const QString &p) { return QFile::link(QStringLiteral("/dev/zero"), p); }, true},
         {"picture claiming 20000 x 20000 pixels", [](const QString &p) { return writeFile(p, pngClaiming(20000, 20000)); },
          true},
+        // Its decoder goes over the whole picture at each scan.
+        {"JPEG of more scans than the bound",
+         [](const QString &p) { return writeFile(p, jpegOfScans(maxJpegScans + 1)); }, true},
         {"small picture", [](const QString &p) { return writeFile(p, pngOf(Qt::red, 16)); }, false},
     };
 }

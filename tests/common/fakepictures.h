@@ -3,6 +3,8 @@
 // format Qt writes, and PNG pieces written by hand, so that a small file can
 // claim a size far past what may be decoded.
 
+#include "services/picturebound.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -11,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -113,6 +116,47 @@ inline QByteArray jpegClaiming(int w, int h)
             return jpeg;
         }
     return QByteArray();
+}
+
+// A progressive JPEG of a small textured picture of `size` (grey when
+// `grey`), as libjpeg's script of scans writes it (10 scans for colour, 6
+// for grey).
+inline QByteArray progressiveJpeg(const QSize &size = QSize(16, 16), bool grey = false)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (y * 53) % 256, ((x + y) * 19) % 256));
+    if (grey)
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// The JPEG `jpeg` (whose coded data has every 0xFF stuffed, as libjpeg
+// writes it) made to have `scans` scans, where it has fewer, by repeating
+// its last scan, a refinement of the coefficients: the decoder takes each
+// repetition over the whole picture again.  Empty when `jpeg` has more.
+inline QByteArray withScans(const QByteArray &jpeg, int scans)
+{
+    const QByteArray sos("\xFF\xDA", 2);
+    const QByteArray end("\xFF\xD9", 2);
+    const int last = jpeg.lastIndexOf(sos);
+    const int has = jpeg.count(sos);
+    if (last < 0 || !jpeg.endsWith(end) || has > scans)
+        return QByteArray();
+    const QByteArray scan = jpeg.mid(last, jpeg.size() - end.size() - last);
+    return jpeg.left(jpeg.size() - end.size()) + scan.repeated(scans - has) + end;
+}
+
+// A progressive JPEG of 16 x 16 pixels decoded in `scans` scans.
+inline QByteArray jpegOfScans(int scans)
+{
+    return withScans(progressiveJpeg(), scans);
 }
 
 // A GIF of one pixel's data whose screen is sw x sh and whose one frame is
@@ -294,6 +338,9 @@ inline std::vector<ClaimingPicture> claimingPictures()
     return {
         {"PNG", "png", pngClaiming(20000, 20000), big},
         {"JPEG", "jpeg", jpegClaiming(20000, 20000), big},
+        // Its decoder goes over the whole picture at each scan.
+        {"JPEG of more scans than the bound", "jpeg", jpegOfScans(maxJpegScans + 1),
+         QStringLiteral("%1 scans of 16 x 16 pixels").arg(maxJpegScans + 1)},
         {"GIF screen", "gif", gifClaiming(20000, 20000, 1, 1), big},
         {"GIF of no screen size, taking its frame's", "gif", gifClaiming(0, 0, 20000, 20000), big},
         {"GIF of no screen width", "gif", gifClaiming(0, 5, 20000, 20000), QStringLiteral("20000 x 5")},
@@ -306,6 +353,10 @@ inline std::vector<ClaimingPicture> claimingPictures()
         {"ICO listing 16 x 16, holding a PNG", "ico", iconHolding(16, 16, pngClaiming(16384, 16384)), icon},
         {"ICO listing 16 x 16, holding a bitmap", "ico", iconHolding(16, 16, iconBitmapClaiming(16384, 16384)), icon},
         {"CUR listing 16 x 16, holding a PNG", "ico", iconHolding(16, 16, pngClaiming(16384, 16384), 2), icon},
+        // Sides whose product passes 64 bits as bytes of pixels.
+        {"ICO listing 16 x 16, holding a PNG of the largest sides", "ico",
+         iconHolding(16, 16, pngClaiming(std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::max())),
+         QStringLiteral("2147483647 x 2147483647")},
         {"SVG", "svg", svgClaiming(20000, 20000), big},
         {"TIFF", "tiff", tiffClaiming(20000, 20000), big},
         {"TIFF in big-endian order", "tiff", tiffClaiming(20000, 20000, true), big},

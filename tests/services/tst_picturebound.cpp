@@ -9,6 +9,7 @@
 #include "services/picturebound.h"
 
 #include "fakepictures.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -50,6 +52,8 @@ private slots:
     void refuses_data();
     void refuses();
     void refusalIsNoted();
+    void jpegScansBounded_data();
+    void jpegScansBounded();
     void svgNamingFilesIsToldNotOpened_data();
     void svgNamingFilesIsToldNotOpened();
     void drawnSize_data();
@@ -202,6 +206,10 @@ void TestPictureBound::refuses_data()
     QTest::addRow("svg at the bound holding a picture at the bound")
         << svg("width=\"8192\" height=\"8192\"", "<image width=\"2\" height=\"2\" xlink:href=\"" + atBound + "\"/>")
         << "held.svg" << tooLarge << "is too large to be drawn with the pictures it holds: 8192 x 8192 pixels";
+    // A JPEG may leave its height to a marker after its first scan, which
+    // the reader does not take: its size is not known before it is decoded.
+    QTest::addRow("jpeg of height 0") << jpegClaiming(16, 0) << "dnl.jpg" << malformed
+                                      << "does not tell its size in pixels before it is decoded";
     QTest::addRow("no picture") << QByteArray("just some text\n") << "text.png" << malformed << "no picture";
     QTest::addRow("cut-off png") << encodedPicture(QImage(30, 30, QImage::Format_ARGB32), "png").left(40) << "cut.png"
                                  << malformed << "";
@@ -242,6 +250,148 @@ void TestPictureBound::refusalIsNoted()
     QCOMPARE(noted.front().file, file);
     QVERIFY2(noted.front().reason.startsWith(QLatin1String("is too large to be drawn: 20000 x 20000 pixels")),
              qPrintable(noted.front().reason));
+}
+
+namespace {
+
+const QByteArray kSos("\xFF\xDA", 2);
+
+// Where the `k`-th scan of `jpeg` begins (its marker), -1 when it has fewer;
+// its coded data has every 0xFF stuffed, as libjpeg writes it.
+int scanAt(const QByteArray &jpeg, int k)
+{
+    int at = -1;
+    for (int i = 0; i <= k; ++i)
+        if ((at = jpeg.indexOf(kSos, at + 1)) < 0)
+            return -1;
+    return at;
+}
+
+// `bytes` with `inserted` put in at `at` (nothing when `at` is negative).
+QByteArray insertedAt(const QByteArray &bytes, int at, const QByteArray &inserted)
+{
+    return at < 0 ? QByteArray() : bytes.left(at) + inserted + bytes.mid(at);
+}
+
+// Where the coded data of the first scan of `jpeg` begins.
+int firstCodedData(const QByteArray &jpeg)
+{
+    const int at = scanAt(jpeg, 0);
+    return at < 0 ? -1 : at + 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+}
+
+// A picture whose decoder takes `scans` scans, each shaped as its row says.
+struct ScanShape
+{
+    const char *name;
+    std::function<QByteArray(int scans)> make;
+    bool decodes; // whether the reader decodes it (else only its scans are counted)
+};
+
+std::vector<ScanShape> scanShapes()
+{
+    const QByteArray colour = progressiveJpeg();
+    const QByteArray grey = progressiveJpeg(QSize(16, 16), true);
+    const QByteArray restarts = readFile(QStringLiteral(TARVO_TEST_DATA "/pictures/progressive_restarts.jpg"));
+    const QByteArray end("\xFF\xD9", 2);
+    const auto open = [end](const QByteArray &jpeg) { return jpeg.left(jpeg.size() - end.size()); };
+    return {
+        {"progressive colour, its last scan repeated", [=](int n) { return withScans(colour, n); }, true},
+        {"progressive grey, its last scan repeated", [=](int n) { return withScans(grey, n); }, true},
+        // Made by jpegtran -progressive -restart 1B: a restart marker after
+        // every block of the scans of one component.
+        {"restart markers in the coded data", [=](int n) { return withScans(restarts, n); }, true},
+        {"fill bytes before every scan's marker",
+         [=](int n) { return withScans(colour, n).replace(kSos, QByteArray("\xFF\xFF\xFF\xDA", 4)); }, true},
+        {"a comment holding marker bytes between scans",
+         [=](int n) {
+             return insertedAt(withScans(colour, n), scanAt(withScans(colour, n), 1),
+                               QByteArray("\xFF\xFE\x00\x0A\xFF\xDA\xFF\xD9\xFF\xDA\xFF\xD8", 12));
+         },
+         true},
+        {"bytes between segments, skipped by the decoder",
+         [=](int n) { return insertedAt(withScans(colour, n), scanAt(withScans(colour, n), 1), "\x12\x34\x00"); },
+         true},
+        // The decoder stops at the end of the picture.
+        {"another picture of many scans appended after the end",
+         [=](int n) { return withScans(colour, n) + jpegOfScans(maxJpegScans * 3); }, true},
+        {"a stuffed 0xFF followed by 0xDA in the coded data",
+         [=](int n) { return insertedAt(withScans(colour, n), firstCodedData(colour), QByteArray("\xFF\x00\xDA", 3)); },
+         false},
+        {"a restart marker followed by 0xDA in the coded data",
+         [=](int n) { return insertedAt(withScans(colour, n), firstCodedData(colour), QByteArray("\xFF\xD5\xDA", 3)); },
+         false},
+        {"a segment of a length below 2 between scans",
+         [=](int n) {
+             return insertedAt(withScans(colour, n), scanAt(withScans(colour, n), 1), QByteArray("\xFF\xFE\x00\x00", 4));
+         },
+         false},
+        {"scans of no coded data",
+         [=](int n) {
+             const int has = colour.count(kSos);
+             const QByteArray last = colour.mid(scanAt(colour, has - 1));
+             return open(colour) + last.left(firstCodedData(last)).repeated(n - has) + end;
+         },
+         false},
+        {"cut off in the coded data of its last scan",
+         [=](int n) {
+             const QByteArray all = withScans(colour, n);
+             return all.left(scanAt(all, n - 1) + firstCodedData(all.mid(scanAt(all, n - 1))) + 2);
+         },
+         false},
+        {"cut off in a segment whose length runs past the end",
+         [=](int n) { return open(withScans(colour, n)) + QByteArray("\xFF\xFE\xFF\xFF\x00", 5); }, false},
+    };
+}
+
+} // namespace
+
+// A JPEG is decoded in at most maxJpegScans scans, its decoder going over
+// the whole picture at each: its scans are counted as the decoder finds
+// them, through every shape of its bytes, neither more (a picture at the
+// bound is decoded) nor fewer (one past it is refused with its scans and
+// told).
+void TestPictureBound::jpegScansBounded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<bool>("decodes");
+    for (const ScanShape &shape : scanShapes())
+        for (const int scans : {maxJpegScans, maxJpegScans + 1})
+            QTest::addRow("%s, %d scans", shape.name, scans) << shape.make(scans) << scans << shape.decodes;
+}
+
+void TestPictureBound::jpegScansBounded()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, scans);
+    QFETCH(bool, decodes);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = QStringLiteral("/ws/scans.jpg");
+    UnreadableFilesRecorder recorder;
+    const PictureExam exam = examinePicture(bytes, path);
+    if (scans > maxJpegScans) {
+        QCOMPARE(int(exam.check.kind), int(FileCheck::TooLarge));
+        QCOMPARE(exam.check.words, QStringLiteral("is too large to be drawn: %1 scans of 16 x 16 pixels, more than %2 "
+                                                  "scans")
+                                       .arg(scans)
+                                       .arg(maxJpegScans));
+        const std::vector<UnreadableFile> noted = recorder.files();
+        QCOMPARE(noted.size(), size_t(1));
+        QCOMPARE(noted.front().file, path);
+        QImage image;
+        QVERIFY(!decodeExamined(exam, path, image));
+        QVERIFY(image.isNull());
+        return;
+    }
+    QVERIFY2(exam.check.readable(), qPrintable(exam.check.words));
+    QCOMPARE(exam.scans, scans);
+    if (decodes) {
+        QImage image;
+        FileCheck why;
+        QVERIFY2(decodeExamined(exam, path, image, &why), qPrintable(why.words));
+        QCOMPARE(image.size(), QSize(16, 16));
+    }
 }
 
 // Every way of naming a file from an SVG drawing's <image>: what it names is
