@@ -10,6 +10,7 @@
 #include "loading/tarvoworkspace.h"
 #include "app/netdata_viewsub.h"
 #include "boxrecorder.h"
+#include "colorbar.h"
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvosearch.h"
 #include "filemenu.h"
@@ -180,17 +181,6 @@ struct DemoCopy
         return windows.isEmpty() ? nullptr : windows.last();
     }
 };
-
-// The range a plot's colour bar shows.
-QString barRange(const NetPlot *plot)
-{
-    const QwtScaleWidget *bar = plot->plot->axisWidget(QwtPlot::yRight);
-    if (!bar || !bar->isColorBarEnabled())
-        return QStringLiteral("no bar");
-    return QStringLiteral("%1 .. %2")
-        .arg(bar->colorBarInterval().minValue(), 0, 'g', 8)
-        .arg(bar->colorBarInterval().maxValue(), 0, 'g', 8);
-}
 
 // The stored fields of plot settings, in words.
 QString storedSettings(const PlotSettings &s)
