@@ -22,6 +22,7 @@
 #include "plot/netplot.h"
 #include "plot/netupdate.h"
 #include "plot/selection.h"
+#include "plot/subnetupdate.h"
 #include "services/fileaccess.h"
 #include "services/stylesheetimages.h"
 #include "services/tarvoenv.h"
@@ -78,6 +79,28 @@ QString readStyleSheet(const QString &path, FileCheck *why = nullptr)
         return QString();
     }
     return QString::fromUtf8(bytes);
+}
+
+// `read` (the case's plot settings file read over a copy of `live`) over
+// `live`: what the file never holds (the view's sizes, the template maps)
+// stays as `live` has it now.
+void takeStoredSettings(PlotSettings &live, const PlotSettings &read)
+{
+    PlotSettings taken = read;
+    taken.minNodeSize = live.minNodeSize;
+    taken.minZoomSize = live.minZoomSize;
+    taken.fullSize = live.fullSize;
+    std::swap(taken.templateContents, live.templateContents);
+    std::swap(taken.templateColor, live.templateColor);
+    std::swap(taken.templateBgrColor, live.templateBgrColor);
+    std::swap(taken.templateBgrAlpha, live.templateBgrAlpha);
+    std::swap(taken.templateBordColor, live.templateBordColor);
+    std::swap(taken.templateBordAlpha, live.templateBordAlpha);
+    std::swap(taken.templateFont, live.templateFont);
+    std::swap(taken.templateIcon, live.templateIcon);
+    std::swap(taken.templateSize, live.templateSize);
+    std::swap(taken.templateRows, live.templateRows);
+    live = std::move(taken);
 }
 
 } // namespace
@@ -282,6 +305,8 @@ void TarvoViewer::openFile(QString fileName)
         qCritical("TarvoViewer::openFile: unknown exception");
         stopped = QStringLiteral("it ended in an unknown error");
     }
+    // What a broken-off opening had read goes with it.
+    m_caseFiles.reset();
     if (!stopped.isEmpty())
         guardedEntry("TarvoViewer::openFile", [&] { tellStoppedOpening(fileName, styleSheet, stopped); });
     m_opening = false;
@@ -321,13 +346,27 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     // view and docks on screen change only when the file gives a network.
     // The boxes of that reading (a missing configuration ...) wait until it
     // is known to be of use; a failed opening says its one reason instead.
+    // Every file of the opening is read here, the network completed with
+    // its templates, formulas and results, and the case's own files read
+    // into memory: what follows the replacement of the shown network reads
+    // no file.  An opening that breaks off on the way (an exception) leaves
+    // the network on screen whole and gives back the general settings the
+    // new workspace's root had read over the current ones.
     auto reading = std::make_unique<NetworkReading>();
+    auto caseFiles = std::make_unique<CaseFiles>();
     bool gaveCase = false;
-    {
+    const tarvoGeneralProps::Store settingsBefore = tarvoGeneralProps::snapshot();
+    try {
         TarvoMsg::BoxHold hold;
         gaveCase = readNetwork(fileName, *reading);
-        if (gaveCase && reading->usable)
+        if (gaveCase && reading->usable) {
+            completeNetwork(*reading);
+            readCaseFiles(reading->workspace, *caseFiles);
             hold.release();
+        }
+    } catch (...) {
+        tarvoGeneralProps::restore(settingsBefore);
+        throw;
     }
     // A file that gives no case and one that gives no network are refused
     // alike: the status bar and one message that names the file and says why.
@@ -349,16 +388,20 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     // The range task of the previous opening is of no use any more.
     stopRangeTask();
     m_reading = std::move(reading);
+    m_caseFiles = std::move(caseFiles);
     {
-        // The case's plot settings, ranges and categories files that cannot
-        // be read join the list of the warning below.
+        const std::vector<UnreadableFile> caseUnreadable = m_caseFiles->unreadable;
+        // The case's files that could not be read join the list of the
+        // warning below.
         UnreadableFilesRecorder unreadable;
         loadWorkspaceData();
         setupDocks();
+        addUnreadable(m_unreadable, caseUnreadable);
         addUnreadable(m_unreadable, unreadable.files());
     }
     // After the docks: the colour range of the new network is set.
     showNewNetworkInSubnetWindows();
+    m_caseFiles.reset();
     showNewNetworkInCharacteristicWindows(netVis, workspace, charWindowList);
     // The element the docks showed belongs to the model just discarded; the
     // new view starts without a current element.
@@ -394,6 +437,11 @@ void TarvoViewer::loadWorkspaceData()
     // Open characteristic windows read their own copies until they are
     // shown the new network.
     detachCharacteristicWindows();
+    if (!m_caseFiles) {
+        m_caseFiles = std::make_unique<CaseFiles>();
+        readCaseFiles(m_reading->workspace, *m_caseFiles);
+    }
+    netVis.setSvgSymbolsRead(m_caseFiles->svgSymbols);
     OpenWorkspaceTimes times;
     installNetwork(*m_reading, workspace, netVis, &times);
     m_reading.reset();
@@ -401,23 +449,46 @@ void TarvoViewer::loadWorkspaceData()
     m_unreadable = times.unreadable;
     m_removedByCheck = times.removedByCheck;
     NetPlot *plot = netVis.netPlot();
-    plot->settings.readIni(workspace.fileInCaseDir(QStringLiteral("plotsettings.ini")));
+    takeStoredSettings(plot->settings, m_caseFiles->plotSettings);
     // The case's background shows from the opening on, also when the
     // opening's apply draws nothing.
     plot->applyCanvasBackground();
 }
 
+void TarvoViewer::readCaseFiles(const TarvoWorkspace &w, CaseFiles &files)
+{
+    UnreadableFilesRecorder unreadable;
+    const QString ini = w.fileInCaseDir(QStringLiteral("plotsettings.ini"));
+    files.plotSettingsThere = QFileInfo::exists(ini);
+    files.plotSettings = netVis.netPlot()->settings;
+    files.plotSettings.readIni(ini);
+    const QString vfd = w.fileInCaseDir(QStringLiteral("vfd.csv"));
+    if (QFileInfo::exists(vfd))
+        files.viewSettings = viewFuncDialog::readVfdText(vfd);
+    files.categories = TarvoNetObjectCats::readCategoriesText(w.fileInCaseDir(QStringLiteral("catdef.csv")));
+    files.svgSymbols = readTextFileLines(SubnetUpdate::svgSymbolsFile(w.workDir()), "UTF-8");
+    files.unreadable = unreadable.files();
+}
+
 void TarvoViewer::setupDocks()
 {
+    // The case files the opening read before; read now without such a
+    // reading (the workspace in place is the opened one).
+    std::unique_ptr<CaseFiles> own;
+    const CaseFiles *files = m_caseFiles.get();
+    if (!files) {
+        own = std::make_unique<CaseFiles>();
+        readCaseFiles(workspace, *own);
+        files = own.get();
+    }
     viewFuncDialog *drawDialog = findWidget<viewFuncDialog>();
     if (!drawDialog) {
         drawDialog = createViewFuncDialog();
         dockList.append(drawDialog);
         // The dialog's construction put its default functions into the
         // settings record read a moment ago: the case's own choice comes back.
-        const QString ini = workspace.fileInCaseDir(QStringLiteral("plotsettings.ini"));
-        if (QFileInfo::exists(ini))
-            netVis.netPlot()->settings.readIni(ini);
+        if (files->plotSettingsThere)
+            takeStoredSettings(netVis.netPlot()->settings, files->plotSettings);
     }
     // Every opening: the form shows the settings of this case, so that the
     // ranges below are stored under this case's colour property.
@@ -427,8 +498,8 @@ void TarvoViewer::setupDocks()
     // Template rows of the previous workspace go; the apply below hands the
     // table over, so the table's reset does not apply on its own.
     drawDialog->resetTemplateTable();
-    if (QFileInfo::exists(drawDialog->vfdFile))
-        drawDialog->readVfdFile(drawDialog->vfdFile);
+    if (!files->viewSettings.path.isEmpty())
+        drawDialog->readVfdLines(files->viewSettings);
     drawDialog->on_pushButton_resetMinMaxCurrent_clicked();
     drawDialog->on_pushButton_apply_clicked();
     drawDialog->startRangeTask();
@@ -451,7 +522,7 @@ void TarvoViewer::setupDocks()
         dockList.append(cats);
     }
     cats->setCategoriesFile(workspace.fileInCaseDir(QStringLiteral("catdef.csv")));
-    cats->on_pushButtonReload_clicked();
+    cats->readCategories(files->categories);
 
     TarvoSearch *search = findWidget<TarvoSearch>();
     if (!search) {
@@ -511,8 +582,13 @@ void TarvoViewer::showNewNetworkInSubnetWindows()
     const QList<NetData_viewSub *> windows = netVis.netPlot()->findChildren<NetData_viewSub *>(
         QString(), Qt::FindDirectChildrenOnly);
     for (NetData_viewSub *window : windows) {
-        if (window->isVisible())
-            window->showNewNetwork();
+        if (!window->isVisible())
+            continue;
+        // The table of sub-network symbols of the network now shown, read
+        // with the opening.
+        if (m_caseFiles)
+            window->ownView()->setSvgSymbolsRead(m_caseFiles->svgSymbols);
+        window->showNewNetwork();
     }
 }
 

@@ -10,6 +10,8 @@
 #include "loading/tarvoworkspace.h"
 #include "model/netdata.h"
 #include "plot/netviscontrol.h"
+#include "plot/plotsettings.h"
+#include "services/fileaccess.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -49,11 +51,15 @@ public:
     // status bar, one box naming the file). Refused, with a log line, while
     // another opening runs.
     void openFile(QString fileName);
-    // The data steps of an opening: the network read by openFile takes the
-    // place of the shown one; formulas, results, plot settings.
+    // The data steps of an opening: the network read and completed by
+    // openFile takes the place of the shown one, and the case's plot
+    // settings (as openFile read them before; read now without such a
+    // reading).
     void loadWorkspaceData();
     // Creates the missing docks, hands them the workspace's files and wires
-    // them; run after every successful opening.
+    // them; run after every successful opening.  The files openFile read
+    // before are applied from memory; without such a reading they are read
+    // now.
     void setupDocks();
 
     // The docks' factories: each creates its dock with the window as
@@ -210,10 +216,29 @@ private:
     // (after the last apply of the Configure Draw dialog); "" otherwise.
     QString colorValuesNote() const;
 
+    // The files of the case an opening reads besides its network, read
+    // before the network on screen is replaced and applied from memory
+    // after it: the plot settings (read over a copy of the main plot's),
+    // the view settings, the categories and the table of sub-network SVG
+    // files.
+    struct CaseFiles
+    {
+        PlotSettings plotSettings;
+        bool plotSettingsThere = false;
+        TextFileLines viewSettings; // its path empty when there is no such file
+        TextFileLines categories;   // its path empty when there is no such file
+        TextFileLines svgSymbols;
+        std::vector<UnreadableFile> unreadable; // those that are there but could not be read
+    };
+    // Reads the case files of `w` into `files`.
+    void readCaseFiles(const TarvoWorkspace &w, CaseFiles &files);
+
     bool m_opening = false;
     // The reading of the opening under way, until loadWorkspaceData moves
     // it in; the lines its readers could not use, per file.
     std::unique_ptr<NetworkReading> m_reading;
+    // Its case files, until setupDocks has applied them.
+    std::unique_ptr<CaseFiles> m_caseFiles;
     std::vector<TarvoReader::UnusableLines> m_unusable;
     std::vector<UnreadableFile> m_unreadable; // files of the last opening that could not be read
     int m_removedByCheck = 0; // elements the last opening's network check removed

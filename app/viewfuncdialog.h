@@ -13,6 +13,7 @@
 // clears both flags.  GUI thread only.
 
 #include "plot/plotsettings.h"
+#include "services/fileaccess.h"
 
 #include <QDialog>
 #include <QString>
@@ -66,6 +67,10 @@ public:
     // the table's rows from the top, later rows of the table stay.  Console
     // lines and information messages tell what went wrong.
     void readVfdFile(const QString &path);
+    // A view settings file read into memory, for readVfdLines.
+    static TextFileLines readVfdText(const QString &path);
+    // What readVfdFile does, with the file read before.
+    void readVfdLines(const TextFileLines &text);
     // Writes the template table to a view settings file (UTF-8, through a
     // save file); a failure is reported with a warning naming the file.
     void writeVfdFile(const QString &path);

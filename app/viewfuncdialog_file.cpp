@@ -90,18 +90,36 @@ QString viewFuncDialog::encodeLabelContents(const QString &contents)
     return QLatin1Char('(') + text + QLatin1Char(')');
 }
 
+TextFileLines viewFuncDialog::readVfdText(const QString &path)
+{
+    return readTextFileLines(path, "UTF-8"); // listed in the warning after an opening when it is there
+}
+
 void viewFuncDialog::readVfdFile(const QString &path)
 {
-    TextFileReader in(path, "UTF-8"); // listed in the warning after an opening when it is there
-    if (!in.isOpen()) {
-        if (!in.check().present())
+    readVfdLines(readVfdText(path));
+}
+
+void viewFuncDialog::readVfdLines(const TextFileLines &text)
+{
+    const QString &path = text.path;
+    if (!text.isOpen()) {
+        if (!text.check.present())
             TarvoMsg::console(QStringLiteral("### Settings file ") + path + QStringLiteral(" not found!"));
         else
             TarvoMsg::console(QStringLiteral("### Could not open settings file ") + path + QStringLiteral(": it ")
-                              + in.check().words + QLatin1Char('!'));
+                              + text.check.words + QLatin1Char('!'));
         return;
     }
     TarvoMsg::console(QStringLiteral("... loading settings file ") + path);
+    // The lines as the file gave them, one after the other.
+    struct Lines
+    {
+        const QStringList &lines;
+        int next = 0;
+        bool atEnd() const { return next >= lines.size(); }
+        QString readLine() { return lines.at(next++); }
+    } in{text.lines};
     qint64 lineNumber = 0;
     auto nextLine = [&in, &lineNumber] {
         ++lineNumber;

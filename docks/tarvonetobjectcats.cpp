@@ -170,7 +170,20 @@ CatMap TarvoNetObjectCats::tableToCatMap() const
 // ---------------------------------------------------------------------------
 // The categories file
 
+TextFileLines TarvoNetObjectCats::readCategoriesText(const QString &path)
+{
+    // No file of that name: nothing to read, and nothing to tell.
+    if (!QFile::exists(path))
+        return TextFileLines();
+    return readTextFileLines(path, "UTF-8"); // listed in the warning after an opening
+}
+
 void TarvoNetObjectCats::readCategoriesFile()
+{
+    readCategories(readCategoriesText(m_categoriesFile));
+}
+
+void TarvoNetObjectCats::readCategories(const TextFileLines &text)
 {
     QTableWidget *table = ui->tableWidget;
     m_editGuard = true;
@@ -178,26 +191,25 @@ void TarvoNetObjectCats::readCategoriesFile()
     table->setRowCount(0);
     insertFromSearchRow(0);
 
-    if (QFile::exists(m_categoriesFile)) {
-        TextFileReader in(m_categoriesFile, "UTF-8"); // listed in the warning after an opening
-        if (!in.isOpen()) {
+    if (!text.path.isEmpty()) {
+        if (!text.isOpen()) {
             // One that is there but cannot be read (a pipe ...) says why.
-            TarvoMsg::console(QStringLiteral("### Categories file ") + m_categoriesFile
-                              + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
+            TarvoMsg::console(QStringLiteral("### Categories file ") + text.path
+                              + (text.check.present() ? QLatin1Char(' ') + text.check.words + QLatin1Char('!')
                                                       : QStringLiteral(" not found!")));
             table->setSortingEnabled(true);
             m_editGuard = false;
             return;
         }
-        QString line;
-        while (in.readLine(line)) {
-            const qint64 lineNumber = in.lineNumber();
+        for (int index = 0; index < text.lines.size(); ++index) {
+            const QString &line = text.lines.at(index);
+            const qint64 lineNumber = index + 1;
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
             const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts);
             if (fields.size() < columnCount) {
                 TarvoMsg::console(QStringLiteral("Line contains less than 5 entries!")
-                                  + filePlace(m_categoriesFile, lineNumber));
+                                  + filePlace(text.path, lineNumber));
                 continue;
             }
             QString category = fields.at(0).trimmed();

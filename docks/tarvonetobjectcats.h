@@ -14,6 +14,7 @@
 // beginning with "[x]" is marked for a report.  No field may hold ";".
 
 #include "catmap.h"
+#include "services/fileaccess.h"
 
 #include <QDockWidget>
 #include <QString>
@@ -43,6 +44,11 @@ public:
     // then applies.  A file that exists but cannot be read leaves the
     // fromSearch row alone, with a console line and no map sent.
     void readCategoriesFile();
+    // The categories file at `path` read into memory, for readCategories;
+    // an empty path when no file of that name exists.
+    static TextFileLines readCategoriesText(const QString &path);
+    // What readCategoriesFile does, with the file read before.
+    void readCategories(const TextFileLines &text);
 
 signals:
     void toSearch(QStringList searchDef, bool nameRegex);

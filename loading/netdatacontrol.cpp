@@ -46,6 +46,25 @@ void NetDataControl::resetGraph()
     netData->clear();
 }
 
+void NetDataControl::takeFormulasOf(NetDataControl &other)
+{
+    formulas.fileFormulas = std::move(other.formulas.fileFormulas);
+    formulas.templateFormulas = std::move(other.formulas.templateFormulas);
+    formulas.topologyFormulaFile = other.formulas.topologyFormulaFile;
+    formulas.workspaceFormulaFile = other.formulas.workspaceFormulaFile;
+    formulas.dependencies = std::move(other.formulas.dependencies);
+    formulas.scannedFormulaCount = other.formulas.scannedFormulaCount;
+    constraints.fileConstraints = std::move(other.constraints.fileConstraints);
+    constraints.templateConstraints = std::move(other.constraints.templateConstraints);
+    constraints.constraintFile = other.constraints.constraintFile;
+    other.formulas.fileFormulas.clear();
+    other.formulas.templateFormulas.clear();
+    other.formulas.dependencies.clear();
+    other.formulas.scannedFormulaCount = 0;
+    other.constraints.fileConstraints.clear();
+    other.constraints.templateConstraints.clear();
+}
+
 QString NetDataControl::topologyFormulaPath(const QString &geomFilePath)
 {
     QString base = geomFilePath;

@@ -32,6 +32,12 @@ public:
     virtual void initGraph();
     // Empties the model's four containers.
     virtual void resetGraph();
+    // Shows a model completed elsewhere (initGraph's data half done on
+    // another control); nothing here, a view draws it.
+    virtual void drawGraph() {}
+    // Takes over the formula and constraint records of `other`, whose model
+    // this control's model was swapped with, and their file names.
+    void takeFormulasOf(NetDataControl &other);
 
     // The working directory.
     QString path() const;

@@ -1,6 +1,7 @@
 #include "openworkspace.h"
 
 #include "netdatacontrol.h"
+#include "subassembler.h"
 #include "tarvocase.h"
 #include "tarvogasparams.h"
 #include "services/tarvogeneralprops.h"
@@ -210,20 +211,63 @@ bool readNetwork(const QString &fileName, NetworkReading &reading)
     return true;
 }
 
+NetworkReading::NetworkReading() = default;
+NetworkReading::~NetworkReading() = default;
+
+void completeNetwork(NetworkReading &reading)
+{
+    if (!reading.usable || reading.completed)
+        return;
+    QElapsedTimer stage;
+    stage.start();
+    // The templates, formula, constraint and result files are listed like
+    // those of the reading.
+    UnreadableFilesRecorder unreadable;
+    TarvoWorkspace &workspace = reading.workspace;
+    TarvoCase *currentCase = workspace.currentCase;
+    const QString scenPath = currentCase->hasNoScenario() ? QString() : currentCase->scenarioFilePath();
+
+    auto data = std::make_unique<NetDataControl>(&reading.model, workspace.workDir());
+    const QMetaObject::Connection inserted = QObject::connect(
+        data->subAssembler, &SubAssembler::elementInserted, [&reading](QString name) { reading.inserted << name; });
+    const QMetaObject::Connection update =
+        QObject::connect(&data->formulas, &Formulas::subnetUpdateRequest, [&reading](bool full) {
+            reading.subnetUpdate = true;
+            reading.fullSubnetUpdate = reading.fullSubnetUpdate || full;
+        });
+
+    data->initGraph();
+    reading.removedByCheck = data->removedByCheck;
+    reading.initMs = stage.restart();
+
+    data->loadFormulasAndConstraints(workspace);
+    data->formulas.checkCycles();
+    reading.formulasMs = stage.restart();
+
+    if (!scenPath.isEmpty()) {
+        TarvoReader reader(&reading.model, nullptr, nullptr, true, false, !workspace.textFormat, true);
+        reader.readScenariofileByPath(TarvoReader::resultSubPath(scenPath));
+        addUnusable(reading.unusable, reader.unusableLines());
+        data->formulas.applyFormulas(QStringLiteral("results"), true, false, QStringList());
+    }
+    QObject::disconnect(inserted);
+    QObject::disconnect(update);
+    addUnreadable(reading.unreadable, unreadable.files());
+    addUnusable(reading.unusable, unreadable.unusableLines());
+    reading.resultsMs = stage.elapsed();
+    reading.completed = std::move(data);
+}
+
 void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataControl &control,
                     OpenWorkspaceTimes *times)
 {
     OpenWorkspaceTimes local;
     OpenWorkspaceTimes &t = times ? *times : local;
 
+    completeNetwork(reading);
     QElapsedTimer stage;
     stage.start();
-    // The templates, formula, constraint and result files read from here on
-    // are listed like those of the reading.
-    UnreadableFilesRecorder unreadable;
     workspace = std::move(reading.workspace);
-    TarvoCase *currentCase = workspace.currentCase;
-    const QString scenPath = currentCase->hasNoScenario() ? QString() : currentCase->scenarioFilePath();
 
     control.clearFormulas(true, true, true, true);
     // The shown network goes as a whole: a model read on top of it would mix
@@ -231,30 +275,26 @@ void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataC
     control.resetGraph();
     control.netData->swap(reading.model);
     reading.model.clear();
+    control.takeFormulasOf(*reading.completed);
+    reading.completed.reset();
+    control.removedByCheck = reading.removedByCheck;
     t.topologyRead = true;
     t.topologyFile = reading.topologyFile;
     t.unusable = reading.unusable;
+    t.unreadable = reading.unreadable;
+    t.removedByCheck = reading.removedByCheck;
     t.readMs = reading.readMs + stage.restart();
 
-    t.unreadable = reading.unreadable;
-
-    control.initGraph();
-    t.removedByCheck = control.removedByCheck;
-    t.initMs = stage.restart();
-
-    control.loadFormulasAndConstraints(workspace);
-    control.formulas.checkCycles();
-    t.formulasMs = stage.restart();
-
-    if (!scenPath.isEmpty()) {
-        TarvoReader reader(control.netData, nullptr, nullptr, true, false, !workspace.textFormat, true);
-        reader.readScenariofileByPath(TarvoReader::resultSubPath(scenPath));
-        addUnusable(t.unusable, reader.unusableLines());
-        control.formulas.applyFormulas(QStringLiteral("results"), true, false, QStringList());
-    }
-    addUnreadable(t.unreadable, unreadable.files());
-    addUnusable(t.unusable, unreadable.unusableLines());
-    t.resultsMs = stage.elapsed();
+    // What the completion asked of a view, in its order: the inserted
+    // elements before the drawing, the sub-network update after it.
+    for (const QString &name : qAsConst(reading.inserted))
+        emit control.subAssembler->elementInserted(name);
+    control.drawGraph();
+    if (reading.subnetUpdate)
+        emit control.formulas.subnetUpdateRequest(reading.fullSubnetUpdate);
+    t.initMs = reading.initMs + stage.elapsed();
+    t.formulasMs = reading.formulasMs;
+    t.resultsMs = reading.resultsMs;
 }
 
 QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unusable,
@@ -316,6 +356,7 @@ bool openWorkspace(const QString &fileName, TarvoWorkspace &workspace, NetDataCo
         qWarning().noquote() << reading.failure;
         return true;
     }
+    completeNetwork(reading);
     control.setPath(reading.workspace.workDir());
     installNetwork(reading, workspace, control, &t);
     t.totalMs = total.elapsed();

@@ -13,8 +13,10 @@
 #include "tarvoworkspace.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 class NetDataControl;
@@ -63,6 +65,21 @@ struct NetworkReading
     std::vector<TarvoReader::UnusableLines> unusable;
     std::vector<UnreadableFile> unreadable; // files that are there but could not be read
     qint64 readMs = 0;
+
+    // Filled by completeNetwork: the model completed on a data side of its
+    // own, which holds its formula and constraint records, and what the
+    // completion asked of a view, told to the view that shows it.
+    std::unique_ptr<NetDataControl> completed;
+    int removedByCheck = 0;
+    QStringList inserted;        // elements the sub-network expansion inserted, in order
+    bool subnetUpdate = false;   // the formulas asked for a sub-network update
+    bool fullSubnetUpdate = false;
+    qint64 initMs = 0;
+    qint64 formulasMs = 0;
+    qint64 resultsMs = 0;
+
+    NetworkReading();
+    ~NetworkReading();
 };
 
 // Resolves `fileName`, reads the per-user settings of its root, its
@@ -73,14 +90,25 @@ struct NetworkReading
 // root's file added are gone).
 bool readNetwork(const QString &fileName, NetworkReading &reading);
 
+// Completes a usable reading without touching any view: on a data side of
+// its own, in the reading's working directory, the sub-network expansion
+// (its template files), the formulas of category "all", the network check
+// and repair, the formula and constraint files, the cycle test and, with a
+// scenario, the result file and the formulas of category "results".  Every
+// file of the network is read here, so that installing it reads none.  The
+// files that could not be read and the lines that could not be used join
+// the reading's.  Nothing for a reading that is not usable or is complete.
+void completeNetwork(NetworkReading &reading);
+
 // Moves a usable reading into `workspace` and the model of `control`, whose
-// working directory is already set: the formula and constraint tables are
-// cleared and the view reset, the read model takes the place of the shown
-// one, then initGraph, the formulas and constraints, the cycle test and,
-// with a scenario, the result file and the formulas of category "results".
-// Fills the stage times, the unusable lines, the unreadable files (the
-// reading's and the result file's) and the elements the network check
-// removed of `times`.
+// working directory is already set; completes it first when it is not yet
+// (completeNetwork).  The formula and constraint tables are cleared and the
+// view reset, the completed model takes the place of the shown one with its
+// formula and constraint records, and the view draws it (drawGraph), told
+// of the elements the expansion inserted and of the sub-network update the
+// formulas asked for.  Reads no file of the network.  Fills the stage
+// times, the unusable lines, the unreadable files and the elements the
+// network check removed of `times`.
 void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataControl &control,
                     OpenWorkspaceTimes *times = nullptr);
 
@@ -96,8 +124,8 @@ QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unus
                              const std::vector<UnreadableFile> &unreadable = {}, int removedByCheck = 0);
 
 // The whole opening without a window: resolveWorkspace, readUserSettings,
-// readWorkspaceConfig, the working directory of `control`, then
-// installNetwork.  Returns false when the file gives no case: then the
+// readWorkspaceConfig, completeNetwork, the working directory of `control`,
+// then installNetwork.  Returns false when the file gives no case: then the
 // workspace, the model and `control` are untouched and times->failure says
 // why.  A topology that cannot
 // be read or gives no element also leaves them untouched; times->topologyRead

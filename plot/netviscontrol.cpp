@@ -64,12 +64,27 @@ void NetVisControl::initGraph()
     drawCheckedGraph();
 }
 
+void NetVisControl::drawGraph()
+{
+    drawCheckedGraph();
+}
+
+void NetVisControl::setSvgSymbolsRead(const TextFileLines &table)
+{
+    m_svgSymbolsRead = std::make_unique<TextFileLines>(table);
+}
+
 void NetVisControl::drawCheckedGraph()
 {
+    // Taken by this drawing only.
+    const std::unique_ptr<TextFileLines> symbols = std::move(m_svgSymbolsRead);
     guardedEntry("NetVisControl::initGraph", [&] {
         m_selection.resetCursor();
         m_selection.clear();
-        m_subnetUpdate->readSvgSymbols();
+        if (symbols)
+            m_subnetUpdate->readSvgSymbols(*symbols);
+        else
+            m_subnetUpdate->readSvgSymbols();
         m_netUpdate.zoomini(true, subnetView);
     });
 }

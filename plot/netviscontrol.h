@@ -51,6 +51,11 @@ public:
 
     // Completes a freshly read model and draws it.
     void initGraph() override;
+    // Draws a model completed elsewhere, as initGraph draws its own.
+    void drawGraph() override;
+    // The table of sub-network SVG files read ahead, which the next drawing
+    // of a completed model (drawGraph) takes instead of reading it.
+    void setSvgSymbolsRead(const TextFileLines &table);
     // Empties the model and the view.
     void resetGraph() override;
     // Installs the real drawer (true) or the one that does nothing (false);
@@ -98,5 +103,6 @@ private:
     Selection m_selection;
     NetPicker m_netPicker;
     bool subnetView = false;
+    std::unique_ptr<TextFileLines> m_svgSymbolsRead;
     std::unique_ptr<PlotContextMenu> contextMenu;
 };

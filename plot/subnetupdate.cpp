@@ -44,6 +44,12 @@ void SubnetUpdateNullImpl::updateSubnetSelection(QString, bool) {}
 void SubnetUpdateNullImpl::updateSubnetLabels() {}
 
 void SubnetUpdateNullImpl::readSvgSymbols() {}
+void SubnetUpdateNullImpl::readSvgSymbols(const TextFileLines &) {}
+
+QString SubnetUpdate::svgSymbolsFile(const QString &dir)
+{
+    return dir + QStringLiteral("/svg_symbols.csv");
+}
 
 QMap<QString, int> SubnetRecord::defaultStateCounters()
 {

@@ -16,6 +16,7 @@
 // destroying or copying a record deletes nothing.
 
 #include "model/element.h"
+#include "services/fileaccess.h"
 
 #include <QColor>
 #include <QMap>
@@ -42,6 +43,13 @@ public:
     virtual void updateSubnetLabels() = 0;
     // Reads the table of sub-network SVG files.
     virtual void readSvgSymbols() = 0;
+    // The same with the table read before (an opening reads it before the
+    // network on screen is replaced): readTextFileLines of svgSymbolsFile.
+    virtual void readSvgSymbols(const TextFileLines &table) = 0;
+
+    // The table of sub-network SVG files of a view whose working directory
+    // is `dir`.
+    static QString svgSymbolsFile(const QString &dir);
 };
 
 // The drawer of a view without sub-network drawing, and the update engine's
@@ -53,6 +61,7 @@ public:
     void updateSubnetSelection(QString name, bool full) override;
     void updateSubnetLabels() override;
     void readSvgSymbols() override;
+    void readSvgSymbols(const TextFileLines &table) override;
 };
 
 // The drawing record of one sub-network, kept by the update engine by path.

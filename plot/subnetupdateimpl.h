@@ -47,6 +47,7 @@ public:
     void updateSubnetLabels() override;
     // Reads the view's table "svg_symbols.csv".
     void readSvgSymbols() override;
+    void readSvgSymbols(const TextFileLines &table) override;
 
     // --- building and update ------------------------------------------------
 

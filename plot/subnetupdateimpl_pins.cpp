@@ -141,19 +141,22 @@ int counter(const SubnetRecord &r, const QString &key)
 
 void SubnetUpdateImpl::readSvgSymbols()
 {
+    readSvgSymbols(readTextFileLines(svgSymbolsFile(path ? *path : QString()), "UTF-8"));
+}
+
+void SubnetUpdateImpl::readSvgSymbols(const TextFileLines &table)
+{
     svgSymbols.clear();
-    const QString fileName = (path ? *path : QString()) + QStringLiteral("/svg_symbols.csv");
-    TextFileReader in(fileName, "UTF-8");
-    if (!in.isOpen()) {
+    const QString &fileName = table.path;
+    if (!table.isOpen()) {
         // One that is there but no regular file, or unreadable, says why.
         TarvoMsg::console(QStringLiteral("SVG symbols file ") + fileName
-                          + (in.check().present() ? QLatin1Char(' ') + in.check().words + QLatin1Char('!')
-                                                  : QStringLiteral(" not found!"))
+                          + (table.check.present() ? QLatin1Char(' ') + table.check.words + QLatin1Char('!')
+                                                   : QStringLiteral(" not found!"))
                           + QStringLiteral(" Using built-in defaults!"));
         return;
     }
-    QString line;
-    while (in.readLine(line)) {
+    for (const QString &line : table.lines) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList parts = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);

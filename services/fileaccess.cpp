@@ -671,3 +671,17 @@ bool readJsonObject(const QString &path, QJsonObject &object, FileCheck *why, qi
         *why = check;
     return false;
 }
+
+TextFileLines readTextFileLines(const QString &path, const char *codec)
+{
+    TextFileLines text;
+    text.path = path;
+    TextFileReader in(path, codec);
+    text.check = in.check();
+    if (!in.isOpen())
+        return text;
+    QString line;
+    while (in.readLine(line))
+        text.lines << line;
+    return text;
+}

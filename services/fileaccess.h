@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -264,3 +265,20 @@ class QJsonObject;
 // not be read.
 bool readJsonObject(const QString &path, QJsonObject &object, FileCheck *why = nullptr,
                     qint64 maxBytes = wholeFileLimit);
+
+// A text file read whole through TextFileReader ahead of its reader, which
+// applies it later from memory: the lines as TextFileReader hands them out,
+// or why the file did not open.  An opening reads its files so before the
+// network on screen is replaced, so that nothing after that can fail on a
+// file.
+struct TextFileLines
+{
+    QString path;
+    FileCheck check; // why the file did not open; readable() when it did
+    QStringList lines;
+
+    bool isOpen() const { return check.readable(); }
+};
+
+// Reads `path` as TextFileReader(path, codec) reads it, every line.
+TextFileLines readTextFileLines(const QString &path, const char *codec = nullptr);

@@ -8,6 +8,7 @@
 #include "docks/tarvonetlayerseditor.h"
 #include "docks/tarvopropviewer.h"
 #include "docks/tarvovectable.h"
+#include "colorbar.h"
 #include "filemenu.h"
 #include "logcapture.h"
 #include "model/keys.h"
@@ -103,17 +104,6 @@ void fillFixture(NetData &net)
 }
 
 const QString kDemoScen2 = QStringLiteral(TARVO_SOURCE_DIR "/examples/demo/case1/scen2/scen2.scen");
-
-// The range a plot's colour bar shows.
-QString barRange(const NetPlot *plot)
-{
-    const QwtScaleWidget *bar = plot->plot->axisWidget(QwtPlot::yRight);
-    if (!bar || !bar->isColorBarEnabled())
-        return QStringLiteral("no bar");
-    return QStringLiteral("%1 .. %2")
-        .arg(bar->colorBarInterval().minValue(), 0, 'f', 2)
-        .arg(bar->colorBarInterval().maxValue(), 0, 'f', 2);
-}
 
 // The hue the plot's colour bar shows for `v`; -1 without a bar.
 int barHue(const NetPlot *plot, double v)

@@ -8,12 +8,19 @@
 #include "loading/netdatacontrol.h"
 #include "loading/openworkspace.h"
 #include "loading/tarvoworkspace.h"
+#include "app/netdata_viewsub.h"
 #include "boxrecorder.h"
+#include "colorbar.h"
+#include "docks/tarvonetobjectcats.h"
+#include "docks/tarvosearch.h"
+#include "filemenu.h"
 #include "logcapture.h"
 #include "model/modeldisposal.h"
 #include "plot/netpicker.h"
 #include "docks/tarvopropviewer.h"
 #include "plot/netplot.h"
+#include "plot/netviscontrol.h"
+#include "plot/plotsettings.h"
 #include "plot/qwtfastplot.h"
 #include "services/startup.h"
 #include "services/tarvodialogs.h"
@@ -40,6 +47,11 @@
 
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QPointer>
+
+#include <qwt_plot.h>
+#include <qwt_scale_widget.h>
 
 #include <memory>
 #include <new>
@@ -140,6 +152,91 @@ struct ScratchWorkspace
 {
     QTemporaryDir dir;
     QString root() const { return dir.path() + QStringLiteral("/ws"); }
+};
+
+
+// A copy of the demo workspace, whose root's per-user settings file the test
+// writes.
+struct DemoCopy
+{
+    QTemporaryDir dir;
+    bool copied = dir.isValid() && copyTree(kDemoRoot, dir.path() + QStringLiteral("/demo"));
+    bool valid() const { return copied; }
+    QString root() const { return dir.path() + QStringLiteral("/demo"); }
+    // scen1 or scen2, text or JSON lines (".jsn").
+    QString scen(int n, const QString &format) const
+    {
+        return root() + QStringLiteral("/case1/scen%1/scen%1.scen").arg(n) + format;
+    }
+    bool writeUserSettings(const QString &key, const QString &value) const
+    {
+        return writeFile(root() + QStringLiteral("/generalsettings_") + userName() + QStringLiteral(".csv"),
+                         (key + QStringLiteral(";user keys;text;") + value + QStringLiteral(";;\n")).toUtf8());
+    }
+    // The window of the sub-network CS2, opened as Subnet > Show opens it.
+    NetData_viewSub *openSubnetWindow(TarvoViewer &window) const
+    {
+        emit window.netVis.netPicker().elementAction(QStringLiteral("CS2"), NetPicker::Show);
+        const QList<NetData_viewSub *> windows = window.netVis.netPlot()->findChildren<NetData_viewSub *>();
+        return windows.isEmpty() ? nullptr : windows.last();
+    }
+};
+
+// The stored fields of plot settings, in words.
+QString storedSettings(const PlotSettings &s)
+{
+    QStringList t{s.colorFunc, s.widthFunc, s.nodeColorFunc, s.nodeSizeFunc, s.label_mode, s.layerProp,
+                  s.edgeShowFlow, s.bgrColor.name(), s.edgeLabelsColor.name(), s.nodeLabelsColor.name(),
+                  s.gridMajorColor.name(), s.gridMinorColor.name()};
+    for (int v : {s.colorScalePos, s.legendPos, s.nodeMag, s.labelMargin, s.labelMag, s.arrowMag, s.symMag,
+                  s.saturation, s.lightness, s.firstColor, s.lastColor, s.alphaSubnet, int(s.absColor),
+                  int(s.absWidth), int(s.logScaleColor), int(s.fixAxesRatio), int(s.showXYaxes)})
+        t << QString::number(v);
+    for (double v : {s.edgeMag, s.edgeConst, s.logFactor, s.zoomFact, s.minVal_edgeColor, s.maxVal_edgeColor,
+                     s.minVal_nodeColor, s.maxVal_nodeColor, s.minVal_Width, s.maxVal_Width})
+        t << QString::number(v, 'g', 17);
+    return t.join(QLatin1Char('|'));
+}
+
+// What the window shows of its network.
+struct ShownNetwork
+{
+    QString title;
+    QList<int> counts;
+    QString value; // P of CS2|A1
+    QString bar;
+    QString subValue; // P of CS2|A1 in the sub-network window
+    QString subBar;
+    int searchResults = -1;
+    QStringList categories;
+    QString plotSettings;
+    QString settings; // the general setting the test writes
+    QString path;
+
+    static ShownNetwork of(TarvoViewer &window, NetData_viewSub *sub)
+    {
+        ShownNetwork s;
+        const QString node = QStringLiteral("CS2|A1");
+        s.title = window.windowTitle();
+        s.counts = countsOf(window.netData);
+        if (const element *e = findPtr(window.netData.nodes, node))
+            s.value = e->value(QStringLiteral("P"));
+        s.bar = barRange(window.netVis.netPlot());
+        if (sub) {
+            if (const element *e = findPtr(sub->ownModel().nodes, node))
+                s.subValue = e->value(QStringLiteral("P"));
+            s.subBar = barRange(sub->ownView()->netPlot());
+        }
+        if (auto *search = window.findWidget<TarvoSearch>())
+            if (auto *tree = search->findChild<QTreeWidget *>(QStringLiteral("treeWidget_searchResults")))
+                s.searchResults = tree->topLevelItemCount();
+        if (auto *cats = window.findWidget<TarvoNetObjectCats>())
+            s.categories = cats->tableToCatMap().keys();
+        s.plotSettings = storedSettings(window.netVis.netPlot()->settings);
+        s.settings = tarvoGeneralProps::get(QStringLiteral("opening probe"));
+        s.path = window.netVis.path();
+        return s;
+    }
 };
 
 } // namespace
@@ -486,6 +583,128 @@ private slots:
             QCOMPARE(countsOf(window.netData), headlessCounts(kDemoScen));
         }
         qApp->setStyleSheet(QString());
+    }
+
+    // Every file an opening reads, each made to throw in its turn (out of
+    // memory, another error): the opening is refused with one box, and the
+    // network on screen stays whole, as it was: title, model and values,
+    // colour bar, an open sub-network window, the docks, the plot settings
+    // and the general settings; the next opening goes its way.  The files
+    // are those a normal opening of scen2 over scen1 reads (text and JSON
+    // lines), listed as it reads them; the plot settings also through File >
+    // Open and Qt's own file dialog.
+    void failingFileKeepsTheShownNetwork_data()
+    {
+        QTest::addColumn<QString>("format"); // "" text, ".jsn" JSON lines
+        QTest::addColumn<QString>("thrower"); // below the workspace copy
+        QTest::addColumn<QString>("thrown");
+        QTest::addColumn<QString>("how");     // "command line" or "File menu"
+
+        for (const QString &format : {QString(), QStringLiteral(".jsn")}) {
+            DemoCopy demo;
+            QVERIFY(demo.valid());
+            QStringList read;
+            {
+                LogCapture quiet;
+                TarvoViewer window;
+                window.openFile(demo.scen(1, format));
+                demo.openSubnetWindow(window);
+                setBeforeOpenHook([&](const QString &path) {
+                    const QString below = path.mid(demo.root().size() + 1);
+                    if (path.startsWith(demo.root() + QLatin1Char('/')) && !read.contains(below))
+                        read << below;
+                });
+                window.openFile(demo.scen(2, format));
+                setBeforeOpenHook(nullptr);
+            }
+            QVERIFY(read.contains(QStringLiteral("case1/plotsettings.ini")));
+            for (const QString &file : qAsConst(read)) {
+                for (const char *thrown : {"bad_alloc", "runtime_error"})
+                    QTest::addRow("%s %s%s", qPrintable(file), thrown, format.isEmpty() ? "" : ", JSON lines")
+                        << format << file << thrown << "command line";
+            }
+            QTest::addRow("case1/plotsettings.ini bad_alloc%s, File menu", format.isEmpty() ? "" : ", JSON lines")
+                << format << "case1/plotsettings.ini" << "bad_alloc" << "File menu";
+        }
+    }
+
+    void failingFileKeepsTheShownNetwork()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, thrower);
+        QFETCH(QString, thrown);
+        QFETCH(QString, how);
+
+        DemoCopy demo;
+        QVERIFY(demo.valid());
+        LogCapture log;
+        TarvoViewer window;
+        window.resize(1200, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString settingsKey = QStringLiteral("opening probe");
+        QVERIFY(demo.writeUserSettings(settingsKey, QStringLiteral("first")));
+        window.openFile(demo.scen(1, format));
+        QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished")));
+        QPointer<NetData_viewSub> sub = demo.openSubnetWindow(window);
+        QVERIFY(sub);
+        // The root's settings file says otherwise now: the opening reads it.
+        QVERIFY(demo.writeUserSettings(settingsKey, QStringLiteral("second")));
+
+        const ShownNetwork before = ShownNetwork::of(window, sub);
+        QCOMPARE(before.value, QStringLiteral("64.3246"));
+        QCOMPARE(before.settings, QStringLiteral("first"));
+
+        const QString path = demo.root() + QLatin1Char('/') + thrower;
+        bool threw = false;
+        setBeforeOpenHook([&](const QString &file) {
+            if (threw || file != path)
+                return;
+            threw = true;
+            if (thrown == QLatin1String("bad_alloc"))
+                throw std::bad_alloc();
+            throw std::runtime_error("thrown in a test");
+        });
+        const QString opened = demo.scen(2, format);
+        {
+            BoxRecorder recorder;
+            if (how == QLatin1String("File menu"))
+                openThroughFileMenu(window, opened);
+            else
+                window.openFile(opened);
+            setBeforeOpenHook(nullptr);
+            QVERIFY(threw);
+            QCOMPARE(recorder.boxes.size(), 1);
+            QVERIFY2(recorder.boxes.first().startsWith(QStringLiteral("Critical: Could not open %1:\n")
+                                                           .arg(QDir::toNativeSeparators(opened))),
+                     qPrintable(recorder.boxes.first()));
+        }
+        QVERIFY(!window.isOpening());
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
+        QVERIFY(sub);
+        const ShownNetwork after = ShownNetwork::of(window, sub);
+        QCOMPARE(after.title, before.title);
+        QCOMPARE(after.counts, before.counts);
+        QCOMPARE(after.value, before.value);
+        QCOMPARE(after.bar, before.bar);
+        QCOMPARE(after.subValue, before.subValue);
+        QCOMPARE(after.subBar, before.subBar);
+        QCOMPARE(after.searchResults, before.searchResults);
+        QCOMPARE(after.categories, before.categories);
+        QCOMPARE(after.plotSettings, before.plotSettings);
+        QCOMPARE(after.settings, before.settings);
+        QCOMPARE(after.path, before.path);
+        QCOMPARE(window.workspace.root(), demo.root());
+
+        // The next opening goes its way.
+        window.openFile(opened);
+        QVERIFY2(window.statusBar()->currentMessage().startsWith(QStringLiteral("Startup finished")),
+                 qPrintable(window.statusBar()->currentMessage()));
+        const ShownNetwork next = ShownNetwork::of(window, sub);
+        QVERIFY(next.title.endsWith(QStringLiteral("SCEN: scen2")));
+        QCOMPARE(next.value, QStringLiteral("59.1954"));
+        QCOMPARE(next.subValue, next.value);
+        QCOMPARE(next.settings, QStringLiteral("second"));
     }
 
     // A file that gives no case, opened from the command line, the Open
