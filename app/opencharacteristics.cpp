@@ -22,6 +22,9 @@
 
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -306,25 +309,25 @@ void showNewNetworkInCharacteristicWindows(NetVisControl &view, const TarvoWorks
             if (!window || window->isClosed())
                 continue;
             const QString before = window->windowTitle();
-            // Gone from the network, as a sub-network window whose
-            // sub-network is gone: closed without a word.
-            const element *e = characteristicElement(net, window->elementName());
-            if (!e) {
-                closeWindow(window, QString());
-                continue;
-            }
-            TarvoCharactData *held = window->charactData();
-            const TarvoCharactData::Names names = TarvoCharactData::characteristicNames(*e, net);
-            if (held && db.refusal.isEmpty() && held->dataFile == db.file
-                && TarvoCharactData::Names{held->cchar, held->echar} == names) {
-                held->outDir = workspace.workDir();
-                window->showElement(*e);
-            } else {
-                // Another database, or other characteristics: read anew.
-                if (!db.refusal.isEmpty()) {
-                    closeWindow(window, db.refusal);
-                    continue;
+            // Shows the element of the window's name in the new network;
+            // the reason when the window closes instead.
+            const auto showNew = [&]() -> std::optional<QString> {
+                // Gone from the network, as a sub-network window whose
+                // sub-network is gone: closed without a word.
+                const element *e = characteristicElement(net, window->elementName());
+                if (!e)
+                    return QString();
+                TarvoCharactData *held = window->charactData();
+                const TarvoCharactData::Names names = TarvoCharactData::characteristicNames(*e, net);
+                if (held && db.refusal.isEmpty() && held->dataFile == db.file
+                    && TarvoCharactData::Names{held->cchar, held->echar} == names) {
+                    held->outDir = workspace.workDir();
+                    window->showElement(*e);
+                    return std::nullopt;
                 }
+                // Another database, or other characteristics: read anew.
+                if (!db.refusal.isEmpty())
+                    return db.refusal;
                 if (db.isDefault && !defaultTold) {
                     TarvoMsg::message(TarvoMsg::MsgWarning, db.defaultWarning());
                     TarvoMsg::debug(QStringLiteral("read characteristics from default data"));
@@ -333,12 +336,30 @@ void showNewNetworkInCharacteristicWindows(NetVisControl &view, const TarvoWorks
                 auto data = std::make_unique<TarvoCharactData>(db.file, QStringLiteral("txtTARVO"), *e, net);
                 data->outDir = workspace.workDir();
                 if (!window || window->isClosed())
-                    continue;
-                if (!data->compAvailable && !data->driveAvailable) {
-                    closeWindow(window, unavailableText(*data));
-                    continue;
-                }
+                    return std::nullopt;
+                if (!data->compAvailable && !data->driveAvailable)
+                    return unavailableText(*data);
                 window->showElement(*e, db.file, std::move(data));
+                return std::nullopt;
+            };
+            // A window whose element could not be shown (its record ran out
+            // of memory, say) closes, so that no window goes on showing the
+            // network that was replaced.
+            std::optional<QString> closing;
+            try {
+                closing = showNew();
+            } catch (const std::bad_alloc &) {
+                closing = QStringLiteral("there was not enough memory to show them in the new network (std::bad_alloc)");
+            } catch (const std::exception &e) {
+                closing = QStringLiteral("showing them in the new network ended in an error (%1)")
+                              .arg(QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                closing = QStringLiteral("showing them in the new network ended in an unknown error");
+            }
+            if (closing) {
+                if (window && !window->isClosed())
+                    closeWindow(window, *closing);
+                continue;
             }
             if (list && window && window->windowTitle() != before)
                 list->renameEntry(before, window->windowTitle());

@@ -15,6 +15,7 @@
 #include "loading/tarvocase.h"
 #include "loading/tarvoworkspace.h"
 #include "logcapture.h"
+#include "services/fileaccess.h"
 #include "services/tarvomsg.h"
 #include "model/element.h"
 #include "model/netdata.h"
@@ -36,6 +37,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <new>
+#include <stdexcept>
 
 #include <memory>
 
@@ -713,6 +717,18 @@ void TestOpenCharacteristics::windowsFollowTheNextOpening_data()
         << "database folder" << "{copy}/case1/scen2/scen2.scen" << "closed" << QStringList()
         << QStringList{"The characteristic windows of C_main, D_main were closed:\n"
                        "File with characteristic data {db} is a directory, not a file"};
+    // Reading the record for the new network breaks off (memory running
+    // out, another error): the windows close saying so, the network opens.
+    QTest::newRow("the new case's database runs out of memory")
+        << "database changed, reading it throws bad_alloc" << "{copy}/case1/scen2/scen2.scen" << "closed"
+        << QStringList()
+        << QStringList{"The characteristic windows of C_main, D_main were closed:\n"
+                       "there was not enough memory to show them in the new network (std::bad_alloc)"};
+    QTest::newRow("the new case's database ends in an error")
+        << "database changed, reading it throws runtime_error" << "{copy}/case1/scen2/scen2.scen" << "closed"
+        << QStringList()
+        << QStringList{"The characteristic windows of C_main, D_main were closed:\n"
+                       "showing them in the new network ended in an error (thrown in a test)"};
     QTest::newRow("a file that gives no network")
         << "" << QStringLiteral(TARVO_TEST_DATA "/openroad/ws/style.QSS") << "kept" << QStringList()
         << QStringList();
@@ -732,7 +748,7 @@ void TestOpenCharacteristics::windowsFollowTheNextOpening()
     if (!prepare.isEmpty()) {
         QVERIFY(copyTree(QStringLiteral(TARVO_SOURCE_DIR "/examples/demo"), copy.path()));
         QVERIFY(QFile::remove(copyDatabase));
-        if (prepare == QLatin1String("database changed")) {
+        if (prepare.startsWith(QLatin1String("database changed"))) {
             QVERIFY(QFile::copy(kDemoDatabase, copyDatabase));
             QVERIFY(replaceInFile(copyDatabase, "T_RB38 ! RB38 barrel compressor, CS1\n",
                                   "T_RB38 ! RB38 barrel compressor, CS1\n! as rebuilt in the copy\n"));
@@ -766,7 +782,21 @@ void TestOpenCharacteristics::windowsFollowTheNextOpening()
     QCOMPARE(titlesBefore.size(), 2);
 
     TarvoMsg::BoxHold hold;
+    bool threw = false;
+    if (prepare.contains(QLatin1String("throws"))) {
+        setBeforeOpenHook([&](const QString &path) {
+            // Every reading of the database breaks off, one for each window.
+            if (QFileInfo(path).canonicalFilePath() != QFileInfo(copyDatabase).canonicalFilePath())
+                return;
+            threw = true;
+            if (prepare.endsWith(QLatin1String("bad_alloc")))
+                throw std::bad_alloc();
+            throw std::runtime_error("thrown in a test");
+        });
+    }
     openThroughFileMenu(viewer, file);
+    setBeforeOpenHook(nullptr);
+    QCOMPARE(threw, prepare.contains(QLatin1String("throws")));
 
     if (after == QLatin1String("kept")) {
         QCOMPARE(viewer.statusBar()->currentMessage(), QStringLiteral("Invalid Workspace"));
