@@ -351,11 +351,13 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     m_reading = std::move(reading);
     {
         // The case's plot settings, ranges and categories files that cannot
-        // be read join the list of the warning below.
+        // be read, and the settings values refused unread, join the lists of
+        // the warning below.
         UnreadableFilesRecorder unreadable;
         loadWorkspaceData();
         setupDocks();
         addUnreadable(m_unreadable, unreadable.files());
+        addRefusedValues(m_unusable, unreadable.unusableLines());
     }
     // After the docks: the colour range of the new network is set.
     showNewNetworkInSubnetWindows();
