@@ -14,10 +14,10 @@
 
 #include "filemenu.h"
 #include "roadchild.h"
+#include "storedvalues.h"
 #include "testfiles.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,38 +28,9 @@ namespace {
 
 using namespace roadchild;
 
-QByteArray bigEndian32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (24 - 8 * i));
-    return b;
-}
-
-// "@Variant(...)" of `payload`, every byte a hex escape.
-QByteArray variantText(const QByteArray &payload)
-{
-    QByteArray out = "@Variant(";
-    for (const char c : payload)
-        out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
-    return out + ')';
-}
-
 QByteArray colourText(const QColor &c)
 {
-    QByteArray a;
-    QDataStream s(&a, QIODevice::WriteOnly);
-    s.setVersion(QDataStream::Qt_4_0);
-    s << QVariant::fromValue(c);
-    return variantText(a);
-}
-
-QByteArray nestedLists(int depth)
-{
-    QByteArray out;
-    for (int i = 0; i < depth; ++i)
-        out += bigEndian32(QMetaType::QVariantList) + bigEndian32(1);
-    return out + bigEndian32(QMetaType::Int) + bigEndian32(5);
+    return storedValueText(streamedVariant(QVariant::fromValue(c)));
 }
 
 const QColor kWellFormed(0x12, 0x34, 0x56);
@@ -74,13 +45,13 @@ struct Crafted
 
 std::vector<Crafted> craftedFiles()
 {
-    const QByteArray polygon = variantText(bigEndian32(QMetaType::QPolygon) + bigEndian32(quint32(1) << 28));
+    const QByteArray polygon = storedValueText(bigEndian32(QMetaType::QPolygon) + bigEndian32(quint32(1) << 28));
     return {
         {"polygon of 2^28 points as the major grid colour", "gridMajorColor", polygon, true},
-        {"lists nested 200,000 deep as the major grid colour", "gridMajorColor", variantText(nestedLists(200000)),
-         true},
+        {"lists nested 200,000 deep as the major grid colour", "gridMajorColor",
+         storedValueText(nestedListsStream(200000)), true},
         {"list of 2^31-1 items as the colour function", "colorFunc",
-         variantText(bigEndian32(QMetaType::QVariantList) + bigEndian32(0x7fffffff)), true},
+         storedValueText(bigEndian32(QMetaType::QVariantList) + bigEndian32(0x7fffffff)), true},
         {"polygon as the background colour", "color_options/bgrColor", polygon, true},
         {"colour as the viewer writes it", "gridMajorColor", colourText(kWellFormed), false},
     };

@@ -7,10 +7,10 @@
 #include "envoverride.h"
 #include "filesizelimit.h"
 #include "logcapture.h"
+#include "storedvalues.h"
 #include "testfiles.h"
 #include "withoutproc.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -190,20 +190,11 @@ QVariantMap iniValues(const QString &path)
 }
 
 
-// "@Variant(...)" of `v` as QSettings writes it, every byte a hex escape.
+// "@Variant(...)" of `v` as QSettings writes it, with `extraBytes` zero
+// bytes after its stream.
 QByteArray variantText(const QVariant &v, int extraBytes = 0)
 {
-    QByteArray a;
-    {
-        QDataStream s(&a, QIODevice::WriteOnly);
-        s.setVersion(QDataStream::Qt_4_0);
-        s << v;
-    }
-    a += QByteArray(extraBytes, '\0');
-    QByteArray out = "@Variant(";
-    for (const char c : a)
-        out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
-    return out + ')';
+    return storedValueText(streamedVariant(v) + QByteArray(extraBytes, '\0'));
 }
 
 // The stored values of a record with every one changed from its default

@@ -11,6 +11,7 @@
 #include "withoutproc.h"
 #include "childwatch.h"
 #include "logcapture.h"
+#include "storedvalues.h"
 #include "plot/plotsettings.h"
 #include "services/fileaccess.h"
 
@@ -300,59 +301,13 @@ bool makeSocket(const QString &path)
 
 } // namespace
 
-
 // ---- values QSettings would unpack ----------------------------------------
 
 namespace {
 
-QByteArray bigEndian32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (24 - 8 * i));
-    return b;
-}
-
-// What QSettings writes of `v` inside "@Variant(...)": its QDataStream form
-// in the stream version QSettings uses.
-QByteArray streamed(const QVariant &v)
-{
-    QByteArray a;
-    QDataStream s(&a, QIODevice::WriteOnly);
-    s.setVersion(QDataStream::Qt_4_0);
-    s << v;
-    return a;
-}
-
-// A value text "@Variant(...)" of `payload`, every byte as a hex escape
-// (one always followed by a backslash or the closing parenthesis).
-QByteArray variantText(const QByteArray &payload, const QByteArray &prefix = "@Variant(")
-{
-    QByteArray out = prefix;
-    out.reserve(out.size() + 4 * payload.size() + 1);
-    static const char hex[] = "0123456789abcdef";
-    for (const char c : payload) {
-        out += "\\x";
-        out += hex[uchar(c) >> 4];
-        out += hex[uchar(c) & 15];
-    }
-    return out + ')';
-}
-
 QByteArray colourPayload()
 {
-    return streamed(QVariant::fromValue(QColor(0x12, 0x34, 0x56)));
-}
-
-// Lists nested `depth` deep around one number.
-QByteArray nestedLists(int depth)
-{
-    QByteArray out;
-    const QByteArray level = bigEndian32(QMetaType::QVariantList) + bigEndian32(1);
-    out.reserve(level.size() * depth + 8);
-    for (int i = 0; i < depth; ++i)
-        out += level;
-    return out + bigEndian32(QMetaType::Int) + bigEndian32(5);
+    return streamedVariant(QVariant::fromValue(QColor(0x12, 0x34, 0x56)));
 }
 
 // A crafted value: how the file spells it, whether the door refuses it and
@@ -372,41 +327,41 @@ std::vector<CraftedValue> craftedValues()
     QByteArray badModel = colour;
     badModel[4] = char(9);
     return {
-        {"polygon of 2^28 points", variantText(polygon), true, QStringLiteral("QPolygon")},
-        {"lists nested 200,000 deep", variantText(nestedLists(200000)), true, QStringLiteral("QVariantList")},
-        {"list of 2^31-1 items", variantText(bigEndian32(QMetaType::QVariantList) + bigEndian32(0x7fffffff)), true,
+        {"polygon of 2^28 points", storedValueText(polygon), true, QStringLiteral("QPolygon")},
+        {"lists nested 200,000 deep", storedValueText(nestedListsStream(200000)), true, QStringLiteral("QVariantList")},
+        {"list of 2^31-1 items", storedValueText(bigEndian32(QMetaType::QVariantList) + bigEndian32(0x7fffffff)), true,
          QStringLiteral("QVariantList")},
-        {"map whose count lies", variantText(bigEndian32(QMetaType::QVariantMap) + bigEndian32(0x7fffffff)), true,
+        {"map whose count lies", storedValueText(bigEndian32(QMetaType::QVariantMap) + bigEndian32(0x7fffffff)), true,
          QStringLiteral("QVariantMap")},
-        {"text whose length lies", variantText(bigEndian32(QMetaType::QString) + bigEndian32(0x7ffffffe)), true,
+        {"text whose length lies", storedValueText(bigEndian32(QMetaType::QString) + bigEndian32(0x7ffffffe)), true,
          QStringLiteral("QString")},
-        {"bytes whose length lies", variantText(bigEndian32(QMetaType::QByteArray) + bigEndian32(0x7fffffff)), true,
+        {"bytes whose length lies", storedValueText(bigEndian32(QMetaType::QByteArray) + bigEndian32(0x7fffffff)), true,
          QStringLiteral("QByteArray")},
-        {"number", variantText(streamed(QVariant(7))), true, QStringLiteral("int")},
-        {"point", variantText(streamed(QVariant(QPoint(1, 2)))), true, QStringLiteral("QPoint")},
-        {"text", variantText(streamed(QVariant(QStringLiteral("red")))), true, QStringLiteral("QString")},
-        {"unknown type", variantText(bigEndian32(0x7ffffff0) + bigEndian32(4)), true, QStringLiteral("unknown type")},
+        {"number", storedValueText(streamedVariant(QVariant(7))), true, QStringLiteral("int")},
+        {"point", storedValueText(streamedVariant(QVariant(QPoint(1, 2)))), true, QStringLiteral("QPoint")},
+        {"text", storedValueText(streamedVariant(QVariant(QStringLiteral("red")))), true, QStringLiteral("QString")},
+        {"unknown type", storedValueText(bigEndian32(0x7ffffff0) + bigEndian32(4)), true, QStringLiteral("unknown type")},
         {"nothing inside", "@Variant()", true, QStringLiteral("too short")},
-        {"colour one byte too long", variantText(colour + '\0'), true, QStringLiteral("colour of 16 bytes")},
-        {"colour one byte short", variantText(colour.left(colour.size() - 1)), true,
+        {"colour one byte too long", storedValueText(colour + '\0'), true, QStringLiteral("colour of 16 bytes")},
+        {"colour one byte short", storedValueText(colour.left(colour.size() - 1)), true,
          QStringLiteral("colour of 14 bytes")},
-        {"date and time", variantText(bigEndian32(0x7fffffff) + bigEndian32(0x7fffffff), "@DateTime("), true,
+        {"date and time", storedValueText(bigEndian32(0x7fffffff) + bigEndian32(0x7fffffff), "@DateTime("), true,
          QStringLiteral("date and time")},
-        {"polygon in quotes", '"' + variantText(polygon) + '"', true, QStringLiteral("QPolygon")},
-        {"polygon spelled with a hex escape", "\\x40" + variantText(polygon).mid(1), true, QStringLiteral("QPolygon")},
-        {"polygon spelled with an octal escape", "\\100" + variantText(polygon).mid(1), true,
+        {"polygon in quotes", '"' + storedValueText(polygon) + '"', true, QStringLiteral("QPolygon")},
+        {"polygon spelled with a hex escape", "\\x40" + storedValueText(polygon).mid(1), true, QStringLiteral("QPolygon")},
+        {"polygon spelled with an octal escape", "\\100" + storedValueText(polygon).mid(1), true,
          QStringLiteral("QPolygon")},
-        {"polygon carried over a line break", "@Vari\\\nant" + variantText(polygon).mid(8), true,
+        {"polygon carried over a line break", "@Vari\\\nant" + storedValueText(polygon).mid(8), true,
          QStringLiteral("QPolygon")},
-        {"polygon with blanks around", "  " + variantText(polygon) + " \t", true, QStringLiteral("QPolygon")},
-        {"polygon in a list", "x, " + variantText(polygon), true, QStringLiteral("list")},
-        {"colour in a list", variantText(colour) + ", x", true, QStringLiteral("list")},
+        {"polygon with blanks around", "  " + storedValueText(polygon) + " \t", true, QStringLiteral("QPolygon")},
+        {"polygon in a list", "x, " + storedValueText(polygon), true, QStringLiteral("list")},
+        {"colour in a list", storedValueText(colour) + ", x", true, QStringLiteral("list")},
         // What passes: colours as QSettings writes them, and the forms that
         // unpack no stream.
-        {"colour as QSettings writes it", variantText(colour), false, QStringLiteral("QColor")},
-        {"colour in quotes", '"' + variantText(colour) + '"', false, QStringLiteral("QColor")},
-        {"colour of no colour", variantText(streamed(QVariant::fromValue(QColor()))), false, QStringLiteral("QColor")},
-        {"colour of no known colour model", variantText(badModel), false, QStringLiteral("QColor")},
+        {"colour as QSettings writes it", storedValueText(colour), false, QStringLiteral("QColor")},
+        {"colour in quotes", '"' + storedValueText(colour) + '"', false, QStringLiteral("QColor")},
+        {"colour of no colour", storedValueText(streamedVariant(QVariant::fromValue(QColor()))), false, QStringLiteral("QColor")},
+        {"colour of no known colour model", storedValueText(badModel), false, QStringLiteral("QColor")},
         {"byte array", "@ByteArray(\\0\\xff@Variant\\x28)", false, QStringLiteral("QByteArray")},
         {"text form", "@String(@Variant(x))", false, QStringLiteral("QString")},
         {"rectangle", "@Rect(1 2 3 4)", false, QStringLiteral("QRect")},
@@ -1083,8 +1038,8 @@ void TestFileAccess::unpackedValuesOnlyColours()
 // the door refuses, and through the door no number is unpacked at all.
 void TestFileAccess::refusedValuesAsQSettingsFindsThem()
 {
-    const QByteArray number = variantText(streamed(QVariant(7)));
-    const QByteArray colour = variantText(colourPayload());
+    const QByteArray number = storedValueText(streamedVariant(QVariant(7)));
+    const QByteArray colour = storedValueText(colourPayload());
     const std::vector<QByteArray> pieces = {
         "a", "k", "x1", "=", "=", "\"", "\\", ";", ",", ", ", " ", "\t", "\n", "\n", "\r", "\r\n", "\n\r", "[",
         "]", "[g]\n", "[General]\n", "[%General]\n", "[a%2Fb]\n", "\\\n", "\\\r\n", "@", "@@", "\\x40", "\\100",
@@ -1140,7 +1095,7 @@ void TestFileAccess::refusedValueToldOnce()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plotsettings.ini"));
-    const QByteArray number = variantText(streamed(QVariant(7)));
+    const QByteArray number = storedValueText(streamedVariant(QVariant(7)));
     QVERIFY(writeFile(path, "[General]\ngridMajorColor=" + number + "\n\n[color_options]\nbgrColor=" + number
                                 + "\nlastColor=3\n"));
     UnreadableFilesRecorder recorder;
