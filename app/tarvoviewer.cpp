@@ -391,13 +391,16 @@ void TarvoViewer::openWorkspaceFile(const QString &fileName)
     m_caseFiles = std::move(caseFiles);
     {
         const std::vector<UnreadableFile> caseUnreadable = m_caseFiles->unreadable;
-        // The case's files that could not be read join the list of the
-        // warning below.
+        const std::vector<UnusableFileLines> caseUnusable = m_caseFiles->unusable;
+        // The case's files that could not be read, and the settings values
+        // refused unread, join the lists of the warning below.
         UnreadableFilesRecorder unreadable;
         loadWorkspaceData();
         setupDocks();
         addUnreadable(m_unreadable, caseUnreadable);
         addUnreadable(m_unreadable, unreadable.files());
+        addRefusedValues(m_unusable, caseUnusable);
+        addRefusedValues(m_unusable, unreadable.unusableLines());
     }
     // After the docks: the colour range of the new network is set.
     showNewNetworkInSubnetWindows();
@@ -468,6 +471,7 @@ void TarvoViewer::readCaseFiles(const TarvoWorkspace &w, CaseFiles &files)
     files.categories = TarvoNetObjectCats::readCategoriesText(w.fileInCaseDir(QStringLiteral("catdef.csv")));
     files.svgSymbols = readTextFileLines(SubnetUpdate::svgSymbolsFile(w.workDir()), "UTF-8");
     files.unreadable = unreadable.files();
+    files.unusable = unreadable.unusableLines();
 }
 
 void TarvoViewer::setupDocks()

@@ -229,6 +229,7 @@ private:
         TextFileLines categories;   // its path empty when there is no such file
         TextFileLines svgSymbols;
         std::vector<UnreadableFile> unreadable; // those that are there but could not be read
+        std::vector<UnusableFileLines> unusable; // their lines and values that could not be used
     };
     // Reads the case files of `w` into `files`.
     void readCaseFiles(const TarvoWorkspace &w, CaseFiles &files);

@@ -71,6 +71,7 @@ void addUnusable(std::vector<TarvoReader::UnusableLines> &to,
             same->replaced += u.replaced;
             same->twoNames += u.twoNames;
             same->fields += u.fields;
+            addRefusedValues(same->refusedValues, same->refusedValueNotes, u.refusedValues, u.refusedValueNotes);
             if (same->firstUndecodable == 0) {
                 same->firstUndecodable = u.firstUndecodable;
                 same->latin1 = u.latin1;
@@ -92,12 +93,29 @@ void addUnusable(std::vector<TarvoReader::UnusableLines> &to, const std::vector<
         u.fields = f.fields;
         u.firstUndecodable = f.firstUndecodable;
         u.latin1 = f.latin1;
+        u.refusedValues = f.refusedValues;
+        u.refusedValueNotes = f.refusedValueNotes;
         lines.push_back(u);
     }
     addUnusable(to, lines);
 }
 
 } // namespace
+
+void addRefusedValues(std::vector<TarvoReader::UnusableLines> &to, const std::vector<UnusableFileLines> &from)
+{
+    std::vector<UnusableFileLines> refused;
+    for (const UnusableFileLines &f : from) {
+        if (f.refusedValues == 0)
+            continue;
+        UnusableFileLines values;
+        values.file = f.file;
+        values.refusedValues = f.refusedValues;
+        values.refusedValueNotes = f.refusedValueNotes;
+        refused.push_back(values);
+    }
+    addUnusable(to, refused);
+}
 
 void addUnreadable(std::vector<UnreadableFile> &to, const std::vector<UnreadableFile> &from)
 {
@@ -129,6 +147,18 @@ QString fileNotes(const TarvoReader::UnusableLines &u)
         notes << (u.fields == 1 ? QStringLiteral("1 field with a second \"=\" outside parentheses was ignored")
                                 : QStringLiteral("%1 fields with a second \"=\" outside parentheses were ignored")
                                       .arg(u.fields));
+    if (u.refusedValues > 0) {
+        QString values = u.refusedValueNotes.join(QStringLiteral(", "));
+        if (u.refusedValues > u.refusedValueNotes.size())
+            values += QStringLiteral(" and %1 more").arg(u.refusedValues - u.refusedValueNotes.size());
+        notes << (u.refusedValues == 1 ? QStringLiteral("a value was refused unread, not being a colour as "
+                                                        "the viewer writes one, and its key keeps its default: %1")
+                                       : QStringLiteral("%1 values were refused unread, not being colours as "
+                                                        "the viewer writes them, and their keys keep their "
+                                                        "defaults: %2")
+                                             .arg(u.refusedValues))
+                         .arg(values);
+    }
     if (u.firstUndecodable > 0)
         notes << (u.latin1 ? QStringLiteral("not UTF-8 (first at line %1), read as Latin-1")
                            : QStringLiteral("lines that do not decode (first at line %1) were skipped"))
@@ -309,8 +339,9 @@ QString unusableLinesWarning(const std::vector<TarvoReader::UnusableLines> &unus
             text += QStringLiteral("\n%1 %2").arg(QDir::toNativeSeparators(f.file), f.reason);
     }
     if (!unusable.empty()) {
-        const bool skipped = std::any_of(unusable.begin(), unusable.end(),
-                                         [](const TarvoReader::UnusableLines &u) { return u.lines > 0; });
+        const bool skipped = std::any_of(unusable.begin(), unusable.end(), [](const TarvoReader::UnusableLines &u) {
+            return u.lines > 0 || u.refusedValues > 0;
+        });
         const QString what = skipped ? QStringLiteral("some lines of its files could not be used and were skipped")
                                      : QStringLiteral("some lines of its files are worth a look");
         text += text.isEmpty() ? QStringLiteral("The network was opened, but %1:\n").arg(what)

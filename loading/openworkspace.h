@@ -112,6 +112,11 @@ void completeNetwork(NetworkReading &reading);
 void installNetwork(NetworkReading &reading, TarvoWorkspace &workspace, NetDataControl &control,
                     OpenWorkspaceTimes *times = nullptr);
 
+// Adds the values of settings files refused unread of `from` (a recorder's
+// unusable lines) to the unusable lines `to`: each value is told once, also
+// when its file was read twice.
+void addRefusedValues(std::vector<TarvoReader::UnusableLines> &to, const std::vector<UnusableFileLines> &from);
+
 // Appends to `to` the files of `from` it does not list yet.
 void addUnreadable(std::vector<UnreadableFile> &to, const std::vector<UnreadableFile> &from);
 

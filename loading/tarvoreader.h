@@ -55,6 +55,8 @@ public:
         qint64 fields = 0;         // key=value fields ignored for a second "=" outside parentheses
         qint64 firstUndecodable = 0; // first line not valid in the file's encoding; 0: none
         bool latin1 = false;       // the file, not being UTF-8, was read as Latin-1
+        qint64 refusedValues = 0;  // values of a settings file refused unread (services/inivalues.h)
+        QStringList refusedValueNotes; // the first of them, "KEY at line N (what it is)"
     };
     // Every file read so far with something of the above to tell, in the
     // order first read; a file read twice adds up.

@@ -23,10 +23,88 @@
 
 #include <sys/stat.h>
 
+// The text of a value refused unread, written back as the file held it.
+struct StoredIniText
+{
+    QByteArray text;
+};
+Q_DECLARE_METATYPE(StoredIniText)
+
 namespace {
 
 const QString kGroupMagnitudes = QStringLiteral("magnitudes");
 const QString kGroupColorOptions = QStringLiteral("color_options");
+
+// Every stored field under its key ("group/key" below the top level), in
+// the order written: what is written of it, and how it takes its value from
+// another record (a default one, for a value refused unread).
+struct StoredField
+{
+    const char *key;
+    QVariant (*stored)(const PlotSettings &p);
+    void (*restore)(PlotSettings &to, const PlotSettings &from);
+};
+
+#define TARVO_STORED(key, member)                                                                    \
+    {                                                                                                \
+        key, [](const PlotSettings &p) { return QVariant::fromValue(p.member); },                    \
+            [](PlotSettings &to, const PlotSettings &from) { to.member = from.member; }              \
+    }
+
+const StoredField kStoredFields[] = {
+    TARVO_STORED("colorFunc", colorFunc),
+    TARVO_STORED("widthFunc", widthFunc),
+    TARVO_STORED("nodeColorFunc", nodeColorFunc),
+    TARVO_STORED("nodeSizeFunc", nodeSizeFunc),
+    TARVO_STORED("colorScalePos", colorScalePos),
+    TARVO_STORED("legendPos", legendPos),
+    TARVO_STORED("magnitudes/nodeMag", nodeMag),
+    TARVO_STORED("magnitudes/edgeMag", edgeMag),
+    TARVO_STORED("magnitudes/edgeConst", edgeConst),
+    TARVO_STORED("magnitudes/labelMargin", labelMargin),
+    TARVO_STORED("magnitudes/labelMag", labelMag),
+    TARVO_STORED("magnitudes/arrowMag", arrowMag),
+    TARVO_STORED("magnitudes/symMag", symMag),
+    TARVO_STORED("color_options/saturation", saturation),
+    TARVO_STORED("color_options/nodeLabelsColor", nodeLabelsColor),
+    TARVO_STORED("color_options/lightness", lightness),
+    TARVO_STORED("color_options/edgeLabelsColor", edgeLabelsColor),
+    TARVO_STORED("color_options/firstColor", firstColor),
+    TARVO_STORED("color_options/bgrColor", bgrColor),
+    TARVO_STORED("color_options/lastColor", lastColor),
+    TARVO_STORED("color_options/edgeColorInactive", edgeColorInactive),
+    TARVO_STORED("color_options/edgeShowFlow", edgeShowFlow),
+    TARVO_STORED("color_options/edgeColorNoFlow", edgeColorNoFlow),
+    TARVO_STORED("gridMajorColor", gridMajorColor),
+    TARVO_STORED("gridMinorColor", gridMinorColor),
+    // Always written as false.
+    {"absColor", [](const PlotSettings &) { return QVariant(false); },
+     [](PlotSettings &to, const PlotSettings &from) { to.absColor = from.absColor; }},
+    TARVO_STORED("absWidth", absWidth),
+    TARVO_STORED("absNodeColor", absNodeColor),
+    TARVO_STORED("absNodeSize", absNodeSize),
+    TARVO_STORED("logScaleColor", logScaleColor),
+    TARVO_STORED("logScaleWidth", logScaleWidth),
+    TARVO_STORED("logScaleNodeColor", logScaleNodeColor),
+    TARVO_STORED("logScaleNodeSize", logScaleNodeSize),
+    TARVO_STORED("logFactor", logFactor),
+    TARVO_STORED("minVal_edgeColor", minVal_edgeColor),
+    TARVO_STORED("maxVal_edgeColor", maxVal_edgeColor),
+    TARVO_STORED("minVal_nodeColor", minVal_nodeColor),
+    TARVO_STORED("maxVal_nodeColor", maxVal_nodeColor),
+    TARVO_STORED("minVal_nodeSize", minVal_nodeSize),
+    TARVO_STORED("maxVal_nodeSize", maxVal_nodeSize),
+    TARVO_STORED("minVal_Width", minVal_Width),
+    TARVO_STORED("maxVal_Width", maxVal_Width),
+    TARVO_STORED("label_mode", label_mode),
+    TARVO_STORED("fixAxesRatio", fixAxesRatio),
+    TARVO_STORED("showXYaxes", showXYaxes),
+    TARVO_STORED("zoomFact", zoomFact),
+    TARVO_STORED("alphaSubnet", alphaSubnet),
+    TARVO_STORED("layerProp", layerProp),
+};
+
+#undef TARVO_STORED
 
 // Conversions of stored values.  A value that does not convert gives 0,
 // false or an invalid colour; a missing key gives the fallback.
@@ -346,6 +424,10 @@ QByteArray iniText(const IniEntries &entries)
             appendEscapedKey(it.key(), out);
             out += '=';
             const QVariant &value = it.value();
+            if (value.userType() == qMetaTypeId<StoredIniText>()) {
+                out += value.value<StoredIniText>().text + '\n';
+                continue;
+            }
             // A list as its items separated by ", " (an empty one as
             // "@Invalid()"); a variant list of one item keeps its type in
             // "@Variant(...)".
@@ -533,6 +615,15 @@ void PlotSettings::readIni(const QString &path)
     alphaSubnet = readInt(s, QStringLiteral("alphaSubnet"), 100);
     layerProp = readText(s, QStringLiteral("layerProp"), QStringLiteral("vis.layer"));
 
+    // A value refused unread: its key keeps its default.
+    if (!ini.refusedValues().empty()) {
+        const PlotSettings defaults;
+        for (const RefusedIniValue &r : ini.refusedValues())
+            for (const StoredField &f : kStoredFields)
+                if (r.key == QLatin1String(f.key))
+                    f.restore(*this, defaults);
+    }
+
     // Ranges that make sense: sizes and margins in pixels up to 1000 (an
     // arrow size of -1 means no arrows), label fonts of 1 to 200 points,
     // edge widths up to 100 pixels, colour components and alphas as Qt
@@ -643,68 +734,23 @@ void PlotSettings::writeIni(const QString &path) const
             const QSettings &keys = stored.settings();
             for (const QString &key : keys.allKeys())
                 s.insert(key, keys.value(key));
+            // A value refused unread stays in the file as it stands (when it
+            // stands on a line of its own), unless its key is written below.
+            for (const RefusedIniValue &r : stored.refusedValues()) {
+                if (s.contains(r.key))
+                    continue;
+                if (r.text.isEmpty())
+                    qWarning().noquote() << QStringLiteral("%1: the value of %2 at line %3, refused unread, "
+                                                           "is not kept: it does not stand on a line of its own")
+                                                .arg(path, r.key)
+                                                .arg(r.line);
+                else
+                    s.insert(r.key, QVariant::fromValue(StoredIniText{r.text}));
+            }
         }
     }
-    QString group;
-    const auto set = [&s, &group](const QString &key, const QVariant &value) {
-        s.insert(group.isEmpty() ? key : group + QLatin1Char('/') + key, value);
-    };
-
-    set(QStringLiteral("colorFunc"), colorFunc);
-    set(QStringLiteral("widthFunc"), widthFunc);
-    set(QStringLiteral("nodeColorFunc"), nodeColorFunc);
-    set(QStringLiteral("nodeSizeFunc"), nodeSizeFunc);
-    set(QStringLiteral("colorScalePos"), colorScalePos);
-    set(QStringLiteral("legendPos"), legendPos);
-
-    group = kGroupMagnitudes;
-    set(QStringLiteral("nodeMag"), nodeMag);
-    set(QStringLiteral("edgeMag"), edgeMag);
-    set(QStringLiteral("edgeConst"), edgeConst);
-    set(QStringLiteral("labelMargin"), labelMargin);
-    set(QStringLiteral("labelMag"), labelMag);
-    set(QStringLiteral("arrowMag"), arrowMag);
-    set(QStringLiteral("symMag"), symMag);
-    group.clear();
-
-    group = kGroupColorOptions;
-    set(QStringLiteral("saturation"), saturation);
-    set(QStringLiteral("nodeLabelsColor"), nodeLabelsColor);
-    set(QStringLiteral("lightness"), lightness);
-    set(QStringLiteral("edgeLabelsColor"), edgeLabelsColor);
-    set(QStringLiteral("firstColor"), firstColor);
-    set(QStringLiteral("bgrColor"), bgrColor);
-    set(QStringLiteral("lastColor"), lastColor);
-    set(QStringLiteral("edgeColorInactive"), edgeColorInactive);
-    set(QStringLiteral("edgeShowFlow"), edgeShowFlow);
-    set(QStringLiteral("edgeColorNoFlow"), edgeColorNoFlow);
-    group.clear();
-
-    set(QStringLiteral("gridMajorColor"), gridMajorColor);
-    set(QStringLiteral("gridMinorColor"), gridMinorColor);
-    set(QStringLiteral("absColor"), false);
-    set(QStringLiteral("absWidth"), absWidth);
-    set(QStringLiteral("absNodeColor"), absNodeColor);
-    set(QStringLiteral("absNodeSize"), absNodeSize);
-    set(QStringLiteral("logScaleColor"), logScaleColor);
-    set(QStringLiteral("logScaleWidth"), logScaleWidth);
-    set(QStringLiteral("logScaleNodeColor"), logScaleNodeColor);
-    set(QStringLiteral("logScaleNodeSize"), logScaleNodeSize);
-    set(QStringLiteral("logFactor"), logFactor);
-    set(QStringLiteral("minVal_edgeColor"), minVal_edgeColor);
-    set(QStringLiteral("maxVal_edgeColor"), maxVal_edgeColor);
-    set(QStringLiteral("minVal_nodeColor"), minVal_nodeColor);
-    set(QStringLiteral("maxVal_nodeColor"), maxVal_nodeColor);
-    set(QStringLiteral("minVal_nodeSize"), minVal_nodeSize);
-    set(QStringLiteral("maxVal_nodeSize"), maxVal_nodeSize);
-    set(QStringLiteral("minVal_Width"), minVal_Width);
-    set(QStringLiteral("maxVal_Width"), maxVal_Width);
-    set(QStringLiteral("label_mode"), label_mode);
-    set(QStringLiteral("fixAxesRatio"), fixAxesRatio);
-    set(QStringLiteral("showXYaxes"), showXYaxes);
-    set(QStringLiteral("zoomFact"), zoomFact);
-    set(QStringLiteral("alphaSubnet"), alphaSubnet);
-    set(QStringLiteral("layerProp"), layerProp);
+    for (const StoredField &f : kStoredFields)
+        s.insert(QLatin1String(f.key), f.stored(*this));
 
     // Written whole or not at all: a cut write keeps the previous file.
     QString error;

@@ -4,6 +4,7 @@
 #include "services/lineblockreader.h"
 #include "services/utilities.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -355,6 +356,28 @@ QString nextIniRoot()
     return QStringLiteral("/tarvo-ini-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
 }
 
+// Each refused value of the INI file `path` in the log (bounded) and among
+// the file's unusable lines.
+void tellRefusedValues(const QString &path, const std::vector<RefusedIniValue> &refused)
+{
+    if (refused.empty())
+        return;
+    FindingBound bound(path);
+    UnusableFileLines unusable;
+    unusable.file = path;
+    unusable.refusedValues = qint64(refused.size());
+    for (const RefusedIniValue &r : refused) {
+        const QString note = QStringLiteral("%1 at line %2 (%3)").arg(r.key).arg(r.line).arg(r.words);
+        if (unusable.refusedValueNotes.size() < UnusableFileLines::maxRefusedValueNotes)
+            unusable.refusedValueNotes << note;
+        if (bound.admit(FindingBound::RefusedValue, QtWarningMsg))
+            qWarning().noquote() << QStringLiteral("%1: the value of %2 was refused unread, not being a colour "
+                                                   "as the viewer writes one; the key keeps its default")
+                                        .arg(path, note);
+    }
+    noteUnusableLines(unusable);
+}
+
 } // namespace
 
 IniFileReader::IniFileReader(const QString &path, qint64 maxBytes)
@@ -380,7 +403,10 @@ IniFileReader::IniFileReader(const QString &path, qint64 maxBytes)
         noteUnreadable(path, m_check);
     };
     const QString name = QStringLiteral("settings.ini");
-    m_bundle = resourceBundle(name, bytes);
+    // Values QSettings would unpack reach it only when they are colours as
+    // it writes them.
+    m_bundle = resourceBundle(name, iniWithoutUnpackedValues(bytes, &m_refused));
+    tellRefusedValues(path, m_refused);
     const QString root = nextIniRoot();
     if (!QResource::registerResource(reinterpret_cast<const uchar *>(m_bundle.constData()), root)) {
         refuse(QStringLiteral("could not be read (its keys could not be handed to the settings reader)"));
@@ -569,10 +595,20 @@ void noteUnusableLines(const UnusableFileLines &lines)
     }
     same->lines += lines.lines;
     same->fields += lines.fields;
+    addRefusedValues(same->refusedValues, same->refusedValueNotes, lines.refusedValues, lines.refusedValueNotes);
     if (same->firstUndecodable == 0) {
         same->firstUndecodable = lines.firstUndecodable;
         same->latin1 = lines.latin1;
     }
+}
+
+void addRefusedValues(qint64 &count, QStringList &notes, qint64 moreCount, const QStringList &moreNotes)
+{
+    // A settings file read twice refuses the same values again.
+    count = std::max(count, moreCount);
+    for (const QString &note : moreNotes)
+        if (!notes.contains(note) && notes.size() < UnusableFileLines::maxRefusedValueNotes)
+            notes << note;
 }
 
 bool recordingUnreadable()

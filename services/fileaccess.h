@@ -21,6 +21,8 @@
 // second kind, and the lines that could not be used, while a workspace is
 // read, for the one warning after it.
 
+#include "services/inivalues.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QString>
@@ -163,6 +165,10 @@ private:
 // user's path itself and never hands out the keys of another file it read.
 // isOpen() false when the keys could not be read; check() tells why, and the
 // file is noted as one that could not be read.
+// A value that QSettings would unpack with QDataStream is looked at first
+// (services/inivalues.h): only a colour as QSettings writes one reaches it;
+// any other is refused, so its key reads as missing, and it is logged and
+// noted with its key and line among the file's unusable lines.
 class IniFileReader
 {
 public:
@@ -176,9 +182,12 @@ public:
     const FileCheck &check() const { return m_check; }
     // The keys read; only while isOpen().
     QSettings &settings() { return *m_settings; }
+    // The values refused before QSettings saw them, in the order of the file.
+    const std::vector<RefusedIniValue> &refusedValues() const { return m_refused; }
 
 private:
     FileCheck m_check;
+    std::vector<RefusedIniValue> m_refused;
     QByteArray m_bundle; // the bytes as QSettings reads them (a registered resource)
     QString m_root;      // where they are registered; empty when they are not
     std::unique_ptr<QSettings> m_settings;
@@ -204,6 +213,12 @@ struct UnusableFileLines
     qint64 fields = 0;           // key=value fields ignored for a second "=" outside parentheses
     qint64 firstUndecodable = 0; // first line not valid in the file's encoding; 0: none
     bool latin1 = false;         // the file, not being UTF-8, was read as Latin-1
+    // Values of a settings file refused unread (services/inivalues.h): how
+    // many, and the first of them as "KEY at line N (what it is)"; a file
+    // read twice tells each once.
+    qint64 refusedValues = 0;
+    QStringList refusedValueNotes;
+    static constexpr int maxRefusedValueNotes = 10;
 };
 
 // While a recorder lives, noteUnreadable() adds to it (the innermost one when
@@ -247,6 +262,10 @@ void noteNamedFile(const QString &path, const FileCheck &check);
 
 // Whether the active recorder lists `path` as a file that could not be read.
 bool notedUnreadable(const QString &path);
+
+// Adds the refused values of a file read again (`moreCount`, `moreNotes`)
+// to those of its earlier reading: each is told once.
+void addRefusedValues(qint64 &count, QStringList &notes, qint64 moreCount, const QStringList &moreNotes);
 
 // Adds lines of a file that could not be used to the active recorder.
 void noteUnusableLines(const UnusableFileLines &lines);

@@ -36,6 +36,7 @@ const KindText kindText[FindingBound::KindCount] = {
     {"lines", "Assembled subnet ...! Skipped!", true},
     {"lines", "Problem with assembled subnet ...", true},
     {"lines", "pinList sizes not consistent, pinList contains non-net nodes or This pin is new and needs saving", true},
+    {"values", "Value refused unread: not a colour as the viewer writes one; the key keeps its default", false},
 };
 
 } // namespace

@@ -41,6 +41,8 @@ public:
         SubnetSkipped,   // an attempt to expand an instance given up
         SubnetErased,    // an instance (or a nested one) not created
         SubnetPins,      // an instance's pins reset, missing or new
+        // Settings files:
+        RefusedValue,    // a value that would be unpacked unchecked, refused unread
         KindCount
     };
 

@@ -55,6 +55,18 @@ row "a picture from bytes" loading/tarvoworkspace.cpp $'plantedPixmap.loadFromDa
 row "a picture from a path" loading/formulas.cpp $'plantedImage.load(plantedPath);' "loads from a path or bytes"
 row "a movie" loading/subassembler.cpp $'QMovie plantedMovie(plantedPath);' "uses QMovie"
 row "the user's own settings" services/tarvoenv.cpp $'QSettings plantedDefault;' "makes QSettings"
+# QSettings on a path, in every way it can be made: it unpacks what the file
+# holds unchecked.
+row "settings made on the spot" plot/plotsettings.cpp \
+  $'const QVariant plantedValue = QSettings(plantedPath, QSettings::IniFormat).value(plantedKey);' "makes QSettings"
+row "settings made with new" app/viewfuncdialog_file.cpp \
+  $'auto *plantedSettings = new QSettings(plantedPath, QSettings::IniFormat);' "makes QSettings"
+row "settings made unique" docks/tarvonetobjectcats.cpp \
+  $'auto plantedSettings = std::make_unique<QSettings>(plantedPath, QSettings::IniFormat);' "makes QSettings"
+row "settings made in braces" loading/tarvoworkspace.cpp \
+  $'QSettings plantedBraced{plantedPath, QSettings::IniFormat};' "makes QSettings"
+row "settings in the door beside its own" services/fileaccess.cpp \
+  $'QSettings plantedBeside(plantedPath, QSettings::IniFormat);' "makes QSettings"
 row "a C++ stream" services/units.cpp $'std::ifstream plantedStream(plantedName);' "opens a C or C++ stream"
 row "a font file" services/utilities.h $'QFontDatabase::addApplicationFont(plantedPath);' "loads a font file"
 row "a resource file" model/netmetadata.cpp $'QResource::registerResource(plantedPath);' "registers a resource file"

@@ -165,8 +165,11 @@ ALLOWED = [
     ("services/fileaccess.cpp", "::opendir(QFile::encodeName(folder).constData())",
      "the door: looks for a name the encoding of file names cannot show (entries only)"),
     ("services/fileaccess.cpp",
-     "QResource::registerResource(reinterpret_cast<const uchar*>(m_bundle.constData()),root)",
-     "the door: the bytes it read, handed to QSettings from memory"),
+     "m_bundle=resourceBundle(name,iniWithoutUnpackedValues(bytes,&m_refused));tellRefusedValues(path,m_refused);"
+     "const QString root=nextIniRoot();"
+     "if(!QResource::registerResource(reinterpret_cast<const uchar*>(m_bundle.constData()),root))",
+     "the door: the bytes it read, values QSettings would unpack refused but colours as it writes them "
+     "(services/inivalues.h), handed to QSettings from memory"),
     ("services/fileaccess.cpp",
      "std::make_unique<QSettings>(QLatin1Char(':')+root+QLatin1Char('/')+name,QSettings::IniFormat)",
      "the door: QSettings reads the bytes the door read, registered in memory"),

@@ -7,6 +7,7 @@
 #include "envoverride.h"
 #include "filesizelimit.h"
 #include "logcapture.h"
+#include "storedvalues.h"
 #include "testfiles.h"
 #include "withoutproc.h"
 
@@ -186,6 +187,57 @@ QVariantMap iniValues(const QString &path)
     for (const QString &key : s.allKeys())
         values.insert(key, s.value(key));
     return values;
+}
+
+
+// "@Variant(...)" of `v` as QSettings writes it, with `extraBytes` zero
+// bytes after its stream.
+QByteArray variantText(const QVariant &v, int extraBytes = 0)
+{
+    return storedValueText(streamedVariant(v) + QByteArray(extraBytes, '\0'));
+}
+
+// The stored values of a record with every one changed from its default
+// (within the ranges the reading holds), as value texts by key.
+std::map<QString, QByteArray> changedValueTexts(const QVariantMap &defaults)
+{
+    std::map<QString, QByteArray> texts;
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        const QVariant &v = it.value();
+        QByteArray text;
+        if (v.userType() == QMetaType::QColor) {
+            text = variantText(QColor(0x21, 0x43, 0x65));
+        } else if (v.toString() == QLatin1String("true") || v.toString() == QLatin1String("false")) {
+            text = v.toString() == QLatin1String("true") ? "false" : "true";
+        } else {
+            bool isInt = false, isDouble = false;
+            const int i = v.toString().toInt(&isInt);
+            const double d = v.toString().toDouble(&isDouble);
+            if (isInt)
+                text = QByteArray::number(i > 0 ? i - 1 : i + 1);
+            else if (isDouble)
+                text = QByteArray::number(std::abs(d) >= 1e30 ? (d < 0 ? -5.0 : 5.0) : d + 0.5);
+            else
+                text = "changed";
+        }
+        texts[it.key()] = text;
+    }
+    return texts;
+}
+
+// An INI text of `texts` (keys "group/key" in sections of their group).
+QByteArray iniOf(const std::map<QString, QByteArray> &texts)
+{
+    std::map<QString, QByteArray> sections;
+    for (const auto &t : texts) {
+        const int slash = t.first.indexOf(QLatin1Char('/'));
+        const QString section = slash < 0 ? QStringLiteral("General") : t.first.left(slash);
+        sections[section] += t.first.mid(slash + 1).toLatin1() + '=' + t.second + '\n';
+    }
+    QByteArray out;
+    for (const auto &s : sections)
+        out += '[' + s.first.toLatin1() + "]\n" + s.second;
+    return out;
 }
 
 } // namespace
@@ -576,6 +628,100 @@ private slots:
         QCOMPARE(file.value("magnitudes/nodeMag").toString(), QString("6"));
         QVERIFY(file.value("color_options/bgrColor").type() == QVariant::Color);
         QVERIFY(!file.contains("minNodeSize"));
+    }
+
+    // Every stored key (taken from what the record writes) holding a value
+    // that QSettings would unpack and that is no colour as it writes one:
+    // the key keeps its default, every other key is read.  A colour as
+    // QSettings writes it is read under each colour key.  (These values are
+    // harmless to unpack; those that are not are the door's test.)
+    void refusedValuesKeepDefaults_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("refused");
+        const QString path = iniPath("keys-default.ini");
+        PlotSettings().writeIni(path);
+        const QVariantMap defaults = iniValues(path);
+        for (const char *key : {"colorFunc", "gridMajorColor", "magnitudes/nodeMag", "color_options/bgrColor"})
+            QVERIFY(defaults.contains(QLatin1String(key)));
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+            const QByteArray key = it.key().toLatin1();
+            QTest::newRow(key + " number") << it.key() << variantText(QVariant(7)) << true;
+            QTest::newRow(key + " colour one byte too long")
+                << it.key() << variantText(QVariant::fromValue(QColor(1, 2, 3)), 1) << true;
+            QTest::newRow(key + " point") << it.key() << variantText(QVariant(QPoint(1, 2))) << true;
+            if (it.value().userType() == QMetaType::QColor)
+                QTest::newRow(key + " colour") << it.key() << variantText(QVariant::fromValue(QColor(1, 2, 3)))
+                                               << false;
+        }
+    }
+
+    void refusedValuesKeepDefaults()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, refused);
+
+        const QString defaultsPath = iniPath("keys-default.ini");
+        PlotSettings().writeIni(defaultsPath);
+        const QVariantMap defaults = iniValues(defaultsPath);
+        std::map<QString, QByteArray> texts = changedValueTexts(defaults);
+
+        // What the changed file reads as, without the crafted value.
+        const QString changedPath = iniPath("changed.ini");
+        QVERIFY(writeFile(changedPath, iniOf(texts)));
+        PlotSettings changed;
+        changed.readIni(changedPath);
+        const QString changedOut = iniPath("changed-out.ini");
+        QFile::remove(changedOut);
+        changed.writeIni(changedOut);
+        QVariantMap expected = iniValues(changedOut);
+
+        texts[key] = text;
+        const QString path = iniPath("crafted.ini");
+        QVERIFY(writeFile(path, iniOf(texts)));
+        LogCapture log;
+        PlotSettings p = changed; // what an earlier opening left
+        p.readIni(path);
+        const QString out = iniPath("crafted-out.ini");
+        QFile::remove(out);
+        p.writeIni(out);
+        if (refused)
+            expected[key] = defaults.value(key);
+        else
+            expected[key] = QVariant::fromValue(QColor(1, 2, 3));
+        const QVariantMap got = iniValues(out);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(got.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1: %2, expected %3")
+                                    .arg(it.key(), got.value(it.key()).toString(), it.value().toString())));
+        QCOMPARE(got.size(), expected.size());
+        // Told in the log with the file, the key and its line.
+        const QStringList told = log.texts(QtWarningMsg, path + QStringLiteral(": the value of ") + key + " at line");
+        QCOMPARE(told.size(), refused ? 1 : 0);
+    }
+
+    // "Apply and Save" over a file with refused values: a key the record
+    // writes takes the record's value, any other keeps the text the file
+    // held, unless that text does not stand on a line of its own (an open
+    // quote running to the end), which is left out.
+    void writeKeepsRefusedTexts()
+    {
+        const QString path = iniPath("refused-keep.ini");
+        const QByteArray number = variantText(QVariant(7));
+        QVERIFY(writeFile(path, "[General]\ngridMajorColor=" + number + "\nmine=  \"" + number
+                                    + "\" \n[other]\nkept=x, " + number + "\nlast=\"" + number));
+        PlotSettings p;
+        p.gridMajorColor = QColor(9, 8, 7);
+        p.writeIni(path);
+        const QByteArray written = ::readFile(path);
+        QVERIFY2(written.contains("\nmine=\"" + number + "\" \n"), written.constData());
+        QVERIFY2(written.contains("[other]\nkept=x, " + number + '\n'), written.constData());
+        QVERIFY2(!written.contains("last="), written.constData());
+        PlotSettings q;
+        q.readIni(path);
+        QCOMPARE(q.gridMajorColor, QColor(9, 8, 7));
     }
 
     void writeKeepsOtherKeys()

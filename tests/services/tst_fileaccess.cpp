@@ -2,15 +2,23 @@
 // opened or read (also when the name is given to a pipe while it is read),
 // a file larger than the bound is refused with its size, text lines are
 // decoded and bounded as the network readers do, and what could not be read
-// is listed for the warning after an opening.
+// is listed for the warning after an opening.  Values of an INI file that
+// QSettings would unpack reach it only as colours written as it writes them.
 
 #include "filesizelimit.h"
 #include "testfiles.h"
 #include "envoverride.h"
 #include "withoutproc.h"
+#include "childwatch.h"
+#include "logcapture.h"
+#include "storedvalues.h"
+#include "plot/plotsettings.h"
 #include "services/fileaccess.h"
 
+#include <QColor>
+#include <QDataStream>
 #include <QJsonDocument>
+#include <QPolygon>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTextCodec>
@@ -24,6 +32,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include <dlfcn.h>
@@ -292,6 +301,132 @@ bool makeSocket(const QString &path)
 
 } // namespace
 
+// ---- values QSettings would unpack ----------------------------------------
+
+namespace {
+
+QByteArray colourPayload()
+{
+    return streamedVariant(QVariant::fromValue(QColor(0x12, 0x34, 0x56)));
+}
+
+// A crafted value: how the file spells it, whether the door refuses it and
+// a word of what it is said to be (its type when it passes).
+struct CraftedValue
+{
+    const char *name;
+    QByteArray text;
+    bool refused;
+    QString said;
+};
+
+std::vector<CraftedValue> craftedValues()
+{
+    const QByteArray colour = colourPayload();
+    const QByteArray polygon = bigEndian32(QMetaType::QPolygon) + bigEndian32(quint32(1) << 28);
+    QByteArray badModel = colour;
+    badModel[4] = char(9);
+    return {
+        {"polygon of 2^28 points", storedValueText(polygon), true, QStringLiteral("QPolygon")},
+        {"lists nested 200,000 deep", storedValueText(nestedListsStream(200000)), true, QStringLiteral("QVariantList")},
+        {"list of 2^31-1 items", storedValueText(bigEndian32(QMetaType::QVariantList) + bigEndian32(0x7fffffff)), true,
+         QStringLiteral("QVariantList")},
+        {"map whose count lies", storedValueText(bigEndian32(QMetaType::QVariantMap) + bigEndian32(0x7fffffff)), true,
+         QStringLiteral("QVariantMap")},
+        {"text whose length lies", storedValueText(bigEndian32(QMetaType::QString) + bigEndian32(0x7ffffffe)), true,
+         QStringLiteral("QString")},
+        {"bytes whose length lies", storedValueText(bigEndian32(QMetaType::QByteArray) + bigEndian32(0x7fffffff)), true,
+         QStringLiteral("QByteArray")},
+        {"number", storedValueText(streamedVariant(QVariant(7))), true, QStringLiteral("int")},
+        {"point", storedValueText(streamedVariant(QVariant(QPoint(1, 2)))), true, QStringLiteral("QPoint")},
+        {"text", storedValueText(streamedVariant(QVariant(QStringLiteral("red")))), true, QStringLiteral("QString")},
+        {"unknown type", storedValueText(bigEndian32(0x7ffffff0) + bigEndian32(4)), true, QStringLiteral("unknown type")},
+        {"nothing inside", "@Variant()", true, QStringLiteral("too short")},
+        {"colour one byte too long", storedValueText(colour + '\0'), true, QStringLiteral("colour of 16 bytes")},
+        {"colour one byte short", storedValueText(colour.left(colour.size() - 1)), true,
+         QStringLiteral("colour of 14 bytes")},
+        {"date and time", storedValueText(bigEndian32(0x7fffffff) + bigEndian32(0x7fffffff), "@DateTime("), true,
+         QStringLiteral("date and time")},
+        {"polygon in quotes", '"' + storedValueText(polygon) + '"', true, QStringLiteral("QPolygon")},
+        {"polygon spelled with a hex escape", "\\x40" + storedValueText(polygon).mid(1), true, QStringLiteral("QPolygon")},
+        {"polygon spelled with an octal escape", "\\100" + storedValueText(polygon).mid(1), true,
+         QStringLiteral("QPolygon")},
+        {"polygon carried over a line break", "@Vari\\\nant" + storedValueText(polygon).mid(8), true,
+         QStringLiteral("QPolygon")},
+        {"polygon with blanks around", "  " + storedValueText(polygon) + " \t", true, QStringLiteral("QPolygon")},
+        {"polygon in a list", "x, " + storedValueText(polygon), true, QStringLiteral("list")},
+        {"colour in a list", storedValueText(colour) + ", x", true, QStringLiteral("list")},
+        // What passes: colours as QSettings writes them, and the forms that
+        // unpack no stream.
+        {"colour as QSettings writes it", storedValueText(colour), false, QStringLiteral("QColor")},
+        {"colour in quotes", '"' + storedValueText(colour) + '"', false, QStringLiteral("QColor")},
+        {"colour of no colour", storedValueText(streamedVariant(QVariant::fromValue(QColor()))), false, QStringLiteral("QColor")},
+        {"colour of no known colour model", storedValueText(badModel), false, QStringLiteral("QColor")},
+        {"byte array", "@ByteArray(\\0\\xff@Variant\\x28)", false, QStringLiteral("QByteArray")},
+        {"text form", "@String(@Variant(x))", false, QStringLiteral("QString")},
+        {"rectangle", "@Rect(1 2 3 4)", false, QStringLiteral("QRect")},
+        {"size", "@Size(1 2)", false, QStringLiteral("QSize")},
+        {"point form", "@Point(1 2)", false, QStringLiteral("QPoint")},
+        {"escaped at sign", "@@Variant(\\0\\0\\0\\x45)", false, QStringLiteral("QString")},
+        {"not closed", "@Variant(\\0\\0\\0\\x45", false, QStringLiteral("QString")},
+    };
+}
+
+// Every key the plot settings store, as the record writes them.
+QStringList plotSettingsKeys(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/keys.ini");
+    PlotSettings().writeIni(path);
+    IniFileReader ini(path);
+    return ini.isOpen() ? ini.settings().allKeys() : QStringList();
+}
+
+// The child: each key of the plot settings holding the crafted value named
+// by TARVO_INI_VALUE, each in a file of its own read through the door.  One
+// line per key: key, refused count, refused key, line, what it was said
+// to be, whether QSettings holds the key, its type, whether the key after
+// it was read, the recorder's note.
+int tellCraftedValues()
+{
+    const QByteArray name = qgetenv("TARVO_INI_VALUE");
+    QTemporaryDir dir;
+    const QStringList keys = plotSettingsKeys(dir.path());
+    for (const CraftedValue &v : craftedValues()) {
+        if (name != v.name)
+            continue;
+        for (const QString &key : keys) {
+            const int slash = key.indexOf(QLatin1Char('/'));
+            const QByteArray group = slash < 0 ? QByteArray("General") : key.left(slash).toLatin1();
+            const QByteArray own = key.mid(slash + 1).toLatin1();
+            const QString path = dir.filePath(QStringLiteral("plotsettings.ini"));
+            if (!writeFile(path, "; crafted\nfiller=1\n[" + group + "]\n" + own + '=' + v.text + "\nafter=2\n"))
+                return 2;
+            UnreadableFilesRecorder recorder;
+            IniFileReader ini(path);
+            if (!ini.isOpen())
+                return 3;
+            const QString after = slash < 0 ? QStringLiteral("after") : key.left(slash) + QStringLiteral("/after");
+            const QStringList all = ini.settings().allKeys();
+            const QVariant value = ini.settings().value(key);
+            const std::vector<RefusedIniValue> &refused = ini.refusedValues();
+            const std::vector<UnusableFileLines> noted = recorder.unusableLines();
+            QStringList fields{key, QString::number(refused.size()),
+                               refused.empty() ? QString() : refused.front().key,
+                               refused.empty() ? QString() : QString::number(refused.front().line),
+                               refused.empty() ? QString() : refused.front().words,
+                               all.contains(key) ? QStringLiteral("held") : QStringLiteral("absent"),
+                               QString::fromLatin1(value.typeName()),
+                               all.contains(after) ? QStringLiteral("after") : QStringLiteral("no after"),
+                               noted.empty() ? QString() : noted.front().refusedValueNotes.join(QLatin1Char('|'))};
+            std::printf("KEY\t%s\n", fields.join(QLatin1Char('\t')).toUtf8().constData());
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 class TestFileAccess : public QObject
 {
     Q_OBJECT
@@ -314,6 +449,10 @@ private slots:
     void swappedWithAPipeWhileRead();
     void longLineOnEveryDecodingPath_data();
     void longLineOnEveryDecodingPath();
+    void unpackedValuesOnlyColours_data();
+    void unpackedValuesOnlyColours();
+    void refusedValuesAsQSettingsFindsThem();
+    void refusedValueToldOnce();
 };
 
 void TestFileAccess::onlyRegularFilesAreRead_data()
@@ -831,5 +970,157 @@ void TestFileAccess::longLineOnEveryDecodingPath()
     QCOMPARE(recorder.unusableLines().front().lines, qint64(1));
 }
 
-QTEST_GUILESS_MAIN(TestFileAccess)
+
+void TestFileAccess::unpackedValuesOnlyColours_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("said");
+    for (const CraftedValue &v : craftedValues())
+        QTest::newRow(v.name) << QByteArray(v.name) << v.refused << v.said;
+}
+
+// Each crafted value under each key of the plot settings: a value QSettings
+// would unpack reaches it only when it is a colour as it writes one; any
+// other is refused with its key and line, its key reads as missing and the
+// rest of the file is read.  In a child: QSettings unpacking one of them
+// dies, or swells past the bound.
+void TestFileAccess::unpackedValuesOnlyColours()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, refused);
+    QFETCH(QString, said);
+
+    QTemporaryDir dir;
+    const QStringList keys = plotSettingsKeys(dir.path());
+    QVERIFY(keys.contains(QStringLiteral("gridMajorColor")));
+    QVERIFY(keys.contains(QStringLiteral("color_options/bgrColor")));
+
+    WatchedChild child;
+    child.program = QCoreApplication::applicationFilePath();
+    child.environment.insert(QStringLiteral("TARVO_INI_VALUE"), QString::fromLatin1(name));
+    WatchLimits limits;
+    limits.memoryKiB = qint64(1024) * 1024;
+    runWatched({&child}, limits);
+    QVERIFY2(child.succeeded(), qPrintable(child.summary() + QLatin1Char('\n') + child.err.right(2000)));
+
+    QStringList told;
+    for (const QString &line : child.out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("KEY\t")))
+            told << line.mid(4);
+    QCOMPARE(told.size(), keys.size());
+    for (int i = 0; i < keys.size(); ++i) {
+        const QStringList f = told.at(i).split(QLatin1Char('\t'));
+        QCOMPARE(f.size(), 9);
+        const QString &key = keys.at(i);
+        QCOMPARE(f.at(0), key);
+        QCOMPARE(f.at(7), QStringLiteral("after"));
+        if (refused) {
+            QCOMPARE(f.at(1), QStringLiteral("1"));
+            QCOMPARE(f.at(2), key);
+            QCOMPARE(f.at(3), QStringLiteral("4"));
+            QVERIFY2(f.at(4).contains(said), qPrintable(f.at(4)));
+            QCOMPARE(f.at(5), QStringLiteral("absent"));
+            QCOMPARE(f.at(8), QStringLiteral("%1 at line 4 (%2)").arg(key, f.at(4)));
+        } else {
+            QCOMPARE(f.at(1), QStringLiteral("0"));
+            QCOMPARE(f.at(5), QStringLiteral("held"));
+            QCOMPARE(f.at(6), said);
+            QCOMPARE(f.at(8), QString());
+        }
+    }
+}
+
+// Files of random pieces of QSettings' syntax (quotes, escapes, comments,
+// sections, lists, line breaks of every kind) with numbers stored as
+// variants among them, which are harmless to unpack: every key whose value
+// QSettings unpacks to a number, read from the file as it stands, is a key
+// the door refuses, and through the door no number is unpacked at all.
+void TestFileAccess::refusedValuesAsQSettingsFindsThem()
+{
+    const QByteArray number = storedValueText(streamedVariant(QVariant(7)));
+    const QByteArray colour = storedValueText(colourPayload());
+    const std::vector<QByteArray> pieces = {
+        "a", "k", "x1", "=", "=", "\"", "\\", ";", ",", ", ", " ", "\t", "\n", "\n", "\r", "\r\n", "\n\r", "[",
+        "]", "[g]\n", "[General]\n", "[%General]\n", "[a%2Fb]\n", "\\\n", "\\\r\n", "@", "@@", "\\x40", "\\100",
+        "\\x", "\\0", "%2F", "%U0041", "Variant(", "@Variant(", ")", number, number, number, colour,
+        "\n" + QByteArray("n=") + number + "\n", "\nq=\"" + number + "\"\n", "\nl=y, " + number + "\n",
+    };
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 40);
+    QTemporaryDir dir;
+    LogCapture quiet; // each refused value is logged
+    int unpackedSomewhere = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray text;
+        for (int n = length(random); n > 0; --n)
+            text += pieces[piece(random)];
+        // A file of its own per round: QSettings keeps what it read by name.
+        const QString path = dir.filePath(QStringLiteral("r%1.ini").arg(round));
+        QVERIFY(writeFile(path, text));
+        const auto numbersIn = [](const QSettings &s) {
+            QStringList keys;
+            for (const QString &key : s.allKeys()) {
+                const QVariant v = s.value(key);
+                bool number = v.userType() == QMetaType::Int;
+                if (v.userType() == QMetaType::QVariantList)
+                    for (const QVariant &item : v.toList())
+                        number = number || item.userType() == QMetaType::Int;
+                if (number)
+                    keys << key;
+            }
+            return keys;
+        };
+        const QSettings plain(path, QSettings::IniFormat);
+        const QStringList unpacked = numbersIn(plain);
+        unpackedSomewhere += unpacked.isEmpty() ? 0 : 1;
+
+        IniFileReader ini(path);
+        QVERIFY(ini.isOpen());
+        QStringList refused;
+        for (const RefusedIniValue &r : ini.refusedValues())
+            refused << r.key;
+        for (const QString &key : unpacked)
+            QVERIFY2(refused.contains(key), qPrintable(QStringLiteral("%1 in:\n%2").arg(key, QString::fromLatin1(text))));
+        QVERIFY2(numbersIn(ini.settings()).isEmpty(), qPrintable(QString::fromLatin1(text)));
+    }
+    // The rounds did reach QSettings' unpacking.
+    QVERIFY(unpackedSomewhere > 100);
+}
+
+// A file read twice within one opening tells each refused value once, with
+// the file, the key and the line; the log bounds its lines.
+void TestFileAccess::refusedValueToldOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plotsettings.ini"));
+    const QByteArray number = storedValueText(streamedVariant(QVariant(7)));
+    QVERIFY(writeFile(path, "[General]\ngridMajorColor=" + number + "\n\n[color_options]\nbgrColor=" + number
+                                + "\nlastColor=3\n"));
+    UnreadableFilesRecorder recorder;
+    for (int i = 0; i < 2; ++i) {
+        IniFileReader ini(path);
+        QVERIFY(ini.isOpen());
+        QCOMPARE(ini.settings().allKeys(), QStringList{QStringLiteral("color_options/lastColor")});
+    }
+    const std::vector<UnusableFileLines> noted = recorder.unusableLines();
+    QCOMPARE(noted.size(), size_t(1));
+    QCOMPARE(noted.front().file, path);
+    QCOMPARE(noted.front().lines, qint64(0));
+    QCOMPARE(noted.front().refusedValues, qint64(2));
+    QCOMPARE(noted.front().refusedValueNotes,
+             (QStringList{QStringLiteral("gridMajorColor at line 2 (a stored int)"),
+                          QStringLiteral("color_options/bgrColor at line 5 (a stored int)")}));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("TARVO_INI_VALUE"))
+        return tellCraftedValues();
+    TestFileAccess test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fileaccess.moc"
