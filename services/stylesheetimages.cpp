@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -850,7 +851,22 @@ SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile
     Q_UNUSED(cleared);
 
     const QString base = sheetFile.isEmpty() ? QDir::currentPath() : QFileInfo(sheetFile).absolutePath();
-    SafeStyleSheet safe = Rebuild(sheet, base).run();
+    // What the door and the examination of the pictures note of a file (a
+    // recorder collects it while the window starts) is told with the
+    // sheet's refusals alone, each once.
+    SafeStyleSheet safe;
+    std::vector<UnreadableFile> noted;
+    {
+        UnreadableFilesRecorder own;
+        safe = Rebuild(sheet, base).run();
+        noted = own.files();
+    }
+    for (const UnreadableFile &f : noted) {
+        const bool told = std::any_of(safe.refused.begin(), safe.refused.end(),
+                                      [&f](const UnreadableFile &r) { return r.file == f.file; });
+        if (!told)
+            safe.refused.push_back(f);
+    }
 
     // What Qt will read of the result names only built-in images, the
     // copies and properties let through: a spelling read otherwise above
