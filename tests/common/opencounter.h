@@ -13,6 +13,29 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+// Hands each event waiting on the inotify descriptor `fd` to `take`; false
+// when events were lost (the queue overflowed).
+template <typename Take>
+inline bool takeInotifyEvents(int fd, Take take)
+{
+    bool lost = false;
+    alignas(struct inotify_event) char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (char *p = buffer; p < buffer + n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(p);
+            p += sizeof(struct inotify_event) + event->len;
+            if (event->mask & IN_Q_OVERFLOW)
+                lost = true;
+            else
+                take(*event);
+        }
+    }
+    return !lost;
+}
+
 class OpenCounter
 {
 public:
@@ -36,20 +59,11 @@ public:
     // The opens so far; -1 when events were lost.
     int count()
     {
-        alignas(struct inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (char *p = buffer; p < buffer + n;) {
-                const auto *event = reinterpret_cast<const struct inotify_event *>(p);
-                if (event->mask & IN_Q_OVERFLOW)
-                    m_lost = true;
-                else if (event->mask & IN_OPEN)
+        if (!takeInotifyEvents(m_fd, [this](const struct inotify_event &event) {
+                if (event.mask & IN_OPEN)
                     ++m_count;
-                p += sizeof(struct inotify_event) + event->len;
-            }
-        }
+            }))
+            m_lost = true;
         return m_lost ? -1 : m_count;
     }
 
@@ -95,32 +109,8 @@ public:
     // The decodings so far; -1 when events were lost.
     int decodings()
     {
-        alignas(struct inotify_event) char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (char *p = buffer; p < buffer + n;) {
-                const auto *event = reinterpret_cast<const struct inotify_event *>(p);
-                p += sizeof(struct inotify_event) + event->len;
-                if (event->mask & IN_Q_OVERFLOW)
-                    m_lost = true;
-                if (event->wd != m_file)
-                    continue;
-                if (event->mask & IN_OPEN) {
-                    ++m_open;
-                } else if (event->mask & IN_ACCESS) {
-                    ++m_reads;
-                } else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
-                    if (--m_open <= 0) {
-                        if (m_reads > kDecodingReads)
-                            ++m_decodings;
-                        m_open = 0;
-                        m_reads = 0;
-                    }
-                }
-            }
-        }
+        if (!takeInotifyEvents(m_fd, [this](const struct inotify_event &event) { take(event); }))
+            m_lost = true;
         return m_lost ? -1 : m_decodings;
     }
 
@@ -132,4 +122,20 @@ private:
     int m_reads = 0;
     int m_decodings = 0;
     bool m_lost = false;
+
+    void take(const struct inotify_event &event)
+    {
+        if (event.wd != m_file)
+            return;
+        if (event.mask & IN_OPEN) {
+            ++m_open;
+        } else if (event.mask & IN_ACCESS) {
+            ++m_reads;
+        } else if ((event.mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) && --m_open <= 0) {
+            if (m_reads > kDecodingReads)
+                ++m_decodings;
+            m_open = 0;
+            m_reads = 0;
+        }
+    }
 };
