@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -406,6 +407,23 @@ bool safeTarget(const QString &target)
     return folder && QFileInfo(target).absolutePath() == QDir(folder->path()).absolutePath();
 }
 
+// How Qt decodes the picture of a declaration of `property`.  A background
+// or border image, and a widget's pixmap, is loaded as a pixmap, which Qt
+// keeps in its pixmap cache under the file's name: one decoding however many
+// declarations and widgets name it.  Every other picture (image, icon, the
+// icons of the style hints, a widget's icon) is made an icon, decoded
+// when the declaration is first read and kept with it: one decoding for
+// every declaration that names it, besides any pixmap of the same file; the
+// icon's copies scaled to the sizes it is drawn at go to the pixmap cache.
+enum class PictureUse { Cached, Icon };
+
+PictureUse pictureUse(const QString &property)
+{
+    static const std::set<QString> cached{QStringLiteral("background"), QStringLiteral("background-image"),
+                                          QStringLiteral("border-image"), QStringLiteral("qproperty-pixmap")};
+    return cached.count(property.toLower()) ? PictureUse::Cached : PictureUse::Icon;
+}
+
 // ---- the rebuilding ---------------------------------------------------------
 
 class Rebuild
@@ -432,8 +450,15 @@ private:
     const std::vector<Token> m_tokens;
     const QString m_base;
     SafeStyleSheet m_safe;
-    std::map<QString, QString> m_copies; // by the image's path: its copy ("" left out)
-    std::set<QString> m_counted;         // the copies whose pixels are in m_safe.pictureBytes
+    struct Copy
+    {
+        QString name;      // "" when the image is left out
+        qint64 bytes = 0;  // what Qt decodes of it (every picture of an icon)
+        QString what;      // its size, in words
+    };
+    std::map<QString, Copy> m_copies; // by the image's path
+    std::set<QString> m_cached;       // the copies Qt keeps in its pixmap cache, counted once
+    std::set<QString> m_iconCopies;   // the copies decoded for icons, in the cache's room once
     std::set<std::pair<QString, QString>> m_told;
 
     // The given text of the tokens [a, b).
@@ -557,9 +582,10 @@ private:
             m_safe.text += m_tokens[k].kind == Tok::Comment ? QStringLiteral(" ") : original(k, k + 1);
     }
 
-    // The url() the image `target` is handed to Qt as; "" when it cannot
-    // be used (told).
-    QString image(const QString &target, const QString &declaration)
+    // The url() the image `target`, named by a declaration whose picture
+    // Qt decodes as `use` says, is handed to Qt as; "" when it cannot be
+    // used (told).
+    QString image(const QString &target, const QString &declaration, PictureUse use)
     {
         if (target.isEmpty()) {
             tell(declaration, QStringLiteral("names no image (an empty url()); it is left out"));
@@ -587,40 +613,50 @@ private:
         if (known == m_copies.end()) {
             FileCheck why;
             PictureExam exam;
-            QString copy = copyOf(path, why, exam);
-            if (copy.isEmpty())
+            Copy copy;
+            copy.name = copyOf(path, why, exam);
+            if (copy.name.isEmpty()) {
                 tell(path, (why.words.isEmpty() ? QStringLiteral("could not be used") : why.words)
                                + QStringLiteral("; the image is left out"));
-            else if (!countPicture(copy, exam, path))
-                copy.clear();
+            } else {
+                const QSize size = exam.size;
+                copy.bytes = exam.pixelBytes > 0 ? exam.pixelBytes
+                                                 : qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
+                copy.what = exam.pictures > 1 ? QStringLiteral("holds %1 pictures of up to %2 x %3 pixels")
+                                                    .arg(exam.pictures)
+                                                    .arg(size.width())
+                                                    .arg(size.height())
+                                              : QStringLiteral("is %1 x %2 pixels").arg(size.width()).arg(size.height());
+            }
             known = m_copies.emplace(path, copy).first;
         }
-        return known->second.isEmpty() ? QString() : quoted(known->second);
+        const Copy &copy = known->second;
+        if (copy.name.isEmpty() || !countPicture(copy, use, path))
+            return QString();
+        return quoted(copy.name);
     }
 
-    // Counts the pixels of the picture `copy` (of `path`) as examined, all
-    // that Qt decodes of it (every picture of an icon), once; false (told)
-    // when the sheet's pictures would pass the bound together.
-    bool countPicture(const QString &copy, const PictureExam &exam, const QString &path)
+    // Counts what Qt decodes of the picture `copy` (of `path`) for one use
+    // of it: a picture Qt keeps in its pixmap cache once, however often it
+    // is named; a picture of an icon once for every use, each decoding its
+    // own.  False (told) when the sheet's pictures would pass the bound
+    // together.
+    bool countPicture(const Copy &copy, PictureUse use, const QString &path)
     {
-        if (m_counted.count(copy))
+        const bool cached = use == PictureUse::Cached;
+        if (cached && m_cached.count(copy.name))
             return true;
-        const QSize size = exam.size;
-        const qint64 bytes = exam.pixelBytes > 0 ? exam.pixelBytes
-                                                 : qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
-        if (m_safe.pictureBytes + bytes > maxPictureBytes) {
-            const QString what = exam.pictures > 1 ? QStringLiteral("holds %1 pictures of up to %2 x %3 pixels")
-                                                         .arg(exam.pictures)
-                                                         .arg(size.width())
-                                                         .arg(size.height())
-                                                   : QStringLiteral("is %1 x %2 pixels").arg(size.width()).arg(size.height());
-            tell(path, what + QStringLiteral(": with the pictures named before it, the style sheet's "
-                                             "pictures would take more than %1 MiB decoded; the image is left out")
-                                  .arg(maxPictureBytes >> 20));
+        if (m_safe.pictureBytes + copy.bytes > maxPictureBytes) {
+            tell(path, copy.what + QStringLiteral(": with the pictures named before it, the style sheet's "
+                                                  "pictures would take more than %1 MiB decoded; the image is left out")
+                                       .arg(maxPictureBytes >> 20));
             return false;
         }
-        m_counted.insert(copy);
-        m_safe.pictureBytes += bytes;
+        m_safe.pictureBytes += copy.bytes;
+        if (cached)
+            m_cached.insert(copy.name);
+        if (cached || m_iconCopies.insert(copy.name).second)
+            m_safe.cacheBytes += copy.bytes;
         return true;
     }
 
@@ -696,10 +732,11 @@ private:
         }
         // Every image of the declaration, or none of it.
         std::map<size_t, QString> images;
+        const PictureUse use = pictureUse(head.value);
         for (size_t k = colon + 1; k < b; ++k) {
             if (m_tokens[k].kind != Tok::Url)
                 continue;
-            const QString url = image(m_tokens[k].value, text);
+            const QString url = image(m_tokens[k].value, text, use);
             if (url.isEmpty()) {
                 m_safe.text += QLatin1Char(' ');
                 return;
@@ -814,7 +851,22 @@ SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile
     Q_UNUSED(cleared);
 
     const QString base = sheetFile.isEmpty() ? QDir::currentPath() : QFileInfo(sheetFile).absolutePath();
-    SafeStyleSheet safe = Rebuild(sheet, base).run();
+    // What the door and the examination of the pictures note of a file (a
+    // recorder collects it while the window starts) is told with the
+    // sheet's refusals alone, each once.
+    SafeStyleSheet safe;
+    std::vector<UnreadableFile> noted;
+    {
+        UnreadableFilesRecorder own;
+        safe = Rebuild(sheet, base).run();
+        noted = own.files();
+    }
+    for (const UnreadableFile &f : noted) {
+        const bool told = std::any_of(safe.refused.begin(), safe.refused.end(),
+                                      [&f](const UnreadableFile &r) { return r.file == f.file; });
+        if (!told)
+            safe.refused.push_back(f);
+    }
 
     // What Qt will read of the result names only built-in images, the
     // copies and properties let through: a spelling read otherwise above
@@ -823,6 +875,7 @@ SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile
     if (!left.isEmpty()) {
         safe.text.clear();
         safe.pictureBytes = 0;
+        safe.cacheBytes = 0;
         safe.refused.push_back(UnreadableFile{
             sheetFile, QStringLiteral("names a file or a property in a way that cannot be checked (%1); the style sheet is not used")
                            .arg(left)});
@@ -830,18 +883,18 @@ SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile
     return safe;
 }
 
-void sizePixmapCacheFor(qint64 pictureBytes)
+void sizePixmapCacheFor(qint64 cacheBytes)
 {
     // The room Qt gives the cache by itself, taken before the first change.
     static const int defaultKiB = QPixmapCache::cacheLimit();
-    const qint64 pictureKiB = (qBound(qint64(0), pictureBytes, maxPictureBytes) + 1023) / 1024;
+    const qint64 pictureKiB = (qBound(qint64(0), cacheBytes, maxPictureBytes) + 1023) / 1024;
     QPixmapCache::setCacheLimit(int(defaultKiB + pictureKiB));
 }
 
 QString styleSheetWithSafeImages(const QString &sheet, const QString &sheetFile)
 {
     const SafeStyleSheet safe = makeStyleSheetSafe(sheet, sheetFile);
-    sizePixmapCacheFor(safe.pictureBytes);
+    sizePixmapCacheFor(safe.cacheBytes);
     if (!safe.refused.empty()) {
         QString text = QStringLiteral("The style sheet %1 names what cannot be used; it is left out:\n")
                            .arg(QDir::toNativeSeparators(sheetFile));

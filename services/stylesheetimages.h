@@ -21,13 +21,17 @@
 // Each thing left out is told once: the image with why, or the declaration
 // with why.
 //
-// Qt keeps a picture of a style sheet decoded in its pixmap cache and takes
-// it from there for each widget the rule styles; a picture larger than the
-// room left in the cache (10 MB by default) is decoded again for every
-// widget, each keeping its own copy: a wallpaper behind every widget of the
-// window took minutes and gigabytes.  The cache is therefore given room for
-// the pictures of the sheet in use, which together are held to the bound of
-// one picture (maxPictureBytes).
+// Qt keeps a background or border image of a style sheet decoded in its
+// pixmap cache and takes it from there for each widget the rule styles; a
+// picture larger than the room left in the cache (10 MB by default) is
+// decoded again for every widget, each keeping its own copy: a wallpaper
+// behind every widget of the window took minutes and gigabytes.  The cache
+// is therefore given room for the pictures of the sheet in use.  The
+// picture of an image or icon is not taken from that cache: Qt decodes it
+// into an icon for each declaration that names it and keeps it there, and
+// puts the icon's copies scaled to each size it is drawn at in the cache.
+// What Qt decodes of a sheet's pictures in all is held to the bound of one
+// picture (maxPictureBytes).
 
 #include "services/fileaccess.h"
 
@@ -41,11 +45,19 @@ struct SafeStyleSheet
     // What was left out, and why: the path of an image, or the text of a
     // declaration or rule.
     std::vector<UnreadableFile> refused;
-    // What the pictures it names take decoded, as 32-bit pixels, each
-    // picture once however often it is named; built-in resources not
-    // counted.  At most maxPictureBytes: a picture that would pass it is
-    // left out and told.
+    // What Qt decodes of the pictures it names, as 32-bit pixels, and keeps
+    // while the sheet is in use: a background or border image, or a
+    // widget's pixmap, once however often it is named (Qt keeps it in its
+    // pixmap cache); the picture of an image or an icon once for every
+    // declaration that names it (each is decoded into its own icon), and
+    // besides the pixmap when the same file is a background too.  Built-in
+    // resources are not counted.  At most maxPictureBytes: a picture that
+    // would pass it is left out and told.
     qint64 pictureBytes = 0;
+    // The room the pixmap cache is given for the sheet (at most
+    // pictureBytes): each picture once, a pixmap to be kept there, an
+    // icon's picture for its copies scaled to the sizes it is drawn at.
+    qint64 cacheBytes = 0;
 };
 
 // The style sheet `sheet` made safe.  A relative image name is taken from
@@ -61,10 +73,10 @@ SafeStyleSheet makeStyleSheetSafe(const QString &sheet, const QString &sheetFile
 // cache is already sized for its pictures (sizePixmapCacheFor).
 QString styleSheetWithSafeImages(const QString &sheet, const QString &sheetFile);
 
-// Gives Qt's pixmap cache its default room and room for `pictureBytes` of
-// style-sheet pictures on top (those of the sheet about to be set; the
-// room of an earlier sheet's pictures goes).
-void sizePixmapCacheFor(qint64 pictureBytes);
+// Gives Qt's pixmap cache its default room and room for `cacheBytes` of
+// style-sheet pictures on top (SafeStyleSheet::cacheBytes of the sheet about
+// to be set; the room of an earlier sheet's pictures goes).
+void sizePixmapCacheFor(qint64 cacheBytes);
 
 // The folder below `tempFolder` that holds this process's private copies of
 // style-sheet images is named "tarvo-sheet-<process id>-XXXXXX" and holds

@@ -13,6 +13,7 @@
 #include "colorbar.h"
 #include "docks/tarvonetobjectcats.h"
 #include "docks/tarvosearch.h"
+#include "fakepictures.h"
 #include "filemenu.h"
 #include "logcapture.h"
 #include "model/modeldisposal.h"
@@ -247,11 +248,16 @@ class tst_openfile : public QObject
 
     QTemporaryDir m_first;  // a workspace with per-user settings
     QTemporaryDir m_second; // another one, whose settings partly overlap
+    QTemporaryDir m_home;   // the program's folder: its user folder holds a style sheet only while a row puts one there
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_first.isValid() && m_second.isValid());
+        QVERIFY(m_first.isValid() && m_second.isValid() && m_home.isValid());
+        // Fixed before anything asks for the user folder; empty, it gives the
+        // embedded defaults.
+        QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("user")));
+        qputenv("TARVOHOME", QFile::encodeName(m_home.path()));
         QVERIFY(copyTree(kRoadRoot + QStringLiteral("/caseA"), m_first.path() + QStringLiteral("/caseA")));
         QVERIFY(copyTree(kRoadRoot + QStringLiteral("/caseA"), m_second.path() + QStringLiteral("/caseA")));
         const QString settings = QStringLiteral("/generalsettings_") + userName() + QStringLiteral(".csv");
@@ -1219,6 +1225,97 @@ private slots:
         QVERIFY2(box.contains(sheets + QStringLiteral("/gone.png does not exist")), qPrintable(box));
         QCOMPARE(box.count(QStringLiteral("left out")), 3);
         qApp->setStyleSheet(QString());
+    }
+
+    // Every way a picture a style sheet names is refused, on every road a
+    // sheet takes (the user folder's at start, one opened through File >
+    // Open, one dropped): the user is told in one box, which names the
+    // picture once.  The causes are those of the door (what is no regular
+    // file, too large to read, a folder, nothing), of the examination of a
+    // picture (every container past the bound, what is no picture), and of
+    // the sheet itself (an empty url(), a URL, pictures past the bound
+    // together).
+    void sheetPictureToldOnce_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("cause");
+        QStringList causes;
+        for (const UnreadableKind &k : unreadableKinds(true))
+            causes << k.name;
+        causes << QStringLiteral("directory") << QStringLiteral("absent") << QStringLiteral("no picture");
+        for (const ClaimingPicture &c : claimingPictures())
+            causes << QStringLiteral("past the bound: ") + QLatin1String(c.name);
+        causes << QStringLiteral("empty url()") << QStringLiteral("URL") << QStringLiteral("past the sheet's bound");
+        for (const char *road : {"start", "File > Open", "drop"})
+            for (const QString &cause : causes)
+                QTest::addRow("%s, %s", road, qPrintable(cause)) << QString::fromLatin1(road) << cause;
+    }
+
+    void sheetPictureToldOnce()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString picture = dir.filePath(QStringLiteral("picture.png"));
+        QString named = picture; // what the box names
+        QString sheet = QStringLiteral("QStatusBar { background-image: url(%1); }\n");
+        const QString past = QStringLiteral("past the bound: ");
+        if (cause.startsWith(past)) {
+            for (const ClaimingPicture &c : claimingPictures())
+                if (cause == past + QLatin1String(c.name))
+                    QVERIFY(writeFile(picture, c.bytes));
+        } else if (cause == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(picture));
+        } else if (cause == QLatin1String("no picture")) {
+            QVERIFY(writeFile(picture, "no picture at all\n"));
+        } else if (cause == QLatin1String("empty url()")) {
+            picture.clear();
+            named = QStringLiteral("background-image: url()");
+            sheet = QStringLiteral("QStatusBar { background-image: url(%1); }\n");
+        } else if (cause == QLatin1String("URL")) {
+            picture = named = QStringLiteral("https://example.invalid/picture.png");
+        } else if (cause == QLatin1String("past the sheet's bound")) {
+            // Within the bound each (no widget is styled with the first:
+            // none is decoded), past it together.
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("first.png")), pngClaiming(8000, 8000)));
+            QVERIFY(writeFile(picture, pngClaiming(6000, 6000)));
+            sheet.prepend(QStringLiteral("QStatusBar#none { background-image: url(%1); }\n").arg(dir.filePath(QStringLiteral("first.png"))));
+        } else if (cause != QLatin1String("absent")) {
+            QVERIFY(makeUnreadable(picture, cause, wholeFileLimit));
+        }
+        sheet = sheet.arg(picture);
+
+        const QString userSheet = m_home.filePath(QStringLiteral("user/stylesheet.qss"));
+        const QString sheetFile = road == QLatin1String("start") ? userSheet : dir.filePath(QStringLiteral("look.qss"));
+        QVERIFY(writeFile(sheetFile, sheet.toUtf8()));
+        std::unique_ptr<TarvoViewer> window;
+        QStringList boxes;
+        {
+            BoxRecorder recorder;
+            window = std::make_unique<TarvoViewer>();
+            if (road == QLatin1String("File > Open")) {
+                openThroughFileMenu(*window, sheetFile);
+            } else if (road == QLatin1String("drop")) {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(sheetFile)});
+                dropOn(window.get(), &data);
+            }
+            boxes = recorder.texts;
+        }
+        QFile::remove(userSheet);
+        qApp->setStyleSheet(QString());
+        QStringList naming;
+        for (const QString &box : boxes)
+            if (box.contains(named))
+                naming << box;
+        QVERIFY2(naming.size() == 1, qPrintable(QStringLiteral("%1 boxes name %2:\n%3")
+                                                    .arg(naming.size())
+                                                    .arg(named, boxes.join(QStringLiteral("\n----\n")))));
+        QVERIFY2(naming.first().startsWith(QStringLiteral("The style sheet %1").arg(QDir::toNativeSeparators(sheetFile))),
+                 qPrintable(naming.first()));
+        QVERIFY2(naming.first().count(named) == 1, qPrintable(naming.first()));
+        QVERIFY2(naming.first().contains(QStringLiteral("left out")), qPrintable(naming.first()));
     }
 };
 

@@ -13,9 +13,11 @@
 
 #include "fakepictures.h"
 #include "opencounter.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmapCache>
 #include <QPushButton>
@@ -137,6 +139,9 @@ private slots:
     void picturesDecodedOnce();
     void picturesBoundTogether_data();
     void picturesBoundTogether();
+    void decodingsPerUse_data();
+    void decodingsPerUse();
+    void iconUsesBoundTogether();
     void leftOverCopiesRemoved();
 
 private:
@@ -634,6 +639,157 @@ void TestStyleSheetImages::picturesBoundTogether()
     }
     QCOMPARE(copiesNamed(safe.text).size() - (named.contains(QLatin1Char(':')) && sheet.contains(QStringLiteral("%4")) ? 1 : 0),
              sizes.size() - leftOut.size());
+}
+
+namespace {
+
+// A declaration that names a picture, and how Qt decodes it: a pixmap kept
+// in its pixmap cache (once for all that name the file), or an icon of the
+// declaration's own.
+struct PictureDeclaration
+{
+    const char *name;
+    const char *rule; // %1: the url(), %2: the object name of the widgets it styles
+    bool cached;
+};
+
+const std::vector<PictureDeclaration> &pictureDeclarations()
+{
+    static const std::vector<PictureDeclaration> kinds{
+        {"image", "QLabel#%2 { image: %1; }", false},
+        {"background-image", "QLabel#%2 { background-image: %1; }", true},
+        {"background", "QPushButton#%2 { background: white %1 no-repeat; }", true},
+        {"border-image", "QPushButton#%2 { border-image: %1 0 0 0 0 stretch; }", true},
+        {"icon", "QPushButton#%2 { icon: %1; }", false},
+        {"qproperty-icon", "QPushButton#%2 { qproperty-icon: %1; }", false},
+        {"qproperty-pixmap", "QLabel#%2 { qproperty-pixmap: %1; }", true},
+    };
+    return kinds;
+}
+
+// A picture of noise, which no compression makes small: a megabyte of PNG,
+// so that its decoding and the reading of its header differ (DecodeCounter).
+QByteArray noisePicture(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 x = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int i = 0; i < width; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            line[i] = 0xff000000u | (x & 0xffffffu);
+        }
+    }
+    return encodedPicture(image, "png");
+}
+
+} // namespace
+
+void TestStyleSheetImages::decodingsPerUse_data()
+{
+    QTest::addColumn<QStringList>("rules"); // each with %1, the picture's url()
+    QTest::addColumn<int>("decodings");
+    const auto &kinds = pictureDeclarations();
+    auto decodings = [](const std::vector<const PictureDeclaration *> &uses) {
+        int icons = 0;
+        bool cached = false;
+        for (const PictureDeclaration *d : uses) {
+            icons += d->cached ? 0 : 1;
+            cached = cached || d->cached;
+        }
+        return icons + (cached ? 1 : 0);
+    };
+    auto rule = [](const PictureDeclaration &d, const char *widgets) {
+        return QString::fromLatin1(d.rule).arg(QStringLiteral("%1"), QLatin1String(widgets));
+    };
+    for (const PictureDeclaration &d : kinds) {
+        QTest::addRow("%s", d.name) << QStringList{rule(d, "a")} << decodings({&d});
+        QTest::addRow("%s in two rules", d.name) << QStringList{rule(d, "a"), rule(d, "b")} << decodings({&d, &d});
+    }
+    for (size_t i = 0; i < kinds.size(); ++i)
+        for (size_t j = i + 1; j < kinds.size(); ++j)
+            QTest::addRow("%s and %s", kinds[i].name, kinds[j].name)
+                << QStringList{rule(kinds[i], "a"), rule(kinds[j], "b")} << decodings({&kinds[i], &kinds[j]});
+}
+
+// What the sheet counts of its pictures is what Qt decodes of them as it
+// styles the widgets: a background, border image or pixmap once however
+// often it is named, an image's or icon's picture once for every
+// declaration that names it.
+void TestStyleSheetImages::decodingsPerUse()
+{
+    QFETCH(QStringList, rules);
+    QFETCH(int, decodings);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QSize size(700, 500);
+    const QString file = dir.filePath(QStringLiteral("noise.png"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    // Each row's picture its own: no copy of it is in the cache before.
+    out.write(noisePicture(size.width(), size.height(), qHash(QString::fromLatin1(QTest::currentDataTag()))));
+    out.close();
+    const QString sheet = rules.join(QLatin1Char('\n')).arg(QStringLiteral("url(%1)").arg(file));
+    QPixmapCache::clear();
+    const SafeStyleSheet safe = makeStyleSheetSafe(sheet, dir.filePath(QStringLiteral("look.qss")));
+    QVERIFY2(safe.refused.empty(), qPrintable(safe.refused.empty() ? QString() : safe.refused.front().reason));
+    sizePixmapCacheFor(safe.cacheBytes);
+    const QStringList copies = copiesNamed(safe.text);
+    QCOMPARE(copies.size(), 1);
+    DecodeCounter counter(copies.first());
+    QVERIFY(counter.isValid());
+    // The counter tells a decoding from a reading of the size.
+    QCOMPARE(QImageReader(copies.first()).size(), size);
+    QCOMPARE(counter.decodings(), 0);
+
+    QWidget window;
+    for (const char *name : {"a", "b"}) {
+        auto *label = new QLabel(QStringLiteral("label"), &window);
+        label->setObjectName(QLatin1String(name));
+        auto *button = new QPushButton(QStringLiteral("button"), &window);
+        button->setObjectName(QLatin1String(name));
+    }
+    int y = 0;
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        w->setGeometry(0, y, 120, 40);
+        y += 40;
+    }
+    window.resize(120, y);
+    qApp->setStyleSheet(safe.text);
+    window.show();
+    window.grab();
+    const int decoded = counter.decodings();
+    qApp->setStyleSheet(QString());
+    QCOMPARE(decoded, decodings);
+    QCOMPARE(safe.pictureBytes, qint64(decodings) * size.width() * size.height() * 4);
+}
+
+// An image named by several declarations is decoded for each: the
+// declarations that would pass the bound together are left out, the picture
+// told once, the others kept.
+void TestStyleSheetImages::iconUsesBoundTogether()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("large.png"));
+    // 6000 x 4000 pixels: 91.6 MiB decoded, two fit in the bound, not three.
+    QVERIFY(writeFile(file, pngClaiming(6000, 4000)));
+    const QString sheet = QStringLiteral("QLabel { image: url(%1); }\nQPushButton { image: url(%1); }\n"
+                                         "QToolButton { image: url(%1); }\nQMenu { image: url(%1); }\n"
+                                         "QFrame { background-image: url(%1); }\n")
+                              .arg(file);
+    const SafeStyleSheet safe = makeStyleSheetSafe(sheet, dir.filePath(QStringLiteral("look.qss")));
+    const qint64 one = qint64(6000) * 4000 * 4;
+    QCOMPARE(safe.pictureBytes, 2 * one);
+    QVERIFY(safe.pictureBytes <= maxPictureBytes);
+    QCOMPARE(safe.refused.size(), size_t(1));
+    QCOMPARE(safe.refused.front().file, file);
+    QVERIFY2(safe.refused.front().reason.contains(QStringLiteral("256 MiB")), qPrintable(safe.refused.front().reason));
+    QCOMPARE(safe.text.count(QStringLiteral("image: url(")), 2);
+    for (const char *kept : {"QLabel", "QPushButton"})
+        QVERIFY2(safe.text.contains(QStringLiteral("%1 { image: url(\"").arg(QLatin1String(kept))), qPrintable(safe.text));
 }
 
 // The copies a viewer that was killed left behind go at the next start: only
