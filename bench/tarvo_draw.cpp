@@ -24,10 +24,10 @@
 //   elements         elements in the model (all four containers)
 //   items            plot items attached after the first drawing
 //   read_ms          the opening's reading steps
-//   read_peak_rss_mb peak resident set size of the run when the reading
-//                    steps end (before the graph's initialisation): the
-//                    peak of the read alone, against which peak_rss_mb is
-//                    judged
+//   read_peak_rss_mb peak resident set size of the run when the model is
+//                    read and completed (sub-networks, formulas, check and
+//                    repair), before the view draws it: the peak of the
+//                    read, against which peak_rss_mb is judged
 //   first_draw_ms    the graph's initialisation (check and repair, the
 //                    first drawing of the view), then the first pixel test,
 //                    painted
@@ -246,25 +246,23 @@ class BenchControl : public NetVisControl
 public:
     using NetVisControl::NetVisControl;
 
-    void initGraph() override
+    // The opening completes the model on a data side of its own (sub-networks,
+    // formulas, the network check and its repair) before it hands the model
+    // to the view, which draws it here.
+    void drawGraph() override
     {
         readPeakRssMb = peakRssMb();
         initStart = PhaseStart();
         heapBefore = heapInUseMb();
         QElapsedTimer timer;
         timer.start();
-        // Sub-networks, formulas, the network check and its repair first, as
-        // the viewer's initGraph does: the check removes edges whose nodes
-        // are not there, which the range below cannot take.
-        NetDataControl::initGraph();
-        initMs = msSince(timer);
         // The edge-colour range comes from outside the engine: the
         // "Configure Draw" dialog computes it from the model (not timed).
         PlotSettings &s = netPlot()->settings;
         netData->minMaxEdges(s.colorFunc, s.minVal_edgeColor, s.maxVal_edgeColor, s.absColor);
         timer.restart();
-        drawCheckedGraph();
-        initMs += msSince(timer);
+        NetVisControl::drawGraph();
+        initMs = msSince(timer);
     }
 
     double heapBefore = 0.0;
@@ -342,7 +340,9 @@ private:
         timer.start();
         engine().pixtest();
         paintedReplot();
-        const double firstDrawMs = m_control.initMs + msSince(timer);
+        // The completion's initialisation and the view's first drawing, as the
+        // opening timed them, then the first pixel test.
+        const double firstDrawMs = double(times.initMs) + msSince(timer);
         stamp("first draw", m_control.initStart);
 
         const double perElement = m_elements ? 1024.0 / double(m_elements) : 0.0;
